@@ -1,0 +1,77 @@
+#include "ServersCommand.h"
+
+#include "core/Tservers.h"
+
+#include <memory>
+
+namespace korvix::cli {
+namespace {
+
+constexpr const char* kServersFile = "servers.cfg";
+
+// Loads the list or ends with exit 3: a command never works on (or saves over) a damaged list.
+Tservers loadOrFail(const CliContext& context)
+{
+    Tservers servers;
+    const auto result = servers.LoadServers(context.dataFolder().file(kServersFile));
+    if (!result.ok) {
+        std::string message = "cannot read the server list: " + result.error;
+        if (!result.damagedCopy.empty())
+            message += " (kept as " + result.damagedCopy.string() + ")";
+        throw CliExit{ExitFailure, message};
+    }
+    return servers;
+}
+
+nlohmann::json serverJson(std::size_t index, const Tserver& s)
+{
+    return {
+        {"index", index},
+        {"address", s.Pip + ":" + std::to_string(s.Pport)},
+        {"ip", CliContext::utf8(s.Pip)},
+        {"port", s.Pport},
+        {"name", CliContext::utf8(s.P_name)},
+        {"provider", CliContext::utf8(s.Pprovider)},
+        {"countrycode", CliContext::utf8(s.Pcountrycode)},
+        {"country", CliContext::utf8(s.Pcountry)},
+        {"rcon", !s.Prconpw.empty() || !s.unreadableRconpw().empty()},
+        {"automsg_en", s.Pautomsg_en},
+        {"automsg_interval", s.Pautomsg_interval},
+        {"automsg_zinterval", s.Pautomsg_zinterval},
+    };
+}
+
+} // namespace
+
+void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
+{
+    auto* servers = app.add_subcommand("servers", "The server list of the data folder");
+    servers->require_subcommand(1);
+
+    auto* list = servers->add_subcommand("list", "List the servers (never their passwords)");
+    list->callback([&context, &exitCode] {
+        const Tservers servers = loadOrFail(context);
+        nlohmann::json out = nlohmann::json::array();
+        for (std::size_t i = 0; i < servers.count(); ++i)
+            out.push_back(serverJson(i, *servers.at(i)));
+        CliContext::printJson(out);
+        exitCode = ExitOk;
+    });
+
+    auto* remove = servers->add_subcommand("remove", "Remove the server at INDEX (0 is the top row)");
+    auto index = std::make_shared<long long>(-1);
+    remove->add_option("INDEX", *index, "position in the list, from 0")->required();
+    remove->callback([&context, &exitCode, index] {
+        Tservers servers = loadOrFail(context);
+        if (!servers.validIndex(*index))
+            throw CliExit{ExitNegative, "no server at index " + std::to_string(*index) + " (the list has " +
+                                            std::to_string(servers.count()) + ")"};
+        servers.DeleteServer(static_cast<std::size_t>(*index));
+        const auto saved = servers.SaveServers(context.dataFolder().file(kServersFile));
+        if (!saved.ok)
+            throw CliExit{ExitFailure, "cannot save the server list: " + saved.error};
+        exitCode = ExitOk;
+    });
+}
+
+} // namespace korvix::cli

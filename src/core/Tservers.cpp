@@ -1,0 +1,96 @@
+#include "Tservers.h"
+
+#include "storage/AtomicFile.h"
+
+#include <algorithm>
+
+namespace korvix {
+namespace fs = std::filesystem;
+
+void Tservers::move(std::size_t from, std::size_t to)
+{
+    if (from >= m_list.size() || to >= m_list.size() || from == to)
+        return;
+    if (from < to)
+        std::rotate(m_list.begin() + from, m_list.begin() + from + 1, m_list.begin() + to + 1);
+    else
+        std::rotate(m_list.begin() + to, m_list.begin() + from, m_list.begin() + from + 1);
+}
+
+void Tservers::DeleteServer(std::size_t index)
+{
+    if (index < m_list.size())
+        m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+LoadResult Tservers::LoadServers(const fs::path& file)
+{
+    LoadResult result;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        result.existed = false;
+        return result;
+    }
+    std::string error;
+    auto bytes = files::readAll(file, &error);
+    if (!bytes) {
+        // Unreadable as a whole (permissions, I/O): nothing to copy, but nothing may overwrite it either.
+        result.ok = false;
+        result.error = error;
+        m_protectedFile = file;
+        return result;
+    }
+    const objrec::ReadResult read = objrec::readFile(*bytes, Tserver::objectClass());
+    if (bytes->size() >= 4)
+        m_list.clear();
+    for (const auto& values : read.objects) {
+        auto server = std::make_shared<Tserver>();
+        server->fromRecord(values);
+        m_list.push_back(std::move(server));
+    }
+    if (read.ok) {
+        m_protectedFile.clear();
+        return result;
+    }
+    result.ok = false;
+    result.error = file.filename().string() + ": " + read.error;
+    if (auto copy = files::keepDamagedCopy(file, &error)) {
+        result.damagedCopy = *copy;
+        m_protectedFile.clear();
+    } else {
+        result.error += "; no copy could be kept (" + error + ")";
+        m_protectedFile = file;
+    }
+    return result;
+}
+
+SaveResult Tservers::SaveServers(const fs::path& file) const
+{
+    SaveResult result;
+    std::error_code ec;
+    if (!m_protectedFile.empty() && fs::equivalent(m_protectedFile, file, ec)) {
+        result.ok = false;
+        result.error = "not saved: " + file.string() + " could not be read and has no copy yet";
+        return result;
+    }
+    std::vector<std::vector<objrec::PropValue>> records;
+    records.reserve(m_list.size());
+    for (const auto& server : m_list) {
+        std::string error;
+        auto record = server->toRecord(&error);
+        if (!record) {
+            result.ok = false;
+            result.error = "cannot protect an rcon password: " + error;
+            return result;
+        }
+        records.push_back(std::move(*record));
+    }
+    std::string error;
+    if (!files::writeAtomically(file, objrec::writeFile(Tserver::objectClass(), records), &error, 0600)) {
+        result.ok = false;
+        result.error = error;
+    }
+    return result;
+}
+
+} // namespace korvix

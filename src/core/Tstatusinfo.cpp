@@ -1,0 +1,19 @@
+#include "Tstatusinfo.h"
+
+namespace korvix {
+
+void Tstatusinfo::deleteAt(std::size_t index)
+{
+    if (index < m_items.size())
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Tstatusinfo::setCount(std::size_t n)
+{
+    if (m_items.size() < n)
+        m_items.resize(n);
+    else if (m_items.size() > n)
+        m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_items.size() - n));
+}
+
+} // namespace korvix

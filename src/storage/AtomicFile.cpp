@@ -1,0 +1,129 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvix::files {
+namespace fs = std::filesystem;
+
+namespace {
+
+void setError(std::string* error, const std::string& what)
+{
+    if (error)
+        *error = what;
+}
+
+bool writeFully(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> readAll(const fs::path& path, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeAtomically(const fs::path& path, std::string_view bytes, std::string* error, unsigned mode)
+{
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        setError(error, "cannot create a file in " + dir.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    const auto fail = [&](const std::string& what) {
+        const std::string reason = what + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        setError(error, reason);
+        return false;
+    };
+    if (::fchmod(fd, mode) != 0)
+        return fail("cannot set the mode of " + tmpl);
+    if (!writeFully(fd, bytes))
+        return fail("cannot write " + path.string());
+    if (::fsync(fd) != 0)
+        return fail("cannot flush " + path.string());
+    if (::close(fd) != 0) {
+        const std::string reason = "cannot close " + path.string() + ": " + std::strerror(errno);
+        ::unlink(tmpl.c_str());
+        setError(error, reason);
+        return false;
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        const std::string reason = "cannot replace " + path.string() + ": " + std::strerror(errno);
+        ::unlink(tmpl.c_str());
+        setError(error, reason);
+        return false;
+    }
+    // The rename itself must reach the disk too.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+std::optional<fs::path> keepDamagedCopy(const fs::path& path, std::string* error)
+{
+    auto bytes = readAll(path, error);
+    if (!bytes)
+        return std::nullopt;
+    const std::string base = path.string() + ".damaged";
+    for (int n = 0; n < 1000; ++n) {
+        const fs::path candidate = n == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(n));
+        std::error_code ec;
+        if (fs::exists(candidate, ec)) {
+            auto existing = readAll(candidate);
+            if (existing && *existing == *bytes)
+                return candidate;
+            continue;
+        }
+        if (!writeAtomically(candidate, *bytes, error, 0600))
+            return std::nullopt;
+        return candidate;
+    }
+    setError(error, "too many damaged copies beside " + path.string());
+    return std::nullopt;
+}
+
+} // namespace korvix::files

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Game texts and data files are 8-bit Windows-1252; these convert at the edges of the program.
+// Characters that Windows-1252 cannot hold become '?'.
+namespace korvix::cp1252 {
+
+std::u16string toUtf16(std::string_view text);
+std::string fromUtf16(std::u16string_view text);
+std::string toUtf8(std::string_view text);
+std::string fromUtf8(std::string_view utf8);
+// UTF-16 to UTF-8 and back; unpaired surrogates and malformed bytes become U+FFFD.
+std::string utf16ToUtf8(std::u16string_view text);
+std::u16string utf8ToUtf16(std::string_view utf8);
+bool isAscii(std::string_view text);
+
+} // namespace korvix::cp1252

@@ -1,0 +1,47 @@
+#include "TextSplit.h"
+
+namespace korvix {
+
+bool splitlist(std::vector<std::string>& list, std::string_view text, std::string_view separator)
+{
+    list.clear();
+    if (separator.empty()) {
+        if (!text.empty())
+            list.emplace_back(text);
+        return true;
+    }
+    bool found = false;
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = text.find(separator, pos)) != std::string_view::npos;) {
+        list.emplace_back(text.substr(pos, hit - pos));
+        pos = hit + separator.size();
+        found = true;
+    }
+    if (found || pos < text.size())
+        list.emplace_back(text.substr(pos));
+    return true;
+}
+
+std::string splitindex(std::string_view text, std::string_view separator, int index)
+{
+    if (index < 0)
+        return {};
+    if (separator.empty())
+        return index == 0 ? std::string(text) : std::string();
+    std::string piece;
+    int current = 0;
+    std::size_t i = 0;
+    while (i < text.size() && current <= index) {
+        if (text.compare(i, separator.size(), separator) == 0) {
+            i += separator.size();
+            ++current;
+        } else {
+            if (current == index)
+                piece += text[i];
+            ++i;
+        }
+    }
+    return piece;
+}
+
+} // namespace korvix

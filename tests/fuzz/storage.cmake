@@ -1,0 +1,1 @@
+korvix2_fuzz_target(fuzz_object_record ObjectRecordFuzz.cpp LIBS korvix2_core SEEDS servers)

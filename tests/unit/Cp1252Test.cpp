@@ -1,0 +1,46 @@
+#include "storage/Cp1252.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvix;
+
+namespace {
+
+TEST(Cp1252Test, EveryByteSurvivesTheRoundTrips)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(cp1252::fromUtf16(cp1252::toUtf16(all)), all);
+    EXPECT_EQ(cp1252::fromUtf8(cp1252::toUtf8(all)), all);
+}
+
+TEST(Cp1252Test, KnownCharacters)
+{
+    struct Case { std::string cp; std::string utf8; };
+    const Case cases[] = {
+        {"abc", "abc"},
+        {"\xFC", "\xC3\xBC"},         // ü
+        {"\x80", "\xE2\x82\xAC"},     // €
+        {"\x9F", "\xC5\xB8"},         // Ÿ
+        {"\x81", "\xC2\x81"},         // unassigned: kept as the C1 control
+        {"^1\xC4rger", "^1\xC3\x84rger"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp1252::toUtf8(c.cp), c.utf8);
+        EXPECT_EQ(cp1252::fromUtf8(c.utf8), c.cp);
+    }
+}
+
+TEST(Cp1252Test, UnmappableAndMalformedInputBecomesQuestionMarks)
+{
+    EXPECT_EQ(cp1252::fromUtf8("\xE4\xB8\xAD"), "?");           // a CJK character
+    EXPECT_EQ(cp1252::fromUtf8("\xF0\x9F\x98\x80x"), "?x");     // outside the BMP
+    EXPECT_EQ(cp1252::fromUtf8("a\xC3"), "a?");                 // cut short
+    EXPECT_EQ(cp1252::fromUtf8("\xC0\xAF"), "?");                // overlong
+    EXPECT_EQ(cp1252::fromUtf16(u"\xD83D"), "?");                // lone surrogate
+    EXPECT_EQ(cp1252::utf16ToUtf8(u"\xDC00"), "\xEF\xBF\xBD");
+    EXPECT_EQ(cp1252::utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\xD83D\xDE00"));
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "storage/SecretBox.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace korvix;
+using korvix::test::TempDir;
+
+namespace {
+
+TEST(SecretBoxTest, ProtectedValuesOpenOnlyWithTheSameKey)
+{
+    TempDir dir;
+    const auto stored = secret::protect("rcon pass \xE4");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(secret::isProtected(*stored));
+    EXPECT_EQ(stored->find("rcon pass"), std::string::npos);
+    EXPECT_NE(*secret::protect("rcon pass \xE4"), *stored) << "a fresh nonce every time";
+    const auto opened = secret::unprotect(*stored);
+    EXPECT_TRUE(opened.ok);
+    EXPECT_EQ(opened.value, "rcon pass \xE4");
+
+    struct stat st{};
+    ASSERT_EQ(::stat(secret::keyFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::string tampered = *stored;
+    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(secret::unprotect(tampered).ok);
+    EXPECT_FALSE(secret::unprotect(std::string(secret::kPrefix) + "not base64!").ok);
+
+    ::setenv("XDG_CONFIG_HOME", (dir / "someone-else").c_str(), 1);
+    EXPECT_FALSE(secret::unprotect(*stored).ok);
+}
+
+TEST(SecretBoxTest, PlainValuesAreReadAsTheyAre)
+{
+    TempDir dir;
+    const auto opened = secret::unprotect("plainpw");
+    EXPECT_TRUE(opened.ok);
+    EXPECT_EQ(opened.value, "plainpw");
+}
+
+TEST(SecretBoxTest, DamagedKeyFileIsReportedAndLeftAlone)
+{
+    TempDir dir;
+    std::filesystem::create_directories(secret::keyFilePath().parent_path());
+    { std::ofstream(secret::keyFilePath()) << "short"; }
+    std::string error;
+    EXPECT_FALSE(secret::protect("x", &error).has_value());
+    EXPECT_NE(error.find("damaged"), std::string::npos);
+    std::ifstream in(secret::keyFilePath());
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "short");
+}
+
+} // namespace

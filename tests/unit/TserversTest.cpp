@@ -1,0 +1,304 @@
+#include "core/Tservers.h"
+#include "storage/AtomicFile.h"
+#include "storage/SecretBox.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korvix;
+using korvix::test::bytes;
+using korvix::test::shortString;
+using korvix::test::TempDir;
+
+namespace {
+
+std::string defaultServerRecord()
+{
+    return "TPF0" + shortString("Tserver") + bytes({0}) +                  //
+           shortString("Pport") + bytes({0x02, 0x00}) +                     //
+           shortString("Pautomsg_en") + bytes({0x08}) +                     //
+           shortString("Pautomsg_interval") + bytes({0x02, 0x78}) +         //
+           shortString("Pautomsg_msg") + bytes({0x06, 42}) + "This server is administrated with Korvix2!" +
+           shortString("Pautomsg_zinterval") + bytes({0x02, 0x02}) + bytes({0, 0});
+}
+
+std::string fileBytes(const std::filesystem::path& p)
+{
+    return files::readAll(p).value_or("<unreadable>");
+}
+
+std::shared_ptr<Tserver> server(const std::string& ip, std::int32_t port)
+{
+    auto s = std::make_shared<Tserver>();
+    s->Pip = ip;
+    s->Pport = port;
+    return s;
+}
+
+class TserversTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    std::filesystem::path cfg = dir / "servers.cfg";
+};
+
+TEST_F(TserversTest, EmptyListIsFourZeroBytes)
+{
+    Tservers list;
+    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    EXPECT_EQ(fileBytes(cfg), bytes({0, 0, 0, 0}));
+    list.append(server("1.2.3.4", 1));
+    EXPECT_TRUE(list.LoadServers(cfg).ok);
+    EXPECT_EQ(list.count(), 0u);
+}
+
+TEST_F(TserversTest, DefaultServerHasExactlyFiveProperties)
+{
+    Tservers list;
+    list.append(std::make_shared<Tserver>());
+    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    EXPECT_EQ(fileBytes(cfg), bytes({1, 0, 0, 0}) + defaultServerRecord());
+}
+
+TEST_F(TserversTest, PortsAreWrittenWithTheirTag)
+{
+    struct Case { std::int32_t port; std::string bytes; };
+    const Case cases[] = {
+        {-1, bytes({0x02, 0xFF})},
+        {28960, bytes({0x03, 0x20, 0x71})},
+        {70000, bytes({0x04, 0x70, 0x11, 0x01, 0x00})},
+    };
+    for (const auto& c : cases) {
+        Tservers list;
+        list.append(server({}, c.port));
+        ASSERT_TRUE(list.SaveServers(cfg).ok);
+        const std::string expected = shortString("Pport") + c.bytes + shortString("Pautomsg_en");
+        EXPECT_NE(fileBytes(cfg).find(expected), std::string::npos) << c.port;
+        ASSERT_TRUE(list.LoadServers(cfg).ok);
+        EXPECT_EQ(list.at(0)->Pport, c.port);
+    }
+}
+
+TEST_F(TserversTest, TextsRoundTripWithTheirTags)
+{
+    auto s = server("10.0.0.1", 28960);
+    s->P_name = std::string(255, 'n');
+    s->Pprovider = std::string(256, 'p');
+    s->Pcountry = "\xD6sterreich"; // Österreich
+    s->Pcountrycode = "AT";
+    s->Pautomsg_en = true;
+    s->Pautomsg_interval = 300;
+    s->Pautomsg_zinterval = 5;
+    s->Pautomsg_msg = "line one\r\nline two";
+    Tservers list;
+    list.append(s);
+    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    const std::string raw = fileBytes(cfg);
+    EXPECT_NE(raw.find(shortString("P_name") + bytes({0x06, 0xFF})), std::string::npos);
+    EXPECT_NE(raw.find(shortString("Pprovider") + bytes({0x0C, 0x00, 0x01, 0x00, 0x00})), std::string::npos);
+    EXPECT_NE(raw.find(shortString("Pcountry") + bytes({0x14, 11, 0, 0, 0}) + "\xC3\x96sterreich"), std::string::npos);
+
+    Tservers loaded;
+    ASSERT_TRUE(loaded.LoadServers(cfg).ok);
+    ASSERT_EQ(loaded.count(), 1u);
+    const Tserver& r = *loaded.at(0);
+    EXPECT_EQ(r.P_name, s->P_name);
+    EXPECT_EQ(r.Pprovider, s->Pprovider);
+    EXPECT_EQ(r.Pcountry, s->Pcountry);
+    EXPECT_EQ(r.Pcountrycode, "AT");
+    EXPECT_EQ(r.Pip, "10.0.0.1");
+    EXPECT_TRUE(r.Pautomsg_en);
+    EXPECT_EQ(r.Pautomsg_interval, 300);
+    EXPECT_EQ(r.Pautomsg_zinterval, 5);
+    EXPECT_EQ(r.Pautomsg_msg, s->Pautomsg_msg);
+}
+
+TEST_F(TserversTest, EmptyAutomessageComesBackAsTheDefault)
+{
+    auto s = server("10.0.0.1", 1);
+    s->Pautomsg_msg.clear();
+    Tservers list;
+    list.append(s);
+    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    ASSERT_TRUE(list.LoadServers(cfg).ok);
+    EXPECT_EQ(list.at(0)->Pautomsg_msg, Tserver::kDefaultAutomsg);
+}
+
+TEST_F(TserversTest, RconPasswordIsStoredProtectedAndReadBack)
+{
+    auto s = server("10.0.0.1", 1);
+    s->Prconpw = "hunter2-secret";
+    Tservers list;
+    list.append(s);
+    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    const std::string raw = fileBytes(cfg);
+    EXPECT_EQ(raw.find("hunter2-secret"), std::string::npos);
+    EXPECT_NE(raw.find(std::string(secret::kPrefix)), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "servers.cfg is private to its user";
+
+    Tservers loaded;
+    ASSERT_TRUE(loaded.LoadServers(cfg).ok);
+    EXPECT_EQ(loaded.at(0)->Prconpw, "hunter2-secret");
+}
+
+TEST_F(TserversTest, PlainPasswordOfAnOlderFileIsReadAsThePassword)
+{
+    const std::string file = bytes({1, 0, 0, 0}) + "TPF0" + shortString("Tserver") + bytes({0}) +
+                             shortString("Prconpw") + bytes({0x06, 6}) + "oldpw1" + shortString("Pport") +
+                             bytes({0x03, 0x20, 0x71}) + bytes({0, 0});
+    ASSERT_TRUE(files::writeAtomically(cfg, file));
+    Tservers list;
+    ASSERT_TRUE(list.LoadServers(cfg).ok);
+    EXPECT_EQ(list.at(0)->Prconpw, "oldpw1");
+    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    EXPECT_EQ(fileBytes(cfg).find("oldpw1"), std::string::npos) << "the next save protects it";
+}
+
+TEST_F(TserversTest, PasswordUnderAnotherKeyIsKeptButNotUsed)
+{
+    auto s = server("10.0.0.1", 1);
+    s->Prconpw = "other-users-pw";
+    Tservers list;
+    list.append(s);
+    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    const std::string written = fileBytes(cfg);
+    // Another key: the value cannot be opened.
+    std::filesystem::remove(secret::keyFilePath());
+    ::setenv("XDG_CONFIG_HOME", (dir / "other-config").c_str(), 1);
+    Tservers loaded;
+    ASSERT_TRUE(loaded.LoadServers(cfg).ok);
+    EXPECT_TRUE(loaded.at(0)->Prconpw.empty());
+    ASSERT_TRUE(loaded.SaveServers(cfg).ok);
+    EXPECT_EQ(fileBytes(cfg), written) << "saving again must not drop the stored password";
+}
+
+TEST_F(TserversTest, LoadingReplacesTheListAndAMissingFileKeepsIt)
+{
+    Tservers list;
+    list.append(server("1.1.1.1", 1));
+    LoadResult missing = list.LoadServers(dir / "nothing.cfg");
+    EXPECT_TRUE(missing.ok);
+    EXPECT_FALSE(missing.existed);
+    EXPECT_EQ(list.count(), 1u);
+
+    Tservers other;
+    other.append(server("2.2.2.2", 2));
+    ASSERT_TRUE(other.SaveServers(cfg).ok);
+    ASSERT_TRUE(list.LoadServers(cfg).ok);
+    ASSERT_EQ(list.count(), 1u);
+    EXPECT_EQ(list.at(0)->Pip, "2.2.2.2");
+}
+
+TEST_F(TserversTest, DamagedFileGivesThePartialListAndACopy)
+{
+    Tservers two;
+    two.append(server("1.1.1.1", 1));
+    two.append(server("2.2.2.2", 2));
+    ASSERT_TRUE(two.SaveServers(cfg).ok);
+    std::string raw = fileBytes(cfg);
+    raw[0] = 3; // promises a third entry
+    ASSERT_TRUE(files::writeAtomically(cfg, raw));
+
+    Tservers list;
+    list.append(server("9.9.9.9", 9));
+    const LoadResult result = list.LoadServers(cfg);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+    ASSERT_EQ(list.count(), 2u);
+    EXPECT_EQ(list.at(1)->Pip, "2.2.2.2");
+    EXPECT_EQ(result.damagedCopy, dir / "servers.cfg.damaged");
+    EXPECT_EQ(fileBytes(result.damagedCopy), raw);
+
+    // The next save may replace servers.cfg: the damaged original survives beside it.
+    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), raw);
+
+    // A second, different damage does not overwrite the first copy.
+    std::string worse = raw;
+    worse[4] = 'X';
+    ASSERT_TRUE(files::writeAtomically(cfg, worse));
+    const LoadResult again = list.LoadServers(cfg);
+    EXPECT_EQ(again.damagedCopy, dir / "servers.cfg.damaged.1");
+    EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), raw);
+}
+
+TEST_F(TserversTest, DamagedFileWithoutRoomForACopyIsNeverSavedOver)
+{
+    ASSERT_TRUE(files::writeAtomically(cfg, bytes({2, 0, 0, 0}) + "TPF0"));
+    // A directory in the way of every copy name makes the copy fail.
+    std::filesystem::create_directory(dir / "servers.cfg.damaged");
+    for (int n = 1; n < 1000; ++n)
+        std::filesystem::create_directory(dir / ("servers.cfg.damaged." + std::to_string(n)));
+    Tservers list;
+    const LoadResult result = list.LoadServers(cfg);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.damagedCopy.empty());
+    EXPECT_FALSE(list.SaveServers(cfg).ok);
+    EXPECT_EQ(fileBytes(cfg), bytes({2, 0, 0, 0}) + "TPF0");
+}
+
+TEST_F(TserversTest, ListOperations)
+{
+    Tservers list;
+    for (int i = 0; i < 4; ++i)
+        list.append(server(std::to_string(i), i));
+    const auto order = [&] {
+        std::string s;
+        for (std::size_t i = 0; i < list.count(); ++i)
+            s += list.at(i)->Pip;
+        return s;
+    };
+    list.move(3, 0);
+    EXPECT_EQ(order(), "3012");
+    list.move(0, 2);
+    EXPECT_EQ(order(), "0132");
+    list.move(0, 9);
+    EXPECT_EQ(order(), "0132");
+    auto held = list.at(1);
+    list.DeleteServer(1);
+    EXPECT_EQ(order(), "032");
+    EXPECT_EQ(held->Pip, "1") << "a worker's reference outlives the deletion";
+    list.DeleteServer(7);
+    EXPECT_EQ(list.count(), 3u);
+    EXPECT_EQ(list.get(-1), nullptr);
+    EXPECT_EQ(list.get(3), nullptr);
+    list.ClearServers();
+    EXPECT_EQ(list.count(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TserversTest, BrokenFixturesLoadPartiallyWithACopy)
+{
+    struct Case { const char* file; std::size_t servers; };
+    const Case cases[] = {
+        {"count-promises-three.cfg", 2}, {"huge-count.cfg", 1},       {"truncated-inside-text.cfg", 1},
+        {"bad-signature.cfg", 1},        {"unknown-property.cfg", 0}, {"wrong-tag.cfg", 0},
+        {"huge-text-length.cfg", 0},     {"too-short.cfg", 0},
+    };
+    for (const auto& c : cases) {
+        const auto original = files::readAll(std::filesystem::path(KORVIX2_FIXTURES_DIR) / "servers" / c.file);
+        ASSERT_TRUE(original.has_value()) << c.file;
+        ASSERT_TRUE(files::writeAtomically(cfg, *original));
+        std::filesystem::remove(dir / "servers.cfg.damaged");
+        Tservers list;
+        const LoadResult result = list.LoadServers(cfg);
+        EXPECT_FALSE(result.ok) << c.file;
+        EXPECT_EQ(list.count(), c.servers) << c.file;
+        EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), *original) << c.file;
+        if (c.servers > 0) {
+            EXPECT_EQ(list.at(0)->Pip, "10.0.0.1") << c.file;
+            EXPECT_EQ(list.at(0)->P_name, "M\xFCller") << c.file;
+        }
+    }
+}
+
+} // namespace
