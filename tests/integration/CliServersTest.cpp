@@ -1,0 +1,108 @@
+#include "CliRunner.h"
+#include "TestSupport.h"
+
+#include "core/Tservers.h"
+#include "storage/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace korvix;
+using korvix::test::runCli;
+using korvix::test::TempDir;
+
+namespace {
+
+class CliServersTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    std::string dataDir = (dir / "data").string();
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config").string()};
+
+    void writeList(int n)
+    {
+        std::filesystem::create_directories(dataDir);
+        Tservers list;
+        for (int i = 0; i < n; ++i) {
+            auto s = std::make_shared<Tserver>();
+            s->Pip = "192.0.2." + std::to_string(i + 1);
+            s->Pport = 28960 + i;
+            s->P_name = "^1Red \xC4rger " + std::to_string(i);
+            if (i == 0)
+                s->Prconpw = "topsecret-rcon";
+            list.append(s);
+        }
+        ASSERT_TRUE(list.SaveServers(std::filesystem::path(dataDir) / "servers.cfg").ok);
+    }
+};
+
+TEST_F(CliServersTest, ListShowsServersWithoutPasswords)
+{
+    writeList(2);
+    const auto run = runCli({"--data-dir", dataDir, "servers", "list"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("topsecret"), std::string::npos);
+    const auto json = nlohmann::json::parse(run.out);
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json[0]["address"], "192.0.2.1:28960");
+    EXPECT_EQ(json[0]["name"], "^1Red \xC3\x84rger 0") << "names are converted to UTF-8";
+    EXPECT_EQ(json[0]["rcon"], true);
+    EXPECT_EQ(json[1]["rcon"], false);
+}
+
+TEST_F(CliServersTest, MissingListIsEmpty)
+{
+    const auto run = runCli({"--data-dir", dataDir, "servers", "list"}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json::array());
+}
+
+TEST_F(CliServersTest, DamagedListExitsThreeWithOneLine)
+{
+    writeList(2);
+    const auto cfg = std::filesystem::path(dataDir) / "servers.cfg";
+    std::string raw = *files::readAll(cfg);
+    raw[0] = 5;
+    ASSERT_TRUE(files::writeAtomically(cfg, raw));
+    for (const auto& args : {std::vector<std::string>{"servers", "list"}, std::vector<std::string>{"servers", "remove", "0"}}) {
+        std::vector<std::string> full = {"--data-dir", dataDir};
+        full.insert(full.end(), args.begin(), args.end());
+        const auto run = runCli(full, env);
+        EXPECT_EQ(run.exitCode, 3) << args[1];
+        EXPECT_TRUE(run.out.empty()) << args[1];
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("servers.cfg.damaged"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(*files::readAll(cfg), raw) << "a damaged list is never changed";
+}
+
+TEST_F(CliServersTest, RemoveDeletesOneServerAndSaves)
+{
+    writeList(3);
+    auto run = runCli({"--data-dir", dataDir, "servers", "remove", "1"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = runCli({"--data-dir", dataDir, "servers", "list"}, env);
+    const auto json = nlohmann::json::parse(run.out);
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json[1]["address"], "192.0.2.3:28962");
+    EXPECT_EQ(json[0]["rcon"], true) << "the remaining password survives the rewrite";
+
+    run = runCli({"--data-dir", dataDir, "servers", "remove", "2"}, env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no server at index 2"), std::string::npos);
+}
+
+TEST_F(CliServersTest, UsageErrorsExitTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"servers"}, {"servers", "remove"}, {"servers", "remove", "x"}, {"nosuchcommand"}, {"--bogus", "servers", "list"},
+    };
+    for (const auto& args : cases) {
+        const auto run = runCli(args, env);
+        EXPECT_EQ(run.exitCode, 2) << (args.empty() ? "(none)" : args.back());
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+} // namespace
