@@ -1,0 +1,73 @@
+#include "storage/DataFolder.h"
+#include "storage/Trace.h"
+#include "ui/main/TForm1.h"
+
+#include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QMessageBox>
+
+#include <optional>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// File names go to the file system in the local 8-bit encoding, not as UTF-16.
+std::string localPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Korvix2"_s);
+    // No application display name: Qt would append it to every window title on X11, and the main
+    // window's caption has to read exactly as it does.
+    QApplication::setApplicationVersion(QStringLiteral(KORVIX2_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Remote administration of Call of Duty game servers"_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption dataDirOption(
+        u"data-dir"_s, u"Keep the program's files in DIR instead of the per-user data folder."_s, u"DIR"_s);
+    const QCommandLineOption traceOption(u"trace"_s, u"Write the diagnostic trace to FILE."_s, u"FILE"_s);
+    parser.addOption(dataDirOption);
+    parser.addOption(traceOption);
+    parser.process(app);
+
+    // The trace comes first so that a data folder that cannot be made leaves a line in it.
+    if (parser.isSet(traceOption)) {
+        const QString traceFile = parser.value(traceOption);
+        if (!korvix::trace::open(localPath(traceFile)))
+            qWarning("Korvix2: cannot open the trace file %s", qUtf8Printable(traceFile));
+    } else {
+        korvix::trace::openFromEnvironment();
+    }
+
+    std::optional<std::string> dataDirArgument;
+    if (parser.isSet(dataDirOption))
+        dataDirArgument = localPath(parser.value(dataDirOption));
+    const korvix::DataFolder dataFolder = korvix::DataFolder::fromOption(dataDirArgument);
+    std::string error;
+    if (!dataFolder.ensureExists(&error)) {
+        korvix::trace::failure("main", error);
+        QMessageBox::critical(nullptr, u"Korvix 2"_s,
+                              u"Der Datenordner konnte nicht angelegt werden.\n\n"_s + QString::fromLocal8Bit(error));
+        korvix::trace::close();
+        return 1;
+    }
+    dataFolder.seedLanguageFiles();
+
+    korvix::TForm1 form1(dataFolder);
+    form1.show();
+    const int exitCode = QApplication::exec();
+    korvix::trace::close();
+    return exitCode;
+}
