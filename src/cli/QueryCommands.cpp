@@ -1,0 +1,293 @@
+#include "QueryCommands.h"
+
+#include "core/RconQueries.h"
+#include "core/RconReplies.h"
+#include "core/StatusQuery.h"
+#include "core/StatusReply.h"
+#include "core/Tservers.h"
+#include "storage/AtomicFile.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace korvix::cli {
+namespace {
+
+struct QueryOptions
+{
+    std::string address;
+    std::vector<std::string> words; // rcon command words, or the variable name
+    std::optional<std::string> passwordFile;
+    bool saved = false;
+    int timeoutMs = 2000;
+    int attempts = 22;
+};
+
+struct Peer
+{
+    std::string ip;
+    int port = 0;
+};
+
+Peer parseAddress(const std::string& text)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        throw CliExit{ExitUsage, "address must be HOST:PORT, got \"" + text + "\""};
+    int port = 0;
+    try {
+        std::size_t used = 0;
+        port = std::stoi(text.substr(colon + 1), &used);
+        if (used != text.size() - colon - 1)
+            port = 0;
+    } catch (const std::exception&) {
+        port = 0;
+    }
+    if (port < 1 || port > 65535)
+        throw CliExit{ExitUsage, "port of \"" + text + "\" must be 1 to 65535"};
+    std::string error;
+    const auto ip = UdpEndpoint::resolve(text.substr(0, colon), &error);
+    if (!ip)
+        throw CliExit{ExitFailure, error};
+    return {*ip, port};
+}
+
+// The password never comes from a plain argument, where other users could read it in the process list.
+std::string rconPassword(const QueryOptions& o, const CliContext& context, const Peer& peer)
+{
+    if (o.passwordFile) {
+        std::string error;
+        auto content = files::readAll(*o.passwordFile, &error);
+        if (!content)
+            throw CliExit{ExitFailure, "cannot read the password file: " + error};
+        std::string pw = content->substr(0, content->find('\n'));
+        if (!pw.empty() && pw.back() == '\r')
+            pw.pop_back();
+        return pw;
+    }
+    if (o.saved) {
+        Tservers servers;
+        const auto loaded = servers.LoadServers(context.dataFolder().file("servers.cfg"));
+        if (!loaded.ok)
+            throw CliExit{ExitFailure, "cannot read the server list: " + loaded.error};
+        for (std::size_t i = 0; i < servers.count(); ++i) {
+            const Tserver& s = *servers.at(i);
+            if (s.Pport == peer.port && UdpEndpoint::resolve(s.Pip).value_or("") == peer.ip && !s.Prconpw.empty())
+                return s.Prconpw;
+        }
+        throw CliExit{ExitNegative, "no saved rcon password for " + peer.ip + ":" + std::to_string(peer.port)};
+    }
+    if (const char* env = std::getenv("KORVIX2_RCON_PASSWORD"); env && *env)
+        return env;
+    throw CliExit{ExitUsage, "an rcon password is needed: set KORVIX2_RCON_PASSWORD, or give --password-file FILE or --saved"};
+}
+
+ExchangeContext exchangeContext(const QueryOptions& o)
+{
+    ExchangeContext context;
+    context.timing.replyTimeoutMs = o.timeoutMs;
+    context.timing.maxAttempts = o.attempts;
+    return context;
+}
+
+std::shared_ptr<Tserver> makeServer(const Peer& peer, std::string password)
+{
+    auto server = std::make_shared<Tserver>();
+    server->Pip = peer.ip;
+    server->Pport = peer.port;
+    server->Prconpw = std::move(password);
+    // The exchanges only talk to servers known to be up; a script asks directly.
+    server->online = true;
+    return server;
+}
+
+std::string stripPrintHeader(const std::string& datagram)
+{
+    if (datagram.compare(0, kPrintHeader.size(), kPrintHeader) == 0)
+        return datagram.substr(kPrintHeader.size());
+    return datagram;
+}
+
+nlohmann::json stringArray(const std::vector<std::string>& items)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& item : items)
+        out.push_back(CliContext::utf8(item));
+    return out;
+}
+
+// One status query into the server; false when it did not answer.
+bool queryStatus(UdpEndpoint& endpoint, Tserver& server, const ExchangeContext& context)
+{
+    const bool online = Getstatus(endpoint, server, 0, context);
+    std::lock_guard guard(server.lock);
+    server.online = online;
+    if (online)
+        GetstatusToArrays(server);
+    else
+        server.ping = 999;
+    return online;
+}
+
+void addCommonOptions(CLI::App* cmd, QueryOptions& o)
+{
+    cmd->add_option("--timeout", o.timeoutMs, "Milliseconds to wait for each reply (default 2000)")->check(CLI::Range(1, 600000));
+    cmd->add_option("--attempts", o.attempts, "Attempts of an rcon exchange (default 22)")->check(CLI::Range(1, 1000));
+}
+
+void addPasswordOptions(CLI::App* cmd, QueryOptions& o)
+{
+    cmd->add_option("--password-file", o.passwordFile, "Read the rcon password from the first line of FILE");
+    cmd->add_flag("--saved", o.saved, "Use the password saved for this address in the data folder's servers.cfg");
+}
+
+} // namespace
+
+void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
+{
+    {
+        auto o = std::make_shared<QueryOptions>();
+        auto* cmd = app.add_subcommand("status", "Query a server's status (no password needed)");
+        cmd->add_option("HOST:PORT", o->address)->required();
+        addCommonOptions(cmd, *o);
+        cmd->callback([o, &exitCode] {
+            const Peer peer = parseAddress(o->address);
+            auto server = makeServer(peer, {});
+            UdpEndpoint endpoint;
+            const std::string address = peer.ip + ":" + std::to_string(peer.port);
+            if (!queryStatus(endpoint, *server, exchangeContext(*o))) {
+                CliContext::printJson({{"address", address}, {"online", false}, {"ping", 999}});
+                exitCode = ExitNegative;
+                return;
+            }
+            std::lock_guard guard(server->lock);
+            nlohmann::json vars = nlohmann::json::array();
+            for (const auto& v : server->serverinfo)
+                vars.push_back({CliContext::utf8(v.key), CliContext::utf8(v.value)});
+            nlohmann::json players = nlohmann::json::array();
+            for (const auto& p : server->playerinfo)
+                players.push_back({{"name", CliContext::utf8(p.name)}, {"score", p.score}, {"ping", p.ping}});
+            CliContext::printJson({
+                {"address", address},
+                {"online", true},
+                {"ping", server->ping},
+                {"protocol", server->protocol},
+                {"codversion", server->codversion},
+                {"hostname", CliContext::utf8(server->P_name)},
+                {"mapname", CliContext::utf8(server->mapname)},
+                {"gametype", CliContext::utf8(server->gametype)},
+                {"maxclients", server->maxclients},
+                {"pswrd", server->pswrd},
+                {"vars", vars},
+                {"players", players},
+            });
+            exitCode = ExitOk;
+        });
+    }
+    {
+        auto o = std::make_shared<QueryOptions>();
+        auto* cmd = app.add_subcommand("rcon", "Send an rcon command and print every datagram of the reply");
+        cmd->add_option("HOST:PORT", o->address)->required();
+        cmd->add_option("COMMAND", o->words, "The command line, e.g. status or say hello")->required();
+        addCommonOptions(cmd, *o);
+        addPasswordOptions(cmd, *o);
+        cmd->callback([o, &context, &exitCode] {
+            const Peer peer = parseAddress(o->address);
+            std::string line;
+            for (const auto& w : o->words)
+                line += (line.empty() ? "" : " ") + w;
+            auto server = makeServer(peer, rconPassword(*o, context, peer));
+            UdpEndpoint endpoint;
+            const ExchangeContext ctx = exchangeContext(*o);
+            const std::string first = SendUDPCMD(endpoint, *server, 0, line, ctx);
+            if (first.empty())
+                throw CliExit{ExitNegative, "no reply from " + o->address};
+            std::string text = stripPrintHeader(first);
+            for (const auto& more : receiveRest(endpoint, ctx.timing.restMs))
+                text += stripPrintHeader(more);
+            std::cout << CliContext::utf8(text);
+            exitCode = ExitOk;
+        });
+    }
+    {
+        auto o = std::make_shared<QueryOptions>();
+        auto* cmd = app.add_subcommand("players", "The rcon status table as JSON");
+        cmd->add_option("HOST:PORT", o->address)->required();
+        addCommonOptions(cmd, *o);
+        addPasswordOptions(cmd, *o);
+        cmd->callback([o, &context, &exitCode] {
+            const Peer peer = parseAddress(o->address);
+            auto server = makeServer(peer, rconPassword(*o, context, peer));
+            UdpEndpoint endpoint;
+            if (!Status(endpoint, *server, 0, exchangeContext(*o)))
+                throw CliExit{ExitNegative, "no status table from " + o->address + " (no answer or wrong rcon password)"};
+            nlohmann::json out = nlohmann::json::array();
+            std::lock_guard guard(server->lock);
+            for (const auto& r : server->statusinfo)
+                out.push_back({{"num", r.num}, {"score", r.score}, {"ping", r.ping}, {"guid", CliContext::utf8(r.guid)},
+                               {"name", CliContext::utf8(r.name)}, {"lastmsg", r.lastmsg},
+                               {"address", CliContext::utf8(r.address)}, {"qport", CliContext::utf8(r.qport)},
+                               {"rate", r.rate}});
+            CliContext::printJson(out);
+            exitCode = ExitOk;
+        });
+    }
+    {
+        auto o = std::make_shared<QueryOptions>();
+        auto* cmd = app.add_subcommand("maps", "The server's map files as JSON");
+        cmd->add_option("HOST:PORT", o->address)->required();
+        addCommonOptions(cmd, *o);
+        addPasswordOptions(cmd, *o);
+        cmd->callback([o, &context, &exitCode] {
+            const Peer peer = parseAddress(o->address);
+            auto server = makeServer(peer, rconPassword(*o, context, peer));
+            UdpEndpoint endpoint;
+            const ExchangeContext ctx = exchangeContext(*o);
+            if (!queryStatus(endpoint, *server, ctx))
+                throw CliExit{ExitNegative, o->address + " does not answer"};
+            std::vector<std::string> maps;
+            if (!FetchMaplist(endpoint, *server, 0, maps, ctx))
+                throw CliExit{ExitNegative, "no map listing from " + o->address};
+            CliContext::printJson(stringArray(maps));
+            exitCode = ExitOk;
+        });
+    }
+    {
+        auto o = std::make_shared<QueryOptions>();
+        auto* cmd = app.add_subcommand("get", "One server variable's value");
+        cmd->add_option("HOST:PORT", o->address)->required();
+        cmd->add_option("VAR", o->words)->required()->expected(1);
+        addCommonOptions(cmd, *o);
+        addPasswordOptions(cmd, *o);
+        cmd->callback([o, &context, &exitCode] {
+            const Peer peer = parseAddress(o->address);
+            auto server = makeServer(peer, rconPassword(*o, context, peer));
+            UdpEndpoint endpoint;
+            const std::string value = VarGet(endpoint, *server, 0, o->words.at(0), exchangeContext(*o));
+            if (value.empty())
+                throw CliExit{ExitNegative, "no value for " + o->words.at(0)};
+            std::cout << CliContext::utf8(value) << '\n';
+            exitCode = ExitOk;
+        });
+    }
+    {
+        auto o = std::make_shared<QueryOptions>();
+        auto* cmd = app.add_subcommand("cfgs", "The config files of the server's base folder as JSON");
+        cmd->add_option("HOST:PORT", o->address)->required();
+        addCommonOptions(cmd, *o);
+        addPasswordOptions(cmd, *o);
+        cmd->callback([o, &context, &exitCode] {
+            const Peer peer = parseAddress(o->address);
+            auto server = makeServer(peer, rconPassword(*o, context, peer));
+            UdpEndpoint endpoint;
+            std::vector<std::string> cfgs;
+            if (!GetCFGlist(endpoint, *server, 0, cfgs, exchangeContext(*o)))
+                throw CliExit{ExitNegative, "no config listing from " + o->address};
+            CliContext::printJson(stringArray(cfgs));
+            exitCode = ExitOk;
+        });
+    }
+}
+
+} // namespace korvix::cli

@@ -1,0 +1,162 @@
+#include "Exchange.h"
+
+#include "storage/Trace.h"
+
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace korvix {
+namespace {
+
+constexpr std::string_view kOob = "\xFF\xFF\xFF\xFF";
+
+int randomBelow(int bound)
+{
+    if (bound <= 1)
+        return 0;
+    thread_local std::minstd_rand rng(static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^
+        std::hash<std::thread::id>{}(std::this_thread::get_id())));
+    return static_cast<int>(rng() % static_cast<unsigned>(bound));
+}
+
+// Sleeps, keeping a user interface that drives the endpoint alive.
+void pause(UdpEndpoint& endpoint, int ms)
+{
+    if (ms <= 0)
+        return;
+    const auto& idle = endpoint.idleHook();
+    if (!idle) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        idle();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
+    }
+}
+
+struct Target
+{
+    std::string ip;
+    int port = 0;
+    std::string rconpw;
+    bool online = false;
+};
+
+Target readTarget(Tserver& server)
+{
+    std::lock_guard guard(server.lock);
+    return {server.Pip, server.Pport, server.Prconpw, server.online};
+}
+
+std::string exchange(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view text, bool rcon,
+                     const ExchangeContext& context)
+{
+    const ExchangeTiming& t = context.timing;
+    std::string result;
+    try {
+        trace::line("UDPa " + std::to_string(serverIndex));
+        const Target target = readTarget(server);
+        if (!target.online || (rcon && target.rconpw.empty()))
+            return result;
+        trace::line("UDPb " + std::to_string(serverIndex));
+        paceExchange(endpoint, server, serverIndex, t);
+        // Only the command's first word: its arguments may be a password ("set g_password x").
+        trace::line("UDP: " + std::to_string(serverIndex) + " MSG: " + std::string(text.substr(0, text.find(' '))));
+        const std::string datagram = rcon ? rconDatagram(target.rconpw, text) : std::string(kOob) + std::string(text);
+        const int timeout = text.substr(0, 3) == "map" ? t.mapReplyTimeoutMs : t.replyTimeoutMs;
+        for (int attempt = 0;; ++attempt) {
+            if (abortRequested(context, serverIndex))
+                break;
+            if (!endpoint.hasDestination(target.ip, target.port) && !endpoint.setDestination(target.ip, target.port)) {
+                trace::failure("getstatus SendUDPCMD2", endpoint.lastError());
+            } else if (!endpoint.send(datagram)) {
+                trace::failure("getstatus SendUDPCMD2", endpoint.lastError());
+            } else {
+                result = endpoint.receiveFromDestination(timeout);
+            }
+            markExchanged(server);
+            if (!result.empty() || attempt + 1 >= t.maxAttempts)
+                break;
+            pauseBetweenAttempts(endpoint, t);
+        }
+    } catch (const std::exception& e) {
+        trace::failure("getstatus SendUDPCMD", e.what());
+    }
+    return result;
+}
+
+} // namespace
+
+std::int32_t GetTime()
+{
+    using namespace std::chrono;
+    return static_cast<std::int32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string rconDatagram(std::string_view password, std::string_view command)
+{
+    std::string out(kOob);
+    out += "rcon \"";
+    out += password;
+    out += "\" ";
+    out += command;
+    return out;
+}
+
+std::string SendUDPCMD(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view command,
+                       const ExchangeContext& context)
+{
+    return exchange(endpoint, server, serverIndex, command, true, context);
+}
+
+std::string SendUDPRaw(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view text,
+                       const ExchangeContext& context)
+{
+    return exchange(endpoint, server, serverIndex, text, false, context);
+}
+
+void paceExchange(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const ExchangeTiming& timing)
+{
+    Clock::time_point last;
+    {
+        std::lock_guard guard(server.lock);
+        last = server.lastexchange;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
+    const long long wait = timing.pacingMs - elapsed;
+    trace::line("UDPc " + std::to_string(serverIndex) + " " + std::to_string(wait));
+    if (wait > 0)
+        pause(endpoint, static_cast<int>(wait) + randomBelow(timing.jitterMs));
+}
+
+void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing)
+{
+    pause(endpoint, timing.retryPauseMs + randomBelow(timing.jitterMs));
+}
+
+bool abortRequested(const ExchangeContext& context, int serverIndex)
+{
+    return context.control && context.control->abortflag.load() && context.control->SelectedIndex.load() == serverIndex;
+}
+
+void markExchanged(Tserver& server)
+{
+    std::lock_guard guard(server.lock);
+    server.lastexchange = Clock::now();
+}
+
+std::vector<std::string> receiveRest(UdpEndpoint& endpoint, int timeoutMs)
+{
+    std::vector<std::string> rest;
+    for (std::string d; !(d = endpoint.receiveFromDestination(timeoutMs)).empty();)
+        rest.push_back(std::move(d));
+    return rest;
+}
+
+} // namespace korvix

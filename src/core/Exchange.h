@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/Tserver.h"
+#include "core/UdpEndpoint.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvix {
+
+// The words the main thread shares with every exchange: the "Abbruch" flag and the selected server.
+struct ExchangeControl
+{
+    std::atomic<bool> abortflag{false};
+    std::atomic<int> SelectedIndex{0};
+};
+
+// Timing of the exchanges. The defaults are the games' needs; tests shorten them.
+struct ExchangeTiming
+{
+    int pacingMs = 600;          // least time between two exchanges with one server
+    int jitterMs = 100;          // random 0..jitter-1 added to the pacing and the retry pause
+    int replyTimeoutMs = 2000;   // wait for a reply
+    int mapReplyTimeoutMs = 20000; // commands starting with "map" load a level first
+    int maxAttempts = 22;
+    int retryPauseMs = 200;
+    int statusDrainMs = 200;     // status query: wait for stray datagrams after the reply
+    int rconStatusWindowMs = 6000; // rcon status: stop collecting after this
+    int listingSecondMs = 1000;  // directory listing: wait for its second datagram
+    int restMs = 300;            // further datagrams of a long print reply
+};
+
+struct ExchangeContext
+{
+    ExchangeControl* control = nullptr; // no abort checks without it
+    ExchangeTiming timing;
+};
+
+// Milliseconds of a monotonic clock, as a signed 32-bit number.
+std::int32_t GetTime();
+
+// rcon framing: FF FF FF FF rcon "password" command. The password goes between the quotes unchanged.
+std::string rconDatagram(std::string_view password, std::string_view command);
+
+// Sends one rcon command to the server and returns its first reply datagram (header included), or
+// empty text: when the server is not online or has no rcon password (nothing is sent), after all
+// attempts, or when "Abbruch" is pressed while this is the selected server. Only datagrams from the
+// server's own address and port count as a reply.
+std::string SendUDPCMD(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view command,
+                       const ExchangeContext& context = {});
+// The same for an unauthenticated out-of-band text.
+std::string SendUDPRaw(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view text,
+                       const ExchangeContext& context = {});
+// Shared steps of the paced exchanges: wait until the pacing time has passed since the server's last
+// exchange (plus a random bit), the pause between attempts, the abort check, and the time stamp.
+void paceExchange(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const ExchangeTiming& timing);
+void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing);
+bool abortRequested(const ExchangeContext& context, int serverIndex);
+void markExchanged(Tserver& server);
+
+// Further datagrams from the destination until one wait of `timeoutMs` stays empty, in arrival order.
+std::vector<std::string> receiveRest(UdpEndpoint& endpoint, int timeoutMs);
+
+} // namespace korvix

@@ -1,0 +1,150 @@
+#include "RconQueries.h"
+
+#include "core/RconReplies.h"
+#include "storage/Trace.h"
+
+#include <chrono>
+#include <mutex>
+
+namespace korvix {
+namespace {
+
+// A real table of 64 clients is under 8 KB; a server flooding more is cut off here.
+constexpr std::size_t kMaxStatusReply = 256 * 1024;
+
+std::string idx(int i)
+{
+    return std::to_string(i);
+}
+
+} // namespace
+
+bool Status(UdpEndpoint& endpoint, Tserver& server, [[maybe_unused]] int serverIndex, const ExchangeContext& context)
+{
+    try {
+        std::string ip;
+        std::string pw;
+        int port = 0;
+        {
+            std::lock_guard guard(server.lock);
+            ip = server.Pip;
+            port = server.Pport;
+            pw = server.Prconpw;
+        }
+        if (pw.empty())
+            return false;
+        if (!endpoint.hasDestination(ip, port) && !endpoint.setDestination(ip, port))
+            return false;
+        const auto start = std::chrono::steady_clock::now();
+        if (!endpoint.send(rconDatagram(pw, "status")))
+            return false;
+        std::vector<std::string> datagrams;
+        const auto window = std::chrono::milliseconds(context.timing.rconStatusWindowMs);
+        std::size_t total = 0;
+        while (std::chrono::steady_clock::now() - start <= window && total < kMaxStatusReply) {
+            std::string d = endpoint.receiveFromDestination(context.timing.replyTimeoutMs);
+            if (d.empty())
+                break;
+            total += d.size();
+            datagrams.push_back(std::move(d));
+        }
+        markExchanged(server);
+        const auto joined = joinStatusReply(datagrams);
+        if (!joined)
+            return false;
+        Tstatusinfo table;
+        {
+            std::lock_guard guard(server.lock);
+            table = server.statusinfo; // rows are reused by the parse
+        }
+        Parsestatusinfo(*joined, table);
+        std::lock_guard guard(server.lock);
+        server.statusinfo = std::move(table);
+        return true;
+    } catch (const std::exception& e) {
+        trace::failure("getstatus Status", e.what());
+        return false;
+    }
+}
+
+bool FetchMaplist(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::vector<std::string>& target,
+                  const ExchangeContext& context)
+{
+    const ExchangeTiming& t = context.timing;
+    bool result = false;
+    try {
+        trace::line("maplist start servrid:" + idx(serverIndex));
+        std::string ip;
+        std::string pw;
+        std::string edition;
+        int port = 0;
+        bool online = false;
+        {
+            std::lock_guard guard(server.lock);
+            ip = server.Pip;
+            port = server.Pport;
+            pw = server.Prconpw;
+            edition = server.codversion;
+            online = server.online;
+        }
+        const std::string command = mapListCommand(edition);
+        trace::line("UDPa " + idx(serverIndex));
+        if (!online || pw.empty())
+            return false;
+        trace::line("UDPb " + idx(serverIndex));
+        paceExchange(endpoint, server, serverIndex, t);
+        trace::line("UDP: " + idx(serverIndex) + " MSG: " + command);
+        std::string a;
+        for (int attempt = 0;; ++attempt) {
+            if (abortRequested(context, serverIndex))
+                break;
+            if ((endpoint.hasDestination(ip, port) || endpoint.setDestination(ip, port)) &&
+                endpoint.send(rconDatagram(pw, command))) {
+                a = endpoint.receiveFromDestination(t.replyTimeoutMs);
+                const std::string b = endpoint.receiveFromDestination(t.listingSecondMs);
+                a = joinListing(std::move(a), b);
+            }
+            markExchanged(server);
+            if (!a.empty() || attempt + 1 >= t.maxAttempts)
+                break;
+            pauseBetweenAttempts(endpoint, t);
+        }
+        trace::line("maplist reply servrid:" + idx(serverIndex));
+        if (!a.empty()) {
+            std::vector<std::string> maps;
+            parseMapListing(a, maps);
+            std::lock_guard guard(server.lock);
+            target.insert(target.end(), maps.begin(), maps.end());
+            result = true;
+        }
+        trace::line("maplist fertig servrid:" + idx(serverIndex));
+    } catch (const std::exception& e) {
+        trace::failure("getstatus FetchMaplist", e.what());
+    }
+    return result;
+}
+
+std::string VarGet(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view name,
+                   const ExchangeContext& context)
+{
+    try {
+        const std::string reply = SendUDPCMD(endpoint, server, serverIndex, name, context);
+        return reply.empty() ? std::string() : parseVarGetReply(reply, name);
+    } catch (const std::exception& e) {
+        trace::failure("getstatus VarGet", e.what());
+        return {};
+    }
+}
+
+bool GetCFGlist(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::vector<std::string>& list,
+                const ExchangeContext& context)
+{
+    try {
+        return parseCfgListing(SendUDPCMD(endpoint, server, serverIndex, "dir / .cfg", context), list);
+    } catch (const std::exception& e) {
+        trace::failure("cmdthread GetCFGlist", e.what());
+        return false;
+    }
+}
+
+} // namespace korvix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Tstatusinfo.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvix {
+
+// Every printed rcon reply datagram begins with this 10-byte header.
+inline constexpr std::string_view kPrintHeader = "\xFF\xFF\xFF\xFFprint\n";
+
+// Joins the datagrams of an rcon "status" reply collected in arrival order: the one that begins
+// "print\nmap:" (the last such, if several) comes first, without header and "map: "; the others follow
+// in arrival order without their print header. nullopt when no datagram begins the table.
+std::optional<std::string> joinStatusReply(const std::vector<std::string>& datagrams);
+// Fills `list` from a joined status text (map line, headings, dashes, one fixed-column line per
+// client, two empty lines), reusing its rows.
+void Parsestatusinfo(std::string_view text, Tstatusinfo& list);
+
+// "dir maps/mp .bsp" (COD1, COD1UO), "dir maps/mp d3dbsp" (COD2), else empty.
+std::string mapListCommand(std::string_view codversion);
+// Joins the two datagrams a (2000 ms receive) and b (1000 ms receive) of a directory listing so that
+// the one with the "Directory of" line comes first.
+std::string joinListing(std::string a, std::string_view b);
+// Appends the map names (extension dropped) of a joined listing to `maps`.
+void parseMapListing(std::string_view listing, std::vector<std::string>& maps);
+// The value in a variable query's reply when it names `name` (letter case ignored), without the
+// closing colour reset; empty otherwise.
+std::string parseVarGetReply(std::string_view reply, std::string_view name);
+// Appends the config file names (".cfg" kept) of a "dir / .cfg" reply; false when it is none.
+bool parseCfgListing(std::string_view reply, std::vector<std::string>& list);
+
+} // namespace korvix

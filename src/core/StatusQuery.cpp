@@ -1,0 +1,63 @@
+#include "StatusQuery.h"
+
+#include "core/StatusReply.h"
+#include "storage/Trace.h"
+
+#include <mutex>
+
+namespace korvix {
+
+bool Getstatus(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const ExchangeContext& context)
+{
+    const ExchangeTiming& t = context.timing;
+    bool result = false;
+    try {
+        std::string ip;
+        int port = 0;
+        {
+            std::lock_guard guard(server.lock);
+            ip = server.Pip;
+            port = server.Pport;
+        }
+        const std::int32_t t0 = GetTime();
+        std::optional<UdpEndpoint::Datagram> reply;
+        if ((endpoint.hasDestination(ip, port) || endpoint.setDestination(ip, port)) &&
+            endpoint.send("\xFF\xFF\xFF\xFFgetstatus"))
+            reply = endpoint.receive(t.replyTimeoutMs);
+        // Stray datagrams (late replies of earlier exchanges) must not be taken by the next query.
+        while (endpoint.receive(t.statusDrainMs)) {
+        }
+        const std::string bytes = reply ? reply->bytes : std::string();
+        const bool hasHeader = bytes.compare(0, kStatusHeader.size(), kStatusHeader) == 0;
+        const std::int32_t p = GetTime() - t0 - t.statusDrainMs;
+        if (bytes.empty() || bytes[0] == '\0') {
+            std::lock_guard guard(server.lock);
+            server.ping = 999;
+        } else if (hasHeader && bytes.size() >= 2 && bytes[bytes.size() - 2] != '\0') {
+            if (reply->address == ip && reply->port == port) {
+                // Parsed outside the lock; the lists are swapped in whole.
+                const std::string_view text = std::string_view(bytes).substr(std::min<std::size_t>(19, bytes.size()), 9999);
+                Tserverinfo vars;
+                Tplayerinfo players;
+                ParseServerVars(text, vars);
+                ParsePlayers(text, players);
+                std::lock_guard guard(server.lock);
+                if (p > 0)
+                    server.ping = p;
+                server.serverinfo = std::move(vars);
+                server.playerinfo = std::move(players);
+                result = true;
+            } else if (p > 0) {
+                std::lock_guard guard(server.lock);
+                server.ping = p;
+            }
+        }
+    } catch (const std::exception& e) {
+        trace::failure("getstatus Getstatus", e.what());
+        result = false;
+    }
+    trace::line("getstatus fertig servrid:" + std::to_string(serverIndex));
+    return result;
+}
+
+} // namespace korvix

@@ -1,0 +1,137 @@
+#include "StatusReply.h"
+
+#include "core/Tserver.h"
+#include "storage/Numbers.h"
+#include "storage/Trace.h"
+
+#include <exception>
+#include <optional>
+
+namespace korvix {
+namespace {
+
+constexpr std::size_t kMaxText = 250;
+
+std::string_view trimmedBlanks(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+Tplayerinfoitem makePlayer(std::string_view score, std::string_view ping, std::string_view quotedName)
+{
+    Tplayerinfoitem player;
+    player.score = decimalInt(score).value_or(0);
+    player.ping = decimalInt(ping).value_or(999);
+    if (quotedName.size() >= 2)
+        player.name = trimmedBlanks(quotedName.substr(1, quotedName.size() - 2)).substr(0, kMaxText);
+    return player;
+}
+
+} // namespace
+
+void ParseServerVars(std::string_view text, Tserverinfo& list)
+{
+    list.clear();
+    if (text.size() < 2)
+        return;
+    std::string name;
+    std::string value;
+    bool readingValue = false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' || c == '\n') {
+            if (!readingValue) {
+                readingValue = true;
+                continue;
+            }
+            list.push_back({name, value});
+            name.clear();
+            value.clear();
+            readingValue = false;
+            if (c == '\n')
+                return;
+            continue;
+        }
+        // Only the first 250 characters are kept, so there is no need to collect more.
+        std::string& target = readingValue ? value : name;
+        if (target.size() < kMaxText)
+            target += c;
+    }
+}
+
+void ParsePlayers(std::string_view text, Tplayerinfo& list)
+{
+    list.clear();
+    std::size_t newlines = 0;
+    int field = 0;
+    std::string score;
+    std::string ping;
+    std::string name;
+    for (std::size_t j = 0; j < text.size(); ++j) {
+        const char c = text[j];
+        if (c == '\n') {
+            field = 0;
+            if (++newlines >= 2) {
+                list.push_back(makePlayer(score, ping, name));
+                score.clear();
+                ping.clear();
+                name.clear();
+            }
+            continue;
+        }
+        if (newlines == 0)
+            continue;
+        if (field < 3 && c == ' ')
+            ++field;
+        // Every field past the name collects nothing, so counting stops there.
+        if (c == '"' && field < 4 && (j + 1 == text.size() || text[j + 1] != '\n'))
+            ++field;
+        if (field == 0 && c != ' ')
+            score += c;
+        else if (field == 1 && c != ' ')
+            ping += c;
+        else if (field == 3)
+            name += c;
+    }
+}
+
+std::string editionFromProtocol(int protocol, std::string_view previous)
+{
+    if (protocol < 10)
+        return "COD1";
+    if (protocol < 100)
+        return "COD1UO";
+    if (protocol == 115 || protocol >= 117)
+        return "COD2";
+    return std::string(previous);
+}
+
+void GetstatusToArrays(Tserver& server)
+{
+    try {
+        const auto value = [&server](std::string_view name) {
+            return GetServerInfoValueFromName(server.serverinfo, name);
+        };
+        server.protocol = decimalInt(value("protocol")).value_or(0);
+        if (std::string hostname = value("sv_hostname"); !hostname.empty())
+            server.P_name = hostname.substr(0, kMaxText);
+        server.gametype = value("g_gametype").substr(0, 4);
+        server.mapname = value("mapname").substr(0, kMaxText);
+        server.pswrd = value("pswrd") == "1";
+        server.killcam = value("scr_killcam") == "1";
+        server.friendlyfire = value("scr_friendlyfire") == "1";
+        server.punkbuster = value("sv_punkbuster") == "1";
+        server.voice = value("sv_voice") == "1";
+        server.antilag = value("g_antilag") == "1";
+        server.maxclients = decimalInt(value("sv_maxclients")).value_or(0);
+        server.codversion = editionFromProtocol(server.protocol, server.codversion);
+    } catch (const std::exception& e) {
+        trace::failure("getstatus GetstatusToArrays", e.what());
+    }
+}
+
+} // namespace korvix

@@ -1,0 +1,179 @@
+#include "UdpEndpoint.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace korvix {
+namespace {
+
+constexpr int kIdleSliceMs = 30;
+
+std::string errnoText(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+UdpEndpoint::UdpEndpoint(std::size_t receiveBufferSize) : m_bufferSize(receiveBufferSize)
+{
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0) {
+        m_error = errnoText("socket");
+        return;
+    }
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+        m_error = errnoText("bind");
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+UdpEndpoint::~UdpEndpoint()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int UdpEndpoint::localPort() const
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return 0;
+    return ntohs(addr.sin_port);
+}
+
+std::optional<std::string> UdpEndpoint::resolve(std::string_view host, std::string* error)
+{
+    const std::string name(host);
+    in_addr ip{};
+    if (::inet_pton(AF_INET, name.c_str(), &ip) != 1) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+        if (rc != 0 || !found) {
+            if (error)
+                *error = "cannot resolve " + name + ": " + ::gai_strerror(rc);
+            return std::nullopt;
+        }
+        ip = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+        ::freeaddrinfo(found);
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &ip, text, sizeof text);
+    return std::string(text);
+}
+
+bool UdpEndpoint::setDestination(std::string_view host, int port)
+{
+    if (port < 1 || port > 65535) {
+        m_error = "port " + std::to_string(port) + " is out of range";
+        return false;
+    }
+    const auto address = resolve(host, &m_error);
+    if (!address)
+        return false;
+    in_addr ip{};
+    ::inet_pton(AF_INET, address->c_str(), &ip);
+    const std::string name(host);
+    const char* text = address->c_str();
+    m_destHost = name;
+    m_destPort = port;
+    m_destIp = ip.s_addr;
+    m_destAddress = text;
+    return true;
+}
+
+bool UdpEndpoint::send(std::string_view bytes)
+{
+    if (m_fd < 0 || m_destPort == 0) {
+        m_error = "no socket or no destination";
+        return false;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(m_destPort));
+    to.sin_addr.s_addr = m_destIp;
+    const ssize_t n = ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (n != static_cast<ssize_t>(bytes.size())) {
+        m_error = errnoText("sendto");
+        return false;
+    }
+    return true;
+}
+
+std::optional<UdpEndpoint::Datagram> UdpEndpoint::receive(int timeoutMs)
+{
+    if (m_fd < 0)
+        return std::nullopt;
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        const int slice = m_idle ? static_cast<int>(std::min<long long>(std::max<long long>(left, 0), kIdleSliceMs))
+                                 : static_cast<int>(std::max<long long>(left, 0));
+        pollfd pfd{m_fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, slice);
+        if (ready < 0 && errno != EINTR) {
+            m_error = errnoText("poll");
+            return std::nullopt;
+        }
+        if (ready > 0)
+            break;
+        if (m_idle)
+            m_idle();
+        if (steady_clock::now() >= deadline)
+            return std::nullopt;
+    }
+    std::vector<char> buffer(m_bufferSize + 1);
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) {
+        m_error = errnoText("recvfrom");
+        return std::nullopt;
+    }
+    if (static_cast<std::size_t>(n) > m_bufferSize) {
+        m_error = "datagram of " + std::to_string(n) + " bytes exceeds the receive buffer";
+        return std::nullopt;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    return Datagram{std::string(buffer.data(), static_cast<std::size_t>(n)), text, ntohs(from.sin_port)};
+}
+
+std::string UdpEndpoint::receiveFromDestination(int timeoutMs)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left < 0)
+            return {};
+        auto datagram = receive(static_cast<int>(left));
+        if (!datagram) {
+            // An oversized or failed datagram ends nothing: the real reply may still come.
+            if (steady_clock::now() >= deadline)
+                return {};
+            continue;
+        }
+        if (datagram->address == m_destAddress && datagram->port == m_destPort)
+            return std::move(datagram->bytes);
+    }
+}
+
+} // namespace korvix

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvix {
+
+// One UDP socket bound to any local port, with a destination. It keeps its socket for its whole life
+// and serves all servers in turn; a late datagram stays queued for the next receive.
+class UdpEndpoint
+{
+public:
+    struct Datagram
+    {
+        std::string bytes;
+        std::string address; // dotted decimal
+        int port = 0;
+    };
+
+    explicit UdpEndpoint(std::size_t receiveBufferSize = 99999);
+    // The dotted IPv4 address of a dotted address or host name (a blocking lookup); nullopt when none.
+    static std::optional<std::string> resolve(std::string_view host, std::string* error = nullptr);
+    ~UdpEndpoint();
+    UdpEndpoint(const UdpEndpoint&) = delete;
+    UdpEndpoint& operator=(const UdpEndpoint&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    const std::string& lastError() const { return m_error; }
+    int localPort() const;
+
+    // A dotted address or a host name (resolved here, blocking); false for a port outside 1..65535.
+    bool setDestination(std::string_view host, int port);
+    bool hasDestination(std::string_view host, int port) const { return m_destHost == host && m_destPort == port; }
+
+    bool send(std::string_view bytes);
+    // One datagram from anyone within the timeout; nullopt on timeout or error (see lastError).
+    // A datagram longer than the receive buffer is an error.
+    std::optional<Datagram> receive(int timeoutMs);
+    // One datagram from the destination within the timeout; datagrams from any other sender are
+    // dropped and the wait goes on until the same deadline. Empty text when none came.
+    std::string receiveFromDestination(int timeoutMs);
+
+    // Called at least every few tens of milliseconds while a receive waits, so that a user interface
+    // driving this endpoint keeps painting and can set the abort flag.
+    void setIdleHook(std::function<void()> hook) { m_idle = std::move(hook); }
+    const std::function<void()>& idleHook() const { return m_idle; }
+
+private:
+    int m_fd = -1;
+    std::size_t m_bufferSize;
+    std::string m_destHost;
+    int m_destPort = 0;
+    std::string m_destAddress; // resolved dotted form, compared with senders
+    unsigned m_destIp = 0;     // network order
+    std::string m_error;
+    std::function<void()> m_idle;
+};
+
+} // namespace korvix
