@@ -88,6 +88,8 @@ ExchangeContext exchangeContext(const QueryOptions& o)
     ExchangeContext context;
     context.timing.replyTimeoutMs = o.timeoutMs;
     context.timing.maxAttempts = o.attempts;
+    // A poller waits for stray datagrams so they cannot pollute its next query; a one-shot process ends instead.
+    context.timing.statusDrainMs = 0;
     return context;
 }
 

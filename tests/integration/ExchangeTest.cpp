@@ -1,0 +1,332 @@
+// The client's exchanges against simulated game servers on loopback.
+#include "core/RconQueries.h"
+#include "core/StatusQuery.h"
+#include "core/StatusReply.h"
+#include "testserver/ServerFarm.h"
+#include "testserver/StockContent.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace korvix;
+namespace ts = korvix::testserver;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kPassword = "s3cret pw"; // a blank works only between the quotes
+
+ts::Player player(std::string name, int score, int ping, int guid, int slot = -1)
+{
+    ts::Player p;
+    p.slot = slot;
+    p.name = std::move(name);
+    p.score = score;
+    p.ping = ping;
+    p.guid = guid;
+    return p;
+}
+
+ts::ServerConfig config(ts::Edition edition)
+{
+    ts::ServerConfig c;
+    c.edition = edition;
+    c.hostname = "^1Test ^7Server";
+    c.mapname = "mp_toujane";
+    c.gametype = "sd";
+    c.rconPassword = kPassword;
+    c.players = {player("^1Red^7Fox", 5, 40, 0), player("Some Body", 17, 112, 421337)};
+    return c;
+}
+
+// Short waits so that a test of all 22 attempts takes a second, not fifty.
+ExchangeContext fastContext(ExchangeControl* control = nullptr)
+{
+    ExchangeContext c;
+    c.control = control;
+    c.timing.replyTimeoutMs = 40;
+    c.timing.mapReplyTimeoutMs = 40;
+    c.timing.retryPauseMs = 5;
+    c.timing.jitterMs = 5;
+    c.timing.pacingMs = 0;
+    c.timing.statusDrainMs = 30;
+    c.timing.listingSecondMs = 100;
+    return c;
+}
+
+class ExchangeTest : public ::testing::Test
+{
+protected:
+    ts::ServerFarm farm;
+
+    std::shared_ptr<Tserver> clientFor(const ts::GameServer& game, std::string password = kPassword)
+    {
+        auto s = std::make_shared<Tserver>();
+        s->Pip = "127.0.0.1";
+        s->Pport = game.port();
+        s->Prconpw = std::move(password);
+        s->online = true;
+        return s;
+    }
+};
+
+TEST_F(ExchangeTest, StatusQueryOfEachEdition)
+{
+    struct Case { ts::Edition edition; int protocol; const char* codversion; };
+    const Case cases[] = {{ts::Edition::Cod1, 6, "COD1"}, {ts::Edition::UnitedOffensive, 22, "COD1UO"}, {ts::Edition::Cod2, 118, "COD2"}};
+    std::vector<ts::GameServer*> games;
+    for (const auto& c : cases)
+        games.push_back(&farm.addServer(config(c.edition)));
+    farm.start();
+    UdpEndpoint endpoint;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        auto s = clientFor(*games[i]);
+        s->P_name = "my name";
+        ASSERT_TRUE(Getstatus(endpoint, *s, 0, fastContext())) << cases[i].codversion;
+        std::lock_guard guard(s->lock);
+        GetstatusToArrays(*s);
+        EXPECT_EQ(s->protocol, cases[i].protocol);
+        EXPECT_EQ(s->codversion, cases[i].codversion);
+        EXPECT_EQ(s->P_name, "^1Test ^7Server");
+        EXPECT_EQ(s->mapname, "mp_toujane");
+        EXPECT_EQ(s->gametype, "sd");
+        EXPECT_EQ(s->maxclients, 20);
+        EXPECT_GE(s->ping, 0);
+        EXPECT_LT(s->ping, 999);
+        ASSERT_EQ(s->playerinfo.size(), 2u);
+        EXPECT_EQ(s->playerinfo[0].name, "^1Red^7Fox");
+        EXPECT_EQ(s->playerinfo[1].name, "Some Body");
+        EXPECT_EQ(s->playerinfo[1].score, 17);
+        EXPECT_EQ(s->playerinfo[1].ping, 112);
+    }
+}
+
+TEST_F(ExchangeTest, SilentServerIsOfflineWithPing999)
+{
+    auto& game = farm.addServer(config(ts::Edition::Cod2));
+    game.setSilent(true);
+    farm.start();
+    UdpEndpoint endpoint;
+    auto s = clientFor(game);
+    s->serverinfo = {{"kept", "1"}};
+    EXPECT_FALSE(Getstatus(endpoint, *s, 0, fastContext()));
+    EXPECT_EQ(s->ping, 999);
+    EXPECT_EQ(s->serverinfo.size(), 1u) << "the last known variables stay";
+}
+
+// A raw socket that answers getstatus with a valid reply sent from another socket (another port).
+TEST_F(ExchangeTest, StatusReplyFromAnotherPortIsNotTaken)
+{
+    const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+    auto s = std::make_shared<Tserver>();
+    s->Pip = "127.0.0.1";
+    s->Pport = ntohs(addr.sin_port);
+    auto answered = std::async(std::launch::async, [&] {
+        char buf[100];
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        if (::recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen) <= 0)
+            return false;
+        const std::string reply = std::string(kStatusHeader) + "\n\\sv_hostname\\spoof\\protocol\\118\n";
+        return ::sendto(other, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen) > 0;
+    });
+    UdpEndpoint endpoint;
+    EXPECT_FALSE(Getstatus(endpoint, *s, 0, fastContext()));
+    EXPECT_TRUE(answered.get());
+    EXPECT_TRUE(s->serverinfo.empty());
+    ::close(server);
+    ::close(other);
+}
+
+TEST_F(ExchangeTest, PacingKeepsSixHundredMillisecondsBetweenExchanges)
+{
+    auto& game = farm.addServer(config(ts::Edition::Cod2));
+    farm.start();
+    UdpEndpoint endpoint;
+    auto s = clientFor(game);
+    ExchangeContext context; // the real pacing
+    ASSERT_FALSE(SendUDPCMD(endpoint, *s, 0, "say one", context).empty());
+    const auto firstEnded = Clock::now();
+    ASSERT_FALSE(SendUDPCMD(endpoint, *s, 0, "say two", context).empty());
+    const auto log = game.rconLog();
+    ASSERT_EQ(log.size(), 2u);
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(log[1].received - firstEnded).count();
+    EXPECT_GE(gap, 600);
+    EXPECT_LT(gap, 700 + 50) << "600 ms plus at most 99 ms of jitter, plus scheduling";
+}
+
+TEST_F(ExchangeTest, DeadServerGetsEveryAttemptAndOfflineServerNone)
+{
+    auto& game = farm.addServer(config(ts::Edition::Cod2));
+    game.setSilent(true);
+    farm.start();
+    UdpEndpoint endpoint;
+    auto s = clientFor(game);
+    EXPECT_TRUE(SendUDPCMD(endpoint, *s, 0, "status", fastContext()).empty());
+    EXPECT_TRUE(game.waitForDatagramCount(22, 1s));
+    EXPECT_EQ(game.datagramCount(), 22u);
+
+    s->online = false;
+    EXPECT_TRUE(SendUDPCMD(endpoint, *s, 0, "status", fastContext()).empty());
+    s->online = true;
+    s->Prconpw.clear();
+    EXPECT_TRUE(SendUDPCMD(endpoint, *s, 0, "status", fastContext()).empty());
+    EXPECT_FALSE(game.waitForDatagramCount(23, 100ms)) << "offline or password-less servers get nothing";
+}
+
+TEST_F(ExchangeTest, AbortEndsOnlyTheSelectedServersRetries)
+{
+    auto& selected = farm.addServer(config(ts::Edition::Cod2));
+    auto& other = farm.addServer(config(ts::Edition::Cod2));
+    selected.setSilent(true);
+    other.setSilent(true);
+    farm.start();
+    ExchangeControl control;
+    control.SelectedIndex = 0;
+    ExchangeContext context = fastContext(&control);
+    auto a = clientFor(selected);
+    auto b = clientFor(other);
+    auto first = std::async(std::launch::async, [&] {
+        UdpEndpoint e;
+        return SendUDPCMD(e, *a, 0, "status", context);
+    });
+    auto second = std::async(std::launch::async, [&] {
+        UdpEndpoint e;
+        return SendUDPCMD(e, *b, 1, "status", context);
+    });
+    ASSERT_TRUE(selected.waitForDatagramCount(3, 2s));
+    control.abortflag = true;
+    EXPECT_TRUE(first.get().empty());
+    EXPECT_TRUE(second.get().empty());
+    EXPECT_LT(selected.datagramCount(), 22u);
+    EXPECT_EQ(other.datagramCount(), 22u);
+}
+
+TEST_F(ExchangeTest, WrongPasswordReturnsTheServersComplaint)
+{
+    struct Case { ts::Edition edition; const char* complaint; };
+    const Case cases[] = {{ts::Edition::Cod1, "Bad rconpassword."}, {ts::Edition::UnitedOffensive, "Bad rconpassword."},
+                          {ts::Edition::Cod2, "Invalid password."}};
+    std::vector<ts::GameServer*> games;
+    for (const auto& c : cases)
+        games.push_back(&farm.addServer(config(c.edition)));
+    farm.start();
+    UdpEndpoint endpoint;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        auto s = clientFor(*games[i], "wrong");
+        const std::string reply = SendUDPCMD(endpoint, *s, 0, "status", fastContext());
+        EXPECT_EQ(reply.substr(0, 10), "\xFF\xFF\xFF\xFFprint\n");
+        EXPECT_NE(reply.find(cases[i].complaint), std::string::npos) << reply;
+        Tserver& server = *s;
+        EXPECT_FALSE(Status(endpoint, server, 0, fastContext()));
+    }
+}
+
+TEST_F(ExchangeTest, SpoofedReplyFromAnotherPortIsIgnored)
+{
+    auto& game = farm.addServer(config(ts::Edition::Cod2));
+    game.setDelay(150);
+    farm.start();
+    UdpEndpoint endpoint;
+    auto s = clientFor(game);
+    ExchangeContext patient = fastContext();
+    patient.timing.replyTimeoutMs = 2000;
+    auto reply = std::async(std::launch::async, [&] { return SendUDPCMD(endpoint, *s, 0, "say hello", patient); });
+    ASSERT_TRUE(game.waitForRconLog(1, 2s));
+    const int spoofer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<std::uint16_t>(endpoint.localPort()));
+    const std::string forged = "\xFF\xFF\xFF\xFFprint\nforged";
+    ASSERT_GT(::sendto(spoofer, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ::close(spoofer);
+    const std::string got = reply.get();
+    EXPECT_EQ(got.find("forged"), std::string::npos);
+    EXPECT_EQ(got.substr(0, 10), "\xFF\xFF\xFF\xFFprint\n");
+    EXPECT_EQ(game.rconLog().size(), 1u) << "the real reply was taken within the first attempt";
+}
+
+TEST_F(ExchangeTest, PasswordWithQuotesIsSentUnchanged)
+{
+    EXPECT_EQ(rconDatagram("a\"b", "status"), "\xFF\xFF\xFF\xFFrcon \"a\"b\" status");
+}
+
+TEST_F(ExchangeTest, RconStatusTableInReorderedDatagrams)
+{
+    auto c = config(ts::Edition::Cod2);
+    for (int i = 0; i < 12; ++i)
+        c.players.push_back(player("^" + std::to_string(i % 10) + "Player " + std::to_string(i), i, 30 + i, 100000 + i));
+    auto& game = farm.addServer(c);
+    game.setPrintChunkSize(300); // about four datagrams
+    game.setReorder(true);
+    farm.start();
+    UdpEndpoint endpoint;
+    auto s = clientFor(game);
+    ASSERT_TRUE(Status(endpoint, *s, 0, fastContext()));
+    std::lock_guard guard(s->lock);
+    ASSERT_EQ(s->statusinfo.size(), 14u);
+    EXPECT_EQ(s->statusinfo[0].name, "^1Red^7Fox");
+    EXPECT_EQ(s->statusinfo[1].guid, "421337");
+    EXPECT_EQ(s->statusinfo[1].name, "Some Body");
+    for (std::size_t i = 2; i < 14; ++i) {
+        const int n = static_cast<int>(i) - 2;
+        EXPECT_EQ(s->statusinfo[i].name, "^" + std::to_string(n % 10) + "Player " + std::to_string(n));
+        EXPECT_EQ(s->statusinfo[i].ping, 30 + n);
+        EXPECT_EQ(s->statusinfo[i].guid, std::to_string(100000 + n));
+        EXPECT_EQ(s->statusinfo[i].rate, 25000);
+    }
+}
+
+TEST_F(ExchangeTest, MapListVariablesAndConfigFiles)
+{
+    std::vector<ts::GameServer*> games;
+    for (auto edition : {ts::Edition::Cod1, ts::Edition::Cod2}) {
+        auto c = config(edition);
+        c.joinPassword = "abc";
+        games.push_back(&farm.addServer(c));
+    }
+    games[1]->setPrintChunkSize(200);
+    games[1]->setReorder(true); // the listing's second datagram arrives first
+    farm.start();
+    UdpEndpoint endpoint;
+    for (auto* game : games) {
+        auto s = clientFor(*game);
+        ASSERT_TRUE(Getstatus(endpoint, *s, 0, fastContext()));
+        {
+            std::lock_guard guard(s->lock);
+            GetstatusToArrays(*s);
+        }
+        std::vector<std::string> maps;
+        ASSERT_TRUE(FetchMaplist(endpoint, *s, 0, maps, fastContext())) << s->codversion;
+        ASSERT_FALSE(maps.empty());
+        const auto& stock = ts::stockMaps(game->edition());
+        for (const auto& m : maps)
+            EXPECT_NE(std::find(stock.begin(), stock.end(), m), stock.end()) << m;
+        EXPECT_EQ(maps.front(), stock.front());
+
+        EXPECT_EQ(VarGet(endpoint, *s, 0, "g_password", fastContext()), "abc");
+        EXPECT_EQ(VarGet(endpoint, *s, 0, "G_GAMETYPE", fastContext()), "sd");
+        EXPECT_EQ(VarGet(endpoint, *s, 0, "no_such_variable", fastContext()), "");
+
+        std::vector<std::string> cfgs;
+        ASSERT_TRUE(GetCFGlist(endpoint, *s, 0, cfgs, fastContext()));
+        ASSERT_FALSE(cfgs.empty());
+        for (const auto& f : cfgs)
+            EXPECT_EQ(f.substr(f.size() - 4), ".cfg") << f;
+    }
+}
+
+} // namespace
