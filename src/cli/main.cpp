@@ -1,5 +1,6 @@
 // korvix2-cli: scripting front end over the same libraries as the GUI.
 #include "CliContext.h"
+#include "IdentityCommands.h"
 #include "QueryCommands.h"
 #include "ServersCommand.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
 
     addServersCommand(app, context, exitCode);
     addQueryCommands(app, context, exitCode);
+    addIdentityCommands(app, context, exitCode);
 
     try {
         app.parse(argc, argv);

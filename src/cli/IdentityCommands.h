@@ -1,0 +1,12 @@
+#pragma once
+
+#include "CliContext.h"
+
+#include <CLI/CLI.hpp>
+
+namespace korvix::cli {
+
+// `country IP`, `guids list`, `guids lookup GUID`.
+void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode);
+
+} // namespace korvix::cli

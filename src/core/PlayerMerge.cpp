@@ -1,0 +1,162 @@
+#include "PlayerMerge.h"
+
+#include "identity/IpRanges.h"
+#include "identity/Tguids.h"
+#include "storage/Trace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+
+namespace korvix {
+namespace {
+
+struct Place
+{
+    bool rangeLooked = false;
+    std::string countrycode;
+    std::string countryname;
+    bool providerLooked = false;
+    std::string provider;
+};
+
+std::string lower(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The lookups a row will need, decided the way the merge will decide them.
+void planLookups(const Tserver& server, std::map<std::string, Place>& places, bool& anyProvider)
+{
+    for (const auto& r : server.statusinfo) {
+        const std::string ip = AddressHost(r.address);
+        const auto m = std::find_if(server.statusinfoaddon.begin(), server.statusinfoaddon.end(),
+                                    [&](const Tstatusinfoaddonitem& a) { return a.name == r.name; });
+        const bool exists = m != server.statusinfoaddon.end();
+        Place& p = places[ip];
+        if (!ip.empty() && (!exists || m->countrycode.empty()))
+            p.rangeLooked = true;
+        if (!exists || m->provider.empty()) {
+            p.providerLooked = true;
+            anyProvider = true;
+        }
+    }
+}
+
+void fillRow(Tstatusinfoaddonitem& a, const Tstatusinfoitem& r, Tguids* guids)
+{
+    a.num = r.num;
+    a.name = r.name;
+    a.ping = r.ping;
+    a.guid = r.guid;
+    a.score = r.score;
+    a.lastmsg = r.lastmsg;
+    a.address = r.address;
+    a.qport = r.qport;
+    a.rate = r.rate;
+    a.ip = AddressHost(r.address);
+    a.guidname = guids ? guids->GetNameFromGuid(guidNumber(r.guid), r.name) : std::string();
+}
+
+} // namespace
+
+std::string AddressHost(std::string_view address)
+{
+    const auto colon = address.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(address.substr(0, colon));
+}
+
+bool PlayerinfoToInfoaddons(Tserver& server)
+{
+    bool added = false;
+    std::lock_guard guard(server.lock);
+    try {
+        auto& merged = server.statusinfoaddon;
+        for (auto& row : merged)
+            row.stale = true;
+        for (const auto& p : server.playerinfo) {
+            bool matched = false;
+            for (auto& row : merged) {
+                if (row.name == p.name) {
+                    row.score = p.score;
+                    row.ping = p.ping;
+                    row.stale = false;
+                    matched = true;
+                }
+            }
+            if (!matched) {
+                Tstatusinfoaddonitem row;
+                row.name = p.name;
+                row.score = p.score;
+                row.ping = p.ping;
+                merged.push_back(std::move(row));
+                added = true;
+            }
+        }
+        for (std::size_t i = merged.size(); i-- > 0;) {
+            if (merged[i].stale)
+                merged.deleteAt(i);
+        }
+    } catch (const std::exception& e) {
+        trace::failure("getstatus PlayerinfoToInfoaddons", e.what());
+    }
+    return added;
+}
+
+void StatusToInfoaddons(Tserver& server, const PlayerLookups& lookups)
+{
+    try {
+        std::map<std::string, Place> places;
+        bool anyProvider = false;
+        {
+            std::lock_guard guard(server.lock);
+            planLookups(server, places, anyProvider);
+        }
+        for (auto& [ip, place] : places) {
+            try {
+                if (place.rangeLooked && lookups.ranges && !lookups.ranges->empty()) {
+                    const IpRangeRec& rec = (*lookups.ranges)[lookups.ranges->GetRangesIndexFromIP(ip)];
+                    place.countrycode = lower(rec.CountryCode);
+                    place.countryname = rec.CountryName;
+                } else {
+                    place.rangeLooked = false;
+                }
+                if (place.providerLooked && lookups.provider)
+                    place.provider = lookups.provider(ip);
+                else
+                    place.providerLooked = false;
+            } catch (const std::exception& e) {
+                place = Place{};
+                trace::failure("getstatus StatusToInfoaddons2", e.what());
+            }
+        }
+        std::lock_guard guard(server.lock);
+        auto& merged = server.statusinfoaddon;
+        for (const auto& r : server.statusinfo) {
+            const auto m = std::find_if(merged.begin(), merged.end(),
+                                        [&](const Tstatusinfoaddonitem& a) { return a.name == r.name; });
+            const bool exists = m != merged.end();
+            Tstatusinfoaddonitem fresh;
+            Tstatusinfoaddonitem& row = exists ? *m : fresh;
+            fillRow(row, r, lookups.guids);
+            const auto place = places.find(row.ip);
+            if (place != places.end()) {
+                if (row.countrycode.empty() && !row.ip.empty() && place->second.rangeLooked) {
+                    row.countrycode = place->second.countrycode;
+                    row.countryname = place->second.countryname;
+                }
+                if (row.provider.empty() && place->second.providerLooked)
+                    row.provider = place->second.provider;
+            }
+            if (!exists)
+                merged.push_back(std::move(fresh));
+        }
+    } catch (const std::exception& e) {
+        trace::failure("getstatus StatusToInfoaddons", e.what());
+    }
+}
+
+} // namespace korvix

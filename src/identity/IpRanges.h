@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvix {
+
+// One record of ipranges.dat, 72 bytes little-endian: first and last address as signed 64-bit
+// numbers, then the country code (length byte + 2) and name (length byte + 52), Windows-1252.
+struct IpRangeRec
+{
+    static constexpr std::size_t kSize = 72;
+    std::int64_t RangeStart = 0;
+    std::int64_t RangeEnd = 0;
+    std::string CountryCode; // at most 2 characters
+    std::string CountryName; // at most 52 characters
+};
+
+// The address ranges, in file order, held for the whole run and read without a lock after loading.
+// Record 0 doubles as the answer when no range matches.
+class IpRanges
+{
+public:
+    // A missing file gives an empty table; whole records are read and a partial tail is ignored.
+    bool load(const std::filesystem::path& file, std::string* error = nullptr);
+    void loadBytes(std::string_view bytes);
+    static std::string encode(const std::vector<IpRangeRec>& records);
+
+    std::size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+    const IpRangeRec& operator[](std::size_t i) const { return m_records[i]; }
+
+    // The address as the ranges number it, parsed as the lookup does; nullopt for a text that is none.
+    static std::optional<std::int64_t> addressNumber(std::string_view address);
+    // The index of the range holding the dotted address; 0 when none does or the text is no address.
+    int GetRangesIndexFromIP(std::string_view address) const;
+
+private:
+    std::vector<IpRangeRec> m_records;
+};
+
+} // namespace korvix

@@ -1,0 +1,180 @@
+#include "Tguids.h"
+
+#include "storage/AtomicFile.h"
+#include "storage/ByteReader.h"
+#include "storage/Numbers.h"
+#include "storage/Trace.h"
+
+#include <algorithm>
+
+namespace korvix {
+namespace {
+
+std::string_view trimBlanks(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20)
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20)
+        s.remove_suffix(1);
+    return s;
+}
+
+// A first sighting keeps 39 characters, an administrator's name all 40 the record holds.
+std::string trimmedName(std::string_view name, std::size_t limit)
+{
+    return std::string(trimBlanks(trimBlanks(name).substr(0, limit)));
+}
+
+std::string firstSightingName(std::string_view name)
+{
+    return trimmedName(name, GuidRec::kNameCapacity - 1);
+}
+
+std::string adminName(std::string_view name)
+{
+    return trimmedName(name, GuidRec::kNameCapacity);
+}
+
+} // namespace
+
+std::int32_t guidNumber(std::string_view text)
+{
+    return decimalInt(text).value_or(0);
+}
+
+bool isSixCharacterGuid(std::int32_t guid)
+{
+    return std::to_string(guid).size() == 6;
+}
+
+GuidLoadResult Tguids::LoadGuids(const std::filesystem::path& file)
+{
+    GuidLoadResult result;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        std::lock_guard guard(m_lock);
+        m_records.clear();
+        m_modified = false;
+        return result;
+    }
+    auto bytes = files::readAll(file, &result.error);
+    if (!bytes) {
+        result.ok = false;
+        return result;
+    }
+    loadBytes(*bytes);
+    return result;
+}
+
+void Tguids::loadBytes(std::string_view bytes)
+{
+    std::vector<GuidRec> loaded;
+    loaded.reserve(bytes.size() / GuidRec::kSize);
+    for (std::size_t pos = 0; pos + GuidRec::kSize <= bytes.size(); pos += GuidRec::kSize) {
+        ByteReader in(bytes.substr(pos, GuidRec::kSize));
+        GuidRec r;
+        std::uint8_t len = 0;
+        std::string_view chars;
+        in.readLE(r.Guid);
+        in.readU8(len);
+        in.readBytes(GuidRec::kNameCapacity, chars);
+        r.PlayerName = std::string(chars.substr(0, std::min<std::size_t>(len, GuidRec::kNameCapacity)));
+        loaded.push_back(std::move(r));
+    }
+    std::lock_guard guard(m_lock);
+    m_records = std::move(loaded);
+    m_modified = false;
+}
+
+std::string Tguids::encode() const
+{
+    std::lock_guard guard(m_lock);
+    std::string out;
+    out.reserve(m_records.size() * GuidRec::kSize);
+    for (const auto& r : m_records) {
+        appendLE(out, static_cast<std::uint32_t>(r.Guid), 4);
+        const std::size_t len = std::min(r.PlayerName.size(), GuidRec::kNameCapacity);
+        out += static_cast<char>(len);
+        out += std::string_view(r.PlayerName).substr(0, len);
+        out.append(GuidRec::kNameCapacity - len, '\0');
+    }
+    return out;
+}
+
+bool Tguids::SaveGuids(const std::filesystem::path& file, std::string* error)
+{
+    if (!files::writeAtomically(file, encode(), error))
+        return false;
+    std::lock_guard guard(m_lock);
+    m_modified = false;
+    return true;
+}
+
+std::vector<GuidRec>::iterator Tguids::findLocked(std::int32_t guid)
+{
+    return std::find_if(m_records.begin(), m_records.end(), [guid](const GuidRec& r) { return r.Guid == guid; });
+}
+
+std::string Tguids::GetNameFromGuid(std::int32_t guid, std::string_view currentName)
+{
+    if (!isSixCharacterGuid(guid))
+        return {};
+    std::lock_guard guard(m_lock);
+    const auto it = findLocked(guid);
+    if (it != m_records.end())
+        return it->PlayerName;
+    m_records.push_back({guid, firstSightingName(currentName)});
+    m_modified = true;
+    return {};
+}
+
+void Tguids::SetNewNameForGuid(std::int32_t guid, std::string_view name)
+{
+    if (!isSixCharacterGuid(guid))
+        return;
+    std::lock_guard guard(m_lock);
+    const auto it = findLocked(guid);
+    if (it != m_records.end())
+        it->PlayerName = adminName(name);
+    else
+        m_records.push_back({guid, firstSightingName(name)});
+    m_modified = true;
+}
+
+std::vector<GuidRec> Tguids::records() const
+{
+    std::lock_guard guard(m_lock);
+    return m_records;
+}
+
+std::size_t Tguids::count() const
+{
+    std::lock_guard guard(m_lock);
+    return m_records.size();
+}
+
+void Tguids::clear()
+{
+    std::lock_guard guard(m_lock);
+    m_records.clear();
+    m_modified = true;
+}
+
+void Tguids::setOrAppend(std::int32_t guid, std::string_view name)
+{
+    std::lock_guard guard(m_lock);
+    const auto it = findLocked(guid);
+    if (it != m_records.end())
+        it->PlayerName = std::string(name.substr(0, GuidRec::kNameCapacity));
+    else
+        m_records.push_back({guid, std::string(name.substr(0, GuidRec::kNameCapacity))});
+    m_modified = true;
+}
+
+bool Tguids::modified() const
+{
+    std::lock_guard guard(m_lock);
+    return m_modified;
+}
+
+} // namespace korvix

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvix {
+
+// One record of guids.dat, 45 bytes: the GUID as a signed 32-bit number, then the name as a length
+// byte and 40 character bytes (Windows-1252).
+struct GuidRec
+{
+    static constexpr std::size_t kSize = 45;
+    static constexpr std::size_t kNameCapacity = 40;
+    std::int32_t Guid = 0;
+    std::string PlayerName;
+};
+
+struct GuidLoadResult
+{
+    bool ok = true;
+    std::string error;
+};
+
+// The player GUID database: for every six-character GUID seen, the first name seen with it unless the
+// administrator replaced it. Workers look names up while the window lists and edits the records, so
+// every access takes the one lock.
+class Tguids
+{
+public:
+    // A missing file gives an empty database; whole records are read and a partial tail is ignored.
+    GuidLoadResult LoadGuids(const std::filesystem::path& file);
+    void loadBytes(std::string_view bytes);
+    // Replaces the file atomically with every record in order.
+    bool SaveGuids(const std::filesystem::path& file, std::string* error = nullptr);
+    std::string encode() const;
+
+    // The stored name for the GUID, recording a new GUID with the current name (first 39 characters,
+    // blanks trimmed) and then answering empty. Only GUIDs whose decimal text has 6 characters count.
+    std::string GetNameFromGuid(std::int32_t guid, std::string_view currentName);
+    // The administrator's name for the GUID: trimmed, at most 40 characters.
+    void SetNewNameForGuid(std::int32_t guid, std::string_view name);
+
+    // For the database window and the exchange file.
+    std::vector<GuidRec> records() const;
+    std::size_t count() const;
+    void clear();
+    // The first record with the GUID gets the name, or a record is appended (import).
+    void setOrAppend(std::int32_t guid, std::string_view name);
+    // Whether the database changed since the last save (or load).
+    bool modified() const;
+
+private:
+    std::vector<GuidRec>::iterator findLocked(std::int32_t guid);
+
+    mutable std::mutex m_lock;
+    std::vector<GuidRec> m_records;
+    bool m_modified = false;
+};
+
+// "abc123" -> the GUID number the game's status table means, 0 when the text is no number.
+std::int32_t guidNumber(std::string_view text);
+bool isSixCharacterGuid(std::int32_t guid);
+
+} // namespace korvix

@@ -1,0 +1,22 @@
+// Arbitrary bytes as guids.dat: whole records load, a torn tail is ignored, names stay within 40 bytes.
+#include "identity/Tguids.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    korvix::Tguids db;
+    db.loadBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (db.count() != size / korvix::GuidRec::kSize)
+        std::abort();
+    for (const auto& r : db.records()) {
+        if (r.PlayerName.size() > korvix::GuidRec::kNameCapacity)
+            std::abort();
+        db.GetNameFromGuid(r.Guid, r.PlayerName);
+    }
+    if (db.encode().size() != db.count() * korvix::GuidRec::kSize)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,2 @@
+korvix2_fuzz_target(fuzz_guids_dat GuidsDatFuzz.cpp LIBS korvix2_identity)
+korvix2_fuzz_target(fuzz_ipranges_dat IpRangesDatFuzz.cpp LIBS korvix2_identity)

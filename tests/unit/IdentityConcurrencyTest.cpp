@@ -1,0 +1,80 @@
+// Workers merge rcon tables (GUID lookups inside each server's lock) while the window thread lists,
+// searches and renames GUIDs and reads the merged tables: run under ThreadSanitizer by `make test`.
+#include "core/PlayerMerge.h"
+#include "identity/IpRanges.h"
+#include "identity/Tguids.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace korvix;
+
+namespace {
+
+TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
+{
+    Tguids guids;
+    IpRanges ranges;
+    ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFFFFLL, "ZZ", "Anywhere"}}));
+    PlayerLookups lookups{&guids, &ranges, [](const std::string&) { return std::string("host"); }};
+
+    constexpr int kServers = 4;
+    std::vector<std::unique_ptr<Tserver>> servers;
+    for (int s = 0; s < kServers; ++s)
+        servers.push_back(std::make_unique<Tserver>());
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int s = 0; s < kServers; ++s) {
+        workers.emplace_back([&, s] {
+            Tserver& server = *servers[s];
+            for (int round = 0; round < 300; ++round) {
+                {
+                    std::lock_guard guard(server.lock);
+                    server.playerinfo.clear();
+                    server.statusinfo.clear();
+                    for (int p = 0; p < 8; ++p) {
+                        const int id = 100000 + (round * 8 + p) % 500;
+                        const std::string name = "P" + std::to_string(id) + "-" + std::to_string(s);
+                        server.playerinfo.push_back({name, 10, p});
+                        Tstatusinfoitem r;
+                        r.num = p;
+                        r.name = name;
+                        r.guid = std::to_string(id);
+                        r.address = "198.51.100." + std::to_string(p) + ":28960";
+                        server.statusinfo.push_back(r);
+                    }
+                }
+                PlayerinfoToInfoaddons(server);
+                StatusToInfoaddons(server, lookups);
+            }
+        });
+    }
+    std::size_t seen = 0;
+    std::thread window([&] {
+        while (!stop) {
+            for (const auto& r : guids.records())
+                seen += r.PlayerName.size();
+            guids.SetNewNameForGuid(100007, "Renamed");
+            for (auto& server : servers) {
+                std::lock_guard guard(server->lock);
+                for (const auto& row : server->statusinfoaddon)
+                    seen += row.guidname.size();
+            }
+        }
+    });
+    for (auto& w : workers)
+        w.join();
+    stop = true;
+    window.join();
+
+    EXPECT_EQ(guids.count(), 500u) << "every GUID recorded exactly once";
+    EXPECT_EQ(guids.GetNameFromGuid(100007, ""), "Renamed");
+    for (const auto& server : servers)
+        EXPECT_EQ(server->statusinfoaddon.size(), 8u);
+    EXPECT_GT(seen, 0u);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "core/PlayerMerge.h"
+#include "identity/IpRanges.h"
+#include "identity/Tguids.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvix;
+
+namespace {
+
+Tplayerinfoitem p(std::string name, int score, int ping)
+{
+    return {std::move(name), ping, score};
+}
+
+Tstatusinfoitem row(int num, std::string name, std::string guid, std::string address)
+{
+    Tstatusinfoitem r;
+    r.num = num;
+    r.name = std::move(name);
+    r.guid = std::move(guid);
+    r.address = std::move(address);
+    r.ping = 50 + num;
+    r.score = num;
+    r.rate = 25000;
+    r.qport = "1500";
+    return r;
+}
+
+std::vector<std::string> names(const Tserver& s)
+{
+    std::vector<std::string> out;
+    for (const auto& r : s.statusinfoaddon)
+        out.push_back(r.name);
+    return out;
+}
+
+class PlayerMergeTest : public ::testing::Test
+{
+protected:
+    Tserver server;
+    Tguids guids;
+    IpRanges ranges;
+    int providerCalls = 0;
+    PlayerLookups lookups;
+
+    void SetUp() override
+    {
+        ranges.loadBytes(IpRanges::encode({{0, 0, "ZZ", "Unknown"},
+                                           {(192LL << 24) + (0 << 16) + (2 << 8), (192LL << 24) + (0 << 16) + (2 << 8) + 255, "DE", "Germany"}}));
+        lookups.guids = &guids;
+        lookups.ranges = &ranges;
+        lookups.provider = [this](const std::string& ip) {
+            ++providerCalls;
+            return ip.empty() ? std::string("?") : "host-" + ip;
+        };
+    }
+};
+
+TEST_F(PlayerMergeTest, NewNamesAreReportedOnce)
+{
+    server.playerinfo = {p("A", 1, 10), p("B", 2, 20)};
+    EXPECT_TRUE(PlayerinfoToInfoaddons(server));
+    EXPECT_FALSE(PlayerinfoToInfoaddons(server));
+    server.playerinfo = {p("B", 5, 30), p("C", 0, 999)};
+    EXPECT_TRUE(PlayerinfoToInfoaddons(server));
+    EXPECT_EQ(names(server), (std::vector<std::string>{"B", "C"})) << "A left; C is appended at the end";
+    EXPECT_EQ(server.statusinfoaddon[0].score, 5);
+    EXPECT_EQ(server.statusinfoaddon[0].ping, 30);
+}
+
+TEST_F(PlayerMergeTest, DuplicateNamesShareOneRow)
+{
+    server.playerinfo = {p("Twin", 1, 10), p("Twin", 7, 70)};
+    EXPECT_TRUE(PlayerinfoToInfoaddons(server));
+    ASSERT_EQ(server.statusinfoaddon.size(), 1u) << "the first creates the row, the second updates it";
+    EXPECT_EQ(server.statusinfoaddon[0].score, 7);
+    EXPECT_FALSE(PlayerinfoToInfoaddons(server));
+    EXPECT_EQ(server.statusinfoaddon.size(), 1u);
+}
+
+TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
+{
+    server.playerinfo = {p("^1Red", 3, 40)};
+    PlayerinfoToInfoaddons(server);
+    server.statusinfo.push_back(row(0, "^1Red", "421337", "192.0.2.10:28960"));
+    server.statusinfo.push_back(row(4, "Rcon Only", "0", "bot"));
+    StatusToInfoaddons(server, lookups);
+    ASSERT_EQ(server.statusinfoaddon.size(), 2u);
+    const auto& red = server.statusinfoaddon[0];
+    EXPECT_EQ(red.num, 0);
+    EXPECT_EQ(red.guid, "421337");
+    EXPECT_EQ(red.ip, "192.0.2.10");
+    EXPECT_EQ(red.countrycode, "de");
+    EXPECT_EQ(red.countryname, "Germany");
+    EXPECT_EQ(red.provider, "host-192.0.2.10");
+    EXPECT_EQ(red.guidname, "") << "a first sighting answers empty";
+    EXPECT_EQ(guids.GetNameFromGuid(421337, ""), "^1Red");
+    const auto& bot = server.statusinfoaddon[1];
+    EXPECT_EQ(bot.ip, "") << "an address without a colon has no host part";
+    EXPECT_EQ(bot.countrycode, "") << "no range lookup without an ip";
+    EXPECT_EQ(bot.provider, "?") << "the provider lookup is made anyway";
+
+    // The second merge keeps country and provider and asks nobody again; the GUID name now shows.
+    const int calls = providerCalls;
+    StatusToInfoaddons(server, lookups);
+    EXPECT_EQ(providerCalls, calls);
+    EXPECT_EQ(server.statusinfoaddon[0].guidname, "^1Red");
+
+    // The rcon-only client goes with the next status reply that does not list him.
+    EXPECT_FALSE(PlayerinfoToInfoaddons(server));
+    EXPECT_EQ(names(server), (std::vector<std::string>{"^1Red"}));
+}
+
+TEST_F(PlayerMergeTest, AddressOutsideEveryRangeGetsRecordZero)
+{
+    server.statusinfo.push_back(row(1, "Far", "0", "203.0.113.5:28960"));
+    StatusToInfoaddons(server, lookups);
+    ASSERT_EQ(server.statusinfoaddon.size(), 1u);
+    EXPECT_EQ(server.statusinfoaddon[0].countrycode, "zz");
+    EXPECT_EQ(server.statusinfoaddon[0].countryname, "Unknown");
+}
+
+TEST_F(PlayerMergeTest, AddressHost)
+{
+    EXPECT_EQ(AddressHost("1.2.3.4:28960"), "1.2.3.4");
+    EXPECT_EQ(AddressHost("1.2.3.4:-3112"), "1.2.3.4");
+    EXPECT_EQ(AddressHost("loopback"), "");
+    EXPECT_EQ(AddressHost(":5"), "");
+}
+
+} // namespace
