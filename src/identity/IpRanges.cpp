@@ -37,6 +37,8 @@ bool contains(const IpRangeRec& r, std::int64_t address)
 bool IpRanges::load(const std::filesystem::path& file, std::string* error)
 {
     m_records.clear();
+    m_starts.clear();
+    m_sortedDisjoint = false;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return true;
@@ -64,6 +66,22 @@ void IpRanges::loadBytes(std::string_view bytes)
         r.CountryName = fixedString(name, 52);
         m_records.push_back(std::move(r));
     }
+    index();
+}
+
+void IpRanges::index()
+{
+    m_starts.clear();
+    m_sortedDisjoint = true;
+    for (std::size_t i = 0; i < m_records.size() && m_sortedDisjoint; ++i) {
+        const auto& r = m_records[i];
+        m_sortedDisjoint = r.RangeStart <= r.RangeEnd && (i == 0 || m_records[i - 1].RangeEnd < r.RangeStart);
+    }
+    if (!m_sortedDisjoint)
+        return;
+    m_starts.reserve(m_records.size());
+    for (const auto& r : m_records)
+        m_starts.push_back(r.RangeStart);
 }
 
 std::string IpRanges::encode(const std::vector<IpRangeRec>& records)
@@ -103,6 +121,18 @@ int IpRanges::GetRangesIndexFromIP(std::string_view address) const
     if (!number)
         return 0;
     const std::int64_t target = *number;
+    if (m_sortedDisjoint) {
+        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), target);
+        if (after == m_starts.begin())
+            return 0;
+        const auto k = static_cast<std::size_t>(after - m_starts.begin()) - 1;
+        return contains(m_records[k], target) ? static_cast<int>(k) : 0;
+    }
+    return scanIndex(target);
+}
+
+int IpRanges::scanIndex(std::int64_t target) const
+{
     const std::size_t n = m_records.size();
     for (std::size_t j = 0; j + kBlock < n; j += kBlock) {
         if (m_records[j].RangeStart <= target && target <= m_records[j + kBlock].RangeEnd) {

@@ -39,9 +39,18 @@ public:
     static std::optional<std::int64_t> addressNumber(std::string_view address);
     // The index of the range holding the dotted address; 0 when none does or the text is no address.
     int GetRangesIndexFromIP(std::string_view address) const;
+    // The block scan itself (a bounds test per hundred records, then the block or every record); the
+    // answer for tables that are not sorted, and the reference the fast path must agree with.
+    int scanIndex(std::int64_t address) const;
 
 private:
+    void index();
+
     std::vector<IpRangeRec> m_records;
+    // For a sorted table of disjoint ranges the block scan's answer is the one range holding the
+    // address, so a binary search over the starts gives the same index in a handful of steps.
+    bool m_sortedDisjoint = false;
+    std::vector<std::int64_t> m_starts;
 };
 
 } // namespace korvix

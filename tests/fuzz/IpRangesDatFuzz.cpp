@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int index = ranges.GetRangesIndexFromIP(address);
         if (index < 0 || (index > 0 && static_cast<std::size_t>(index) >= ranges.size()))
             std::abort();
+        // The fast path for sorted tables must answer exactly as the block scan.
+        if (const auto number = korvix::IpRanges::addressNumber(address); number && index != ranges.scanIndex(*number))
+            std::abort();
     }
     return 0;
 }

@@ -59,6 +59,29 @@ TEST(IpRangesTest, LookupFindsRangesInBlocksTheTailAndGaps)
     EXPECT_EQ(ranges[249].CountryName, "Brazil");
 }
 
+TEST(IpRangesTest, SortedTablesGiveTheBlockScansAnswer)
+{
+    const IpRanges ranges = table(250);
+    for (std::int64_t a = ip(9, 255, 255, 0); a < ip(10, 1, 250, 0); a += 97) {
+        const std::string text = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                                 std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+        ASSERT_EQ(ranges.GetRangesIndexFromIP(text), ranges.scanIndex(a)) << text;
+    }
+}
+
+TEST(IpRangesTest, UnsortedTableCanMissTheRangeAsTheBlockScanDoes)
+{
+    std::vector<IpRangeRec> recs;
+    for (int i = 0; i < 201; ++i)
+        recs.push_back({ip(10, 0, i, 0), ip(10, 0, i, 255), "AT", std::to_string(i)});
+    std::swap(recs[50], recs[150]);
+    IpRanges ranges;
+    ranges.loadBytes(IpRanges::encode(recs));
+    EXPECT_EQ(ranges.GetRangesIndexFromIP("10.0.10.1"), 10);
+    EXPECT_EQ(ranges.GetRangesIndexFromIP("10.0.150.1"), 0) << "its block 100..200 no longer holds it";
+    EXPECT_EQ(ranges.GetRangesIndexFromIP("10.0.50.1"), 0) << "its block 0..100 no longer holds it";
+}
+
 TEST(IpRangesTest, ShortAddressTextsAndEmptyTable)
 {
     IpRanges one;

@@ -1,0 +1,2 @@
+add_executable(ip_lookup_bench IpLookupBench.cpp)
+target_link_libraries(ip_lookup_bench PRIVATE korvix2_options korvix2_identity benchmark::benchmark)
