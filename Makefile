@@ -42,7 +42,7 @@ build-tsan/build.ninja:
 
 test-tsan: deps build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L concurrency
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 KORVIX2_STRESS_SECONDS=60 ctest --output-on-failure -j $(JOBS) -L concurrency
 
 build-fuzz/build.ninja:
 	cmake -S . -B build-fuzz $(CMAKE_GEN) $(CLANG) $(UIFREE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIX2_FUZZ=ON

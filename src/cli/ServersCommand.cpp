@@ -1,8 +1,14 @@
 #include "ServersCommand.h"
 
+#include "core/AddServer.h"
 #include "core/Tservers.h"
+#include "identity/IpRanges.h"
+#include "identity/ReverseLookup.h"
+#include "storage/AtomicFile.h"
+#include "storage/Cp1252.h"
 
 #include <memory>
+#include <optional>
 
 namespace korvix::cli {
 namespace {
@@ -55,6 +61,49 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
         for (std::size_t i = 0; i < servers.count(); ++i)
             out.push_back(serverJson(i, *servers.at(i)));
         CliContext::printJson(out);
+        exitCode = ExitOk;
+    });
+
+    struct AddArgs
+    {
+        std::string text;
+        std::optional<std::string> passwordFile;
+        bool noLookup = false;
+    };
+    auto addArgs = std::make_shared<AddArgs>();
+    auto* add = servers->add_subcommand("add", "Add the first IP:Port found in TEXT at the top of the list");
+    add->add_option("TEXT", addArgs->text)->required();
+    add->add_option("--password-file", addArgs->passwordFile, "Store the rcon password from the first line of FILE");
+    add->add_flag("--no-lookup", addArgs->noLookup, "Skip the reverse name lookup of the provider");
+    add->callback([&context, &exitCode, addArgs] {
+        Tservers servers = loadOrFail(context);
+        std::string password;
+        if (addArgs->passwordFile) {
+            std::string error;
+            auto content = files::readAll(*addArgs->passwordFile, &error);
+            if (!content)
+                throw CliExit{ExitFailure, "cannot read the password file: " + error};
+            password = content->substr(0, content->find('\n'));
+            if (!password.empty() && password.back() == '\r')
+                password.pop_back();
+        }
+        const DataFolder folder = context.dataFolder();
+        std::string error;
+        if (!folder.ensureExists(&error))
+            throw CliExit{ExitFailure, error};
+        IpRanges ranges;
+        ranges.load(folder.shipped("ipranges.dat"));
+        AddServerContext addContext;
+        addContext.ranges = &ranges;
+        if (!addArgs->noLookup)
+            addContext.provider = [](const std::string& ip) { return IPAddrToName(ip); };
+        addContext.serversFile = folder.file(kServersFile);
+        const auto result = AddServer(servers, cp1252::fromUtf8(addArgs->text), password, addContext);
+        if (!result.added)
+            throw CliExit{ExitNegative, "no IP:Port in the text"};
+        if (!result.saved.ok)
+            throw CliExit{ExitFailure, "cannot save the server list: " + result.saved.error};
+        CliContext::printJson(serverJson(0, *servers.at(0)));
         exitCode = ExitOk;
     });
 

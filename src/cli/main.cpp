@@ -1,6 +1,7 @@
 // korvix2-cli: scripting front end over the same libraries as the GUI.
 #include "CliContext.h"
 #include "IdentityCommands.h"
+#include "MaskCommands.h"
 #include "QueryCommands.h"
 #include "ServersCommand.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     addServersCommand(app, context, exitCode);
     addQueryCommands(app, context, exitCode);
     addIdentityCommands(app, context, exitCode);
+    addMaskCommands(app, context, exitCode);
 
     try {
         app.parse(argc, argv);

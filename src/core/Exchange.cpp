@@ -28,13 +28,10 @@ void pause(UdpEndpoint& endpoint, int ms)
     if (ms <= 0)
         return;
     const auto& idle = endpoint.idleHook();
-    if (!idle) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return;
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        idle();
+    while (std::chrono::steady_clock::now() < deadline && !endpoint.cancelled()) {
+        if (idle)
+            idle();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
     }
@@ -142,7 +139,10 @@ void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing)
 
 bool abortRequested(const ExchangeContext& context, int serverIndex)
 {
-    return context.control && context.control->abortflag.load() && context.control->SelectedIndex.load() == serverIndex;
+    if (!context.control)
+        return false;
+    return context.control->shutdown.load() ||
+           (context.control->abortflag.load() && context.control->SelectedIndex.load() == serverIndex);
 }
 
 void markExchanged(Tserver& server)

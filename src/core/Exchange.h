@@ -15,6 +15,7 @@ struct ExchangeControl
 {
     std::atomic<bool> abortflag{false};
     std::atomic<int> SelectedIndex{0};
+    std::atomic<bool> shutdown{false}; // the program ends: every exchange stops
 };
 
 // Timing of the exchanges. The defaults are the games' needs; tests shorten them.

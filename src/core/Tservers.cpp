@@ -3,6 +3,7 @@
 #include "storage/AtomicFile.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace korvix {
 namespace fs = std::filesystem;
@@ -77,7 +78,12 @@ SaveResult Tservers::SaveServers(const fs::path& file) const
     records.reserve(m_list.size());
     for (const auto& server : m_list) {
         std::string error;
-        auto record = server->toRecord(&error);
+        std::optional<std::vector<objrec::PropValue>> record;
+        {
+            // Workers write the reported name while the list is saved.
+            std::lock_guard guard(server->lock);
+            record = server->toRecord(&error);
+        }
         if (!record) {
             result.ok = false;
             result.error = "cannot protect an rcon password: " + error;

@@ -124,7 +124,10 @@ std::optional<UdpEndpoint::Datagram> UdpEndpoint::receive(int timeoutMs)
     const auto deadline = steady_clock::now() + milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        const int slice = m_idle ? static_cast<int>(std::min<long long>(std::max<long long>(left, 0), kIdleSliceMs))
+        if (cancelled())
+            return std::nullopt;
+        const bool sliced = m_idle || m_cancel;
+        const int slice = sliced ? static_cast<int>(std::min<long long>(std::max<long long>(left, 0), kIdleSliceMs))
                                  : static_cast<int>(std::max<long long>(left, 0));
         pollfd pfd{m_fd, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, slice);
@@ -167,7 +170,7 @@ std::string UdpEndpoint::receiveFromDestination(int timeoutMs)
         auto datagram = receive(static_cast<int>(left));
         if (!datagram) {
             // An oversized or failed datagram ends nothing: the real reply may still come.
-            if (steady_clock::now() >= deadline)
+            if (steady_clock::now() >= deadline || cancelled())
                 return {};
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ public:
     // driving this endpoint keeps painting and can set the abort flag.
     void setIdleHook(std::function<void()> hook) { m_idle = std::move(hook); }
     const std::function<void()>& idleHook() const { return m_idle; }
+    // While this flag is set every wait ends at once as if nothing came (program end).
+    void setCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
+    bool cancelled() const { return m_cancel && m_cancel->load(); }
 
 private:
     int m_fd = -1;
@@ -56,6 +60,7 @@ private:
     unsigned m_destIp = 0;     // network order
     std::string m_error;
     std::function<void()> m_idle;
+    const std::atomic<bool>* m_cancel = nullptr;
 };
 
 } // namespace korvix

@@ -62,6 +62,13 @@ GuidLoadResult Tguids::LoadGuids(const std::filesystem::path& file)
         result.ok = false;
         return result;
     }
+    if (bytes->size() % GuidRec::kSize != 0) {
+        std::string error;
+        if (auto copy = files::keepDamagedCopy(file, &error))
+            result.damagedCopy = *copy;
+        else
+            result.error = error;
+    }
     loadBytes(*bytes);
     return result;
 }

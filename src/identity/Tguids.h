@@ -24,6 +24,9 @@ struct GuidLoadResult
 {
     bool ok = true;
     std::string error;
+    // A file with a torn last record loads its whole records; the original is kept here first,
+    // because the next save writes whole records only.
+    std::filesystem::path damagedCopy;
 };
 
 // The player GUID database: for every six-character GUID seen, the first name seen with it unless the

@@ -2,7 +2,9 @@
 #include "TestSupport.h"
 
 #include "core/Tservers.h"
+#include "identity/IpRanges.h"
 #include "storage/AtomicFile.h"
+
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -103,6 +105,64 @@ TEST_F(CliServersTest, UsageErrorsExitTwo)
         EXPECT_EQ(run.exitCode, 2) << (args.empty() ? "(none)" : args.back());
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliServersTest, AddPutsTheServerFromFreeTextAtTheTop)
+{
+    writeList(1);
+    env.push_back(std::string("KORVIX2_SHARE_DIR=") + KORVIX2_SOURCE_DATA_DIR);
+    auto run = runCli({"--data-dir", dataDir, "servers", "add", "--no-lookup", "bla43.23.55.100:23445blablubb"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = runCli({"--data-dir", dataDir, "servers", "list"}, env);
+    const auto list = nlohmann::json::parse(run.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["address"], "43.23.55.100:23445");
+    IpRanges ranges;
+    ASSERT_TRUE(ranges.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat"));
+    const auto& range = ranges[static_cast<std::size_t>(ranges.GetRangesIndexFromIP("43.23.55.100"))];
+    EXPECT_NE(range.CountryCode, "ZZ");
+    EXPECT_EQ(list[0]["countrycode"], range.CountryCode) << "stored as the shipped table has it";
+    EXPECT_FALSE(list[0]["country"].get<std::string>().empty());
+    EXPECT_EQ(list[0]["rcon"], false);
+    EXPECT_EQ(list[1]["address"], "192.0.2.1:28960");
+
+    const std::string pwFile = (dir / "pw").string();
+    ASSERT_TRUE(files::writeAtomically(pwFile, "added-secret\n"));
+    run = runCli({"--data-dir", dataDir, "servers", "add", "--no-lookup", "--password-file", pwFile, "10.1.2.3:28960"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("added-secret"), std::string::npos);
+    run = runCli({"--data-dir", dataDir, "servers", "list"}, env);
+    EXPECT_EQ(nlohmann::json::parse(run.out)[0]["rcon"], true);
+
+    run = runCli({"--data-dir", dataDir, "servers", "add", "no address"}, env);
+    EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST_F(CliServersTest, MaskAndAddr)
+{
+    struct Case { std::vector<std::string> args; int exit; std::string out; };
+    const std::vector<Case> cases = {
+        {{"addr", "ds8af33.23.100.25:29384dsid93"}, 0, "33.23.100.25:29384\n"},
+        {{"addr", "53.223.12.80"}, 1, ""},
+        {{"addr", "server 1.2.3.4:123456"}, 0, "1.2.3.4:12345\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = runCli(c.args, env);
+        EXPECT_EQ(run.exitCode, c.exit) << c.args[1];
+        EXPECT_EQ(run.out, c.out) << c.args[1];
+    }
+    auto run = runCli({"mask", "*@{[1-3:09]}[?\\:]@{[1-5:09]}*", "port 12:3456 end"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["match"], true);
+    EXPECT_EQ(j["captures"], nlohmann::json::array({"12", "3456"}));
+    run = runCli({"mask", "abc", "abd"}, env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["match"], false);
 }
 
 } // namespace

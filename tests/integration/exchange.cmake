@@ -4,3 +4,5 @@ korvix2_test(cli_query_tests SOURCES CliQueryTest.cpp LIBS korvix2_core korvix2_
 target_include_directories(cli_query_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
 target_compile_definitions(cli_query_tests PRIVATE KORVIX2_CLI="$<TARGET_FILE:korvix2-cli>")
 add_dependencies(cli_query_tests korvix2-cli)
+korvix2_test(polling_tests SOURCES PollingEngineTest.cpp LIBS korvix2_core korvix2_testserver LABELS integration)
+korvix2_test(polling_stress_tests SOURCES PollingStressTest.cpp LIBS korvix2_core korvix2_testserver LABELS "integration;concurrency")

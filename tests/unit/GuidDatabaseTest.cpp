@@ -60,7 +60,10 @@ TEST(GuidDatabaseTest, FileRoundTripAndPartialTail)
     // A torn last record is ignored; the whole ones load.
     ASSERT_TRUE(files::writeAtomically(dir / "guids.dat", raw + "\x01\x02\x03"));
     Tguids loaded;
-    ASSERT_TRUE(loaded.LoadGuids(dir / "guids.dat").ok);
+    const auto result = loaded.LoadGuids(dir / "guids.dat");
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.damagedCopy, dir / "guids.dat.damaged") << "the torn original is kept before a save drops its tail";
+    EXPECT_EQ(files::readAll(dir / "guids.dat.damaged"), raw + "\x01\x02\x03");
     const auto records = loaded.records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Guid, 123456);

@@ -1,0 +1,2 @@
+add_executable(korvix2-pollbench PollBaseline.cpp)
+target_link_libraries(korvix2-pollbench PRIVATE korvix2_options korvix2_core)

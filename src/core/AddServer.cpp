@@ -1,0 +1,61 @@
+#include "AddServer.h"
+
+#include "identity/IpRanges.h"
+#include "mask/MaskMatch.h"
+#include "storage/Numbers.h"
+#include "storage/Trace.h"
+
+namespace korvix {
+
+std::optional<RecognisedAddress> recogniseAddress(std::string_view text)
+{
+    MaskCaptures captures;
+    if (!MaskMatch(text, kAddressMask, 1, captures))
+        return std::nullopt;
+    return RecognisedAddress{captures.texts[1], decimalInt(captures.texts[2]).value_or(-1)};
+}
+
+AddServerResult AddServer(Tservers& servers, std::string_view text, std::string_view rconPassword,
+                          const AddServerContext& context)
+{
+    AddServerResult result;
+    std::optional<RecognisedAddress> address;
+    try {
+        address = recogniseAddress(text);
+    } catch (const std::exception& e) {
+        trace::failure("AddServer", e.what());
+    }
+    if (!address)
+        return result;
+    result.added = true;
+    result.address = *address;
+    auto server = std::make_shared<Tserver>();
+    try {
+        if (context.provider)
+            server->Pprovider = context.provider(address->ip);
+    } catch (const std::exception& e) {
+        trace::failure("AddServer", e.what());
+    }
+    try {
+        if (context.ranges && !context.ranges->empty()) {
+            const IpRangeRec& rec = (*context.ranges)[context.ranges->GetRangesIndexFromIP(address->ip)];
+            server->Pcountrycode = rec.CountryCode;
+            server->Pcountry = rec.CountryName;
+        }
+        server->Pip = address->ip;
+        server->Pport = address->port;
+        server->setRconPassword(std::string(rconPassword));
+        servers.append(server);
+        servers.move(servers.count() - 1, 0);
+        if (!context.serversFile.empty()) {
+            result.saved = servers.SaveServers(context.serversFile);
+            if (!result.saved.ok)
+                trace::failure("AddServer", result.saved.error);
+        }
+    } catch (const std::exception& e) {
+        trace::failure("AddServer", e.what());
+    }
+    return result;
+}
+
+} // namespace korvix

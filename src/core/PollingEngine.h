@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/Exchange.h"
+#include "core/PlayerMerge.h"
+#include "core/Tservers.h"
+#include "core/VisibleServers.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvix {
+
+// What the workers run in the main thread around each queued command: the busy label and "Abbruch".
+// The implementation must not return before the window has been updated.
+class TransferIndicator
+{
+public:
+    virtual ~TransferIndicator() = default;
+    virtual void ShowTransferActive() = 0;
+    virtual void HideTransferActive() = 0;
+};
+
+enum class PollPolicy { AllVisible, SelectedOnly, TwoAtATime, None };
+
+// Waits of the worker loop. The defaults are the program's; tests shorten them.
+struct PollTiming
+{
+    int pausedSleepMs = 1000;
+    int idleSleepMs = 300;
+    int cycleSleepMs = 2200;
+    int rotationSleepMs = 3200;
+    int cycleJitterMs = 200;
+    int statusRetryPauseMs = 600;
+    int statusAttempts = 21;
+    std::chrono::milliseconds joinPasswordAge = std::chrono::minutes(1);
+    ExchangeTiming exchange;
+};
+
+// The sixty background workers and the words they share with the main thread. The main thread owns
+// the server list; after every change of it, it publishes the list here, and the workers take their
+// own reference to a server for a whole cycle, so a deleted server is freed only after that cycle.
+class PollingEngine
+{
+public:
+    static constexpr int kSlots = 60;
+    static constexpr int kIdle = -1;
+    static constexpr int kRotation = -2;
+
+    explicit PollingEngine(PlayerLookups lookups = {}, PollTiming timing = {});
+    ~PollingEngine();
+    PollingEngine(const PollingEngine&) = delete;
+    PollingEngine& operator=(const PollingEngine&) = delete;
+
+    // Creates and starts the workers, all slots idle.
+    void start(int workers = kSlots);
+    // Ends every wait and exchange of the workers and joins them.
+    void stop();
+
+    // Main thread: the list as it is now (after loading, adding, moving, deleting, clearing).
+    void publish(const Tservers& servers);
+    std::shared_ptr<Tserver> serverAt(int index) const;
+    int serverCount() const;
+
+    // Main thread: queues a line for a server that has an rcon password; "sleepN" pauses N ms.
+    void AddCommand(int serverIndex, const std::string& line);
+
+    // The scheduler tick's slot filling by the policy, from the visible servers.
+    void fillPollSlots(PollPolicy policy);
+
+    void setTransferIndicator(TransferIndicator* indicator) { m_indicator = indicator; }
+    void setPaused(bool paused) { pollingpaused = paused; }
+    void setSelectedIndex(int index) { control.SelectedIndex = index; }
+    void requestAbort() { control.abortflag = true; }
+    // Workers inside a poll cycle right now.
+    int busyWorkers() const { return m_busy.load(); }
+
+    std::array<std::atomic<int>, kSlots> pollslots;
+    std::atomic<bool> pollingpaused{false};
+    ExchangeControl control; // abortflag, SelectedIndex
+    VisibleServers visibleservers;
+
+private:
+    struct Worker;
+    void workerLoop(int slot);
+    void pollCycle(UdpEndpoint& endpoint, Tserver& server, int index);
+    void Execute0(UdpEndpoint& endpoint);
+    // Sleeps unless the engine stops first; false when it stops.
+    bool sleepFor(int ms);
+    ExchangeContext exchangeContext();
+
+    PlayerLookups m_lookups;
+    PollTiming m_timing;
+    TransferIndicator* m_indicator = nullptr;
+    std::atomic<int> m_busy{0};
+
+    mutable std::mutex m_listLock;
+    std::vector<std::shared_ptr<Tserver>> m_servers;
+
+    std::mutex m_stopLock;
+    std::condition_variable m_stopWake;
+    std::vector<std::thread> m_threads;
+};
+
+// The milliseconds of a "sleep" pseudo-command ("sleep6000"), or nullopt for an ordinary line.
+std::optional<int> sleepCommandMs(std::string_view line);
+
+} // namespace korvix

@@ -1,0 +1,150 @@
+#include "ProgramData.h"
+
+#include "storage/AtomicFile.h"
+#include "storage/Trace.h"
+
+#include <functional>
+#include <mutex>
+
+namespace korvix {
+
+std::vector<std::string> readLines(const std::filesystem::path& file)
+{
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return lines;
+    const auto bytes = files::readAll(file);
+    if (!bytes)
+        return lines;
+    std::size_t pos = 0;
+    while (pos < bytes->size()) {
+        std::size_t end = bytes->find('\n', pos);
+        if (end == std::string::npos)
+            end = bytes->size();
+        std::string line = bytes->substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+ProgramData::ProgramData(DataFolder folder) : m_folder(std::move(folder))
+{
+}
+
+ProgramData::Report ProgramData::load()
+{
+    Report report;
+    const auto guidResult = guids.LoadGuids(m_folder.file("guids.dat"));
+    if (!guidResult.ok)
+        report.messages.push_back("guids.dat could not be read: " + guidResult.error);
+    else if (!guidResult.damagedCopy.empty())
+        report.messages.push_back("guids.dat ended inside a record; the whole records were read and the file was kept as " +
+                                  guidResult.damagedCopy.string());
+
+    flags.load(m_folder.shipped("flags"));
+
+    const auto loaded = servers.LoadServers(m_folder.file("servers.cfg"));
+    if (!loaded.ok) {
+        std::string message = "servers.cfg could not be read completely (" + loaded.error + "). The " +
+                              std::to_string(servers.count()) + " servers read before the fault are shown";
+        message += loaded.damagedCopy.empty() ? "; the file is left as it is and will not be overwritten."
+                                              : "; the file was kept as " + loaded.damagedCopy.string() + ".";
+        report.messages.push_back(message);
+        trace::failure("FormCreate", loaded.error);
+    }
+    m_savedFingerprint = serversFingerprint();
+
+    weapons = readLines(m_folder.shipped("weapons.txt"));
+    masterservers = readLines(m_folder.shipped("masterservers.txt"));
+    std::string error;
+    if (!ranges.load(m_folder.shipped("ipranges.dat"), &error))
+        report.messages.push_back("ipranges.dat could not be read: " + error);
+    pamModes = readLines(m_folder.shipped("pam_modes.txt"));
+    return report;
+}
+
+std::size_t ProgramData::serversFingerprint() const
+{
+    std::string all;
+    for (std::size_t i = 0; i < servers.count(); ++i) {
+        const Tserver& s = *servers.at(i);
+        std::lock_guard guard(s.lock);
+        for (const std::string* text : {&s.Prconpw, &s.Pip, &s.P_name, &s.Pprovider, &s.Pcountrycode, &s.Pcountry,
+                                        &s.Pautomsg_msg, &s.unreadableRconpw()}) {
+            all += *text;
+            all += '\x1F';
+        }
+        all += std::to_string(s.Pport) + ',' + std::to_string(s.Pautomsg_en) + ',' + std::to_string(s.Pautomsg_interval) +
+               ',' + std::to_string(s.Pautomsg_zinterval) + '\x1E';
+        // The server object itself: a deleted and re-added server with equal fields is still a change.
+        all += std::to_string(reinterpret_cast<std::uintptr_t>(&s)) + '\x1D';
+    }
+    return std::hash<std::string>{}(all);
+}
+
+ProgramData::Report ProgramData::saveServers()
+{
+    Report report;
+    const auto fingerprint = serversFingerprint();
+    const auto saved = servers.SaveServers(m_folder.file("servers.cfg"));
+    if (!saved.ok) {
+        trace::failure("FormClose", saved.error);
+        report.messages.push_back("servers.cfg could not be saved: " + saved.error);
+        return report;
+    }
+    m_savedFingerprint = fingerprint;
+    m_serversDirty = false;
+    return report;
+}
+
+ProgramData::Report ProgramData::saveGuids()
+{
+    Report report;
+    std::string error;
+    if (!guids.SaveGuids(m_folder.file("guids.dat"), &error)) {
+        trace::failure("FormClose", error);
+        report.messages.push_back("guids.dat could not be saved: " + error);
+        return report;
+    }
+    m_guidsDirty = false;
+    return report;
+}
+
+ProgramData::Report ProgramData::saveAtExit()
+{
+    Report report = saveServers();
+    const Report g = saveGuids();
+    report.messages.insert(report.messages.end(), g.messages.begin(), g.messages.end());
+    return report;
+}
+
+ProgramData::Report ProgramData::autosaveIfDue(std::chrono::steady_clock::time_point now,
+                                               std::chrono::steady_clock::duration delay)
+{
+    Report report;
+    if (!m_serversDirty && serversFingerprint() != m_savedFingerprint) {
+        m_serversDirty = true;
+        m_serversChangedAt = now;
+    }
+    if (!m_guidsDirty && guids.modified()) {
+        m_guidsDirty = true;
+        m_guidsChangedAt = now;
+    }
+    // A failed save is tried again one delay later, not on every tick.
+    if (m_serversDirty && now - m_serversChangedAt >= delay) {
+        report = saveServers();
+        m_serversChangedAt = now;
+    }
+    if (m_guidsDirty && now - m_guidsChangedAt >= delay) {
+        const Report g = saveGuids();
+        report.messages.insert(report.messages.end(), g.messages.begin(), g.messages.end());
+        m_guidsChangedAt = now;
+    }
+    return report;
+}
+
+} // namespace korvix

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/Tservers.h"
+#include "identity/FlagTable.h"
+#include "identity/IpRanges.h"
+#include "identity/Tguids.h"
+#include "storage/DataFolder.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace korvix {
+
+// The program's data files in the order the main window loads them at start and saves them at the
+// end, without any window: the GUI drives it and shows what it reports.
+class ProgramData
+{
+public:
+    explicit ProgramData(DataFolder folder);
+
+    struct Report
+    {
+        // Messages for the user, each told once (a damaged server list, a file that could not be saved).
+        std::vector<std::string> messages;
+        bool ok() const { return messages.empty(); }
+    };
+
+    // guids.dat, flags, servers.cfg, weapons.txt, masterservers.txt, ipranges.dat, pam_modes.txt.
+    // A damaged servers.cfg does not stop the start: the servers read are kept, the file is kept as
+    // servers.cfg.damaged and the report says so.
+    Report load();
+    // servers.cfg and guids.dat, each attempted even when the other fails.
+    Report saveAtExit();
+    // servers.cfg and guids.dat again when they changed and the change is `delay` old, so that a crash
+    // does not lose everything since the start. Call it on every scheduler tick.
+    Report autosaveIfDue(std::chrono::steady_clock::time_point now,
+                         std::chrono::steady_clock::duration delay = std::chrono::minutes(2));
+
+    const DataFolder& folder() const { return m_folder; }
+
+    Tservers servers;
+    Tguids guids;
+    FlagTable flags;
+    IpRanges ranges;
+    std::vector<std::string> weapons;
+    std::vector<std::string> masterservers;
+    std::vector<std::string> pamModes;
+
+private:
+    Report saveServers();
+    Report saveGuids();
+    std::size_t serversFingerprint() const;
+
+    DataFolder m_folder;
+    std::size_t m_savedFingerprint = 0;
+    std::chrono::steady_clock::time_point m_serversChangedAt{};
+    std::chrono::steady_clock::time_point m_guidsChangedAt{};
+    bool m_serversDirty = false;
+    bool m_guidsDirty = false;
+};
+
+// The lines of a text file (CR LF or LF), without empty last line; empty when the file is missing.
+std::vector<std::string> readLines(const std::filesystem::path& file);
+
+} // namespace korvix

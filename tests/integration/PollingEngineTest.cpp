@@ -1,0 +1,320 @@
+// The sixty workers against a farm of simulated servers.
+#include "core/PollingEngine.h"
+#include "testserver/ServerFarm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace korvix;
+namespace ts = korvix::testserver;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kPassword = "poll-pw";
+
+PollTiming fastTiming()
+{
+    PollTiming t;
+    t.cycleSleepMs = 150;
+    t.rotationSleepMs = 150;
+    t.cycleJitterMs = 20;
+    t.idleSleepMs = 20;
+    t.pausedSleepMs = 50;
+    t.statusRetryPauseMs = 50;
+    t.exchange.pacingMs = 600;
+    t.exchange.replyTimeoutMs = 300;
+    t.exchange.maxAttempts = 3;
+    t.exchange.statusDrainMs = 20;
+    t.exchange.listingSecondMs = 100;
+    return t;
+}
+
+ts::Player player(std::string name)
+{
+    ts::Player p;
+    p.name = std::move(name);
+    p.guid = 100000 + static_cast<int>(p.name.size());
+    return p;
+}
+
+class PollingEngineTest : public ::testing::Test
+{
+protected:
+    ts::ServerFarm farm;
+    Tservers servers;
+    std::unique_ptr<PollingEngine> engine;
+
+    void addServers(int n, bool rcon = true, int players = 2)
+    {
+        for (int i = 0; i < n; ++i) {
+            ts::ServerConfig c;
+            c.hostname = "Server " + std::to_string(i);
+            c.rconPassword = kPassword;
+            for (int p = 0; p < players; ++p)
+                c.players.push_back(player("P" + std::to_string(i) + "x" + std::to_string(p)));
+            auto& game = farm.addServer(c);
+            auto s = std::make_shared<Tserver>();
+            s->Pip = "127.0.0.1";
+            s->Pport = game.port();
+            if (rcon)
+                s->Prconpw = kPassword;
+            servers.append(s);
+        }
+    }
+
+    void startEngine(PollTiming timing = fastTiming())
+    {
+        farm.start();
+        engine = std::make_unique<PollingEngine>(PlayerLookups{}, timing);
+        engine->publish(servers);
+        engine->start();
+    }
+
+    void showAll()
+    {
+        std::vector<int> all;
+        for (std::size_t i = 0; i < servers.count(); ++i)
+            all.push_back(static_cast<int>(i));
+        engine->visibleservers.assign(all);
+    }
+
+    std::vector<std::string> commandsOf(int server) const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : farm.server(static_cast<std::size_t>(server)).rconLog())
+            out.push_back(e.command);
+        return out;
+    }
+
+    static int count(const std::vector<std::string>& lines, std::string_view prefix)
+    {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+};
+
+TEST_F(PollingEngineTest, AllVisiblePollsTheFirst59InTextOrderEachEveryCycle)
+{
+    addServers(70, false, 0);
+    PollTiming timing; // the real cycle
+    timing.exchange.statusDrainMs = 200;
+    startEngine(timing);
+    showAll();
+    engine->fillPollSlots(PollPolicy::AllVisible);
+    const auto entries = engine->visibleservers.entries();
+    ASSERT_EQ(entries.size(), 70u);
+    EXPECT_EQ(entries[1], "1");
+    EXPECT_EQ(entries[2], "10") << "sorted as text";
+    std::vector<bool> polled(70, false);
+    for (std::size_t k = 0; k < 59; ++k)
+        polled[std::stoul(entries[k])] = true;
+
+    auto& probe = farm.server(std::stoul(entries[0]));
+    ASSERT_TRUE(probe.waitForGetstatusCount(1, 4s));
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(probe.waitForGetstatusCount(2, 4s));
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first).count();
+    EXPECT_GE(gap, 2200);
+    EXPECT_LT(gap, 2400 + 200 + 300) << "2.2-2.4 s plus the cycle itself";
+
+    for (std::size_t i = 0; i < 70; ++i) {
+        if (polled[i]) {
+            EXPECT_TRUE(farm.server(i).waitForGetstatusCount(2, 4s)) << i;
+        }
+    }
+    for (std::size_t i = 0; i < 70; ++i) {
+        if (!polled[i]) {
+            EXPECT_EQ(farm.server(i).getstatusCount(), 0u) << i;
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto s = servers.at(std::stoul(entries[i]));
+        std::lock_guard guard(s->lock);
+        EXPECT_TRUE(s->online);
+        EXPECT_EQ(s->P_name, "Server " + entries[i]);
+    }
+}
+
+TEST_F(PollingEngineTest, SelectedOnlyAndTwoAtATime)
+{
+    addServers(5, false, 0);
+    startEngine();
+    showAll();
+    engine->setSelectedIndex(3);
+    engine->fillPollSlots(PollPolicy::SelectedOnly);
+    ASSERT_TRUE(farm.server(3).waitForGetstatusCount(3, 3s));
+    for (std::size_t i : {0u, 1u, 2u, 4u})
+        EXPECT_EQ(farm.server(i).getstatusCount(), 0u) << i;
+
+    engine->fillPollSlots(PollPolicy::TwoAtATime);
+    // The rotating slot visits the four unselected servers in turn.
+    for (std::size_t i : {0u, 1u, 2u, 4u})
+        EXPECT_TRUE(farm.server(i).waitForGetstatusCount(2, 5s)) << i;
+    const auto selected = farm.server(3).getstatusCount();
+    EXPECT_TRUE(farm.server(3).waitForGetstatusCount(selected + 2, 3s)) << "slot 0 keeps polling the selected one";
+
+    // No policy chosen: the slots stay as they were.
+    engine->fillPollSlots(PollPolicy::None);
+    EXPECT_EQ(engine->pollslots[1].load(), PollingEngine::kRotation);
+}
+
+TEST_F(PollingEngineTest, RotationChoiceRules)
+{
+    VisibleServers v;
+    std::size_t cursor = 0;
+    EXPECT_EQ(v.rotationChoice(cursor, 0), -1);
+    v.assign({4});
+    EXPECT_EQ(v.rotationChoice(cursor, 0), -1);
+    v.assign({4, 7});
+    EXPECT_EQ(v.rotationChoice(cursor, 4), 7);
+    EXPECT_EQ(v.rotationChoice(cursor, 7), 4);
+    EXPECT_EQ(v.rotationChoice(cursor, 1), 7) << "neither selected: the second entry";
+    v.assign({0, 1, 2, 3, 4});
+    cursor = 0;
+    std::vector<int> visits;
+    for (int i = 0; i < 8; ++i)
+        visits.push_back(v.rotationChoice(cursor, 2));
+    EXPECT_EQ(visits, (std::vector<int>{1, 3, 4, 0, 1, 3, 4, 0}));
+}
+
+TEST_F(PollingEngineTest, NewPlayerNameFetchesTheRconTableOnce)
+{
+    addServers(1);
+    startEngine();
+    engine->setSelectedIndex(0);
+    engine->fillPollSlots(PollPolicy::SelectedOnly);
+    auto& game = farm.server(0);
+    ASSERT_TRUE(game.waitForGetstatusCount(4, 5s));
+    auto cmds = commandsOf(0);
+    EXPECT_EQ(count(cmds, "status"), 1) << "one fetch for the first names, none for unchanged ones";
+    EXPECT_EQ(count(cmds, "dir maps/mp"), 1);
+    {
+        const auto s = servers.at(0);
+        std::lock_guard guard(s->lock);
+        ASSERT_EQ(s->statusinfoaddon.size(), 2u);
+        EXPECT_EQ(s->statusinfoaddon[0].guid, std::to_string(100000 + 4));
+        EXPECT_FALSE(s->maplist.empty());
+    }
+    game.addPlayer(player("Newcomer"));
+    const auto before = game.getstatusCount();
+    ASSERT_TRUE(game.waitForGetstatusCount(before + 3, 5s));
+    cmds = commandsOf(0);
+    EXPECT_EQ(count(cmds, "status"), 2);
+    const auto s = servers.at(0);
+    std::lock_guard guard(s->lock);
+    EXPECT_EQ(s->statusinfoaddon.size(), 3u);
+}
+
+TEST_F(PollingEngineTest, ServerBackOnlineGetsItsMapListAgain)
+{
+    addServers(1, true, 0);
+    startEngine();
+    engine->setSelectedIndex(0);
+    engine->fillPollSlots(PollPolicy::SelectedOnly);
+    auto& game = farm.server(0);
+    ASSERT_TRUE(game.waitForRconLog(1, 5s));
+    game.setSilent(true);
+    const auto s = servers.at(0);
+    const auto wentOffline = [&] {
+        for (int i = 0; i < 100; ++i) {
+            {
+                std::lock_guard guard(s->lock);
+                if (!s->online && s->ping == 999)
+                    return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wentOffline());
+    game.setSilent(false);
+    ASSERT_TRUE(game.waitForRconLog(2, 5s));
+    EXPECT_EQ(count(commandsOf(0), "dir maps/mp"), 2);
+}
+
+TEST_F(PollingEngineTest, QueuedCommandsArriveInOrderWithThePause)
+{
+    addServers(2, true, 1);
+    startEngine();
+    engine->setSelectedIndex(1);
+    engine->fillPollSlots(PollPolicy::SelectedOnly);
+    auto& game = farm.server(1);
+    // The first cycle's rcon part: the map list and, for the new names, the player table.
+    ASSERT_TRUE(game.waitForRconLog(2, 5s));
+    const auto logged = game.rconLog().size();
+    engine->AddCommand(1, "tell 0 ^9Kor^4vix: ^1reason");
+    engine->AddCommand(1, "sleep1000");
+    engine->AddCommand(1, "clientkick 0");
+    engine->AddCommand(0, "say to the other server");
+    ASSERT_TRUE(game.waitForRconLog(logged + 2, 6s));
+    // Selecting another server meanwhile does not redirect the taken queue.
+    engine->setSelectedIndex(0);
+    const auto log = game.rconLog();
+    std::vector<ts::RconLogEntry> sent(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end());
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0].command, "tell 0 ^9Kor^4vix: ^1reason");
+    EXPECT_EQ(sent[1].command, "clientkick 0");
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(sent[1].received - sent[0].received).count(), 1000);
+    EXPECT_TRUE(game.players().empty()) << "the kicked player is gone";
+    EXPECT_EQ(count(commandsOf(0), "say"), 0) << "only the selected server's queue is sent";
+
+    // The password-less server queues nothing.
+    auto bare = std::make_shared<Tserver>();
+    servers.append(bare);
+    engine->publish(servers);
+    engine->AddCommand(2, "say x");
+    std::lock_guard guard(bare->lock);
+    EXPECT_TRUE(bare->commands.empty());
+}
+
+TEST_F(PollingEngineTest, AbbruchDuringThePauseDropsTheKick)
+{
+    addServers(1, true, 1);
+    startEngine();
+    engine->setSelectedIndex(0);
+    engine->fillPollSlots(PollPolicy::SelectedOnly);
+    auto& game = farm.server(0);
+    ASSERT_TRUE(game.waitForRconLog(2, 5s));
+    const auto logged = game.rconLog().size();
+    engine->AddCommand(0, "tell 0 bye");
+    engine->AddCommand(0, "sleep1500");
+    engine->AddCommand(0, "clientkick 0");
+    ASSERT_TRUE(game.waitForRconLog(logged + 1, 5s));
+    engine->requestAbort();
+    EXPECT_FALSE(game.waitForRconLog(logged + 2, 2500ms));
+    EXPECT_EQ(game.rconLog().back().command, "tell 0 bye");
+    EXPECT_EQ(game.players().size(), 1u);
+}
+
+TEST_F(PollingEngineTest, PausedProgramSendsNothing)
+{
+    addServers(3, true, 0);
+    startEngine();
+    showAll();
+    engine->fillPollSlots(PollPolicy::AllVisible);
+    ASSERT_TRUE(farm.server(0).waitForGetstatusCount(1, 3s));
+    engine->setPaused(true);
+    // Cycles that were running when the pause came may finish.
+    for (int i = 0; i < 200 && engine->busyWorkers() > 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(engine->busyWorkers(), 0);
+    std::vector<std::size_t> counts;
+    for (std::size_t i = 0; i < 3; ++i)
+        counts.push_back(farm.server(i).datagramCount());
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(farm.server(i).waitForDatagramCount(counts[i] + 1, 1s)) << i;
+    engine->setPaused(false);
+    EXPECT_TRUE(farm.server(0).waitForDatagramCount(counts[0] + 1, 3s));
+}
+
+TEST_F(PollingEngineTest, SleepPseudoCommand)
+{
+    struct Case { const char* line; std::optional<int> ms; };
+    const Case cases[] = {{"sleep6000", 6000}, {"sleep", 0}, {"sleepx", 0}, {"sleep-5", 0},
+                          {"SLEEP6000", std::nullopt}, {"say sleep", std::nullopt}, {"sleep1234567890123", 123456789}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sleepCommandMs(c.line), c.ms) << c.line;
+}
+
+} // namespace

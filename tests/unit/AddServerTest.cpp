@@ -1,0 +1,85 @@
+#include "core/AddServer.h"
+#include "identity/IpRanges.h"
+#include "storage/AtomicFile.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvix;
+using korvix::test::TempDir;
+
+namespace {
+
+TEST(AddServerTest, RecognisesTheAddressInFreeText)
+{
+    struct Case { const char* text; const char* ip; int port; };
+    const Case cases[] = {
+        {"53.223.12.80:28961", "53.223.12.80", 28961},
+        {"bla43.23.55.100:23445blablubb", "43.23.55.100", 23445},
+        {"connect 10.0.0.1:28960; say hi", "10.0.0.1", 28960},
+        {"1.2.3.4:0", "1.2.3.4", 0},
+        {"255.255.255.255:65535", "255.255.255.255", 65535},
+    };
+    for (const auto& c : cases) {
+        const auto a = recogniseAddress(c.text);
+        ASSERT_TRUE(a.has_value()) << c.text;
+        EXPECT_EQ(a->ip, c.ip) << c.text;
+        EXPECT_EQ(a->port, c.port) << c.text;
+    }
+    for (const char* text : {"", "no address here", "53.223.12.80", "53.223.12:28960", "1.2.3.4:"})
+        EXPECT_FALSE(recogniseAddress(text).has_value()) << text;
+}
+
+TEST(AddServerTest, NewServerGoesToTheTopWithCountryAndProviderAndIsSaved)
+{
+    TempDir dir;
+    IpRanges ranges;
+    ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFF, "ZZ", "Unknown"}, {(43LL << 24), (44LL << 24) - 1, "KR", "South Korea"}}));
+    Tservers servers;
+    auto old = std::make_shared<Tserver>();
+    old->Pip = "9.9.9.9";
+    servers.append(old);
+    std::string lookedUp;
+    AddServerContext context{&ranges, [&](const std::string& ip) { lookedUp = ip; return std::string("host.example"); },
+                             dir / "servers.cfg"};
+
+    const auto result = AddServer(servers, "bla43.23.55.100:23445blablubb", "pw", context);
+    ASSERT_TRUE(result.added);
+    EXPECT_TRUE(result.saved.ok);
+    ASSERT_EQ(servers.count(), 2u);
+    const Tserver& s = *servers.at(0);
+    EXPECT_EQ(s.Pip, "43.23.55.100");
+    EXPECT_EQ(s.Pport, 23445);
+    EXPECT_EQ(s.Prconpw, "pw");
+    EXPECT_EQ(s.Pcountrycode, "KR") << "stored as the range has it";
+    EXPECT_EQ(s.Pcountry, "South Korea");
+    EXPECT_EQ(s.Pprovider, "host.example");
+    EXPECT_EQ(lookedUp, "43.23.55.100");
+    EXPECT_EQ(servers.at(1)->Pip, "9.9.9.9");
+
+    Tservers reloaded;
+    ASSERT_TRUE(reloaded.LoadServers(dir / "servers.cfg").ok);
+    ASSERT_EQ(reloaded.count(), 2u);
+    EXPECT_EQ(reloaded.at(0)->Pip, "43.23.55.100");
+
+    // The same address again is added again; text without one changes nothing.
+    EXPECT_TRUE(AddServer(servers, "43.23.55.100:23445", "", context).added);
+    EXPECT_EQ(servers.count(), 3u);
+    EXPECT_FALSE(AddServer(servers, "nothing", "", context).added);
+    EXPECT_EQ(servers.count(), 3u);
+}
+
+TEST(AddServerTest, FailedSaveStillCountsAsAdded)
+{
+    TempDir dir;
+    Tservers servers;
+    AddServerContext context;
+    context.serversFile = dir / "missing-folder" / "servers.cfg";
+    const auto result = AddServer(servers, "1.2.3.4:5", "", context);
+    EXPECT_TRUE(result.added);
+    EXPECT_FALSE(result.saved.ok);
+    EXPECT_EQ(servers.count(), 1u);
+}
+
+} // namespace
