@@ -1,15 +1,24 @@
+#include "settings/ProgramSettings.h"
 #include "storage/DataFolder.h"
 #include "storage/Trace.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/MessageBox.h"
 #include "ui/main/TForm1.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QLibrary>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <csignal>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +28,47 @@ namespace {
 std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (logout) and SIGINT (Ctrl+C in a terminal) close the main window the normal way, so that
+// every file of the close sequence is saved.
+void closeOnSignals(QWidget* window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+        window->close();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The keyboard hook library of the quick commands; without it they are off and the program runs on.
+void loadHookLibrary()
+{
+    const QString file = QCoreApplication::applicationDirPath() + u"/../lib/libpalisk.so"_s;
+    QLibrary hook(QFile::exists(file) ? file : u"palisk"_s);
+    if (!hook.load()) {
+        korvix::MessageBox::critical(nullptr, u"Korvix"_s, u"libpalisk.so not found! Quick-Commando features disabled! "_s);
+        return;
+    }
+    if (!hook.resolve("CreatekHook") || !hook.resolve("DeletekHook"))
+        korvix::MessageBox::critical(nullptr, u"Korvix"_s, u"Wrong DLL: libpalisk.so Quick-Commando features disabled! "_s);
 }
 
 } // namespace
@@ -64,10 +114,23 @@ int main(int argc, char* argv[])
         return 1;
     }
     dataFolder.seedLanguageFiles();
+    if (qEnvironmentVariableIsSet("KORVIX2_NO_MODAL"))
+        korvix::MessageBox::setTestMode(true);
 
-    korvix::TForm1 form1(dataFolder);
+    loadHookLibrary();
+    korvix::AppServices services(dataFolder);
+    const auto messages = services.start();
+    korvix::TForm1 form1(services);
     form1.show();
+    for (const auto& message : messages)
+        korvix::MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
+    closeOnSignals(&form1);
+    form1.startScheduler();
+
     const int exitCode = QApplication::exec();
+    const QRect frame = form1.geometry();
+    for (const auto& message : services.finish({frame.left(), frame.top(), form1.isMaximized()}))
+        korvix::trace::failure("FormClose", message);
     korvix::trace::close();
     return exitCode;
 }

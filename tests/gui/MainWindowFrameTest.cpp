@@ -1,4 +1,5 @@
 #include "storage/DataFolder.h"
+#include "ui/main/AppServices.h"
 #include "ui/main/TForm1.h"
 
 #include <QAbstractItemModel>
@@ -78,6 +79,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dataDir;
+    std::unique_ptr<korvix::AppServices> m_services;
     std::unique_ptr<korvix::TForm1> m_form;
 };
 
@@ -86,7 +88,8 @@ void MainWindowFrameTest::init()
     m_dataDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dataDir->isValid());
     const std::filesystem::path dir = m_dataDir->path().toStdString();
-    m_form = std::make_unique<korvix::TForm1>(korvix::DataFolder(dir, dir));
+    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(dir, dir));
+    m_form = std::make_unique<korvix::TForm1>(*m_services);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }

@@ -1,11 +1,27 @@
 #include "TForm1.h"
 
+#include "core/Exchange.h"
+#include "core/PlayerMerge.h"
+#include "core/TThreadTimer.h"
+#include "storage/Trace.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/InfoGridModel.h"
+#include "ui/main/QtText.h"
 #include "ui_TForm1.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QSystemTrayIcon>
+#include <QThread>
+
+#include <future>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -33,12 +49,47 @@ QStandardItemModel* headerOnlyModel(const QStringList& titles, QObject* parent)
     return model;
 }
 
+// Runs a step in the main thread and waits for it, unless the program ends meanwhile: the main
+// thread may be waiting for this very worker to stop.
+void runInMainThread(QObject* receiver, const std::function<void()>& step, const std::atomic<bool>& ending)
+{
+    if (QThread::currentThread() == receiver->thread()) {
+        step();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    QMetaObject::invokeMethod(receiver, [step, done] {
+        step();
+        done->set_value();
+    }, Qt::QueuedConnection);
+    while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (ending)
+            return;
+    }
+}
+
 } // namespace
 
-TForm1::TForm1(DataFolder dataFolder, QWidget* parent)
+class TForm1::WorkerTransferIndicator : public TransferIndicator
+{
+public:
+    WorkerTransferIndicator(TForm1& form, const std::atomic<bool>& ending) : m_form(form), m_ending(ending) {}
+    void ShowTransferActive() override
+    {
+        runInMainThread(&m_form, [this] { m_form.ShowTransferActive(); QCoreApplication::processEvents(); }, m_ending);
+    }
+    void HideTransferActive() override { runInMainThread(&m_form, [this] { m_form.HideTransferActive(); }, m_ending); }
+
+private:
+    TForm1& m_form;
+    const std::atomic<bool>& m_ending;
+};
+
+TForm1::TForm1(AppServices& services, QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
-    , m_dataFolder(std::move(dataFolder))
+    , m_services(services)
 {
     initUiResources();
     ui->setupUi(this);
@@ -49,13 +100,22 @@ TForm1::TForm1(DataFolder dataFolder, QWidget* parent)
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
         ui->servergrid->setColumnWidth(column, defaultColumnWidth);
-    ui->infogrid->setModel(headerOnlyModel({u"Variable"_s, u"Inhalt"_s}, this));
+    m_infoModel = new InfoGridModel(this);
+    ui->infogrid->setModel(m_infoModel);
     ui->infogrid->setColumnWidth(0, 100);
     ui->infogrid->setColumnWidth(1, 500);
 
     connect(ui->Image2, &QToolButton::clicked, this, &TForm1::Image2Click);
     connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
     connect(ui->Beenden1, &QAction::triggered, this, &TForm1::close);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Edit1, &QLineEdit::returnPressed, this, &TForm1::Button1Click);
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { RefreshAlles2(); });
+
+    m_indicator = std::make_unique<WorkerTransferIndicator>(*this, m_services.engine->control.shutdown);
+    m_services.engine->setTransferIndicator(m_indicator.get());
+    // Direct exchanges from this thread keep the window painting and "Abbruch" usable.
+    m_endpoint.setIdleHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 
     // Growing the window widens the server list and the pages; the info panel and the upper area
     // keep their size.
@@ -74,7 +134,194 @@ TForm1::TForm1(DataFolder dataFolder, QWidget* parent)
         setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    stopScheduler();
+    m_services.engine->setTransferIndicator(nullptr);
+}
+
+const DataFolder& TForm1::dataFolder() const
+{
+    return m_services.data.folder();
+}
+
+std::shared_ptr<Tserver> TForm1::selectedServer() const
+{
+    return m_services.data.servers.get(SelectedIndex());
+}
+
+int TForm1::SelectedIndex() const
+{
+    return m_services.engine->control.SelectedIndex.load();
+}
+
+void TForm1::selectServer(int index)
+{
+    m_services.engine->setSelectedIndex(index);
+    RefreshAlles0();
+    RefreshAlles2();
+}
+
+void TForm1::startScheduler(int intervalMs)
+{
+    if (m_scheduler)
+        return;
+    m_scheduler = std::make_unique<TThreadTimer>(
+        intervalMs, [this] { schedulerTick(); },
+        [this](const std::function<void()>& tick) { runInMainThread(this, tick, m_services.engine->control.shutdown); });
+    m_scheduler->start();
+}
+
+void TForm1::stopScheduler()
+{
+    if (m_scheduler)
+        m_scheduler->stop();
+    m_scheduler.reset();
+}
+
+void TForm1::schedulerTick()
+{
+    if (m_services.engine->pollingpaused)
+        return;
+    RefreshAlles0();
+    m_services.engine->fillPollSlots(m_services.pollPolicy());
+    for (const auto& message : m_services.data.autosaveIfDue(std::chrono::steady_clock::now()).messages)
+        korvix::trace::failure("autosave", message);
+}
+
+void TForm1::RefreshAlles0()
+{
+    try {
+        servergridredraw();
+        m_infoModel->refresh(selectedServer().get());
+    } catch (const std::exception& e) {
+        korvix::trace::failure("RefreshAlles0", e.what());
+    }
+}
+
+void TForm1::RefreshAlles2()
+{
+    try {
+        if (ui->PageControl1->currentWidget() == ui->TabSheet7)
+            ui->RichEdit1->clear();
+    } catch (const std::exception& e) {
+        korvix::trace::failure("RefreshAlles2", e.what());
+    }
+}
+
+void TForm1::servergridredraw()
+{
+    // The rows the view shows right now are the servers the workers poll.
+    std::vector<int> visible;
+    const int rows = ui->servergrid->model() ? ui->servergrid->model()->rowCount() : 0;
+    const int first = ui->servergrid->rowAt(0);
+    if (rows > 0 && first >= 0) {
+        int last = ui->servergrid->rowAt(ui->servergrid->viewport()->height() - 1);
+        if (last < 0)
+            last = rows - 1;
+        for (int row = first; row <= last; ++row)
+            visible.push_back(row);
+    }
+    m_services.engine->visibleservers.assign(visible);
+    ui->servergrid->viewport()->update();
+}
+
+void TForm1::setInputBlocked(bool blocked)
+{
+    menuBar()->setEnabled(!blocked);
+    ui->Splitter2->setEnabled(!blocked);
+}
+
+void TForm1::Button1Click()
+{
+    if (m_exchangeRunning)
+        return;
+    const auto server = selectedServer();
+    if (!server)
+        return;
+    try {
+        m_exchangeRunning = true;
+        ShowTransferActive();
+        setInputBlocked(true);
+        QCoreApplication::processEvents();
+        const std::string text = toGameText(ui->Edit1->text());
+        bool rcon = false;
+        {
+            std::lock_guard guard(server->lock);
+            rcon = !server->Prconpw.empty();
+        }
+        ExchangeContext context;
+        context.control = &m_services.engine->control;
+        const int index = SelectedIndex();
+        const std::string reply = rcon ? SendUDPCMD(m_endpoint, *server, index, text, context)
+                                       : SendUDPRaw(m_endpoint, *server, index, text, context);
+        ui->RichEdit1->setPlainText(visibleReply(reply));
+        ui->Edit1->clear();
+    } catch (const std::exception& e) {
+        korvix::trace::failure("Button1Click", e.what());
+    }
+    setInputBlocked(false);
+    HideTransferActive();
+    m_exchangeRunning = false;
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        if (isMinimized())
+            minimised();
+        else
+            restored();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TForm1::minimised()
+{
+    m_services.engine->setPaused(true);
+    for (std::size_t i = 0; i < m_services.data.servers.count(); ++i) {
+        const auto& server = m_services.data.servers.at(i);
+        std::lock_guard guard(server->lock);
+        server->statusinfoaddon.clear();
+    }
+    if (!m_services.settings.trayOnMinimise || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)
+                                                           : windowIcon(),
+                                     this);
+        m_tray->setToolTip(u"Korvix2"_s);
+        connect(m_tray, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(static_cast<int>(reason)); });
+    }
+    m_tray->show();
+    // Hiding from within the state change confuses some window managers; do it right after.
+    QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+}
+
+void TForm1::restored()
+{
+    m_services.engine->setPaused(false);
+}
+
+void TForm1::trayActivated(int reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    showNormal();
+    activateWindow();
+    if (m_tray)
+        m_tray->hide();
+    m_services.engine->setPaused(false);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (m_tray)
+        m_tray->hide();
+    stopScheduler();
+    QMainWindow::closeEvent(event);
+}
 
 QTableView* TForm1::servergrid() const
 {
@@ -123,6 +370,7 @@ void TForm1::Image2Click()
 
 void TForm1::Button15Click()
 {
+    m_services.engine->requestAbort();
     Q_EMIT abortRequested();
 }
 

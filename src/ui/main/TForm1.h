@@ -1,14 +1,21 @@
 #pragma once
 
+#include "core/UdpEndpoint.h"
 #include "storage/DataFolder.h"
 
 #include <QMainWindow>
 
 #include <memory>
 
+class QSystemTrayIcon;
 class QTableView;
 
 namespace korvix {
+
+class AppServices;
+class InfoGridModel;
+class TThreadTimer;
+class Tserver;
 
 namespace Ui {
 class TForm1;
@@ -21,10 +28,11 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit TForm1(DataFolder dataFolder, QWidget* parent = nullptr);
+    explicit TForm1(AppServices& services, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    const DataFolder& dataFolder() const { return m_dataFolder; }
+    AppServices& services() const { return m_services; }
+    const DataFolder& dataFolder() const;
 
     QTableView* servergrid() const;
     QTableView* infogrid() const;
@@ -33,6 +41,25 @@ public:
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
     void setInfoPanelVisible(bool visible);
+
+    // The selected server, or null when the selection is not a server.
+    std::shared_ptr<Tserver> selectedServer() const;
+    int SelectedIndex() const;
+    // Makes the server at `index` the selected one and refreshes the views.
+    void selectServer(int index);
+
+    // Starts the 1.5 s scheduler tick; done once the settings are known.
+    void startScheduler(int intervalMs = 1500);
+    void stopScheduler();
+    // One tick: views refreshed from the status model, poll slots filled by the policy, autosave.
+    void schedulerTick();
+    void RefreshAlles0();
+    void RefreshAlles2();
+    // Repaints the server grid and tells the workers which rows are visible.
+    void servergridredraw();
+
+    // The console: sends the field's text to the selected server and shows the reply.
+    void Button1Click();
 
 public Q_SLOTS:
     // Direct exchanges keep the window alive while they wait; this is how the user sees that and
@@ -44,12 +71,29 @@ Q_SIGNALS:
     // "Abbruch" was pressed while a transfer was shown as active.
     void abortRequested();
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    class WorkerTransferIndicator;
+
     void Image2Click();
     void Button15Click();
+    void minimised();
+    void restored();
+    void trayActivated(int reason);
+    // While a direct exchange waits, only "Abbruch" takes input.
+    void setInputBlocked(bool blocked);
 
     std::unique_ptr<Ui::TForm1> ui;
-    DataFolder m_dataFolder;
+    AppServices& m_services;
+    InfoGridModel* m_infoModel = nullptr;
+    std::unique_ptr<TThreadTimer> m_scheduler;
+    std::unique_ptr<WorkerTransferIndicator> m_indicator;
+    UdpEndpoint m_endpoint{8192};
+    QSystemTrayIcon* m_tray = nullptr;
+    bool m_exchangeRunning = false;
 };
 
 } // namespace korvix

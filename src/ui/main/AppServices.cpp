@@ -1,0 +1,66 @@
+#include "AppServices.h"
+
+#include "identity/ReverseLookup.h"
+#include "settings/WineRegistry.h"
+#include "storage/Trace.h"
+
+namespace korvix {
+
+AppServices::AppServices(DataFolder folder, PollTiming timing) : data(std::move(folder))
+{
+    PlayerLookups lookups;
+    lookups.guids = &data.guids;
+    lookups.ranges = &data.ranges;
+    lookups.provider = [](const std::string& ip) { return IPAddrToName(ip); };
+    engine = std::make_unique<PollingEngine>(std::move(lookups), timing);
+}
+
+AppServices::~AppServices()
+{
+    engine->stop();
+}
+
+std::vector<std::string> AppServices::start()
+{
+    auto report = data.load();
+    const auto loaded = config.load(data.folder().file("config.cfg"));
+    if (loaded.state == IniFile::LoadState::Damaged)
+        report.messages.push_back("config.cfg could not be read" +
+                                  (loaded.damagedCopy ? " and was kept as " + loaded.damagedCopy->string() : std::string()) +
+                                  "; the settings start from their defaults.");
+    settings.loadSettings(config, readWineRegistryDefaults(defaultWinePrefix()));
+    std::string error;
+    if (!config.save(data.folder().file("config.cfg"), &error))
+        trace::failure("FormCreate", error);
+    engine->publish(data.servers);
+    engine->start();
+    return report.messages;
+}
+
+std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
+{
+    engine->stop();
+    auto report = data.saveAtExit();
+    settings.saveSettings(config, mainWindow);
+    std::string error;
+    if (!config.save(data.folder().file("config.cfg"), &error))
+        report.messages.push_back("config.cfg could not be saved: " + error);
+    return report.messages;
+}
+
+PollPolicy AppServices::pollPolicy() const
+{
+    switch (settings.refreshPolicy) {
+    case RefreshPolicy::allVisible:
+        return PollPolicy::AllVisible;
+    case RefreshPolicy::selectedOnly:
+        return PollPolicy::SelectedOnly;
+    case RefreshPolicy::twoAtATime:
+        return PollPolicy::TwoAtATime;
+    case RefreshPolicy::none:
+        break;
+    }
+    return PollPolicy::None;
+}
+
+} // namespace korvix

@@ -1,0 +1,59 @@
+#include "MessageBox.h"
+
+namespace korvix {
+namespace {
+
+bool g_testMode = false;
+QMessageBox::StandardButton g_answer = QMessageBox::Yes;
+QStringList g_shown;
+
+} // namespace
+
+QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget* parent, const QString& caption,
+                                             const QString& text, QMessageBox::StandardButtons buttons)
+{
+    if (g_testMode) {
+        g_shown.append(text);
+        return buttons.testFlag(g_answer) ? g_answer : QMessageBox::Ok;
+    }
+    QMessageBox box(icon, caption, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton MessageBox::critical(QWidget* parent, const QString& caption, const QString& text)
+{
+    return show(QMessageBox::Critical, parent, caption, text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::information(QWidget* parent, const QString& caption, const QString& text)
+{
+    return show(QMessageBox::Information, parent, caption, text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::question(QWidget* parent, const QString& caption, const QString& text)
+{
+    return show(QMessageBox::Question, parent, caption, text, QMessageBox::Yes | QMessageBox::No);
+}
+
+void MessageBox::setTestMode(bool on, QMessageBox::StandardButton answer)
+{
+    g_testMode = on;
+    g_answer = answer;
+}
+
+void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
+{
+    g_answer = answer;
+}
+
+const QStringList& MessageBox::shown()
+{
+    return g_shown;
+}
+
+void MessageBox::clearShown()
+{
+    g_shown.clear();
+}
+
+} // namespace korvix

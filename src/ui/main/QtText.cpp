@@ -1,0 +1,37 @@
+#include "QtText.h"
+
+#include "storage/Cp1252.h"
+
+namespace korvix {
+
+QString fromGameText(std::string_view text)
+{
+    const std::u16string wide = cp1252::toUtf16(text);
+    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+std::string toGameText(const QString& text)
+{
+    return cp1252::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                 static_cast<std::size_t>(text.size())));
+}
+
+QString visibleReply(std::string_view reply)
+{
+    std::string shown;
+    for (char c : reply) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\n' || b == '\t' || (b >= 0x20 && b != 0x7F && b != 0xFF)) {
+            shown += c;
+        } else {
+            static const char* digits = "0123456789ABCDEF";
+            shown += '<';
+            shown += digits[b >> 4];
+            shown += digits[b & 15];
+            shown += '>';
+        }
+    }
+    return fromGameText(shown);
+}
+
+} // namespace korvix
