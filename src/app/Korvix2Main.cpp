@@ -2,6 +2,7 @@
 #include "storage/DataFolder.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
+#include "ui/main/HookLibrary.h"
 #include "ui/main/MessageBox.h"
 #include "ui/main/TForm1.h"
 
@@ -9,7 +10,6 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
-#include <QLibrary>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -58,19 +58,6 @@ void closeOnSignals(QWidget* window)
     sigaction(SIGINT, &action, nullptr);
 }
 
-// The keyboard hook library of the quick commands; without it they are off and the program runs on.
-void loadHookLibrary()
-{
-    const QString file = QCoreApplication::applicationDirPath() + u"/../lib/libpalisk.so"_s;
-    QLibrary hook(QFile::exists(file) ? file : u"palisk"_s);
-    if (!hook.load()) {
-        korvix::MessageBox::critical(nullptr, u"Korvix"_s, u"libpalisk.so not found! Quick-Commando features disabled! "_s);
-        return;
-    }
-    if (!hook.resolve("CreatekHook") || !hook.resolve("DeletekHook"))
-        korvix::MessageBox::critical(nullptr, u"Korvix"_s, u"Wrong DLL: libpalisk.so Quick-Commando features disabled! "_s);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -117,7 +104,8 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsSet("KORVIX2_NO_MODAL"))
         korvix::MessageBox::setTestMode(true);
 
-    loadHookLibrary();
+    korvix::HookLibrary hook;
+    hook.load(korvix::HookLibrary::defaultPath());
     korvix::AppServices services(dataFolder);
     const auto messages = services.start();
     korvix::TForm1 form1(services);

@@ -1,0 +1,177 @@
+// The console page against simulated servers, the pause while minimised, and the hook library message.
+#include "core/Tserver.h"
+#include "testserver/ServerFarm.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/HookLibrary.h"
+#include "ui/main/MessageBox.h"
+#include "ui/main/TForm1.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+namespace ts = korvix::testserver;
+
+class ConsoleAndPauseTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void consoleShowsTheRconReply();
+    void consoleWithoutPasswordSendsABareDatagram();
+    void abbruchEndsTheRetriesOfADeadServer();
+    void minimisingPausesPollingAndEmptiesPlayerTables();
+    void missingHookLibraryIsReportedOnceAndTheProgramRunsOn();
+
+private:
+    std::shared_ptr<korvix::Tserver> addServer(const ts::GameServer& game, const std::string& password);
+    void runConsole(const QString& text);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ts::ServerFarm> m_farm;
+    std::unique_ptr<korvix::AppServices> m_services;
+    std::unique_ptr<korvix::TForm1> m_form;
+};
+
+void ConsoleAndPauseTest::initTestCase()
+{
+    korvix::MessageBox::setTestMode(true);
+}
+
+void ConsoleAndPauseTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", (m_dir->path() + u"/config"_s).toLocal8Bit());
+    const std::filesystem::path dir = m_dir->path().toStdString();
+    m_farm = std::make_unique<ts::ServerFarm>();
+    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(dir, dir));
+    m_form = std::make_unique<korvix::TForm1>(*m_services);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void ConsoleAndPauseTest::cleanup()
+{
+    m_form.reset();
+    m_services.reset();
+    m_farm.reset();
+    m_dir.reset();
+    korvix::MessageBox::clearShown();
+}
+
+std::shared_ptr<korvix::Tserver> ConsoleAndPauseTest::addServer(const ts::GameServer& game, const std::string& password)
+{
+    auto server = std::make_shared<korvix::Tserver>();
+    server->Pip = "127.0.0.1";
+    server->Pport = game.port();
+    server->Prconpw = password;
+    server->online = true;
+    m_services->data.servers.append(server);
+    m_services->serversChanged();
+    m_form->selectServer(static_cast<int>(m_services->data.servers.count()) - 1);
+    return server;
+}
+
+void ConsoleAndPauseTest::runConsole(const QString& text)
+{
+    auto* tabs = m_form->findChild<QTabWidget*>(u"PageControl1"_s);
+    tabs->setCurrentWidget(m_form->findChild<QWidget*>(u"TabSheet7"_s));
+    m_form->findChild<QLineEdit*>(u"Edit1"_s)->setText(text);
+    QTest::mouseClick(m_form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+}
+
+void ConsoleAndPauseTest::consoleShowsTheRconReply()
+{
+    ts::ServerConfig config;
+    config.rconPassword = "console-pw";
+    config.mapname = "mp_carentan";
+    auto& game = m_farm->addServer(config);
+    m_farm->start();
+    addServer(game, "console-pw");
+    runConsole(u"status"_s);
+    const QString shown = m_form->findChild<QPlainTextEdit*>(u"RichEdit1"_s)->toPlainText();
+    QVERIFY2(shown.startsWith(u"<FF><FF><FF><FF>print\nmap: mp_carentan"_s), qPrintable(shown));
+    QVERIFY(m_form->findChild<QLineEdit*>(u"Edit1"_s)->text().isEmpty());
+    QCOMPARE(game.rconLog().size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(game.rconLog()[0].command), u"status"_s);
+}
+
+void ConsoleAndPauseTest::consoleWithoutPasswordSendsABareDatagram()
+{
+    auto& game = m_farm->addServer(ts::ServerConfig{});
+    m_farm->start();
+    addServer(game, "");
+    runConsole(u"getstatus"_s);
+    const QString shown = m_form->findChild<QPlainTextEdit*>(u"RichEdit1"_s)->toPlainText();
+    QVERIFY2(shown.startsWith(u"<FF><FF><FF><FF>statusResponse\n"_s), qPrintable(shown));
+}
+
+void ConsoleAndPauseTest::abbruchEndsTheRetriesOfADeadServer()
+{
+    auto& game = m_farm->addServer(ts::ServerConfig{});
+    game.setSilent(true);
+    m_farm->start();
+    addServer(game, "pw");
+    int repaintTicks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++repaintTicks; });
+    ticker.start(50);
+    // Pressed while the console waits: the window must still take this click.
+    QTimer::singleShot(2500, this, [this] {
+        auto* abort = m_form->findChild<QPushButton*>(u"Button15"_s);
+        QVERIFY(abort->isVisible());
+        QTest::mouseClick(abort, Qt::LeftButton);
+    });
+    runConsole(u"status"_s);
+    QVERIFY(!m_form->findChild<QPushButton*>(u"Button15"_s)->isVisible());
+    QVERIFY2(game.datagramCount() < 5, "the retries ended at the next attempt");
+    QVERIFY2(repaintTicks > 20, "the event loop kept running while the console waited");
+    QVERIFY(m_form->findChild<QPlainTextEdit*>(u"RichEdit1"_s)->toPlainText().isEmpty());
+}
+
+void ConsoleAndPauseTest::minimisingPausesPollingAndEmptiesPlayerTables()
+{
+    auto& game = m_farm->addServer(ts::ServerConfig{});
+    m_farm->start();
+    auto server = addServer(game, "");
+    {
+        std::lock_guard guard(server->lock);
+        server->statusinfoaddon.push_back({});
+    }
+    m_form->showMinimized();
+    QTRY_VERIFY(m_services->engine->pollingpaused.load());
+    {
+        std::lock_guard guard(server->lock);
+        QVERIFY(server->statusinfoaddon.empty());
+    }
+    m_form->showNormal();
+    QTRY_VERIFY(!m_services->engine->pollingpaused.load());
+}
+
+void ConsoleAndPauseTest::missingHookLibraryIsReportedOnceAndTheProgramRunsOn()
+{
+    korvix::HookLibrary missing;
+    QVERIFY(!missing.load(m_dir->path() + u"/no-such-libpalisk.so"_s));
+    QCOMPARE(korvix::MessageBox::shown(), QStringList{u"libpalisk.so not found! Quick-Commando features disabled! "_s});
+    QVERIFY(!missing.available());
+
+    korvix::MessageBox::clearShown();
+    korvix::HookLibrary wrong; // a real library without the two entries
+    QVERIFY(!wrong.load(u"libm.so.6"_s));
+    QCOMPARE(korvix::MessageBox::shown(), QStringList{u"Wrong DLL: libpalisk.so Quick-Commando features disabled! "_s});
+}
+
+QTEST_MAIN(ConsoleAndPauseTest)
+#include "ConsoleAndPauseTest.moc"
