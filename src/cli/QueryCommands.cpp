@@ -8,6 +8,7 @@
 #include "storage/AtomicFile.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -144,6 +145,27 @@ void addPasswordOptions(CLI::App* cmd, QueryOptions& o)
     cmd->add_flag("--saved", o.saved, "Use the password saved for this address in the data folder's servers.cfg");
 }
 
+// One command that needs rcon rights: HOST:PORT, the common and password options, and a body that
+// runs on a server object made from the address and the password.
+using RconBody = std::function<void(const QueryOptions&, Tserver&, UdpEndpoint&, const ExchangeContext&)>;
+
+CLI::App* addRconCommand(CLI::App& app, const char* name, const char* description, CliContext& context,
+                         int& exitCode, const std::shared_ptr<QueryOptions>& o, RconBody body)
+{
+    auto* cmd = app.add_subcommand(name, description);
+    cmd->add_option("HOST:PORT", o->address)->required();
+    addCommonOptions(cmd, *o);
+    addPasswordOptions(cmd, *o);
+    cmd->callback([o, &context, &exitCode, body] {
+        const Peer peer = parseAddress(o->address);
+        auto server = makeServer(peer, rconPassword(*o, context, peer));
+        UdpEndpoint endpoint;
+        body(*o, *server, endpoint, exchangeContext(*o));
+        exitCode = ExitOk;
+    });
+    return cmd;
+}
+
 } // namespace
 
 void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
@@ -189,107 +211,64 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
     }
     {
         auto o = std::make_shared<QueryOptions>();
-        auto* cmd = app.add_subcommand("rcon", "Send an rcon command and print every datagram of the reply");
-        cmd->add_option("HOST:PORT", o->address)->required();
-        cmd->add_option("COMMAND", o->words, "The command line, e.g. status or say hello")->required();
-        addCommonOptions(cmd, *o);
-        addPasswordOptions(cmd, *o);
-        cmd->callback([o, &context, &exitCode] {
-            const Peer peer = parseAddress(o->address);
+        auto* cmd = addRconCommand(app, "rcon", "Send an rcon command and print every datagram of the reply", context,
+                                   exitCode, o, [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint,
+                                                   const ExchangeContext& ctx) {
             std::string line;
-            for (const auto& w : o->words)
+            for (const auto& w : opts.words)
                 line += (line.empty() ? "" : " ") + w;
-            auto server = makeServer(peer, rconPassword(*o, context, peer));
-            UdpEndpoint endpoint;
-            const ExchangeContext ctx = exchangeContext(*o);
-            const std::string first = SendUDPCMD(endpoint, *server, 0, line, ctx);
+            const std::string first = SendUDPCMD(endpoint, server, 0, line, ctx);
             if (first.empty())
-                throw CliExit{ExitNegative, "no reply from " + o->address};
+                throw CliExit{ExitNegative, "no reply from " + opts.address};
             std::string text = stripPrintHeader(first);
             for (const auto& more : receiveRest(endpoint, ctx.timing.restMs))
                 text += stripPrintHeader(more);
             std::cout << CliContext::utf8(text);
-            exitCode = ExitOk;
         });
+        cmd->add_option("COMMAND", o->words, "The command line, e.g. status or say hello")->required();
     }
+    addRconCommand(app, "players", "The rcon status table as JSON", context, exitCode, std::make_shared<QueryOptions>(),
+                   [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
+        if (!Status(endpoint, server, 0, ctx))
+            throw CliExit{ExitNegative, "no status table from " + opts.address + " (no answer or wrong rcon password)"};
+        nlohmann::json out = nlohmann::json::array();
+        std::lock_guard guard(server.lock);
+        for (const auto& r : server.statusinfo)
+            out.push_back({{"num", r.num}, {"score", r.score}, {"ping", r.ping}, {"guid", CliContext::utf8(r.guid)},
+                           {"name", CliContext::utf8(r.name)}, {"lastmsg", r.lastmsg},
+                           {"address", CliContext::utf8(r.address)}, {"qport", CliContext::utf8(r.qport)},
+                           {"rate", r.rate}});
+        CliContext::printJson(out);
+    });
+    addRconCommand(app, "maps", "The server's map files as JSON", context, exitCode, std::make_shared<QueryOptions>(),
+                   [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
+        if (!queryStatus(endpoint, server, ctx))
+            throw CliExit{ExitNegative, opts.address + " does not answer"};
+        std::vector<std::string> maps;
+        if (!FetchMaplist(endpoint, server, 0, maps, ctx))
+            throw CliExit{ExitNegative, "no map listing from " + opts.address};
+        CliContext::printJson(stringArray(maps));
+    });
     {
         auto o = std::make_shared<QueryOptions>();
-        auto* cmd = app.add_subcommand("players", "The rcon status table as JSON");
-        cmd->add_option("HOST:PORT", o->address)->required();
-        addCommonOptions(cmd, *o);
-        addPasswordOptions(cmd, *o);
-        cmd->callback([o, &context, &exitCode] {
-            const Peer peer = parseAddress(o->address);
-            auto server = makeServer(peer, rconPassword(*o, context, peer));
-            UdpEndpoint endpoint;
-            if (!Status(endpoint, *server, 0, exchangeContext(*o)))
-                throw CliExit{ExitNegative, "no status table from " + o->address + " (no answer or wrong rcon password)"};
-            nlohmann::json out = nlohmann::json::array();
-            std::lock_guard guard(server->lock);
-            for (const auto& r : server->statusinfo)
-                out.push_back({{"num", r.num}, {"score", r.score}, {"ping", r.ping}, {"guid", CliContext::utf8(r.guid)},
-                               {"name", CliContext::utf8(r.name)}, {"lastmsg", r.lastmsg},
-                               {"address", CliContext::utf8(r.address)}, {"qport", CliContext::utf8(r.qport)},
-                               {"rate", r.rate}});
-            CliContext::printJson(out);
-            exitCode = ExitOk;
-        });
-    }
-    {
-        auto o = std::make_shared<QueryOptions>();
-        auto* cmd = app.add_subcommand("maps", "The server's map files as JSON");
-        cmd->add_option("HOST:PORT", o->address)->required();
-        addCommonOptions(cmd, *o);
-        addPasswordOptions(cmd, *o);
-        cmd->callback([o, &context, &exitCode] {
-            const Peer peer = parseAddress(o->address);
-            auto server = makeServer(peer, rconPassword(*o, context, peer));
-            UdpEndpoint endpoint;
-            const ExchangeContext ctx = exchangeContext(*o);
-            if (!queryStatus(endpoint, *server, ctx))
-                throw CliExit{ExitNegative, o->address + " does not answer"};
-            std::vector<std::string> maps;
-            if (!FetchMaplist(endpoint, *server, 0, maps, ctx))
-                throw CliExit{ExitNegative, "no map listing from " + o->address};
-            CliContext::printJson(stringArray(maps));
-            exitCode = ExitOk;
-        });
-    }
-    {
-        auto o = std::make_shared<QueryOptions>();
-        auto* cmd = app.add_subcommand("get", "One server variable's value");
-        cmd->add_option("HOST:PORT", o->address)->required();
-        cmd->add_option("VAR", o->words)->required()->expected(1);
-        addCommonOptions(cmd, *o);
-        addPasswordOptions(cmd, *o);
-        cmd->callback([o, &context, &exitCode] {
-            const Peer peer = parseAddress(o->address);
-            auto server = makeServer(peer, rconPassword(*o, context, peer));
-            UdpEndpoint endpoint;
-            const std::string value = VarGet(endpoint, *server, 0, o->words.at(0), exchangeContext(*o));
+        auto* cmd = addRconCommand(app, "get", "One server variable's value", context, exitCode, o,
+                                   [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint,
+                                      const ExchangeContext& ctx) {
+            const std::string value = VarGet(endpoint, server, 0, opts.words.at(0), ctx);
             if (value.empty())
-                throw CliExit{ExitNegative, "no value for " + o->words.at(0)};
+                throw CliExit{ExitNegative, "no value for " + opts.words.at(0)};
             std::cout << CliContext::utf8(value) << '\n';
-            exitCode = ExitOk;
         });
+        cmd->add_option("VAR", o->words)->required()->expected(1);
     }
-    {
-        auto o = std::make_shared<QueryOptions>();
-        auto* cmd = app.add_subcommand("cfgs", "The config files of the server's base folder as JSON");
-        cmd->add_option("HOST:PORT", o->address)->required();
-        addCommonOptions(cmd, *o);
-        addPasswordOptions(cmd, *o);
-        cmd->callback([o, &context, &exitCode] {
-            const Peer peer = parseAddress(o->address);
-            auto server = makeServer(peer, rconPassword(*o, context, peer));
-            UdpEndpoint endpoint;
-            std::vector<std::string> cfgs;
-            if (!GetCFGlist(endpoint, *server, 0, cfgs, exchangeContext(*o)))
-                throw CliExit{ExitNegative, "no config listing from " + o->address};
-            CliContext::printJson(stringArray(cfgs));
-            exitCode = ExitOk;
-        });
-    }
+    addRconCommand(app, "cfgs", "The config files of the server's base folder as JSON", context, exitCode,
+                   std::make_shared<QueryOptions>(),
+                   [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
+        std::vector<std::string> cfgs;
+        if (!GetCFGlist(endpoint, server, 0, cfgs, ctx))
+            throw CliExit{ExitNegative, "no config listing from " + opts.address};
+        CliContext::printJson(stringArray(cfgs));
+    });
 }
 
 } // namespace korvix::cli

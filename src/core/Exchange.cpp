@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::string_view kOob = "\xFF\xFF\xFF\xFF";
 
-int randomBelow(int bound)
-{
-    if (bound <= 1)
-        return 0;
-    thread_local std::minstd_rand rng(static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^
-        std::hash<std::thread::id>{}(std::this_thread::get_id())));
-    return static_cast<int>(rng() % static_cast<unsigned>(bound));
-}
 
 // Sleeps, keeping a user interface that drives the endpoint alive.
 void pause(UdpEndpoint& endpoint, int ms)
@@ -89,6 +80,16 @@ std::string exchange(UdpEndpoint& endpoint, Tserver& server, int serverIndex, st
 }
 
 } // namespace
+
+int randomBelow(int bound)
+{
+    if (bound <= 1)
+        return 0;
+    thread_local std::minstd_rand rng(static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^
+        std::hash<std::thread::id>{}(std::this_thread::get_id())));
+    return static_cast<int>(rng() % static_cast<unsigned>(bound));
+}
 
 std::int32_t GetTime()
 {

@@ -41,6 +41,8 @@ struct ExchangeContext
 
 // Milliseconds of a monotonic clock, as a signed 32-bit number.
 std::int32_t GetTime();
+// A random number from 0 to bound - 1 for the waits' jitter (0 for a bound below 2).
+int randomBelow(int bound);
 
 // rcon framing: FF FF FF FF rcon "password" command. The password goes between the quotes unchanged.
 std::string rconDatagram(std::string_view password, std::string_view command);

@@ -6,20 +6,9 @@
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
 
-#include <random>
 
 namespace korvix {
 namespace {
-
-int randomBelow(int bound)
-{
-    if (bound <= 1)
-        return 0;
-    thread_local std::minstd_rand rng(static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^
-        std::hash<std::thread::id>{}(std::this_thread::get_id())));
-    return static_cast<int>(rng() % static_cast<unsigned>(bound));
-}
 
 std::string num(int v)
 {
