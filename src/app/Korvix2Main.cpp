@@ -3,6 +3,7 @@
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
+#include "ui/main/LayoutFiles.h"
 #include "ui/main/MessageBox.h"
 #include "ui/main/TForm1.h"
 
@@ -109,6 +110,13 @@ int main(int argc, char* argv[])
     korvix::AppServices services(dataFolder);
     const auto messages = services.start();
     korvix::TForm1 form1(services);
+    const korvix::LayoutFiles layout(dataFolder.dir());
+    layout.loadObjectPositions(form1);
+    std::string layoutError;
+    if (!layout.loadColumnWidths(korvix::LayoutFiles::findGrids(), &layoutError))
+        korvix::trace::failure("FormCreate", layoutError);
+    QTimer::singleShot(10, &form1,
+                       [&form1, &services] { korvix::LayoutFiles::restoreMainWindowPosition(form1, services); });
     form1.show();
     for (const auto& message : messages)
         korvix::MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
@@ -116,8 +124,11 @@ int main(int argc, char* argv[])
     form1.startScheduler();
 
     const int exitCode = QApplication::exec();
-    const QRect frame = form1.geometry();
-    for (const auto& message : services.finish({frame.left(), frame.top(), form1.isMaximized()}))
+    if (!layout.saveColumnWidths(korvix::LayoutFiles::findGrids(), &layoutError) ||
+        !layout.saveObjectPositions(form1, &layoutError))
+        korvix::trace::failure("FormClose", layoutError);
+    // The frame's corner, as move() takes it when the position is restored.
+    for (const auto& message : services.finish({form1.x(), form1.y(), form1.isMaximized()}))
         korvix::trace::failure("FormClose", message);
     korvix::trace::close();
     return exitCode;

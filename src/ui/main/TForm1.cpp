@@ -7,10 +7,15 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/QtText.h"
+#include "ui/main/ServerListCommands.h"
+#include "ui/main/WebLinks.h"
+#include "ui/settings/TForm5.h"
+#include "ui/settings/TForm8.h"
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -41,13 +46,6 @@ constexpr int defaultInfoPanelWidth = 300;
 constexpr int defaultUpperAreaHeight = 209;
 constexpr int serverGridInfoColumnWidth = 36;
 constexpr int defaultColumnWidth = 100;
-
-QStandardItemModel* headerOnlyModel(const QStringList& titles, QObject* parent)
-{
-    auto* model = new QStandardItemModel(0, int(titles.size()), parent);
-    model->setHorizontalHeaderLabels(titles);
-    return model;
-}
 
 // Runs a step in the main thread and waits for it, unless the program ends meanwhile: the main
 // thread may be waiting for this very worker to stop.
@@ -94,9 +92,7 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     initUiResources();
     ui->setupUi(this);
 
-    // Until the status model exists the grids only need their column titles.
-    ui->servergrid->setModel(headerOnlyModel(
-        {u"Info"_s, u"Servername"_s, u"Ping"_s, u"Karte/Modus"_s, u"Spieler"_s, u"Host:Port"_s, u"Hostinfo"_s}, this));
+    m_serverList = new ServerListCommands(*this, *ui);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
         ui->servergrid->setColumnWidth(column, defaultColumnWidth);
@@ -108,6 +104,11 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     connect(ui->Image2, &QToolButton::clicked, this, &TForm1::Image2Click);
     connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
     connect(ui->Beenden1, &QAction::triggered, this, &TForm1::close);
+    connect(ui->Einstellungen1, &QAction::triggered, this, [this] { TForm5(m_services, this).exec(); });
+    connect(ui->Information1, &QAction::triggered, this, [this] { TForm8(m_services, this).exec(); });
+    connect(ui->Hilfe1, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(WebLinks::helpPage())); });
+    connect(ui->Supportforum1, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(WebLinks::supportForum())); });
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Edit1, &QLineEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { RefreshAlles2(); });
@@ -211,6 +212,8 @@ void TForm1::RefreshAlles2()
 
 void TForm1::servergridredraw()
 {
+    if (m_serverList)
+        m_serverList->refreshRows();
     // The rows the view shows right now are the servers the workers poll.
     std::vector<int> visible;
     const int rows = ui->servergrid->model() ? ui->servergrid->model()->rowCount() : 0;

@@ -14,6 +14,7 @@ namespace korvix {
 
 class AppServices;
 class InfoGridModel;
+class ServerListCommands;
 class TThreadTimer;
 class Tserver;
 
@@ -37,6 +38,8 @@ public:
     QTableView* servergrid() const;
     QTableView* infogrid() const;
     QTableView* playergrid() const;
+    // The server list area: entry line, grid and the "Serverliste" commands.
+    ServerListCommands& serverList() const { return *m_serverList; }
 
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     AppServices& m_services;
     InfoGridModel* m_infoModel = nullptr;
+    ServerListCommands* m_serverList = nullptr;
     std::unique_ptr<TThreadTimer> m_scheduler;
     std::unique_ptr<WorkerTransferIndicator> m_indicator;
     UdpEndpoint m_endpoint{8192};

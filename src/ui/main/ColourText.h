@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace korvix {
+
+// The games' in-line colour codes: "^" and a digit switch the colour of the characters after them.
+class ColourText
+{
+public:
+    // The grids' colour for the code digit 0-9.
+    static QColor codeColour(int digit);
+
+    // Draws `text` into `cell` with the current font. A text with a "^" is drawn character by
+    // character at (left + 2, top + 2), every "^" and the character after it hidden, each drawn
+    // character followed by `extraSpacing` pixels; its colour is set by the codes when `colouredOn`,
+    // and black throughout when only `blackWhenOff`. Otherwise the text is drawn as stored, black,
+    // at (left + 2, top + 1).
+    static void DrawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
+                               bool colouredOn, bool blackWhenOff = false);
+
+    // The plain form for searching: without any "^" and without any digit.
+    static QString StripForSearch(const QString& text);
+};
+
+} // namespace korvix

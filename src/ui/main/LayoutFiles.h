@@ -1,0 +1,89 @@
+#pragma once
+
+#include "settings/IniFile.h"
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+class QTableView;
+class QWidget;
+
+namespace korvix {
+
+class AppServices;
+class TForm1;
+
+// The window layout kept between runs: the column widths of the grids (colwidths.cfg) and the sizes
+// of the main window and its areas (objectpos.cfg).
+class LayoutFiles
+{
+public:
+    // One grid of colwidths.cfg: its section, which is also the grid's objectName, and the columns kept.
+    struct Grid
+    {
+        std::string_view section;
+        int firstColumn;
+        int lastColumn;
+    };
+    static constexpr std::array<Grid, 6> kGrids{{
+        {"servergrid", 1, 6},
+        {"playergrid", 0, 7},
+        {"sonstiges", 1, 3},
+        {"masterserver", 0, 9},
+        {"modvars", 0, 3},
+        {"modexec", 0, 2},
+    }};
+    static constexpr int kDefaultColumnWidth = 100;
+
+    // The grids that exist at the moment, by section.
+    using Grids = std::map<std::string, QTableView*, std::less<>>;
+
+    struct ObjectPositions
+    {
+        int infoGridColumn0 = 100;
+        int infoGridColumn1 = 500;
+        int infoPanelWidth = 300;
+        int upperAreaHeight = 209;
+        bool infoPanelVisible = true;
+        int formHeight = 569;
+        int formWidth = 789;
+
+        bool operator==(const ObjectPositions&) const = default;
+    };
+
+    explicit LayoutFiles(std::filesystem::path folder);
+
+    std::filesystem::path columnWidthsFile() const { return m_folder / "colwidths.cfg"; }
+    std::filesystem::path objectPositionsFile() const { return m_folder / "objectpos.cfg"; }
+
+    // Every grid of the program windows whose objectName is a section of colwidths.cfg.
+    static Grids findGrids();
+
+    // Applies each stored width (default 100) and writes every key back, with the width the column
+    // took, so that the file holds every key after a start. A grid or column that does not exist keeps
+    // its stored or default value.
+    bool loadColumnWidths(const Grids& grids, std::string* error = nullptr) const;
+    // Writes the widths of the existing columns and keeps the stored values of the others.
+    bool saveColumnWidths(const Grids& grids, std::string* error = nullptr) const;
+
+    static ObjectPositions readObjectPositions(const IniFile& ini);
+    static void writeObjectPositions(IniFile& ini, const ObjectPositions& positions);
+    static void applyObjectPositions(TForm1& form, const ObjectPositions& positions);
+    static ObjectPositions currentObjectPositions(const TForm1& form);
+
+    void loadObjectPositions(TForm1& form) const;
+    bool saveObjectPositions(const TForm1& form, std::string* error = nullptr) const;
+
+    // The main window's first timer tick: when "Hauptfenster Position speichern" is on, moves the
+    // window to the place of config.cfg's [formpos], maximises it when stored so, and saves config.cfg
+    // with left and top written back.
+    static void restoreMainWindowPosition(QWidget& form, AppServices& services);
+
+private:
+    std::filesystem::path m_folder;
+};
+
+} // namespace korvix

@@ -1,0 +1,121 @@
+#include "ServerGridDelegate.h"
+
+#include "identity/FlagTable.h"
+#include "ui/main/ColourText.h"
+#include "ui/main/ServerGridModel.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+ServerGridDelegate::ServerGridDelegate(const FlagTable& flags, State state, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_flags(flags)
+    , m_state(std::move(state))
+    , m_joinPasswordIcon(u":/images/joinpassword.png"_s)
+    , m_rconPasswordIcon(u":/images/rconpassword.png"_s)
+{
+}
+
+QColor ServerGridDelegate::rowColour(int column, bool online, bool selected, bool hovered)
+{
+    // The name and ping columns keep the list's blue while the rest of the row shows the state.
+    const bool nameOrPing = column == ServerGridModel::Servername || column == ServerGridModel::Ping;
+    if (selected) {
+        if (nameOrPing)
+            return online ? QColor(183, 255, 224) : QColor(255, 151, 151);
+        return online ? QColor(24, 193, 0) : QColor(255, 29, 17);
+    }
+    if (hovered)
+        return nameOrPing || online ? QColor(198, 221, 255) : QColor(255, 183, 183);
+    return nameOrPing || online ? QColor(183, 211, 255) : QColor(255, 151, 151);
+}
+
+QColor ServerGridDelegate::pingColour(int ping)
+{
+    if (ping > 130)
+        return {255, 0, 0};
+    if (ping > 90)
+        return {213, 43, 0};
+    if (ping > 60)
+        return {198, 94, 0};
+    if (ping > 40)
+        return {185, 148, 0};
+    if (ping > 20)
+        return {145, 170, 0};
+    return {0, 170, 0};
+}
+
+QPixmap ServerGridDelegate::flagPicture(const QString& code) const
+{
+    const auto cached = m_flagCache.constFind(code);
+    if (cached != m_flagCache.constEnd())
+        return *cached;
+    QPixmap picture;
+    if (!m_flags.empty()) {
+        const int index = m_flags.GetFlagsIndexFromCountryCode(code.toStdString());
+        const QImage image(QString::fromStdString(m_flags[static_cast<std::size_t>(index)].path));
+        if (!image.isNull())
+            picture = QPixmap::fromImage(image.copy(0, 0, 16, 16));
+    }
+    m_flagCache.insert(code, picture);
+    return picture;
+}
+
+void ServerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QRect cell = option.rect;
+    const int column = index.column();
+    const bool online = index.data(ServerGridModel::OnlineRole).toBool();
+    const bool selected = m_state.selectedIndex && index.row() == m_state.selectedIndex();
+    const bool hovered = m_state.hoverIndex && index.row() == m_state.hoverIndex();
+
+    painter->save();
+    painter->setClipRect(cell);
+    painter->fillRect(cell, rowColour(column, online, selected, hovered));
+    painter->setFont(option.font);
+    painter->setPen(QColor(0, 0, 0));
+    const auto drawPlain = [&](const QString& text) {
+        painter->drawText(QPoint(cell.left() + 2, cell.top() + 1 + QFontMetrics(painter->font()).ascent()), text);
+    };
+
+    switch (column) {
+    case ServerGridModel::Info:
+        if (index.data(ServerGridModel::JoinPasswordRole).toBool())
+            painter->drawPixmap(cell.left() + 2, cell.top() + 1, m_joinPasswordIcon);
+        if (index.data(ServerGridModel::RconPasswordRole).toBool())
+            painter->drawPixmap(cell.left() + 20, cell.top() + 1, m_rconPasswordIcon);
+        break;
+    case ServerGridModel::Servername:
+        ColourText::DrawColourText(*painter, cell, index.data().toString(), 1,
+                                   !m_state.colouredNames || m_state.colouredNames());
+        break;
+    case ServerGridModel::Ping:
+        painter->setPen(pingColour(index.data(ServerGridModel::PingRole).toInt()));
+        drawPlain(index.data().toString());
+        break;
+    case ServerGridModel::Hostinfo: {
+        const QPixmap flag = flagPicture(index.data(ServerGridModel::CountryCodeRole).toString());
+        if (!flag.isNull())
+            painter->drawPixmap(QRect(QPoint(cell.left() + 2, cell.top() + 3), QPoint(cell.left() + 17, cell.top() + 19)), flag);
+        QFont small = option.font;
+        small.setPointSize(7);
+        painter->setFont(small);
+        const int ascent = QFontMetrics(small).ascent();
+        painter->drawText(QPoint(cell.left() + 20, cell.top() + ascent), index.data(ServerGridModel::CountryRole).toString());
+        painter->drawText(QPoint(cell.left() + 20, cell.top() + 8 + ascent),
+                          index.data(ServerGridModel::ProviderRole).toString());
+        break;
+    }
+    default:
+        drawPlain(index.data().toString());
+        break;
+    }
+    painter->restore();
+}
+
+} // namespace korvix

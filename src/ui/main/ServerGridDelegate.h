@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace korvix {
+
+class FlagTable;
+
+// Paints every cell of the server grid as the list always looked: row colours by online state,
+// selection and hover, the name in its colour codes, the ping in its scale colour, the password
+// icons and the country flag.
+class ServerGridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    struct State
+    {
+        std::function<int()> selectedIndex;
+        std::function<int()> hoverIndex;
+        std::function<bool()> colouredNames;
+    };
+
+    ServerGridDelegate(const FlagTable& flags, State state, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    static QColor rowColour(int column, bool online, bool selected, bool hovered);
+    static QColor pingColour(int ping);
+
+private:
+    QPixmap flagPicture(const QString& code) const;
+
+    const FlagTable& m_flags;
+    State m_state;
+    QPixmap m_joinPasswordIcon;
+    QPixmap m_rconPasswordIcon;
+    mutable QHash<QString, QPixmap> m_flagCache;
+};
+
+} // namespace korvix

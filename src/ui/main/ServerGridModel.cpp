@@ -1,0 +1,200 @@
+#include "ServerGridModel.h"
+
+#include "core/Tservers.h"
+#include "ui/main/QtText.h"
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+std::string asciiLower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+} // namespace
+
+ServerGridModel::ServerGridModel(const Tservers& servers, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_servers(servers)
+{
+    refresh();
+}
+
+ServerGridModel::Row ServerGridModel::snapshot(const Tserver& server)
+{
+    std::lock_guard guard(server.lock);
+    Row row;
+    row.online = server.online;
+    row.ping = server.ping;
+    row.pswrd = server.pswrd;
+    row.rcon = !server.Prconpw.empty();
+    row.flags[0] = server.online;
+    row.flags[1] = server.killcam;
+    row.flags[2] = server.punkbuster;
+    row.flags[3] = server.friendlyfire;
+    row.flags[4] = server.voice;
+    row.flags[5] = server.antilag;
+    row.name = server.P_name;
+    row.mapname = server.mapname;
+    row.gametype = server.gametype;
+    row.mergedPlayers = static_cast<int>(server.statusinfoaddon.size());
+    row.statusPlayers = static_cast<int>(server.playerinfo.size());
+    row.maxclients = server.maxclients;
+    row.ip = server.Pip;
+    row.port = server.Pport;
+    row.countrycode = server.Pcountrycode;
+    row.country = server.Pcountry;
+    row.provider = server.Pprovider;
+    return row;
+}
+
+ServerGridModel::SortKey ServerGridModel::sortKey(const Row& row, int column)
+{
+    SortKey key;
+    switch (column) {
+    case Info:
+        for (const bool flag : row.flags)
+            key.text.push_back(flag ? '1' : '0');
+        break;
+    case Servername:
+        key.text = asciiLower(row.name);
+        break;
+    case Ping:
+        key.numeric = true;
+        key.number = row.ping;
+        break;
+    case MapMode:
+        key.text = asciiLower(row.mapname);
+        break;
+    case Players:
+        key.numeric = true;
+        key.number = row.statusPlayers;
+        break;
+    case HostPort:
+        key.text = asciiLower(row.ip);
+        break;
+    case Hostinfo:
+        key.text = asciiLower(row.countrycode);
+        break;
+    default:
+        break;
+    }
+    return key;
+}
+
+bool ServerGridModel::lessThan(const SortKey& a, const SortKey& b)
+{
+    if (a.numeric && b.numeric)
+        return a.number < b.number;
+    return std::lexicographical_compare(a.text.begin(), a.text.end(), b.text.begin(), b.text.end(),
+                                        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+}
+
+void ServerGridModel::refresh()
+{
+    std::vector<Row> rows;
+    rows.reserve(m_servers.count());
+    for (std::size_t i = 0; i < m_servers.count(); ++i)
+        rows.push_back(snapshot(*m_servers.at(i)));
+
+    if (rows.size() != m_rows.size()) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    // One signal per run of changed rows keeps repaints to what changed.
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        if (rows[i] == m_rows[i]) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = i;
+        while (i < rows.size() && !(rows[i] == m_rows[i])) {
+            m_rows[i] = std::move(rows[i]);
+            ++i;
+        }
+        Q_EMIT dataChanged(index(static_cast<int>(first), 0), index(static_cast<int>(i - 1), ColumnCount - 1));
+    }
+}
+
+int ServerGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ServerGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ServerGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row& r = m_rows[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case Info:
+            return QString();
+        case Servername:
+            return fromGameText(r.name);
+        case Ping:
+            return QString::number(r.ping);
+        case MapMode:
+            return fromGameText(r.mapname + ' ' + r.gametype);
+        case Players:
+            return u"%1/%2"_s.arg(r.mergedPlayers).arg(r.maxclients);
+        case HostPort:
+            return QString(fromGameText(r.ip) + u':' + QString::number(r.port));
+        case Hostinfo:
+            return QString(fromGameText(r.country) + u'\n' + fromGameText(r.provider));
+        default:
+            return {};
+        }
+    case SortRole: {
+        const SortKey key = sortKey(r, index.column());
+        if (key.numeric)
+            return QVariant::fromValue<qlonglong>(key.number);
+        return fromGameText(key.text);
+    }
+    case OnlineRole:
+        return r.online;
+    case PingRole:
+        return r.ping;
+    case JoinPasswordRole:
+        return r.pswrd;
+    case RconPasswordRole:
+        return r.rcon;
+    case CountryCodeRole:
+        return fromGameText(r.countrycode);
+    case CountryRole:
+        return fromGameText(r.country);
+    case ProviderRole:
+        return fromGameText(r.provider);
+    default:
+        return {};
+    }
+}
+
+QVariant ServerGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QString titles[ColumnCount] = {u"Info"_s,    u"Servername"_s, u"Ping"_s,   u"Karte/Modus"_s,
+                                                u"Spieler"_s, u"Host:Port"_s,  u"Hostinfo"_s};
+    return titles[section];
+}
+
+} // namespace korvix

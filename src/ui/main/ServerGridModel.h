@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <string>
+#include <vector>
+
+namespace korvix {
+
+class Tserver;
+class Tservers;
+
+// The server list as the grid shows it. The view never reads a server's live fields: refresh()
+// copies them under each server's lock into a snapshot, on every scheduler tick and after every
+// change of the list.
+class ServerGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Info, Servername, Ping, MapMode, Players, HostPort, Hostinfo, ColumnCount };
+
+    enum Role {
+        SortRole = Qt::UserRole + 1, // the raw key the list is sorted by: QString or qlonglong
+        OnlineRole,
+        PingRole,
+        JoinPasswordRole,
+        RconPasswordRole,
+        CountryCodeRole,
+        CountryRole,
+        ProviderRole,
+    };
+
+    struct Row
+    {
+        bool online = false;
+        int ping = 0;
+        bool pswrd = false;
+        bool rcon = false;
+        bool flags[6] = {}; // online, killcam, punkbuster, friendlyfire, voice, antilag
+        std::string name;
+        std::string mapname;
+        std::string gametype;
+        int mergedPlayers = 0;
+        int statusPlayers = 0;
+        int maxclients = 0;
+        std::string ip;
+        int port = 0;
+        std::string countrycode;
+        std::string country;
+        std::string provider;
+
+        bool operator==(const Row&) const = default;
+    };
+
+    // A sort key: numbers compare as integers, texts byte-wise ignoring ASCII letter case.
+    struct SortKey
+    {
+        bool numeric = false;
+        long long number = 0;
+        std::string text; // ASCII letters in lower case
+    };
+
+    explicit ServerGridModel(const Tservers& servers, QObject* parent = nullptr);
+
+    static Row snapshot(const Tserver& server);
+    static SortKey sortKey(const Row& row, int column);
+    static bool lessThan(const SortKey& a, const SortKey& b);
+
+    void refresh();
+    const Row& row(int index) const { return m_rows.at(static_cast<std::size_t>(index)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    const Tservers& m_servers;
+    std::vector<Row> m_rows;
+};
+
+} // namespace korvix

@@ -1,0 +1,366 @@
+#include "ServerListCommands.h"
+
+#include "core/AddServer.h"
+#include "identity/ReverseLookup.h"
+#include "storage/Trace.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/MessageBox.h"
+#include "ui/main/QtText.h"
+#include "ui/main/ServerGridDelegate.h"
+#include "ui/main/ServerGridHeader.h"
+#include "ui/main/ServerGridModel.h"
+#include "ui/main/ServerGridView.h"
+#include "ui/main/TForm1.h"
+#include "ui/main/TForm2.h"
+#include "ui/main/TForm3.h"
+#include "ui_TForm1.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+const QString kCaption = u"Korvix2"_s;
+
+std::filesystem::path serversFile(const AppServices& services)
+{
+    return services.data.folder().file("servers.cfg");
+}
+
+} // namespace
+
+ServerListCommands::ServerListCommands(TForm1& form, Ui::TForm1& ui)
+    : QObject(&form)
+    , m_form(form)
+    , m_ui(ui)
+    , m_services(form.services())
+    , m_providerLookup([](const std::string& ip) { return IPAddrToName(ip); })
+{
+    ServerGridView* grid = view();
+    m_model = new ServerGridModel(m_services.data.servers, this);
+    grid->setModel(m_model);
+    ServerGridDelegate::State state;
+    state.selectedIndex = [&form] { return form.SelectedIndex(); };
+    state.hoverIndex = [grid] { return grid->HoverIndex(); };
+    state.colouredNames = [this] { return m_services.settings.colouredNames; };
+    grid->setItemDelegate(new ServerGridDelegate(m_services.data.flags, std::move(state), grid));
+
+    connect(grid, &ServerGridView::rowSelected, &form, &TForm1::selectServer);
+    connect(grid, &ServerGridView::visibleRowsMayHaveChanged, &form, &TForm1::servergridredraw);
+    connect(grid, &ServerGridView::rowMoved, this, &ServerListCommands::moveServer);
+    connect(grid, &QAbstractItemView::doubleClicked, ui.Serverbetreten1, &QAction::trigger);
+
+    ui.Edit9->setText(entryLineHint());
+    // The hint stays readable until the user enters the field.
+    grid->setFocus();
+    ui.Edit9->installEventFilter(this);
+    connect(ui.Edit9, &QLineEdit::returnPressed, this, &ServerListCommands::Button8Click);
+    connect(ui.Button8, &QPushButton::clicked, this, &ServerListCommands::Button8Click);
+
+    connect(ui.Serverhinzufgen1, &QAction::triggered, this, &ServerListCommands::Serverhinzufgen1Click);
+    connect(ui.Servereditieren1, &QAction::triggered, this, &ServerListCommands::Servereditieren1Click);
+    connect(ui.Serverlschen1, &QAction::triggered, this, &ServerListCommands::Serverlschen1Click);
+    connect(ui.AlleServerlschen1, &QAction::triggered, this, &ServerListCommands::AlleServerlschen1Click);
+    connect(ui.ServerausZwischenablagehinzufgen1, &QAction::triggered, this,
+            &ServerListCommands::ServerausZwischenablagehinzufgen1Click);
+    connect(ui.ServernachZwischenablagekopieren1, &QAction::triggered, this,
+            &ServerListCommands::ServernachZwischenablagekopieren1Click);
+
+    m_sortAction = new QAction(u"Spalte sortieren"_s, &form);
+    m_sortAction->setObjectName(u"Spaltesortieren1"_s);
+    connect(m_sortAction, &QAction::triggered, this, &ServerListCommands::Spaltesortieren1Click);
+    m_contextMenu = new QMenu(grid);
+    m_contextMenu->setObjectName(u"PopupMenu1"_s);
+    m_contextMenu->addActions({ui.Serverbetreten1, ui.Serverhinzufgen1, ui.Serverpasswortndern1, ui.Servereditieren1,
+                               ui.Serverlschen1, ui.ServerausZwischenablagehinzufgen1,
+                               ui.ServernachZwischenablagekopieren1, m_sortAction});
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this, grid](const QPoint& pos) { m_contextMenu->popup(grid->viewport()->mapToGlobal(pos)); });
+}
+
+ServerListCommands::~ServerListCommands() = default;
+
+QString ServerListCommands::addFailedMessage()
+{
+    return u"Fehler: Der Server konnte nicht hinzugefügt werden!\n\n"
+           u"Server muss im Format \"IP:Port\" angegeben werden.\n"
+           u"Beispiel: 53.223.12.80:28961 oder bla43.23.55.100:23445blablubb\n"
+           u"Die IP:Port Kombination wird selbstständig herausgefiltert."_s;
+}
+
+QString ServerListCommands::entryLineHint()
+{
+    return u"Hier IP:PORT eingeben, um einen Server hinzuzufügen"_s;
+}
+
+ServerGridView* ServerListCommands::view() const
+{
+    return m_ui.servergrid;
+}
+
+TForm2* ServerListCommands::addDialog()
+{
+    if (!m_addDialog)
+        m_addDialog = new TForm2([this](const QString& address, const QString& password) { return addServer(address, password); },
+                                 &m_form);
+    return m_addDialog;
+}
+
+TForm3* ServerListCommands::editDialog()
+{
+    if (!m_editDialog)
+        m_editDialog = new TForm3([this](int index, const QString& address, const QString& password) {
+            applyEdit(index, address, password);
+        }, &m_form);
+    return m_editDialog;
+}
+
+void ServerListCommands::refreshRows()
+{
+    view()->quietly([this] { m_model->refresh(); });
+}
+
+void ServerListCommands::listChanged()
+{
+    m_services.serversChanged();
+    m_form.servergridredraw();
+}
+
+bool ServerListCommands::addServer(const QString& text, const QString& password)
+{
+    AddServerContext context;
+    context.ranges = &m_services.data.ranges;
+    context.serversFile = serversFile(m_services);
+    // The provider is looked up afterwards: a reverse lookup can take seconds.
+    const AddServerResult result = AddServer(m_services.data.servers, toGameText(text), toGameText(password), context);
+    if (!result.added)
+        return false;
+    if (m_services.data.servers.count() > 0)
+        lookUpProvider(m_services.data.servers.at(0), result.address.ip);
+    listChanged();
+    return true;
+}
+
+void ServerListCommands::lookUpProvider(const std::shared_ptr<Tserver>& server, const std::string& ip)
+{
+    if (!m_providerLookup)
+        return;
+    std::weak_ptr<Tserver> weak = server;
+    QPointer<ServerListCommands> self(this);
+    std::thread([lookup = m_providerLookup, ip, weak, self]() {
+        std::string name;
+        try {
+            name = lookup(ip);
+        } catch (const std::exception& e) {
+            trace::failure("AddServer", e.what());
+            return;
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [weak, self, name] {
+            const auto found = weak.lock();
+            if (!found || !self)
+                return;
+            {
+                std::lock_guard guard(found->lock);
+                found->Pprovider = name;
+            }
+            self->providerFound(found);
+        }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void ServerListCommands::providerFound(const std::shared_ptr<Tserver>& server)
+{
+    const Tservers& servers = m_services.data.servers;
+    bool listed = false;
+    for (std::size_t i = 0; i < servers.count() && !listed; ++i)
+        listed = servers.at(i) == server;
+    if (!listed)
+        return;
+    const SaveResult saved = servers.SaveServers(serversFile(m_services));
+    if (!saved.ok)
+        trace::failure("AddServer", saved.error);
+    m_form.servergridredraw();
+}
+
+bool ServerListCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool focusChange = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    // Switching to another window and back, or opening a menu, neither enters nor leaves the field.
+    if (watched == m_ui.Edit9 && focusChange) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (event->type() == QEvent::FocusIn)
+                m_ui.Edit9->clear();
+            else if (m_ui.Edit9->text().isEmpty())
+                m_ui.Edit9->setText(entryLineHint());
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ServerListCommands::Button8Click()
+{
+    try {
+        if (addServer(m_ui.Edit9->text(), QString()))
+            m_ui.Edit9->setText(entryLineHint());
+        else
+            MessageBox::information(&m_form, kCaption, addFailedMessage());
+    } catch (const std::exception& e) {
+        trace::failure("Button8Click", e.what());
+    }
+}
+
+void ServerListCommands::Serverhinzufgen1Click()
+{
+    addDialog()->open();
+}
+
+void ServerListCommands::Servereditieren1Click()
+{
+    try {
+        const int index = m_form.SelectedIndex();
+        const auto server = m_services.data.servers.get(index);
+        if (!server)
+            return;
+        QString address;
+        QString password;
+        {
+            std::lock_guard guard(server->lock);
+            address = fromGameText(server->Pip) + u':' + QString::number(server->Pport);
+            password = fromGameText(server->Prconpw);
+        }
+        editDialog()->edit(index, address, password);
+    } catch (const std::exception& e) {
+        trace::failure("Servereditieren1Click", e.what());
+    }
+}
+
+void ServerListCommands::applyEdit(int index, const QString& address, const QString& password)
+{
+    try {
+        const auto server = m_services.data.servers.get(index);
+        const auto recognised = recogniseAddress(toGameText(address));
+        if (!recognised) {
+            MessageBox::information(m_editDialog, kCaption, addFailedMessage());
+        } else if (server) {
+            std::lock_guard guard(server->lock);
+            server->Pip = recognised->ip;
+            server->Pport = std::max(recognised->port, 0);
+            server->setRconPassword(toGameText(password));
+        }
+        listChanged();
+    } catch (const std::exception& e) {
+        trace::failure("Servereditieren1Click", e.what());
+    }
+}
+
+void ServerListCommands::Serverlschen1Click()
+{
+    try {
+        const int index = m_form.SelectedIndex();
+        if (!m_services.data.servers.validIndex(index))
+            return;
+        m_services.data.servers.DeleteServer(static_cast<std::size_t>(index));
+        listChanged();
+    } catch (const std::exception& e) {
+        trace::failure("Serverlschen1Click", e.what());
+    }
+}
+
+void ServerListCommands::AlleServerlschen1Click()
+{
+    try {
+        if (MessageBox::question(&m_form, u"Server löschen"_s, u"Willst du wirklich alle Server in der Liste löschen?"_s) !=
+            QMessageBox::Yes)
+            return;
+        m_services.data.servers.ClearServers();
+        listChanged();
+    } catch (const std::exception& e) {
+        trace::failure("AlleServerlschen1Click", e.what());
+    }
+}
+
+void ServerListCommands::ServerausZwischenablagehinzufgen1Click()
+{
+    try {
+        if (!addServer(QGuiApplication::clipboard()->text(), QString()))
+            MessageBox::information(&m_form, kCaption, addFailedMessage());
+    } catch (const std::exception& e) {
+        trace::failure("ServerausZwischenablagehinzufgen1Click", e.what());
+    }
+}
+
+void ServerListCommands::ServernachZwischenablagekopieren1Click()
+{
+    const auto server = m_services.data.servers.get(m_form.SelectedIndex());
+    if (!server)
+        return;
+    QString address;
+    {
+        std::lock_guard guard(server->lock);
+        address = fromGameText(server->Pip) + u':' + QString::number(server->Pport);
+    }
+    QGuiApplication::clipboard()->setText(address);
+}
+
+void ServerListCommands::Spaltesortieren1Click()
+{
+    sortByColumn(view()->MouseColumn());
+}
+
+void ServerListCommands::sortByColumn(int column)
+{
+    try {
+        if (column < 0 || column >= ServerGridModel::ColumnCount)
+            return;
+        m_sortColumn = column;
+        // One state for all columns: the first sort of another column may well be descending.
+        m_sortState = m_sortState == 1 ? 2 : 1;
+        Tservers& servers = m_services.data.servers;
+        std::vector<std::pair<ServerGridModel::SortKey, std::shared_ptr<Tserver>>> keyed;
+        keyed.reserve(servers.count());
+        for (std::size_t i = 0; i < servers.count(); ++i)
+            keyed.emplace_back(ServerGridModel::sortKey(ServerGridModel::snapshot(*servers.at(i)), column), servers.at(i));
+        const bool descending = m_sortState == 2;
+        std::sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+            return descending ? ServerGridModel::lessThan(b.first, a.first) : ServerGridModel::lessThan(a.first, b.first);
+        });
+        servers.ClearServers();
+        for (auto& entry : keyed)
+            servers.append(std::move(entry.second));
+        view()->header()->setSortMark(m_sortColumn, m_sortState);
+        listChanged();
+    } catch (const std::exception& e) {
+        trace::failure("Spaltesortieren1Click", e.what());
+    }
+}
+
+void ServerListCommands::moveServer(int from, int to)
+{
+    try {
+        Tservers& servers = m_services.data.servers;
+        if (!servers.validIndex(from) || !servers.validIndex(to))
+            return;
+        servers.move(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+        listChanged();
+    } catch (const std::exception& e) {
+        trace::failure("servergridRowMoved", e.what());
+    }
+}
+
+} // namespace korvix

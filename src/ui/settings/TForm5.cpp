@@ -1,0 +1,166 @@
+#include "TForm5.h"
+
+#include "settings/ProgramSettings.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/FileDialog.h"
+#include "ui/main/QtText.h"
+#include "ui/settings/TAFade2.h"
+#include "ui_TForm5.h"
+
+#include <QButtonGroup>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QRadioButton>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+constexpr int kLabelColumn = 0;
+constexpr int kVersionColumn = 1;
+constexpr int kPathColumn = 2;
+
+// Paths are kept as the file system spells them; the other texts are the program's 8-bit texts.
+QString fromLocalPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string toLocalPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QTableWidgetItem* readOnlyItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+// The buttons are not auto-exclusive, because a group may have none selected; a click selects its
+// button and clears the others, and a click on the selected button keeps it selected.
+QButtonGroup* radioGroup(QObject* owner, std::initializer_list<QRadioButton*> buttons)
+{
+    auto* group = new QButtonGroup(owner);
+    group->setExclusive(false);
+    int id = 0;
+    for (QRadioButton* button : buttons)
+        group->addButton(button, id++);
+    return group;
+}
+
+void showSelection(QButtonGroup* group, int selected)
+{
+    for (QAbstractButton* button : group->buttons())
+        button->setChecked(group->id(button) == selected);
+}
+
+} // namespace
+
+TForm5::TForm5(AppServices& services, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TForm5>())
+    , m_services(services)
+{
+    ui->setupUi(this);
+
+    ui->StringGrid1->setColumnWidth(kLabelColumn, 90);
+    ui->StringGrid1->setColumnWidth(kVersionColumn, 50);
+    ui->StringGrid1->setColumnWidth(kPathColumn, 450);
+    for (std::size_t row = 0; row < kGameVersionRows.size(); ++row) {
+        const auto& version = kGameVersionRows[row];
+        ui->StringGrid1->setItem(int(row), kLabelColumn, readOnlyItem(QString::fromLatin1(version.label)));
+        ui->StringGrid1->setItem(int(row), kVersionColumn, readOnlyItem(QString::fromLatin1(version.versionText)));
+        ui->StringGrid1->setItem(int(row), kPathColumn, readOnlyItem(QString()));
+    }
+
+    m_joinGroup = radioGroup(this, {ui->RadioGroup1Item0, ui->RadioGroup1Item1, ui->RadioGroup1Item2});
+    m_refreshGroup = radioGroup(this, {ui->RadioGroup2Item0, ui->RadioGroup2Item1, ui->RadioGroup2Item2});
+
+    showSettings();
+    connectEdits();
+}
+
+TForm5::~TForm5() = default;
+
+void TForm5::showSettings()
+{
+    const ProgramSettings& settings = m_services.settings;
+    for (std::size_t row = 0; row < settings.exePaths.size(); ++row)
+        ui->StringGrid1->item(int(row), kPathColumn)->setText(fromLocalPath(settings.exePaths[row]));
+    ui->StringGrid1->selectRow(m_selectedRow);
+    ui->Edit1->setText(fromGameText(settings.startParams));
+    ui->Edit2->setText(fromLocalPath(settings.joinCommand));
+    showSelection(m_joinGroup, settings.joinAction == JoinAction::none ? -1 : int(settings.joinAction));
+    showSelection(m_refreshGroup, settings.refreshPolicy == RefreshPolicy::none ? -1 : int(settings.refreshPolicy));
+    ui->CheckBox1->setChecked(settings.fadeIn);
+    ui->CheckBox2->setChecked(settings.trayOnMinimise);
+    ui->CheckBox3->setChecked(settings.saveWindowPos);
+    ui->CheckBox4->setChecked(settings.colouredNames);
+}
+
+void TForm5::connectEdits()
+{
+    ProgramSettings& settings = m_services.settings;
+    const auto recordRow = [this](int row) {
+        if (row >= 0)
+            m_selectedRow = row;
+    };
+    connect(ui->StringGrid1, &QTableWidget::cellClicked, this, [recordRow](int row, int) { recordRow(row); });
+    connect(ui->StringGrid1, &QTableWidget::currentCellChanged, this, [recordRow](int row) { recordRow(row); });
+    connect(ui->StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
+
+    connect(ui->Edit1, &QLineEdit::textChanged, this,
+            [&settings](const QString& text) { settings.startParams = toGameText(text); });
+    connect(ui->Edit2, &QLineEdit::textChanged, this,
+            [&settings](const QString& text) { settings.joinCommand = toLocalPath(text); });
+    connect(m_joinGroup, &QButtonGroup::idClicked, this, &TForm5::selectJoinAction);
+    connect(m_refreshGroup, &QButtonGroup::idClicked, this, &TForm5::selectRefreshPolicy);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, [&settings](bool on) { settings.fadeIn = on; });
+    connect(ui->CheckBox2, &QCheckBox::toggled, this, [&settings](bool on) { settings.trayOnMinimise = on; });
+    connect(ui->CheckBox3, &QCheckBox::toggled, this, [&settings](bool on) { settings.saveWindowPos = on; });
+    connect(ui->CheckBox4, &QCheckBox::toggled, this, [&settings](bool on) { settings.colouredNames = on; });
+    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, [&settings](int index) {
+        if (index >= 0)
+            settings.languageIndex = index;
+    });
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm5::accept);
+}
+
+void TForm5::StringGrid1DblClick()
+{
+    const int row = m_selectedRow;
+    const QString current = ui->StringGrid1->item(row, kPathColumn)->text();
+    const QString chosen = FileDialog::getOpenFileName(this, QString(), QFileInfo(current).absolutePath(),
+                                                       u"Executables (*.exe)"_s);
+    const QFileInfo file(chosen);
+    if (chosen.isEmpty() || !file.isFile())
+        return;
+    const QString path = file.absoluteFilePath();
+    m_services.settings.exePaths[std::size_t(row)] = toLocalPath(path);
+    ui->StringGrid1->item(row, kPathColumn)->setText(path);
+}
+
+void TForm5::selectJoinAction(int button)
+{
+    showSelection(m_joinGroup, button);
+    m_services.settings.joinAction = static_cast<JoinAction>(button);
+}
+
+void TForm5::selectRefreshPolicy(int button)
+{
+    showSelection(m_refreshGroup, button);
+    m_services.settings.refreshPolicy = static_cast<RefreshPolicy>(button);
+}
+
+void TForm5::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    TAFade2::fadeIn(*this, m_services.settings.fadeIn);
+}
+
+} // namespace korvix

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class QButtonGroup;
+
+namespace korvix {
+
+class AppServices;
+
+namespace Ui {
+class TForm5;
+}
+
+// "Einstellungen": the program-wide options. Every edit goes into AppServices::settings at once, so
+// there is nothing to apply or cancel; config.cfg receives them when the program ends.
+class TForm5 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm5(AppServices& services, QWidget* parent = nullptr);
+    ~TForm5() override;
+
+    // The game-version row whose path a chosen executable replaces.
+    int selectedRow() const { return m_selectedRow; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showSettings();
+    void connectEdits();
+    void StringGrid1DblClick();
+    void selectJoinAction(int button);
+    void selectRefreshPolicy(int button);
+
+    std::unique_ptr<Ui::TForm5> ui;
+    AppServices& m_services;
+    QButtonGroup* m_joinGroup = nullptr;
+    QButtonGroup* m_refreshGroup = nullptr;
+    int m_selectedRow = 0;
+};
+
+} // namespace korvix

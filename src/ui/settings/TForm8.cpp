@@ -1,0 +1,85 @@
+#include "TForm8.h"
+
+#include "ui/main/AppServices.h"
+#include "ui/main/WebLinks.h"
+#include "ui/settings/TAFade2.h"
+#include "ui_TForm8.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+// Links must stay readable on the black background.
+QString link(const QString& url, const QString& text)
+{
+    return u"<a href=\"%1\" style=\"color:#7fbfff\">%2</a>"_s.arg(url, text.toHtmlEscaped());
+}
+
+QPixmap programNamePicture()
+{
+    QPixmap picture(360, 90);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(56);
+    font.setBold(true);
+    painter.setFont(font);
+    QLinearGradient gradient(0, 0, 0, picture.height());
+    gradient.setColorAt(0.0, QColor(254, 189, 54));
+    gradient.setColorAt(1.0, QColor(200, 60, 20));
+    painter.setPen(QPen(QBrush(gradient), 1));
+    painter.drawText(picture.rect(), Qt::AlignCenter, u"Korvix2"_s);
+    return picture;
+}
+
+} // namespace
+
+TForm8::TForm8(AppServices& services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , ui(std::make_unique<Ui::TForm8>())
+    , m_services(services)
+{
+    ui->setupUi(this);
+    ui->Image1->setPixmap(programNamePicture());
+    ui->Image1->installEventFilter(this);
+    ui->Label1->setText(u"Korvix2 "_s + QStringLiteral(KORVIX2_VERSION));
+    ui->Memo1->setText(u"Remote administration for Call of Duty servers.<br><br>"
+                       "IP Geolocation by %1, licensed under CC BY 4.0.<br>"
+                       "Flag icons by Mark James (famfamfam.com), public domain."_s.arg(link(WebLinks::dbIpPage(), u"DB-IP"_s)));
+    ui->LinkLabel1->setText(link(WebLinks::supportForum(), u"Supportforum"_s));
+    ui->LinkLabel2->setText(link(WebLinks::downloadPage(), u"Download"_s));
+}
+
+TForm8::~TForm8() = default;
+
+void TForm8::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    TAFade2::fadeIn(*this, m_services.settings.fadeIn);
+}
+
+void TForm8::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    accept();
+}
+
+bool TForm8::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->Image1 && event->type() == QEvent::MouseButtonPress) {
+        accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace korvix

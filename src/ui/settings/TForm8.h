@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace korvix {
+
+class AppServices;
+
+namespace Ui {
+class TForm8;
+}
+
+// The about box: borderless on black, the program's name and version, the credits of the shipped
+// data and the links to the forum and the downloads. A click anywhere else closes it.
+class TForm8 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm8(AppServices& services, QWidget* parent = nullptr);
+    ~TForm8() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TForm8> ui;
+    AppServices& m_services;
+};
+
+} // namespace korvix

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Korvix2 against a dozen simulated servers on a virtual X display; writes a screenshot.
+# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png]
+set -eu
+build=${1:-build}
+out=${2:-docs/screenshot.png}
+work=$(mktemp -d)
+base=39500
+echo "demo-rcon" >"$work/pw"
+KORVIX2_TESTSERVER_RCON_PASSWORD=demo-rcon "$build/tools/testserver/korvix2-testserver" \
+    --count 12 --base-port $base --edition mixed --players 10 --quiet >"$work/servers.txt" &
+servers=$!
+trap 'kill $servers 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ "$(grep -c listening "$work/servers.txt")" -ge 12 ] && break; sleep 0.05; done
+export XDG_CONFIG_HOME="$work/config"
+for i in $(seq 11 -1 0); do
+    pwopt=""
+    [ $((i % 3)) -ne 2 ] && pwopt="--password-file $work/pw"
+    # shellcheck disable=SC2086
+    "$build/src/cli/korvix2-cli" --data-dir "$work/data" servers add --no-lookup $pwopt "127.0.0.1:$((base + i))" >/dev/null
+done
+mkdir -p "$(dirname "$out")"
+KORVIX2_NO_MODAL=1 xvfb-run -a -s "-screen 0 1024x720x24" sh -c "
+    '$build/src/app/Korvix2' --data-dir '$work/data' &
+    app=\$!
+    sleep 10
+    '$build/tools/demo/korvix2-screenshot' '$out'
+    kill \$app; wait \$app 2>/dev/null || true"
+echo "wrote $out"
