@@ -6,6 +6,7 @@
 #include "ui/main/MessageBox.h"
 #include "ui/main/TForm1.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void abbruchEndsTheRetriesOfADeadServer();
     void minimisingPausesPollingAndEmptiesPlayerTables();
     void missingHookLibraryIsReportedOnceAndTheProgramRunsOn();
+    void rconActionsFollowTheSelection();
 
 private:
     std::shared_ptr<korvix::Tserver> addServer(const ts::GameServer& game, const std::string& password);
@@ -171,6 +173,27 @@ void ConsoleAndPauseTest::missingHookLibraryIsReportedOnceAndTheProgramRunsOn()
     korvix::HookLibrary wrong; // a real library without the two entries
     QVERIFY(!wrong.load(u"libm.so.6"_s));
     QCOMPARE(korvix::MessageBox::shown(), QStringList{u"Wrong DLL: libpalisk.so Quick-Commando features disabled! "_s});
+}
+
+void ConsoleAndPauseTest::rconActionsFollowTheSelection()
+{
+    auto& game = m_farm->addServer(ts::ServerConfig{});
+    m_farm->start();
+    addServer(game, ""); // index 0: no rcon password
+    auto admin = addServer(game, "pw");
+    const auto enabled = [this](const char* name) { return m_form->findChild<QAction*>(QString::fromLatin1(name))->isEnabled(); };
+    struct Case { int index; bool withTable; bool password; bool players; };
+    const Case cases[] = {{0, false, false, false}, {1, false, true, false}, {1, true, true, true}, {0, true, false, false}};
+    for (const auto& c : cases) {
+        if (c.withTable) {
+            std::lock_guard guard(admin->lock);
+            admin->statusinfo.push_back({});
+        }
+        m_form->selectServer(c.index);
+        QCOMPARE(enabled("Serverpasswortndern1"), c.password);
+        for (const char* name : {"extanalleSpielersenden1", "AlleSpielerKicken1", "AlleSpielerkickenGrund1"})
+            QCOMPARE(enabled(name), c.players);
+    }
 }
 
 QTEST_MAIN(ConsoleAndPauseTest)

@@ -13,6 +13,7 @@
 #include "ui/main/TForm1.h"
 #include "ui/main/TForm2.h"
 #include "ui/main/TForm3.h"
+#include "ui/settings/TAFade2.h"
 #include "ui_TForm1.h"
 
 #include <QClipboard>
@@ -112,18 +113,22 @@ ServerGridView* ServerListCommands::view() const
 
 TForm2* ServerListCommands::addDialog()
 {
-    if (!m_addDialog)
+    if (!m_addDialog) {
         m_addDialog = new TForm2([this](const QString& address, const QString& password) { return addServer(address, password); },
                                  &m_form);
+        TAFade2::fadeOnEveryShow(*m_addDialog, [this] { return m_services.settings.fadeIn; });
+    }
     return m_addDialog;
 }
 
 TForm3* ServerListCommands::editDialog()
 {
-    if (!m_editDialog)
+    if (!m_editDialog) {
         m_editDialog = new TForm3([this](int index, const QString& address, const QString& password) {
             applyEdit(index, address, password);
         }, &m_form);
+        TAFade2::fadeOnEveryShow(*m_editDialog, [this] { return m_services.settings.fadeIn; });
+    }
     return m_editDialog;
 }
 

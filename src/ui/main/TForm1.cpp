@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 
 #include <future>
 #include <mutex>
@@ -113,6 +114,10 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     connect(ui->Edit1, &QLineEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { RefreshAlles2(); });
 
+    // The player grid appears once the first polls had time to fill it.
+    ui->playergrid->hide();
+    QTimer::singleShot(3000, this, [this] { ui->playergrid->show(); });
+
     m_indicator = std::make_unique<WorkerTransferIndicator>(*this, m_services.engine->control.shutdown);
     m_services.engine->setTransferIndicator(m_indicator.get());
     // Direct exchanges from this thread keep the window painting and "Abbruch" usable.
@@ -190,10 +195,25 @@ void TForm1::schedulerTick()
         korvix::trace::failure("autosave", message);
 }
 
+void TForm1::EnableRCON()
+{
+    bool rcon = false;
+    bool players = false;
+    if (const auto server = selectedServer()) {
+        std::lock_guard guard(server->lock);
+        rcon = !server->Prconpw.empty();
+        players = rcon && !server->statusinfo.empty();
+    }
+    ui->Serverpasswortndern1->setEnabled(rcon);
+    for (QAction* action : {ui->extanalleSpielersenden1, ui->AlleSpielerKicken1, ui->AlleSpielerkickenGrund1})
+        action->setEnabled(players);
+}
+
 void TForm1::RefreshAlles0()
 {
     try {
         servergridredraw();
+        EnableRCON();
         m_infoModel->refresh(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles0", e.what());

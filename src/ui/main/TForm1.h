@@ -57,6 +57,8 @@ public:
     // One tick: views refreshed from the status model, poll slots filled by the policy, autosave.
     void schedulerTick();
     void RefreshAlles0();
+    // The actions that need rcon rights (and, for the player actions, a player table) follow the selection.
+    void EnableRCON();
     void RefreshAlles2();
     // Repaints the server grid and tells the workers which rows are visible.
     void servergridredraw();

@@ -1,5 +1,6 @@
 #include "TAFade2.h"
 
+#include <QEvent>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +40,35 @@ void TAFade2::tick()
     }
     m_window.setWindowOpacity(double(m_counter) / kFull);
     Q_EMIT stepped(m_counter);
+}
+
+namespace {
+
+class FadeOnShow : public QObject
+{
+public:
+    FadeOnShow(QWidget& window, std::function<bool()> enabled) : QObject(&window), m_enabled(std::move(enabled))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            TAFade2::fadeIn(*static_cast<QWidget*>(watched), m_enabled());
+        return false;
+    }
+
+private:
+    std::function<bool()> m_enabled;
+};
+
+} // namespace
+
+void TAFade2::fadeOnEveryShow(QWidget& window, std::function<bool()> enabled)
+{
+    new FadeOnShow(window, std::move(enabled));
 }
 
 } // namespace korvix

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 namespace korvix {
@@ -21,6 +23,9 @@ public:
     // Starts the fade of `window` when `enabled`; otherwise the window is left alone and null returned.
     // A fade still running on the window is ended first.
     static TAFade2* fadeIn(QWidget& window, bool enabled);
+
+    // Fades `window` in every time it is shown, while `enabled()` says so (the setting can change).
+    static void fadeOnEveryShow(QWidget& window, std::function<bool()> enabled);
 
     int counter() const { return m_counter; }
 
