@@ -36,6 +36,7 @@ private Q_SLOTS:
     void minimisingPausesPollingAndEmptiesPlayerTables();
     void missingHookLibraryIsReportedOnceAndTheProgramRunsOn();
     void rconActionsFollowTheSelection();
+    void schedulerTickPollsVisibleServersAndStopsCleanly();
 
 private:
     std::shared_ptr<korvix::Tserver> addServer(const ts::GameServer& game, const std::string& password);
@@ -194,6 +195,35 @@ void ConsoleAndPauseTest::rconActionsFollowTheSelection()
         for (const char* name : {"extanalleSpielersenden1", "AlleSpielerKicken1", "AlleSpielerkickenGrund1"})
             QCOMPARE(enabled(name), c.players);
     }
+}
+
+void ConsoleAndPauseTest::schedulerTickPollsVisibleServersAndStopsCleanly()
+{
+    ts::ServerConfig config;
+    config.hostname = "Ticked Server";
+    auto& game = m_farm->addServer(config);
+    m_farm->start();
+    auto server = addServer(game, "");
+    server->online = false;
+    m_services->engine->start();
+    m_services->engine->fillPollSlots(korvix::PollPolicy::None); // the ticks fill them
+    // Fast ticks make it likely that closing meets a tick on its way to this thread.
+    m_form->startScheduler(20);
+    QTRY_VERIFY_WITH_TIMEOUT(m_services->engine->visibleservers.size() == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(game.getstatusCount() > 0, 10000);
+    const auto online = [&] {
+        std::lock_guard guard(server->lock);
+        return server->online;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(online(), 10000);
+    for (int round = 0; round < 20; ++round) {
+        m_form->stopScheduler();
+        m_form->startScheduler(1);
+    }
+    m_form->close();
+    m_services->engine->stop();
+    std::lock_guard guard(server->lock);
+    QCOMPARE(QString::fromStdString(server->P_name), u"Ticked Server"_s);
 }
 
 QTEST_MAIN(ConsoleAndPauseTest)

@@ -172,14 +172,17 @@ void TForm1::startScheduler(int intervalMs)
 {
     if (m_scheduler)
         return;
+    m_schedulerStopping = false;
     m_scheduler = std::make_unique<TThreadTimer>(
         intervalMs, [this] { schedulerTick(); },
-        [this](const std::function<void()>& tick) { runInMainThread(this, tick, m_services.engine->control.shutdown); });
+        [this](const std::function<void()>& tick) { runInMainThread(this, tick, m_schedulerStopping); });
     m_scheduler->start();
 }
 
 void TForm1::stopScheduler()
 {
+    // The timer thread may be waiting for this thread to run a tick: let it give up first.
+    m_schedulerStopping = true;
     if (m_scheduler)
         m_scheduler->stop();
     m_scheduler.reset();

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -96,6 +97,7 @@ private:
     InfoGridModel* m_infoModel = nullptr;
     ServerListCommands* m_serverList = nullptr;
     std::unique_ptr<TThreadTimer> m_scheduler;
+    std::atomic<bool> m_schedulerStopping{false};
     std::unique_ptr<WorkerTransferIndicator> m_indicator;
     UdpEndpoint m_endpoint{8192};
     QSystemTrayIcon* m_tray = nullptr;
