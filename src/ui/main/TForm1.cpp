@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QApplication>
+#include <QFont>
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
@@ -101,6 +103,11 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     ui->infogrid->setModel(m_infoModel);
     ui->infogrid->setColumnWidth(0, 100);
     ui->infogrid->setColumnWidth(1, 500);
+    ui->infogrid->setFont(QFont(u"Arial"_s));
+    ui->infogrid->setShowGrid(false);
+    ui->infogrid->verticalHeader()->setDefaultSectionSize(16);
+    ui->infogrid->verticalHeader()->hide();
+    ui->infogrid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
 
     connect(ui->Image2, &QToolButton::clicked, this, &TForm1::Image2Click);
     connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
