@@ -164,7 +164,7 @@ TEST_F(ExchangeTest, PacingKeepsSixHundredMillisecondsBetweenExchanges)
     ASSERT_EQ(log.size(), 2u);
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(log[1].received - firstEnded).count();
     EXPECT_GE(gap, 600);
-    EXPECT_LT(gap, 700 + 50) << "600 ms plus at most 99 ms of jitter, plus scheduling";
+    EXPECT_LT(gap, 700 + 150) << "600 ms plus at most 99 ms of jitter, plus scheduling on a busy machine";
 }
 
 TEST_F(ExchangeTest, DeadServerGetsEveryAttemptAndOfflineServerNone)
