@@ -45,7 +45,7 @@ struct Segment
 };
 using Segments = QList<Segment>;
 
-struct ServerSpec
+struct ServerFixture
 {
     std::string ip;
     int port = 28960;
@@ -179,7 +179,7 @@ private:
     QString serversFile() const { return m_dataDir->filePath(u"servers.cfg"_s); }
     QByteArray savedList() const;
     QStringList addresses() const;
-    void addServers(const std::vector<ServerSpec>& specs);
+    void addServers(const std::vector<ServerFixture>& fixtures);
     void trigger(const QString& action);
     QPoint cellCentre(int row, int column) const;
 
@@ -236,18 +236,18 @@ QStringList ServerListTest::addresses() const
     return list;
 }
 
-void ServerListTest::addServers(const std::vector<ServerSpec>& specs)
+void ServerListTest::addServers(const std::vector<ServerFixture>& fixtures)
 {
-    for (const ServerSpec& spec : specs) {
+    for (const ServerFixture& fixture : fixtures) {
         auto server = std::make_shared<korvix::Tserver>();
-        server->Pip = spec.ip;
-        server->Pport = spec.port;
-        server->P_name = spec.name;
-        server->ping = spec.ping;
-        server->playerinfo.resize(static_cast<std::size_t>(spec.statusPlayers));
-        server->Pcountrycode = spec.countrycode;
-        server->online = spec.online;
-        server->killcam = spec.killcam;
+        server->Pip = fixture.ip;
+        server->Pport = fixture.port;
+        server->P_name = fixture.name;
+        server->ping = fixture.ping;
+        server->playerinfo.resize(static_cast<std::size_t>(fixture.statusPlayers));
+        server->Pcountrycode = fixture.countrycode;
+        server->online = fixture.online;
+        server->killcam = fixture.killcam;
         servers().append(server);
     }
     m_services->serversChanged();
@@ -698,10 +698,10 @@ void ServerListTest::hoverCursorAndSelection()
 
 void ServerListTest::visibleRowsFollowScrolling()
 {
-    std::vector<ServerSpec> specs;
+    std::vector<ServerFixture> fixtures;
     for (int i = 0; i < 60; ++i)
-        specs.push_back({"10.0.1." + std::to_string(i)});
-    addServers(specs);
+        fixtures.push_back({"10.0.1." + std::to_string(i)});
+    addServers(fixtures);
 
     const auto visible = [this] {
         QSet<int> rows;
