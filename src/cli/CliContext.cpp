@@ -1,5 +1,6 @@
 #include "CliContext.h"
 
+#include "storage/AtomicFile.h"
 #include "storage/Cp1252.h"
 
 #include <iostream>
@@ -9,6 +10,18 @@ namespace korvix::cli {
 void CliContext::printJson(const nlohmann::json& document)
 {
     std::cout << document.dump(2) << '\n';
+}
+
+std::string CliContext::readPasswordFile(const std::string& path)
+{
+    std::string error;
+    const auto content = files::readAll(path, &error);
+    if (!content)
+        throw CliExit{ExitFailure, "cannot read the password file: " + error};
+    std::string password = content->substr(0, content->find('\n'));
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return password;
 }
 
 std::string CliContext::utf8(std::string_view text)

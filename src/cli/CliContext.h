@@ -34,6 +34,8 @@ public:
     DataFolder dataFolder() const { return DataFolder::fromOption(dataDirOption); }
 
     static void printJson(const nlohmann::json& document);
+    // The first line of a password file (CR LF or LF); ends the command with exit 3 when unreadable.
+    static std::string readPasswordFile(const std::string& path);
     // Game texts are Windows-1252; JSON is UTF-8.
     static std::string utf8(std::string_view text);
 };

@@ -5,7 +5,6 @@
 #include "core/StatusQuery.h"
 #include "core/StatusReply.h"
 #include "core/Tservers.h"
-#include "storage/AtomicFile.h"
 
 #include <cstdlib>
 #include <functional>
@@ -57,16 +56,8 @@ Peer parseAddress(const std::string& text)
 // The password never comes from a plain argument, where other users could read it in the process list.
 std::string rconPassword(const QueryOptions& o, const CliContext& context, const Peer& peer)
 {
-    if (o.passwordFile) {
-        std::string error;
-        auto content = files::readAll(*o.passwordFile, &error);
-        if (!content)
-            throw CliExit{ExitFailure, "cannot read the password file: " + error};
-        std::string pw = content->substr(0, content->find('\n'));
-        if (!pw.empty() && pw.back() == '\r')
-            pw.pop_back();
-        return pw;
-    }
+    if (o.passwordFile)
+        return CliContext::readPasswordFile(*o.passwordFile);
     if (o.saved) {
         Tservers servers;
         const auto loaded = servers.LoadServers(context.dataFolder().file("servers.cfg"));

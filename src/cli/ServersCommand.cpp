@@ -4,7 +4,6 @@
 #include "core/Tservers.h"
 #include "identity/IpRanges.h"
 #include "identity/ReverseLookup.h"
-#include "storage/AtomicFile.h"
 #include "storage/Cp1252.h"
 
 #include <memory>
@@ -77,16 +76,7 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
     add->add_flag("--no-lookup", addArgs->noLookup, "Skip the reverse name lookup of the provider");
     add->callback([&context, &exitCode, addArgs] {
         Tservers servers = loadOrFail(context);
-        std::string password;
-        if (addArgs->passwordFile) {
-            std::string error;
-            auto content = files::readAll(*addArgs->passwordFile, &error);
-            if (!content)
-                throw CliExit{ExitFailure, "cannot read the password file: " + error};
-            password = content->substr(0, content->find('\n'));
-            if (!password.empty() && password.back() == '\r')
-                password.pop_back();
-        }
+        const std::string password = addArgs->passwordFile ? CliContext::readPasswordFile(*addArgs->passwordFile) : "";
         const DataFolder folder = context.dataFolder();
         std::string error;
         if (!folder.ensureExists(&error))

@@ -1,11 +1,11 @@
 #include "PlayerMerge.h"
+#include "storage/TextCase.h"
 
 #include "identity/IpRanges.h"
 #include "identity/Tguids.h"
 #include "storage/Trace.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -20,13 +20,6 @@ struct Place
     bool providerLooked = false;
     std::string provider;
 };
-
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The lookups a row will need, decided the way the merge will decide them.
 void planLookups(const Tserver& server, std::map<std::string, Place>& places, bool& anyProvider)
@@ -119,7 +112,7 @@ void StatusToInfoaddons(Tserver& server, const PlayerLookups& lookups)
             try {
                 if (place.rangeLooked && lookups.ranges && !lookups.ranges->empty()) {
                     const IpRangeRec& rec = (*lookups.ranges)[lookups.ranges->GetRangesIndexFromIP(ip)];
-                    place.countrycode = lower(rec.CountryCode);
+                    place.countrycode = asciiLower(rec.CountryCode);
                     place.countryname = rec.CountryName;
                 } else {
                     place.rangeLooked = false;

@@ -1,19 +1,12 @@
 #include "VisibleServers.h"
 
 #include "storage/Numbers.h"
+#include "storage/TextCase.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace korvix {
 namespace {
-
-bool lessNoCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 int entryValue(const std::string& entry)
 {
@@ -32,7 +25,8 @@ void VisibleServers::add(int serverIndex)
 {
     const std::string text = std::to_string(serverIndex);
     std::lock_guard guard(m_lock);
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), text, lessNoCase);
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), text,
+                                     [](const std::string& a, const std::string& b) { return lessNoCase(a, b); });
     if (at == m_entries.end() || *at != text)
         m_entries.insert(at, text);
 }

@@ -1,8 +1,8 @@
 #include "FlagTable.h"
 
 #include "storage/FileList.h"
+#include "storage/TextCase.h"
 
-#include <cctype>
 
 namespace korvix {
 
@@ -12,9 +12,7 @@ void FlagTable::load(const std::filesystem::path& folder)
     std::vector<std::string> files;
     GetFiles(folder.string(), files, "*.bmp", false);
     for (auto& file : files) {
-        std::string code = std::filesystem::path(file).stem().string().substr(0, 2);
-        for (auto& c : code)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string code = asciiUpper(std::filesystem::path(file).stem().string().substr(0, 2));
         m_flags.push_back({std::move(code), std::move(file)});
     }
 }
@@ -22,13 +20,7 @@ void FlagTable::load(const std::filesystem::path& folder)
 int FlagTable::GetFlagsIndexFromCountryCode(std::string_view code) const
 {
     for (std::size_t i = 0; i < m_flags.size(); ++i) {
-        const std::string& own = m_flags[i].FlagCode;
-        if (own.size() != code.size())
-            continue;
-        bool same = true;
-        for (std::size_t k = 0; k < own.size() && same; ++k)
-            same = std::toupper(static_cast<unsigned char>(own[k])) == std::toupper(static_cast<unsigned char>(code[k]));
-        if (same)
+        if (equalsNoCase(m_flags[i].FlagCode, code))
             return static_cast<int>(i);
     }
     return 0;

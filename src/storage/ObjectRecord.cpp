@@ -1,25 +1,14 @@
 #include "ObjectRecord.h"
+#include "TextCase.h"
 
 #include "ByteReader.h"
 #include "Cp1252.h"
 
-#include <cctype>
 
 namespace korvix::objrec {
 namespace {
 
 constexpr std::string_view kSignature = "TPF0";
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 void appendShortString(std::string& out, std::string_view s)
 {
@@ -106,7 +95,7 @@ std::optional<std::string> readObject(ByteReader& in, const ObjectClass& cls, Ob
         if (name.empty())
             break;
         std::size_t index = 0;
-        while (index < cls.props.size() && !equalsIgnoreCase(cls.props[index].name, name))
+        while (index < cls.props.size() && !equalsNoCase(cls.props[index].name, name))
             ++index;
         if (index == cls.props.size())
             return "unknown property " + name;

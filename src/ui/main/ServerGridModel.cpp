@@ -1,4 +1,5 @@
 #include "ServerGridModel.h"
+#include "storage/TextCase.h"
 
 #include "core/Tservers.h"
 #include "ui/main/QtText.h"
@@ -11,14 +12,6 @@ namespace korvix {
 
 namespace {
 
-std::string asciiLower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 } // namespace
 
