@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     korvix::Tguids guids;
     korvix::IpRanges ranges;
     ranges.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
-    korvix::PollingEngine engine(korvix::PlayerLookups{&guids, &ranges, [](const std::string&) { return std::string("?"); }});
+    korvix::PollingEngine engine(korvix::PlayerLookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("?"); }});
     korvix::Tservers servers;
     std::vector<int> visible;
     for (int i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 #include "ui/main/HookLibrary.h"
 #include "ui/main/LayoutFiles.h"
 #include "ui/main/MessageBox.h"
+#include "ui/main/ProgramEndSignals.h"
 #include "ui/main/TForm1.h"
 
 #include <QApplication>
@@ -12,14 +13,10 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <optional>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,34 +26,6 @@ namespace {
 std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// SIGTERM (logout) and SIGINT (Ctrl+C in a terminal) close the main window the normal way, so that
-// every file of the close sequence is saved.
-void closeOnSignals(QWidget* window)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-        char byte = 0;
-        [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
-        window->close();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -120,7 +89,7 @@ int main(int argc, char* argv[])
     form1.show();
     for (const auto& message : messages)
         korvix::MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
-    closeOnSignals(&form1);
+    korvix::endProgramOnSignals(&form1);
     form1.startScheduler();
 
     const int exitCode = QApplication::exec();

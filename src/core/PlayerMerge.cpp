@@ -117,8 +117,9 @@ void StatusToInfoaddons(Tserver& server, const PlayerLookups& lookups)
                 } else {
                     place.rangeLooked = false;
                 }
-                if (place.providerLooked && lookups.provider)
-                    place.provider = lookups.provider(ip);
+                const bool cancelled = lookups.cancel && lookups.cancel->load();
+                if (place.providerLooked && lookups.provider && !cancelled)
+                    place.provider = lookups.provider(ip, lookups.cancel);
                 else
                     place.providerLooked = false;
             } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "core/Tserver.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,13 @@ class Tguids;
 // (reverse name lookup). Any of them may be missing; the fields then stay empty.
 struct PlayerLookups
 {
+    using ProviderLookup = std::function<std::string(const std::string& ip, const std::atomic<bool>* cancel)>;
     Tguids* guids = nullptr;
     const IpRanges* ranges = nullptr;
-    std::function<std::string(const std::string& ip)> provider;
+    // Must give up soon after `cancel` is set: the program waits for it when it ends.
+    ProviderLookup provider;
+    // Set when the program ends: no further provider lookups are started.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The text before the first colon of "ip:port"; empty when there is no colon.

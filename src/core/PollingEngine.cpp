@@ -25,9 +25,10 @@ std::optional<int> sleepCommandMs(std::string_view line)
     return ms && *ms > 0 ? *ms : 0;
 }
 
-PollingEngine::PollingEngine(PlayerLookups lookups, PollTiming timing)
-    : m_lookups(std::move(lookups)), m_timing(timing)
+PollingEngine::PollingEngine(PlayerLookups lookups, PollTiming timing, TransferIndicator* indicator)
+    : m_lookups(std::move(lookups)), m_timing(timing), m_indicator(indicator)
 {
+    m_lookups.cancel = &control.shutdown;
     for (auto& slot : pollslots)
         slot = kIdle;
 }

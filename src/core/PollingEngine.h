@@ -15,8 +15,8 @@
 
 namespace korvix {
 
-// What the workers run in the main thread around each queued command: the busy label and "Abbruch".
-// The implementation must not return before the window has been updated.
+// What the workers report around each queued command, for the busy label and "Abbruch". Called from
+// the workers' threads; an implementation hands the news to the user interface and never waits for it.
 class TransferIndicator
 {
 public:
@@ -51,7 +51,8 @@ public:
     static constexpr int kIdle = -1;
     static constexpr int kRotation = -2;
 
-    explicit PollingEngine(PlayerLookups lookups = {}, PollTiming timing = {});
+    // The indicator, when given, must outlive the engine's workers.
+    explicit PollingEngine(PlayerLookups lookups = {}, PollTiming timing = {}, TransferIndicator* indicator = nullptr);
     ~PollingEngine();
     PollingEngine(const PollingEngine&) = delete;
     PollingEngine& operator=(const PollingEngine&) = delete;
@@ -72,7 +73,6 @@ public:
     // The scheduler tick's slot filling by the policy, from the visible servers.
     void fillPollSlots(PollPolicy policy);
 
-    void setTransferIndicator(TransferIndicator* indicator) { m_indicator = indicator; }
     void setPaused(bool paused) { pollingpaused = paused; }
     void setSelectedIndex(int index) { control.SelectedIndex = index; }
     void requestAbort() { control.abortflag = true; }
@@ -95,7 +95,7 @@ private:
 
     PlayerLookups m_lookups;
     PollTiming m_timing;
-    TransferIndicator* m_indicator = nullptr;
+    TransferIndicator* const m_indicator;
     std::atomic<int> m_busy{0};
 
     mutable std::mutex m_listLock;

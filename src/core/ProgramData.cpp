@@ -1,6 +1,7 @@
 #include "ProgramData.h"
 
 #include "storage/AtomicFile.h"
+#include "storage/SecretBox.h"
 #include "storage/Trace.h"
 
 #include <functional>
@@ -39,8 +40,12 @@ ProgramData::Report ProgramData::load()
 {
     Report report;
     const auto guidResult = guids.LoadGuids(m_folder.file("guids.dat"));
-    if (!guidResult.ok)
-        report.messages.push_back("guids.dat could not be read: " + guidResult.error);
+    if (!guidResult.ok) {
+        m_toldFailures.insert("guids.dat");
+        report.messages.push_back("guids.dat could not be read (" + guidResult.error +
+                                  "). It is left as it is and will not be overwritten; GUIDs seen from now on are "
+                                  "not saved until Korvix2 is started again with a readable file.");
+    }
     else if (!guidResult.damagedCopy.empty())
         report.messages.push_back("guids.dat ended inside a record; the whole records were read and the file was kept as " +
                                   guidResult.damagedCopy.string());
@@ -86,6 +91,12 @@ std::size_t ProgramData::serversFingerprint() const
     return std::hash<std::string>{}(all);
 }
 
+void ProgramData::tellOnce(Report& report, const std::string& file, std::string message)
+{
+    if (m_toldFailures.insert(file).second)
+        report.messages.push_back(std::move(message));
+}
+
 ProgramData::Report ProgramData::saveServers()
 {
     Report report;
@@ -93,9 +104,21 @@ ProgramData::Report ProgramData::saveServers()
     const auto saved = servers.SaveServers(m_folder.file("servers.cfg"));
     if (!saved.ok) {
         trace::failure("FormClose", saved.error);
-        report.messages.push_back("servers.cfg could not be saved: " + saved.error);
+        if (saved.keyUnavailable) {
+            const auto key = secret::keyFilePath();
+            tellOnce(report, "servers.cfg",
+                     "The server list cannot be saved: the rcon passwords are stored encrypted, and the key file " +
+                         key.string() + " cannot be read or created (" + saved.error.substr(saved.error.find(": ") + 2) +
+                         "). Make sure the folder " + key.parent_path().string() +
+                         " exists and is writable for you; if secret.key there is damaged, move it away (a new key is "
+                         "made, and passwords stored with the old one must be entered again). Korvix2 tries again "
+                         "every two minutes and when it ends.");
+        } else {
+            tellOnce(report, "servers.cfg", "servers.cfg could not be saved: " + saved.error);
+        }
         return report;
     }
+    m_toldFailures.erase("servers.cfg");
     m_savedFingerprint = fingerprint;
     m_serversDirty = false;
     return report;
@@ -107,9 +130,10 @@ ProgramData::Report ProgramData::saveGuids()
     std::string error;
     if (!guids.SaveGuids(m_folder.file("guids.dat"), &error)) {
         trace::failure("FormClose", error);
-        report.messages.push_back("guids.dat could not be saved: " + error);
+        tellOnce(report, "guids.dat", "guids.dat could not be saved: " + error);
         return report;
     }
+    m_toldFailures.erase("guids.dat");
     m_guidsDirty = false;
     return report;
 }

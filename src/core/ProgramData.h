@@ -7,6 +7,7 @@
 #include "storage/DataFolder.h"
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ public:
     // A damaged servers.cfg does not stop the start: the servers read are kept, the file is kept as
     // servers.cfg.damaged and the report says so.
     Report load();
-    // servers.cfg and guids.dat, each attempted even when the other fails.
+    // servers.cfg and guids.dat, each attempted even when the other fails. A failure is reported once
+    // until a save of that file succeeds again, so that a lasting fault does not ask the user every
+    // two minutes.
     Report saveAtExit();
     // servers.cfg and guids.dat again when they changed and the change is `delay` old, so that a crash
     // does not lose everything since the start. Call it on every scheduler tick.
@@ -50,6 +53,8 @@ public:
 private:
     Report saveServers();
     Report saveGuids();
+    // Adds the message unless this file's failure was told already.
+    void tellOnce(Report& report, const std::string& file, std::string message);
     std::size_t serversFingerprint() const;
 
     DataFolder m_folder;
@@ -58,6 +63,7 @@ private:
     std::chrono::steady_clock::time_point m_guidsChangedAt{};
     bool m_serversDirty = false;
     bool m_guidsDirty = false;
+    std::set<std::string> m_toldFailures;
 };
 
 // The lines of a text file (CR LF or LF), without empty last line; empty when the file is missing.

@@ -20,37 +20,30 @@ bool Getstatus(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const Ex
             port = server.Pport;
         }
         const std::int32_t t0 = GetTime();
-        std::optional<UdpEndpoint::Datagram> reply;
+        std::string bytes;
         if ((endpoint.hasDestination(ip, port) || endpoint.setDestination(ip, port)) &&
             endpoint.send("\xFF\xFF\xFF\xFFgetstatus"))
-            reply = endpoint.receive(t.replyTimeoutMs);
+            bytes = endpoint.receiveFromDestination(t.replyTimeoutMs);
         // Stray datagrams (late replies of earlier exchanges) must not be taken by the next query.
-        while (endpoint.receive(t.statusDrainMs)) {
-        }
-        const std::string bytes = reply ? reply->bytes : std::string();
+        endpoint.drain(t.statusDrainMs);
         const bool hasHeader = bytes.compare(0, kStatusHeader.size(), kStatusHeader) == 0;
         const std::int32_t p = GetTime() - t0 - t.statusDrainMs;
         if (bytes.empty() || bytes[0] == '\0') {
             std::lock_guard guard(server.lock);
             server.ping = 999;
         } else if (hasHeader && bytes.size() >= 2 && bytes[bytes.size() - 2] != '\0') {
-            if (reply->address == ip && reply->port == port) {
-                // Parsed outside the lock; the lists are swapped in whole.
-                const std::string_view text = std::string_view(bytes).substr(std::min<std::size_t>(19, bytes.size()), 9999);
-                Tserverinfo vars;
-                Tplayerinfo players;
-                ParseServerVars(text, vars);
-                ParsePlayers(text, players);
-                std::lock_guard guard(server.lock);
-                if (p > 0)
-                    server.ping = p;
-                server.serverinfo = std::move(vars);
-                server.playerinfo = std::move(players);
-                result = true;
-            } else if (p > 0) {
-                std::lock_guard guard(server.lock);
+            // Parsed outside the lock; the lists are swapped in whole.
+            const std::string_view text = std::string_view(bytes).substr(std::min<std::size_t>(19, bytes.size()), 9999);
+            Tserverinfo vars;
+            Tplayerinfo players;
+            ParseServerVars(text, vars);
+            ParsePlayers(text, players);
+            std::lock_guard guard(server.lock);
+            if (p > 0)
                 server.ping = p;
-            }
+            server.serverinfo = std::move(vars);
+            server.playerinfo = std::move(players);
+            result = true;
         }
     } catch (const std::exception& e) {
         trace::failure("getstatus Getstatus", e.what());

@@ -86,6 +86,7 @@ SaveResult Tservers::SaveServers(const fs::path& file) const
         }
         if (!record) {
             result.ok = false;
+            result.keyUnavailable = true;
             result.error = "cannot protect an rcon password: " + error;
             return result;
         }

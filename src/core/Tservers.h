@@ -21,6 +21,8 @@ struct SaveResult
 {
     bool ok = true;
     std::string error;
+    // The rcon passwords could not be encrypted because the user's key cannot be read or made.
+    bool keyUnavailable = false;
 };
 
 // The administered servers in grid order. Only the main thread changes the list; a worker polling a

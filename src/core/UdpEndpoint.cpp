@@ -179,4 +179,16 @@ std::string UdpEndpoint::receiveFromDestination(int timeoutMs)
     }
 }
 
+void UdpEndpoint::drain(int ms)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(std::max(ms, 0));
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0 || cancelled())
+            return;
+        receive(static_cast<int>(left));
+    }
+}
+
 } // namespace korvix

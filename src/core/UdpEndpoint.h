@@ -42,6 +42,9 @@ public:
     // One datagram from the destination within the timeout; datagrams from any other sender are
     // dropped and the wait goes on until the same deadline. Empty text when none came.
     std::string receiveFromDestination(int timeoutMs);
+    // Drops every datagram that arrives within `ms`, from whoever sends it; a sender that keeps
+    // sending cannot make the wait longer.
+    void drain(int ms);
 
     // Called at least every few tens of milliseconds while a receive waits, so that a user interface
     // driving this endpoint keeps painting and can set the abort flag.

@@ -21,24 +21,30 @@ void VisibleServers::clear()
     m_entries.clear();
 }
 
-void VisibleServers::add(int serverIndex)
+void VisibleServers::insertSorted(std::vector<std::string>& entries, int serverIndex)
 {
     const std::string text = std::to_string(serverIndex);
-    std::lock_guard guard(m_lock);
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), text,
+    const auto at = std::lower_bound(entries.begin(), entries.end(), text,
                                      [](const std::string& a, const std::string& b) { return lessNoCase(a, b); });
-    if (at == m_entries.end() || *at != text)
-        m_entries.insert(at, text);
+    if (at == entries.end() || *at != text)
+        entries.insert(at, text);
+}
+
+void VisibleServers::add(int serverIndex)
+{
+    std::lock_guard guard(m_lock);
+    insertSorted(m_entries, serverIndex);
 }
 
 void VisibleServers::assign(const std::vector<int>& serverIndexes)
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_entries.clear();
-    }
+    // Built aside and swapped in whole: a rotating worker must never see half a list.
+    std::vector<std::string> entries;
+    entries.reserve(serverIndexes.size());
     for (int i : serverIndexes)
-        add(i);
+        insertSorted(entries, i);
+    std::lock_guard guard(m_lock);
+    m_entries.swap(entries);
 }
 
 std::vector<std::string> VisibleServers::entries() const

@@ -24,6 +24,8 @@ public:
     int rotationChoice(std::size_t& cursor, int selectedIndex) const;
 
 private:
+    static void insertSorted(std::vector<std::string>& entries, int serverIndex);
+
     mutable std::mutex m_lock;
     std::vector<std::string> m_entries;
 };

@@ -51,15 +51,23 @@ GuidLoadResult Tguids::LoadGuids(const std::filesystem::path& file)
 {
     GuidLoadResult result;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
+    const bool exists = std::filesystem::exists(file, ec);
+    if (!exists && !ec) {
         std::lock_guard guard(m_lock);
         m_records.clear();
-        m_modified = false;
+        m_savedChanges = m_changes;
+        m_protectedFile.clear();
         return result;
     }
-    auto bytes = files::readAll(file, &result.error);
+    auto bytes = exists ? files::readAll(file, &result.error) : std::nullopt;
     if (!bytes) {
+        if (!exists)
+            result.error = "cannot open " + file.string() + ": " + ec.message();
         result.ok = false;
+        std::lock_guard guard(m_lock);
+        m_records.clear();
+        m_savedChanges = m_changes;
+        m_protectedFile = file;
         return result;
     }
     if (bytes->size() % GuidRec::kSize != 0) {
@@ -70,6 +78,8 @@ GuidLoadResult Tguids::LoadGuids(const std::filesystem::path& file)
             result.error = error;
     }
     loadBytes(*bytes);
+    std::lock_guard guard(m_lock);
+    m_protectedFile.clear();
     return result;
 }
 
@@ -90,12 +100,17 @@ void Tguids::loadBytes(std::string_view bytes)
     }
     std::lock_guard guard(m_lock);
     m_records = std::move(loaded);
-    m_modified = false;
+    m_savedChanges = m_changes;
 }
 
 std::string Tguids::encode() const
 {
     std::lock_guard guard(m_lock);
+    return encodeLocked();
+}
+
+std::string Tguids::encodeLocked() const
+{
     std::string out;
     out.reserve(m_records.size() * GuidRec::kSize);
     for (const auto& r : m_records) {
@@ -110,10 +125,23 @@ std::string Tguids::encode() const
 
 bool Tguids::SaveGuids(const std::filesystem::path& file, std::string* error)
 {
-    if (!files::writeAtomically(file, encode(), error))
+    std::string bytes;
+    std::uint64_t changes = 0;
+    {
+        std::lock_guard guard(m_lock);
+        std::error_code ec;
+        if (!m_protectedFile.empty() && (m_protectedFile == file || std::filesystem::equivalent(m_protectedFile, file, ec))) {
+            if (error)
+                *error = "not saved: " + file.string() + " could not be read and is left as it is";
+            return false;
+        }
+        bytes = encodeLocked();
+        changes = m_changes;
+    }
+    if (!files::writeAtomically(file, bytes, error))
         return false;
     std::lock_guard guard(m_lock);
-    m_modified = false;
+    m_savedChanges = std::max(m_savedChanges, changes);
     return true;
 }
 
@@ -131,7 +159,7 @@ std::string Tguids::GetNameFromGuid(std::int32_t guid, std::string_view currentN
     if (it != m_records.end())
         return it->PlayerName;
     m_records.push_back({guid, firstSightingName(currentName)});
-    m_modified = true;
+    ++m_changes;
     return {};
 }
 
@@ -145,7 +173,7 @@ void Tguids::SetNewNameForGuid(std::int32_t guid, std::string_view name)
         it->PlayerName = adminName(name);
     else
         m_records.push_back({guid, firstSightingName(name)});
-    m_modified = true;
+    ++m_changes;
 }
 
 std::vector<GuidRec> Tguids::records() const
@@ -164,7 +192,7 @@ void Tguids::clear()
 {
     std::lock_guard guard(m_lock);
     m_records.clear();
-    m_modified = true;
+    ++m_changes;
 }
 
 void Tguids::setOrAppend(std::int32_t guid, std::string_view name)
@@ -175,13 +203,13 @@ void Tguids::setOrAppend(std::int32_t guid, std::string_view name)
         it->PlayerName = std::string(name.substr(0, GuidRec::kNameCapacity));
     else
         m_records.push_back({guid, std::string(name.substr(0, GuidRec::kNameCapacity))});
-    m_modified = true;
+    ++m_changes;
 }
 
 bool Tguids::modified() const
 {
     std::lock_guard guard(m_lock);
-    return m_modified;
+    return m_changes != m_savedChanges;
 }
 
 } // namespace korvix

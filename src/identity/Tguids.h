@@ -36,9 +36,11 @@ class Tguids
 {
 public:
     // A missing file gives an empty database; whole records are read and a partial tail is ignored.
+    // A file that is there but cannot be read leaves the database empty and is never saved over: it
+    // may hold every name collected so far.
     GuidLoadResult LoadGuids(const std::filesystem::path& file);
     void loadBytes(std::string_view bytes);
-    // Replaces the file atomically with every record in order.
+    // Replaces the file atomically with every record in order; refused for a file that could not be read.
     bool SaveGuids(const std::filesystem::path& file, std::string* error = nullptr);
     std::string encode() const;
 
@@ -59,10 +61,15 @@ public:
 
 private:
     std::vector<GuidRec>::iterator findLocked(std::int32_t guid);
+    std::string encodeLocked() const;
 
     mutable std::mutex m_lock;
     std::vector<GuidRec> m_records;
-    bool m_modified = false;
+    // Changes counted rather than flagged: a save made while workers record GUIDs marks saved only
+    // the changes its snapshot holds.
+    std::uint64_t m_changes = 0;
+    std::uint64_t m_savedChanges = 0;
+    std::filesystem::path m_protectedFile;
 };
 
 // "abc123" -> the GUID number the game's status table means, 0 when the text is no number.

@@ -4,9 +4,13 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
 #include "ui/main/MessageBox.h"
+#include "ui/main/ProgramEndSignals.h"
 #include "ui/main/TForm1.h"
 
 #include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +42,10 @@ private Q_SLOTS:
     void missingHookLibraryIsReportedOnceAndTheProgramRunsOn();
     void rconActionsFollowTheSelection();
     void schedulerTickPollsVisibleServersAndStopsCleanly();
+    void signalEndsTheProgramThroughTheCloseSequence_data();
+    void signalEndsTheProgramThroughTheCloseSequence();
+    void workersReportTransfersToWhicheverWindowIsThere();
+    void failedAutosaveIsShownOnce();
 
 private:
     std::shared_ptr<korvix::Tserver> addServer(const ts::GameServer& game, const std::string& password);
@@ -224,6 +233,112 @@ void ConsoleAndPauseTest::schedulerTickPollsVisibleServersAndStopsCleanly()
     m_services->engine->stop();
     std::lock_guard guard(server->lock);
     QCOMPARE(QString::fromStdString(server->P_name), u"Ticked Server"_s);
+}
+
+namespace {
+
+// Counts the close events a window gets.
+class CloseWatcher : public QObject
+{
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void ConsoleAndPauseTest::signalEndsTheProgramThroughTheCloseSequence_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("SIGTERM, window shown") << SIGTERM << false;
+    QTest::newRow("SIGTERM, window hidden in the tray") << SIGTERM << true;
+    QTest::newRow("SIGINT, window hidden in the tray") << SIGINT << true;
+}
+
+void ConsoleAndPauseTest::signalEndsTheProgramThroughTheCloseSequence()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, inTray);
+    if (inTray)
+        m_form->hide();
+    CloseWatcher watcher;
+    m_form->installEventFilter(&watcher);
+    korvix::endProgramOnSignals(m_form.get());
+    bool gaveUp = false;
+    QTimer::singleShot(0, this, [signalNumber] { ::raise(signalNumber); });
+    QTimer::singleShot(20000, this, [&gaveUp] {
+        gaveUp = true;
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    QVERIFY2(!gaveUp, "the event loop did not end");
+    QCOMPARE(watcher.closes, 1);
+    m_form->removeEventFilter(&watcher);
+}
+
+void ConsoleAndPauseTest::workersReportTransfersToWhicheverWindowIsThere()
+{
+    ts::ServerConfig config;
+    config.rconPassword = "busy-pw";
+    auto& game = m_farm->addServer(config);
+    m_farm->start();
+    addServer(game, "busy-pw");
+    QSignalSpy started(&m_services->workerSignals, &korvix::WorkerSignals::transferStarted);
+    QSignalSpy finished(&m_services->workerSignals, &korvix::WorkerSignals::transferFinished);
+    m_services->engine->start();
+    m_services->engine->fillPollSlots(korvix::PollPolicy::SelectedOnly);
+    m_services->engine->AddCommand(0, "say one");
+    m_services->engine->AddCommand(0, "sleep300");
+    m_services->engine->AddCommand(0, "say two");
+    QTRY_VERIFY_WITH_TIMEOUT(game.rconLog().size() >= 1, 10000);
+    // The window goes while the workers are still busy with the queue.
+    m_form.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(game.rconLog().size() >= 2, 10000);
+    QTRY_COMPARE(started.count(), 2);
+    QTRY_COMPARE(finished.count(), 2);
+
+    // A window made later gets the news of later transfers.
+    m_form = std::make_unique<korvix::TForm1>(*m_services);
+    auto* label = m_form->findChild<QLabel*>(u"Label15"_s);
+    QStringList seen;
+    connect(&m_services->workerSignals, &korvix::WorkerSignals::transferStarted, label,
+            [&] { seen << label->text(); }, Qt::QueuedConnection);
+    m_services->engine->AddCommand(0, "say three");
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
+    QCOMPARE(seen.first(), u"Datenübertragung aktiv"_s);
+    QTRY_VERIFY(label->text().isEmpty());
+    m_services->engine->stop();
+}
+
+void ConsoleAndPauseTest::failedAutosaveIsShownOnce()
+{
+    auto& game = m_farm->addServer(ts::ServerConfig{});
+    m_farm->start();
+    auto server = addServer(game, "");
+    server->setRconPassword("kept-secret");
+    // The key's folder cannot be made: every save of the list is refused.
+    QFile blocker(m_dir->path() + u"/blocked"_s);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", blocker.fileName().toLocal8Bit());
+    korvix::MessageBox::clearShown();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int minutes : {0, 3, 6, 9})
+        m_form->autosaveAndReport(t0 + std::chrono::minutes(minutes));
+    QTRY_COMPARE(korvix::MessageBox::shown().size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+    const QString text = korvix::MessageBox::shown().first();
+    QVERIFY2(text.contains(blocker.fileName()) && text.contains(u"writable"_s), qPrintable(text));
+    QVERIFY(!text.contains(u"kept-secret"_s));
 }
 
 QTEST_MAIN(ConsoleAndPauseTest)

@@ -3,8 +3,8 @@
 
 #include "core/Tservers.h"
 #include "identity/IpRanges.h"
+#include "identity/ReverseLookup.h"
 #include "storage/AtomicFile.h"
-
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -140,6 +140,21 @@ TEST_F(CliServersTest, AddPutsTheServerFromFreeTextAtTheTop)
 
     run = runCli({"--data-dir", dataDir, "servers", "add", "no address"}, env);
     EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST_F(CliServersTest, AddFillsTheProviderFromTheNameService)
+{
+    // The machine's own resolver answers for the loopback address (/etc/hosts), without any network.
+    const std::string expected = IPAddrToName("127.0.0.1");
+    if (expected == "?")
+        GTEST_SKIP() << "this machine has no name for 127.0.0.1";
+    const auto run = runCli({"--data-dir", dataDir, "servers", "add", "127.0.0.1:28960"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["provider"], expected);
+    Tservers saved;
+    ASSERT_TRUE(saved.LoadServers(std::filesystem::path(dataDir) / "servers.cfg").ok);
+    ASSERT_EQ(saved.count(), 1u);
+    EXPECT_EQ(saved.at(0)->Pprovider, expected) << "saved with the list";
 }
 
 TEST_F(CliServersTest, MaskAndAddr)

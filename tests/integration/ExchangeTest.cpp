@@ -9,6 +9,8 @@
 
 #include <arpa/inet.h>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -150,6 +152,42 @@ TEST_F(ExchangeTest, StatusReplyFromAnotherPortIsNotTaken)
     ::close(other);
 }
 
+TEST_F(ExchangeTest, StatusQueryEndsWhileAnotherPeerKeepsSending)
+{
+    auto& game = farm.addServer(config(ts::Edition::Cod2));
+    farm.start();
+    UdpEndpoint endpoint;
+    auto s = clientFor(game);
+    // A peer that sends to the worker's port every 150 ms, for longer than any query may take.
+    const int noisy = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<std::uint16_t>(endpoint.localPort()));
+    std::promise<void> stopNoise;
+    auto noiseStopped = stopNoise.get_future();
+    std::thread noise([&] {
+        const std::string junk = std::string(kStatusHeader) + "\n\\sv_hostname\\noise\n";
+        // Bounded, so that a query that waits for the noise to end still ends.
+        const auto last = std::chrono::steady_clock::now() + 8s;
+        do {
+            ::sendto(noisy, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        } while (noiseStopped.wait_for(150ms) != std::future_status::ready && std::chrono::steady_clock::now() < last);
+    });
+    ExchangeContext context = fastContext();
+    context.timing.replyTimeoutMs = 2000;
+    context.timing.statusDrainMs = 200; // the program's drain
+    const auto before = std::chrono::steady_clock::now();
+    const bool online = Getstatus(endpoint, *s, 0, context);
+    const auto took = std::chrono::steady_clock::now() - before;
+    stopNoise.set_value();
+    noise.join();
+    ::close(noisy);
+    EXPECT_TRUE(online);
+    EXPECT_EQ(GetServerInfoValueFromName(s->serverinfo, "sv_hostname"), "^1Test ^7Server") << "the noise is not taken";
+    EXPECT_LT(took, 2s) << "the drain after the reply is bounded";
+}
+
 TEST_F(ExchangeTest, PacingKeepsSixHundredMillisecondsBetweenExchanges)
 {
     auto& game = farm.addServer(config(ts::Edition::Cod2));
@@ -158,11 +196,16 @@ TEST_F(ExchangeTest, PacingKeepsSixHundredMillisecondsBetweenExchanges)
     auto s = clientFor(game);
     ExchangeContext context; // the real pacing
     ASSERT_FALSE(SendUDPCMD(endpoint, *s, 0, "say one", context).empty());
-    const auto firstEnded = Clock::now();
+    Clock::time_point recorded;
+    {
+        std::lock_guard guard(s->lock);
+        recorded = s->lastexchange;
+    }
     ASSERT_FALSE(SendUDPCMD(endpoint, *s, 0, "say two", context).empty());
     const auto log = game.rconLog();
     ASSERT_EQ(log.size(), 2u);
-    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(log[1].received - firstEnded).count();
+    // Counted from the moment the first exchange was recorded, which is what the pacing waits from.
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(log[1].received - recorded).count();
     EXPECT_GE(gap, 600);
     EXPECT_LT(gap, 700 + 150) << "600 ms plus at most 99 ms of jitter, plus scheduling on a busy machine";
 }

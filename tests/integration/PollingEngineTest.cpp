@@ -1,10 +1,13 @@
 // The sixty workers against a farm of simulated servers.
 #include "core/PollingEngine.h"
+#include "identity/ReverseLookup.h"
 #include "testserver/ServerFarm.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace korvix;
 namespace ts = korvix::testserver;
@@ -64,10 +67,10 @@ protected:
         }
     }
 
-    void startEngine(PollTiming timing = fastTiming())
+    void startEngine(PollTiming timing = fastTiming(), PlayerLookups lookups = {})
     {
         farm.start();
-        engine = std::make_unique<PollingEngine>(PlayerLookups{}, timing);
+        engine = std::make_unique<PollingEngine>(std::move(lookups), timing);
         engine->publish(servers);
         engine->start();
     }
@@ -247,9 +250,10 @@ TEST_F(PollingEngineTest, QueuedCommandsArriveInOrderWithThePause)
     engine->AddCommand(1, "sleep1000");
     engine->AddCommand(1, "clientkick 0");
     engine->AddCommand(0, "say to the other server");
-    ASSERT_TRUE(game.waitForRconLog(logged + 2, 6s));
-    // Selecting another server meanwhile does not redirect the taken queue.
+    ASSERT_TRUE(game.waitForRconLog(logged + 1, 6s));
+    // Selecting another server during the pause does not redirect the rest of the taken queue.
     engine->setSelectedIndex(0);
+    ASSERT_TRUE(game.waitForRconLog(logged + 2, 6s));
     const auto log = game.rconLog();
     std::vector<ts::RconLogEntry> sent(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end());
     ASSERT_GE(sent.size(), 2u);
@@ -266,6 +270,35 @@ TEST_F(PollingEngineTest, QueuedCommandsArriveInOrderWithThePause)
     engine->AddCommand(2, "say x");
     std::lock_guard guard(bare->lock);
     EXPECT_TRUE(bare->commands.empty());
+}
+
+TEST_F(PollingEngineTest, StopEndsWhileTheNameServiceHangs)
+{
+    std::atomic<int> lookups{0};
+    PlayerLookups hanging;
+    hanging.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {
+        ++lookups;
+        return IPAddrToName(ip, std::chrono::hours(1), cancel, [](const std::string&) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+            return std::string("late");
+        });
+    };
+    addServers(1, true, 0);
+    for (int i = 0; i < 8; ++i) {
+        auto one = player("Hanging" + std::to_string(i));
+        one.ip = "198.51.100." + std::to_string(i + 1);
+        farm.server(0).addPlayer(one);
+    }
+    startEngine(fastTiming(), std::move(hanging));
+    engine->setSelectedIndex(0);
+    engine->fillPollSlots(PollPolicy::SelectedOnly);
+    for (int i = 0; i < 500 && lookups == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GT(lookups.load(), 0) << "the new names were looked up";
+    const auto before = std::chrono::steady_clock::now();
+    engine->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s) << "every player's lookup would wait for the name service";
+    EXPECT_EQ(lookups.load(), 1) << "no lookup starts after the stop";
 }
 
 TEST_F(PollingEngineTest, AbbruchDuringThePauseDropsTheKick)

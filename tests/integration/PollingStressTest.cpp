@@ -59,7 +59,7 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
     timing.exchange.listingSecondMs = 50;
     timing.statusRetryPauseMs = 20;
     timing.statusAttempts = 2;
-    PollingEngine engine(PlayerLookups{&guids, &ranges, [](const std::string&) { return std::string("host"); }}, timing);
+    PollingEngine engine(PlayerLookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("host"); }}, timing);
 
     Tservers servers;
     auto makeServer = [&](std::size_t i) {

@@ -18,7 +18,7 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
     Tguids guids;
     IpRanges ranges;
     ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFFFFLL, "ZZ", "Anywhere"}}));
-    PlayerLookups lookups{&guids, &ranges, [](const std::string&) { return std::string("host"); }};
+    PlayerLookups lookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("host"); }};
 
     constexpr int kServers = 4;
     std::vector<std::unique_ptr<Tserver>> servers;

@@ -1,8 +1,12 @@
 #include "core/PlayerMerge.h"
 #include "identity/IpRanges.h"
+#include "identity/ReverseLookup.h"
 #include "identity/Tguids.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace korvix;
 
@@ -50,7 +54,7 @@ protected:
                                            {(192LL << 24) + (0 << 16) + (2 << 8), (192LL << 24) + (0 << 16) + (2 << 8) + 255, "DE", "Germany"}}));
         lookups.guids = &guids;
         lookups.ranges = &ranges;
-        lookups.provider = [this](const std::string& ip) {
+        lookups.provider = [this](const std::string& ip, const std::atomic<bool>*) {
             ++providerCalls;
             return ip.empty() ? std::string("?") : "host-" + ip;
         };
@@ -119,6 +123,46 @@ TEST_F(PlayerMergeTest, AddressOutsideEveryRangeGetsRecordZero)
     ASSERT_EQ(server.statusinfoaddon.size(), 1u);
     EXPECT_EQ(server.statusinfoaddon[0].countrycode, "zz");
     EXPECT_EQ(server.statusinfoaddon[0].countryname, "Unknown");
+}
+
+TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
+{
+    // The name service hangs; the program ends while the first lookup waits.
+    std::atomic<bool> ending{false};
+    std::atomic<int> started{0};
+    lookups.cancel = &ending;
+    lookups.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {
+        ++started;
+        ending = true;
+        return IPAddrToName(ip, std::chrono::hours(1), cancel, [](const std::string&) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+            return std::string("late");
+        });
+    };
+    for (int i = 0; i < 5; ++i)
+        server.statusinfo.push_back(row(i, "P" + std::to_string(i), "0", "192.0.2." + std::to_string(i) + ":28960"));
+    StatusToInfoaddons(server, lookups);
+    EXPECT_EQ(started.load(), 1) << "no lookup starts once the program ends";
+    ASSERT_EQ(server.statusinfoaddon.size(), 5u) << "the merge itself still completes";
+    EXPECT_EQ(server.statusinfoaddon[0].provider, "?");
+}
+
+TEST(ReverseLookupTest, AnswersGiveUpOnTimeoutOrCancel)
+{
+    const auto answering = [](const std::string& ip) { return "host-" + ip; };
+    EXPECT_EQ(IPAddrToName("192.0.2.7", std::chrono::seconds(30), nullptr, answering), "host-192.0.2.7");
+    EXPECT_EQ(IPAddrToName("not an address", std::chrono::seconds(30), nullptr, answering), "?");
+
+    // A hanging name service: the timeout or the program's end gives "?", whichever comes first.
+    const auto hanging = [](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+        return std::string("late");
+    };
+    EXPECT_EQ(IPAddrToName("192.0.2.7", std::chrono::milliseconds(50), nullptr, hanging), "?");
+    std::atomic<bool> cancel{false};
+    std::thread ender([&] { cancel = true; });
+    EXPECT_EQ(IPAddrToName("192.0.2.7", std::chrono::hours(1), &cancel, hanging), "?");
+    ender.join();
 }
 
 TEST_F(PlayerMergeTest, AddressHost)

@@ -122,4 +122,72 @@ TEST_F(ProgramDataTest, ExitSavesEachFileEvenWhenTheOtherFails)
     EXPECT_EQ(guids.count(), 1u);
 }
 
+TEST_F(ProgramDataTest, UnreadableGuidDatabaseIsNeverSavedOverAndToldOnce)
+{
+    const std::string failure = test::runWithoutPrivileges([] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "korvix2-guids-XXXXXX").string();
+        const std::filesystem::path root = ::mkdtemp(tmpl.data());
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        std::filesystem::create_directories(root / "data");
+        const auto file = root / "data" / "guids.dat";
+        Tguids original;
+        original.GetNameFromGuid(123456, "First");
+        original.GetNameFromGuid(234567, "Second");
+        if (!original.SaveGuids(file))
+            return std::string("fixture not written");
+        const std::string bytes = original.encode();
+        std::filesystem::permissions(file, std::filesystem::perms::none);
+
+        std::string problems;
+        ProgramData data(DataFolder(root / "data", root / "share"));
+        const auto loaded = data.load();
+        if (loaded.messages.size() != 1 || loaded.messages[0].find("guids.dat") == std::string::npos)
+            problems += "the start does not say that guids.dat cannot be read; ";
+        data.guids.GetNameFromGuid(345678, "Third");
+        const auto t0 = std::chrono::steady_clock::now();
+        auto told = data.autosaveIfDue(t0).messages.size();
+        told += data.autosaveIfDue(t0 + std::chrono::minutes(3)).messages.size();
+        told += data.saveAtExit().messages.size();
+        if (told != 0)
+            problems += "the failed saves were told again; ";
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        if (files::readAll(file) != bytes)
+            problems += "guids.dat was overwritten; ";
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        return problems;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+TEST_F(ProgramDataTest, MissingSecretKeyIsToldOnceWithWhatToDo)
+{
+    writeServers(1);
+    ProgramData data(folder);
+    data.load();
+    data.servers.at(0)->setRconPassword("secret-pw");
+    // A file where the key's folder should be: the key can neither be read nor made.
+    ASSERT_TRUE(files::writeAtomically(dir / "blocked", "x"));
+    ::setenv("XDG_CONFIG_HOME", (dir / "blocked").c_str(), 1);
+    const auto before = files::readAll(dir / "data" / "servers.cfg");
+
+    const auto t0 = std::chrono::steady_clock::now();
+    data.autosaveIfDue(t0);
+    const auto first = data.autosaveIfDue(t0 + std::chrono::minutes(3));
+    ASSERT_EQ(first.messages.size(), 1u);
+    EXPECT_NE(first.messages[0].find((dir / "blocked").string()), std::string::npos) << first.messages[0];
+    EXPECT_NE(first.messages[0].find("writable"), std::string::npos) << first.messages[0];
+    EXPECT_EQ(first.messages[0].find("secret-pw"), std::string::npos);
+    EXPECT_TRUE(data.autosaveIfDue(t0 + std::chrono::minutes(6)).messages.empty()) << "told once";
+    EXPECT_TRUE(data.saveAtExit().messages.empty()) << "told once";
+    EXPECT_EQ(files::readAll(dir / "data" / "servers.cfg"), before) << "nothing written in the clear";
+
+    // Once the key works again the list is saved, and a later fault is told again.
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    EXPECT_TRUE(data.saveAtExit().ok());
+    data.servers.at(0)->setRconPassword("other-pw");
+    ::setenv("XDG_CONFIG_HOME", (dir / "blocked").c_str(), 1);
+    EXPECT_EQ(data.saveAtExit().messages.size(), 1u);
+}
+
 } // namespace

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvix::test {
@@ -49,6 +52,40 @@ inline std::string bytes(std::initializer_list<int> values)
 inline std::string shortString(std::string_view s)
 {
     return std::string(1, static_cast<char>(s.size())) + std::string(s);
+}
+
+// Runs `scenario` in a child process that, when the tests run as root, becomes the user "nobody" first:
+// only then do file permissions hold as they do for a desktop user. Returns the scenario's failure
+// text, empty when it passed.
+inline std::string runWithoutPrivileges(const std::function<std::string()>& scenario)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "pipe failed";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "fork failed";
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string result;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            result = "cannot become nobody";
+        else
+            result = scenario();
+        [[maybe_unused]] const auto n = ::write(pipeFds[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the scenario's process ended abnormally: " + result;
+    return result;
 }
 
 } // namespace korvix::test

@@ -11,8 +11,10 @@ AppServices::AppServices(DataFolder folder, PollTiming timing) : data(std::move(
     PlayerLookups lookups;
     lookups.guids = &data.guids;
     lookups.ranges = &data.ranges;
-    lookups.provider = [](const std::string& ip) { return IPAddrToName(ip); };
-    engine = std::make_unique<PollingEngine>(std::move(lookups), timing);
+    lookups.provider = [](const std::string& ip, const std::atomic<bool>* cancel) {
+        return IPAddrToName(ip, kReverseLookupTimeout, cancel);
+    };
+    engine = std::make_unique<PollingEngine>(std::move(lookups), timing, &workerSignals);
 }
 
 AppServices::~AppServices()

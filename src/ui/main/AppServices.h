@@ -5,9 +5,26 @@
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 
+#include <QObject>
+
 #include <memory>
 
 namespace korvix {
+
+// The workers' news for the windows, as queued signals: a window that connects gets them in the main
+// thread, a window that is gone simply no longer receives them, and no worker ever waits.
+class WorkerSignals : public QObject, public TransferIndicator
+{
+    Q_OBJECT
+
+public:
+    void ShowTransferActive() override { Q_EMIT transferStarted(); }
+    void HideTransferActive() override { Q_EMIT transferFinished(); }
+
+Q_SIGNALS:
+    void transferStarted();
+    void transferFinished();
+};
 
 // What the windows share for the whole run: the data files, config.cfg with the program settings,
 // and the polling engine. Created before the main window and ended after it.
@@ -29,6 +46,8 @@ public:
     ProgramData data;
     IniFile config;
     ProgramSettings settings;
+    // Declared before the engine: it lives until the last worker has ended.
+    WorkerSignals workerSignals;
     std::unique_ptr<PollingEngine> engine;
 };
 

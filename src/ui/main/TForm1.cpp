@@ -6,6 +6,7 @@
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/InfoGridModel.h"
+#include "ui/main/MessageBox.h"
 #include "ui/main/QtText.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/main/WebLinks.h"
@@ -72,21 +73,6 @@ void runInMainThread(QObject* receiver, const std::function<void()>& step, const
 
 } // namespace
 
-class TForm1::WorkerTransferIndicator : public TransferIndicator
-{
-public:
-    WorkerTransferIndicator(TForm1& form, const std::atomic<bool>& ending) : m_form(form), m_ending(ending) {}
-    void ShowTransferActive() override
-    {
-        runInMainThread(&m_form, [this] { m_form.ShowTransferActive(); QCoreApplication::processEvents(); }, m_ending);
-    }
-    void HideTransferActive() override { runInMainThread(&m_form, [this] { m_form.HideTransferActive(); }, m_ending); }
-
-private:
-    TForm1& m_form;
-    const std::atomic<bool>& m_ending;
-};
-
 TForm1::TForm1(AppServices& services, QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
@@ -125,8 +111,8 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     ui->playergrid->hide();
     QTimer::singleShot(3000, this, [this] { ui->playergrid->show(); });
 
-    m_indicator = std::make_unique<WorkerTransferIndicator>(*this, m_services.engine->control.shutdown);
-    m_services.engine->setTransferIndicator(m_indicator.get());
+    connect(&m_services.workerSignals, &WorkerSignals::transferStarted, this, &TForm1::ShowTransferActive);
+    connect(&m_services.workerSignals, &WorkerSignals::transferFinished, this, &TForm1::HideTransferActive);
     // Direct exchanges from this thread keep the window painting and "Abbruch" usable.
     m_endpoint.setIdleHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 
@@ -150,7 +136,6 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
 TForm1::~TForm1()
 {
     stopScheduler();
-    m_services.engine->setTransferIndicator(nullptr);
 }
 
 const DataFolder& TForm1::dataFolder() const
@@ -201,8 +186,18 @@ void TForm1::schedulerTick()
         return;
     RefreshAlles0();
     m_services.engine->fillPollSlots(m_services.pollPolicy());
-    for (const auto& message : m_services.data.autosaveIfDue(std::chrono::steady_clock::now()).messages)
+    autosaveAndReport(std::chrono::steady_clock::now());
+}
+
+void TForm1::autosaveAndReport(std::chrono::steady_clock::time_point now)
+{
+    for (const auto& message : m_services.data.autosaveIfDue(now).messages) {
         korvix::trace::failure("autosave", message);
+        // Shown after the tick: a modal box inside it would hold up the next tick.
+        QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] {
+            MessageBox::information(this, u"Korvix 2"_s, text);
+        });
+    }
 }
 
 void TForm1::EnableRCON()

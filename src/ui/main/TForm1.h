@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -57,6 +58,8 @@ public:
     void stopScheduler();
     // One tick: views refreshed from the status model, poll slots filled by the policy, autosave.
     void schedulerTick();
+    // Saves the changed data files when due and shows a failure once.
+    void autosaveAndReport(std::chrono::steady_clock::time_point now);
     void RefreshAlles0();
     // The actions that need rcon rights (and, for the player actions, a player table) follow the selection.
     void EnableRCON();
@@ -82,8 +85,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class WorkerTransferIndicator;
-
     void Image2Click();
     void Button15Click();
     void minimised();
@@ -98,7 +99,6 @@ private:
     ServerListCommands* m_serverList = nullptr;
     std::unique_ptr<TThreadTimer> m_scheduler;
     std::atomic<bool> m_schedulerStopping{false};
-    std::unique_ptr<WorkerTransferIndicator> m_indicator;
     UdpEndpoint m_endpoint{8192};
     QSystemTrayIcon* m_tray = nullptr;
     bool m_exchangeRunning = false;
