@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -158,6 +159,8 @@ private Q_SLOTS:
     void hoverCursorAndSelection();
     void visibleRowsFollowScrolling();
     void gridPainting();
+    void rowsKeepTheirHeightWhateverTheFonts_data();
+    void rowsKeepTheirHeightWhateverTheFonts();
     void pingScale_data();
     void pingScale();
     void drawColourText_data();
@@ -795,6 +798,49 @@ void ServerListTest::gridPainting()
 
     const QImage header = grid()->horizontalHeader()->grab().toImage();
     QCOMPARE(header.pixelColor(grid()->columnViewportPosition(2) + 50, 4), QColor(254, 189, 54));
+}
+
+void ServerListTest::rowsKeepTheirHeightWhateverTheFonts_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    // Desktops differ in the fonts behind "Arial" and in their default font's size.
+    QTest::newRow("small default font") << u"DejaVu Sans"_s << 9;
+    QTest::newRow("Arial-compatible") << u"Arial"_s << 16;
+    QTest::newRow("large default font") << u"DejaVu Sans"_s << 24;
+}
+
+void ServerListTest::rowsKeepTheirHeightWhateverTheFonts()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    const QFont before = QApplication::font();
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    QApplication::setFont(font);
+    // A window made under that font, as on such a desktop.
+    m_form.reset();
+    m_form = std::make_unique<korvix::TForm1>(*m_services);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QApplication::setFont(before);
+
+    addServers({{"10.0.0.1", 1, "one", 10, 0, "", true}, {"10.0.0.2", 1, "two", 20, 0, "", true}});
+    {
+        const auto& server = servers().at(0);
+        std::lock_guard guard(server->lock);
+        server->pswrd = true;
+    }
+    m_form->selectServer(1);
+    m_form->servergridredraw();
+    QCOMPARE(grid()->rowHeight(0), 18);
+    QCOMPARE(grid()->visualRect(grid()->model()->index(1, 0)).top(), 18);
+    // The key icon of a password-protected server is drawn inside its own row.
+    const QImage image = grid()->viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(2 + 5, 1 + 9), QColor(240, 200, 40));
+    const auto infoRows = m_form->infogrid()->verticalHeader();
+    QCOMPARE(infoRows->defaultSectionSize(), 16);
+    QVERIFY(infoRows->minimumSectionSize() <= 16);
 }
 
 void ServerListTest::pingScale_data()

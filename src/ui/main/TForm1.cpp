@@ -5,6 +5,7 @@
 #include "core/TThreadTimer.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
+#include "ui/main/GridRows.h"
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/MessageBox.h"
 #include "ui/main/QtText.h"
@@ -82,6 +83,7 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     ui->setupUi(this);
 
     m_serverList = new ServerListCommands(*this, *ui);
+    pinRowHeight(ui->servergrid, 18);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
         ui->servergrid->setColumnWidth(column, defaultColumnWidth);
@@ -89,9 +91,12 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     ui->infogrid->setModel(m_infoModel);
     ui->infogrid->setColumnWidth(0, 100);
     ui->infogrid->setColumnWidth(1, 500);
-    ui->infogrid->setFont(QFont(u"Arial"_s));
+    // Arial 8 point at 96 dpi; a pixel size keeps the rows the same on every desktop.
+    QFont infoFont(u"Arial"_s);
+    infoFont.setPixelSize(11);
+    ui->infogrid->setFont(infoFont);
     ui->infogrid->setShowGrid(false);
-    ui->infogrid->verticalHeader()->setDefaultSectionSize(16);
+    pinRowHeight(ui->infogrid, 16);
     ui->infogrid->verticalHeader()->hide();
     ui->infogrid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
 
@@ -108,6 +113,7 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { RefreshAlles2(); });
 
     // The player grid appears once the first polls had time to fill it.
+    pinRowHeight(ui->playergrid, 18);
     ui->playergrid->hide();
     QTimer::singleShot(3000, this, [this] { ui->playergrid->show(); });
 
