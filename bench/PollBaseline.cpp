@@ -2,7 +2,7 @@
 // BASE_PORT for SECONDS; prints the process's CPU time and peak memory at the end.
 #include "core/PollingEngine.h"
 #include "identity/IpRanges.h"
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,14 +29,14 @@ int main(int argc, char** argv)
         }
     }
 
-    korvix::Tguids guids;
+    korvix::GuidDatabase guids;
     korvix::IpRanges ranges;
     ranges.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
     korvix::PollingEngine engine(korvix::PlayerLookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("?"); }});
-    korvix::Tservers servers;
+    korvix::ServerList servers;
     std::vector<int> visible;
     for (int i = 0; i < count; ++i) {
-        auto s = std::make_shared<korvix::Tserver>();
+        auto s = std::make_shared<korvix::Server>();
         s->Pip = "127.0.0.1";
         s->Pport = basePort + i;
         s->Prconpw = password;

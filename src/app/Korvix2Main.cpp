@@ -6,7 +6,7 @@
 #include "ui/main/LayoutFiles.h"
 #include "ui/main/MessageBox.h"
 #include "ui/main/ProgramEndSignals.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     hook.load(korvix::HookLibrary::defaultPath());
     korvix::AppServices services(dataFolder);
     const auto messages = services.start();
-    korvix::TForm1 form1(services);
+    korvix::MainWindow form1(services);
     const korvix::LayoutFiles layout(dataFolder.dir());
     layout.loadObjectPositions(form1);
     std::string layoutError;

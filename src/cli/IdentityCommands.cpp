@@ -1,23 +1,23 @@
 #include "IdentityCommands.h"
 
 #include "identity/IpRanges.h"
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 
 #include <memory>
 
 namespace korvix::cli {
 namespace {
 
-std::vector<GuidRec> loadGuids(const CliContext& context)
+std::vector<GuidRecord> loadGuids(const CliContext& context)
 {
-    Tguids guids;
-    const auto loaded = guids.LoadGuids(context.dataFolder().file("guids.dat"));
+    GuidDatabase guids;
+    const auto loaded = guids.load(context.dataFolder().file("guids.dat"));
     if (!loaded.ok)
         throw CliExit{ExitFailure, "cannot read the GUID database: " + loaded.error};
     return guids.records();
 }
 
-nlohmann::json guidJson(const GuidRec& r)
+nlohmann::json guidJson(const GuidRecord& r)
 {
     return {{"guid", r.Guid}, {"name", CliContext::utf8(r.PlayerName)}};
 }

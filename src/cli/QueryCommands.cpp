@@ -4,7 +4,7 @@
 #include "core/RconReplies.h"
 #include "core/StatusQuery.h"
 #include "core/StatusReply.h"
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 
 #include <cstdlib>
 #include <functional>
@@ -59,12 +59,12 @@ std::string rconPassword(const QueryOptions& o, const CliContext& context, const
     if (o.passwordFile)
         return CliContext::readPasswordFile(*o.passwordFile);
     if (o.saved) {
-        Tservers servers;
-        const auto loaded = servers.LoadServers(context.dataFolder().file("servers.cfg"));
+        ServerList servers;
+        const auto loaded = servers.load(context.dataFolder().file("servers.cfg"));
         if (!loaded.ok)
             throw CliExit{ExitFailure, "cannot read the server list: " + loaded.error};
         for (std::size_t i = 0; i < servers.count(); ++i) {
-            const Tserver& s = *servers.at(i);
+            const Server& s = *servers.at(i);
             if (s.Pport == peer.port && UdpEndpoint::resolve(s.Pip).value_or("") == peer.ip && !s.Prconpw.empty())
                 return s.Prconpw;
         }
@@ -85,9 +85,9 @@ ExchangeContext exchangeContext(const QueryOptions& o)
     return context;
 }
 
-std::shared_ptr<Tserver> makeServer(const Peer& peer, std::string password)
+std::shared_ptr<Server> makeServer(const Peer& peer, std::string password)
 {
-    auto server = std::make_shared<Tserver>();
+    auto server = std::make_shared<Server>();
     server->Pip = peer.ip;
     server->Pport = peer.port;
     server->Prconpw = std::move(password);
@@ -112,13 +112,13 @@ nlohmann::json stringArray(const std::vector<std::string>& items)
 }
 
 // One status query into the server; false when it did not answer.
-bool queryStatus(UdpEndpoint& endpoint, Tserver& server, const ExchangeContext& context)
+bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& context)
 {
-    const bool online = Getstatus(endpoint, server, 0, context);
+    const bool online = queryStatus(endpoint, server, 0, context);
     std::lock_guard guard(server.lock);
     server.online = online;
     if (online)
-        GetstatusToArrays(server);
+        applyStatusVariables(server);
     else
         server.ping = 999;
     return online;
@@ -138,7 +138,7 @@ void addPasswordOptions(CLI::App* cmd, QueryOptions& o)
 
 // One command that needs rcon rights: HOST:PORT, the common and password options, and a body that
 // runs on a server object made from the address and the password.
-using RconBody = std::function<void(const QueryOptions&, Tserver&, UdpEndpoint&, const ExchangeContext&)>;
+using RconBody = std::function<void(const QueryOptions&, Server&, UdpEndpoint&, const ExchangeContext&)>;
 
 CLI::App* addRconCommand(CLI::App& app, const char* name, const char* description, CliContext& context,
                          int& exitCode, const std::shared_ptr<QueryOptions>& o, RconBody body)
@@ -203,12 +203,12 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
     {
         auto o = std::make_shared<QueryOptions>();
         auto* cmd = addRconCommand(app, "rcon", "Send an rcon command and print every datagram of the reply", context,
-                                   exitCode, o, [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint,
+                                   exitCode, o, [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint,
                                                    const ExchangeContext& ctx) {
             std::string line;
             for (const auto& w : opts.words)
                 line += (line.empty() ? "" : " ") + w;
-            const std::string first = SendUDPCMD(endpoint, server, 0, line, ctx);
+            const std::string first = sendRconCommand(endpoint, server, 0, line, ctx);
             if (first.empty())
                 throw CliExit{ExitNegative, "no reply from " + opts.address};
             std::string text = stripPrintHeader(first);
@@ -219,7 +219,7 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
         cmd->add_option("COMMAND", o->words, "The command line, e.g. status or say hello")->required();
     }
     addRconCommand(app, "players", "The rcon status table as JSON", context, exitCode, std::make_shared<QueryOptions>(),
-                   [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
+                   [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
         if (!Status(endpoint, server, 0, ctx))
             throw CliExit{ExitNegative, "no status table from " + opts.address + " (no answer or wrong rcon password)"};
         nlohmann::json out = nlohmann::json::array();
@@ -232,20 +232,20 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
         CliContext::printJson(out);
     });
     addRconCommand(app, "maps", "The server's map files as JSON", context, exitCode, std::make_shared<QueryOptions>(),
-                   [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
+                   [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
         if (!queryStatus(endpoint, server, ctx))
             throw CliExit{ExitNegative, opts.address + " does not answer"};
         std::vector<std::string> maps;
-        if (!FetchMaplist(endpoint, server, 0, maps, ctx))
+        if (!fetchMapList(endpoint, server, 0, maps, ctx))
             throw CliExit{ExitNegative, "no map listing from " + opts.address};
         CliContext::printJson(stringArray(maps));
     });
     {
         auto o = std::make_shared<QueryOptions>();
         auto* cmd = addRconCommand(app, "get", "One server variable's value", context, exitCode, o,
-                                   [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint,
+                                   [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint,
                                       const ExchangeContext& ctx) {
-            const std::string value = VarGet(endpoint, server, 0, opts.words.at(0), ctx);
+            const std::string value = readVariable(endpoint, server, 0, opts.words.at(0), ctx);
             if (value.empty())
                 throw CliExit{ExitNegative, "no value for " + opts.words.at(0)};
             std::cout << CliContext::utf8(value) << '\n';
@@ -254,9 +254,9 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
     }
     addRconCommand(app, "cfgs", "The config files of the server's base folder as JSON", context, exitCode,
                    std::make_shared<QueryOptions>(),
-                   [](const QueryOptions& opts, Tserver& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
+                   [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
         std::vector<std::string> cfgs;
-        if (!GetCFGlist(endpoint, server, 0, cfgs, ctx))
+        if (!fetchConfigList(endpoint, server, 0, cfgs, ctx))
             throw CliExit{ExitNegative, "no config listing from " + opts.address};
         CliContext::printJson(stringArray(cfgs));
     });

@@ -1,7 +1,7 @@
 #include "ServersCommand.h"
 
 #include "core/AddServer.h"
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 #include "identity/IpRanges.h"
 #include "identity/ReverseLookup.h"
 #include "storage/Cp1252.h"
@@ -15,10 +15,10 @@ namespace {
 constexpr const char* kServersFile = "servers.cfg";
 
 // Loads the list or ends with exit 3: a command never works on (or saves over) a damaged list.
-Tservers loadOrFail(const CliContext& context)
+ServerList loadOrFail(const CliContext& context)
 {
-    Tservers servers;
-    const auto result = servers.LoadServers(context.dataFolder().file(kServersFile));
+    ServerList servers;
+    const auto result = servers.load(context.dataFolder().file(kServersFile));
     if (!result.ok) {
         std::string message = "cannot read the server list: " + result.error;
         if (!result.damagedCopy.empty())
@@ -28,7 +28,7 @@ Tservers loadOrFail(const CliContext& context)
     return servers;
 }
 
-nlohmann::json serverJson(std::size_t index, const Tserver& s)
+nlohmann::json serverJson(std::size_t index, const Server& s)
 {
     return {
         {"index", index},
@@ -55,7 +55,7 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
 
     auto* list = servers->add_subcommand("list", "List the servers (never their passwords)");
     list->callback([&context, &exitCode] {
-        const Tservers servers = loadOrFail(context);
+        const ServerList servers = loadOrFail(context);
         nlohmann::json out = nlohmann::json::array();
         for (std::size_t i = 0; i < servers.count(); ++i)
             out.push_back(serverJson(i, *servers.at(i)));
@@ -75,7 +75,7 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
     add->add_option("--password-file", addArgs->passwordFile, "Store the rcon password from the first line of FILE");
     add->add_flag("--no-lookup", addArgs->noLookup, "Skip the reverse name lookup of the provider");
     add->callback([&context, &exitCode, addArgs] {
-        Tservers servers = loadOrFail(context);
+        ServerList servers = loadOrFail(context);
         const std::string password = addArgs->passwordFile ? CliContext::readPasswordFile(*addArgs->passwordFile) : "";
         const DataFolder folder = context.dataFolder();
         std::string error;
@@ -86,9 +86,9 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
         AddServerContext addContext;
         addContext.ranges = &ranges;
         if (!addArgs->noLookup)
-            addContext.provider = [](const std::string& ip) { return IPAddrToName(ip); };
+            addContext.provider = [](const std::string& ip) { return reverseLookup(ip); };
         addContext.serversFile = folder.file(kServersFile);
-        const auto result = AddServer(servers, cp1252::fromUtf8(addArgs->text), password, addContext);
+        const auto result = addServerFromText(servers, cp1252::fromUtf8(addArgs->text), password, addContext);
         if (!result.added)
             throw CliExit{ExitNegative, "no IP:Port in the text"};
         if (!result.saved.ok)
@@ -101,12 +101,12 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
     auto index = std::make_shared<long long>(-1);
     remove->add_option("INDEX", *index, "position in the list, from 0")->required();
     remove->callback([&context, &exitCode, index] {
-        Tservers servers = loadOrFail(context);
+        ServerList servers = loadOrFail(context);
         if (!servers.validIndex(*index))
             throw CliExit{ExitNegative, "no server at index " + std::to_string(*index) + " (the list has " +
                                             std::to_string(servers.count()) + ")"};
-        servers.DeleteServer(static_cast<std::size_t>(*index));
-        const auto saved = servers.SaveServers(context.dataFolder().file(kServersFile));
+        servers.remove(static_cast<std::size_t>(*index));
+        const auto saved = servers.save(context.dataFolder().file(kServersFile));
         if (!saved.ok)
             throw CliExit{ExitFailure, "cannot save the server list: " + saved.error};
         exitCode = ExitOk;

@@ -15,7 +15,7 @@ std::optional<RecognisedAddress> recogniseAddress(std::string_view text)
     return RecognisedAddress{captures.texts[1], decimalInt(captures.texts[2]).value_or(-1)};
 }
 
-AddServerResult AddServer(Tservers& servers, std::string_view text, std::string_view rconPassword,
+AddServerResult addServerFromText(ServerList& servers, std::string_view text, std::string_view rconPassword,
                           const AddServerContext& context)
 {
     AddServerResult result;
@@ -29,7 +29,7 @@ AddServerResult AddServer(Tservers& servers, std::string_view text, std::string_
         return result;
     result.added = true;
     result.address = *address;
-    auto server = std::make_shared<Tserver>();
+    auto server = std::make_shared<Server>();
     try {
         if (context.provider)
             server->Pprovider = context.provider(address->ip);
@@ -48,7 +48,7 @@ AddServerResult AddServer(Tservers& servers, std::string_view text, std::string_
         servers.append(server);
         servers.move(servers.count() - 1, 0);
         if (!context.serversFile.empty()) {
-            result.saved = servers.SaveServers(context.serversFile);
+            result.saved = servers.save(context.serversFile);
             if (!result.saved.ok)
                 trace::failure("AddServer", result.saved.error);
         }

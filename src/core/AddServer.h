@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 
 #include <filesystem>
 #include <functional>
@@ -43,7 +43,7 @@ struct AddServerResult
 // Recognises an address in the text and puts a new server with it at the top of the list, with
 // country and provider looked up, and saves the list. Nothing changes when no address is found.
 // A server already in the list is added again, as typed.
-AddServerResult AddServer(Tservers& servers, std::string_view text, std::string_view rconPassword,
+AddServerResult addServerFromText(ServerList& servers, std::string_view text, std::string_view rconPassword,
                           const AddServerContext& context);
 
 } // namespace korvix

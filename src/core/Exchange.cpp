@@ -36,13 +36,13 @@ struct Target
     bool online = false;
 };
 
-Target readTarget(Tserver& server)
+Target readTarget(Server& server)
 {
     std::lock_guard guard(server.lock);
     return {server.Pip, server.Pport, server.Prconpw, server.online};
 }
 
-std::string exchange(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view text, bool rcon,
+std::string exchange(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text, bool rcon,
                      const ExchangeContext& context)
 {
     const ExchangeTiming& t = context.timing;
@@ -91,7 +91,7 @@ int randomBelow(int bound)
     return static_cast<int>(rng() % static_cast<unsigned>(bound));
 }
 
-std::int32_t GetTime()
+std::int32_t monotonicMs()
 {
     using namespace std::chrono;
     return static_cast<std::int32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -107,19 +107,19 @@ std::string rconDatagram(std::string_view password, std::string_view command)
     return out;
 }
 
-std::string SendUDPCMD(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view command,
+std::string sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
                        const ExchangeContext& context)
 {
     return exchange(endpoint, server, serverIndex, command, true, context);
 }
 
-std::string SendUDPRaw(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view text,
+std::string sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text,
                        const ExchangeContext& context)
 {
     return exchange(endpoint, server, serverIndex, text, false, context);
 }
 
-void paceExchange(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const ExchangeTiming& timing)
+void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeTiming& timing)
 {
     Clock::time_point last;
     {
@@ -146,7 +146,7 @@ bool abortRequested(const ExchangeContext& context, int serverIndex)
            (context.control->abortflag.load() && context.control->SelectedIndex.load() == serverIndex);
 }
 
-void markExchanged(Tserver& server)
+void markExchanged(Server& server)
 {
     std::lock_guard guard(server.lock);
     server.lastexchange = Clock::now();

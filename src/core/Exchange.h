@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Tserver.h"
+#include "core/Server.h"
 #include "core/UdpEndpoint.h"
 
 #include <atomic>
@@ -40,7 +40,7 @@ struct ExchangeContext
 };
 
 // Milliseconds of a monotonic clock, as a signed 32-bit number.
-std::int32_t GetTime();
+std::int32_t monotonicMs();
 // A random number from 0 to bound - 1 for the waits' jitter (0 for a bound below 2).
 int randomBelow(int bound);
 
@@ -51,17 +51,17 @@ std::string rconDatagram(std::string_view password, std::string_view command);
 // empty text: when the server is not online or has no rcon password (nothing is sent), after all
 // attempts, or when "Abbruch" is pressed while this is the selected server. Only datagrams from the
 // server's own address and port count as a reply.
-std::string SendUDPCMD(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view command,
+std::string sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
                        const ExchangeContext& context = {});
 // The same for an unauthenticated out-of-band text.
-std::string SendUDPRaw(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view text,
+std::string sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text,
                        const ExchangeContext& context = {});
 // Shared steps of the paced exchanges: wait until the pacing time has passed since the server's last
 // exchange (plus a random bit), the pause between attempts, the abort check, and the time stamp.
-void paceExchange(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const ExchangeTiming& timing);
+void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeTiming& timing);
 void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing);
 bool abortRequested(const ExchangeContext& context, int serverIndex);
-void markExchanged(Tserver& server);
+void markExchanged(Server& server);
 
 // Further datagrams from the destination until one wait of `timeoutMs` stays empty, in arrival order.
 std::vector<std::string> receiveRest(UdpEndpoint& endpoint, int timeoutMs);

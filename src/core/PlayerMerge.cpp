@@ -2,7 +2,7 @@
 #include "storage/TextCase.h"
 
 #include "identity/IpRanges.h"
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 #include "storage/Trace.h"
 
 #include <algorithm>
@@ -22,12 +22,12 @@ struct Place
 };
 
 // The lookups a row will need, decided the way the merge will decide them.
-void planLookups(const Tserver& server, std::map<std::string, Place>& places, bool& anyProvider)
+void planLookups(const Server& server, std::map<std::string, Place>& places, bool& anyProvider)
 {
     for (const auto& r : server.statusinfo) {
-        const std::string ip = AddressHost(r.address);
+        const std::string ip = addressHost(r.address);
         const auto m = std::find_if(server.statusinfoaddon.begin(), server.statusinfoaddon.end(),
-                                    [&](const Tstatusinfoaddonitem& a) { return a.name == r.name; });
+                                    [&](const MergedPlayer& a) { return a.name == r.name; });
         const bool exists = m != server.statusinfoaddon.end();
         Place& p = places[ip];
         if (!ip.empty() && (!exists || m->countrycode.empty()))
@@ -39,7 +39,7 @@ void planLookups(const Tserver& server, std::map<std::string, Place>& places, bo
     }
 }
 
-void fillRow(Tstatusinfoaddonitem& a, const Tstatusinfoitem& r, Tguids* guids)
+void fillRow(MergedPlayer& a, const RconPlayer& r, GuidDatabase* guids)
 {
     a.num = r.num;
     a.name = r.name;
@@ -50,19 +50,19 @@ void fillRow(Tstatusinfoaddonitem& a, const Tstatusinfoitem& r, Tguids* guids)
     a.address = r.address;
     a.qport = r.qport;
     a.rate = r.rate;
-    a.ip = AddressHost(r.address);
-    a.guidname = guids ? guids->GetNameFromGuid(guidNumber(r.guid), r.name) : std::string();
+    a.ip = addressHost(r.address);
+    a.guidname = guids ? guids->nameForGuid(guidNumber(r.guid), r.name) : std::string();
 }
 
 } // namespace
 
-std::string AddressHost(std::string_view address)
+std::string addressHost(std::string_view address)
 {
     const auto colon = address.find(':');
     return colon == std::string_view::npos ? std::string() : std::string(address.substr(0, colon));
 }
 
-bool PlayerinfoToInfoaddons(Tserver& server)
+bool mergeStatusPlayers(Server& server)
 {
     bool added = false;
     std::lock_guard guard(server.lock);
@@ -81,7 +81,7 @@ bool PlayerinfoToInfoaddons(Tserver& server)
                 }
             }
             if (!matched) {
-                Tstatusinfoaddonitem row;
+                MergedPlayer row;
                 row.name = p.name;
                 row.score = p.score;
                 row.ping = p.ping;
@@ -99,7 +99,7 @@ bool PlayerinfoToInfoaddons(Tserver& server)
     return added;
 }
 
-void StatusToInfoaddons(Tserver& server, const PlayerLookups& lookups)
+void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
 {
     try {
         std::map<std::string, Place> places;
@@ -131,10 +131,10 @@ void StatusToInfoaddons(Tserver& server, const PlayerLookups& lookups)
         auto& merged = server.statusinfoaddon;
         for (const auto& r : server.statusinfo) {
             const auto m = std::find_if(merged.begin(), merged.end(),
-                                        [&](const Tstatusinfoaddonitem& a) { return a.name == r.name; });
+                                        [&](const MergedPlayer& a) { return a.name == r.name; });
             const bool exists = m != merged.end();
-            Tstatusinfoaddonitem fresh;
-            Tstatusinfoaddonitem& row = exists ? *m : fresh;
+            MergedPlayer fresh;
+            MergedPlayer& row = exists ? *m : fresh;
             fillRow(row, r, lookups.guids);
             const auto place = places.find(row.ip);
             if (place != places.end()) {

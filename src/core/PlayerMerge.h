@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Tserver.h"
+#include "core/Server.h"
 
 #include <atomic>
 #include <functional>
@@ -10,14 +10,14 @@
 namespace korvix {
 
 class IpRanges;
-class Tguids;
+class GuidDatabase;
 
 // What the merge looks up for each player: the GUID database, the address ranges and the provider
 // (reverse name lookup). Any of them may be missing; the fields then stay empty.
 struct PlayerLookups
 {
     using ProviderLookup = std::function<std::string(const std::string& ip, const std::atomic<bool>* cancel)>;
-    Tguids* guids = nullptr;
+    GuidDatabase* guids = nullptr;
     const IpRanges* ranges = nullptr;
     // Must give up soon after `cancel` is set: the program waits for it when it ends.
     ProviderLookup provider;
@@ -26,16 +26,16 @@ struct PlayerLookups
 };
 
 // The text before the first colon of "ip:port"; empty when there is no colon.
-std::string AddressHost(std::string_view address);
+std::string addressHost(std::string_view address);
 
 // Merges the status reply's players into the merged table: rows are matched by exact name and take
 // score and ping, new names are appended, rows no longer listed are removed. True when a name was new.
 // Takes the server's lock.
-bool PlayerinfoToInfoaddons(Tserver& server);
+bool mergeStatusPlayers(Server& server);
 
 // Merges the rcon status table into the merged table, with GUID names, countries and providers.
 // Takes the server's lock for the merge; the slow lookups (a reverse name lookup can take seconds)
 // are made before, outside it, so that the window never waits for the name service.
-void StatusToInfoaddons(Tserver& server, const PlayerLookups& lookups);
+void mergeRconPlayers(Server& server, const PlayerLookups& lookups);
 
 } // namespace korvix

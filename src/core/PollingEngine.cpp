@@ -69,9 +69,9 @@ bool PollingEngine::sleepFor(int ms)
     return !m_stopWake.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return control.shutdown.load(); });
 }
 
-void PollingEngine::publish(const Tservers& servers)
+void PollingEngine::publish(const ServerList& servers)
 {
-    std::vector<std::shared_ptr<Tserver>> list;
+    std::vector<std::shared_ptr<Server>> list;
     list.reserve(servers.count());
     for (std::size_t i = 0; i < servers.count(); ++i)
         list.push_back(servers.at(i));
@@ -79,7 +79,7 @@ void PollingEngine::publish(const Tservers& servers)
     m_servers = std::move(list);
 }
 
-std::shared_ptr<Tserver> PollingEngine::serverAt(int index) const
+std::shared_ptr<Server> PollingEngine::serverAt(int index) const
 {
     std::lock_guard guard(m_listLock);
     if (index < 0 || index >= static_cast<int>(m_servers.size()))
@@ -93,7 +93,7 @@ int PollingEngine::serverCount() const
     return static_cast<int>(m_servers.size());
 }
 
-void PollingEngine::AddCommand(int serverIndex, const std::string& line)
+void PollingEngine::queueCommand(int serverIndex, const std::string& line)
 {
     try {
         const auto server = serverAt(serverIndex);
@@ -176,10 +176,10 @@ void PollingEngine::workerLoop(int slot)
     }
 }
 
-void PollingEngine::pollCycle(UdpEndpoint& endpoint, Tserver& server, int index)
+void PollingEngine::pollCycle(UdpEndpoint& endpoint, Server& server, int index)
 {
     const ExchangeContext context = exchangeContext();
-    const bool online = Getstatus(endpoint, server, index, context);
+    const bool online = queryStatus(endpoint, server, index, context);
     {
         std::lock_guard guard(server.lock);
         server.online = online;
@@ -189,9 +189,9 @@ void PollingEngine::pollCycle(UdpEndpoint& endpoint, Tserver& server, int index)
             return;
         }
         trace::line("server online serverid:" + num(index) + " ping:" + num(server.ping));
-        GetstatusToArrays(server);
+        applyStatusVariables(server);
     }
-    const bool newName = PlayerinfoToInfoaddons(server);
+    const bool newName = mergeStatusPlayers(server);
     bool pswrd = false;
     bool mapsLoaded = false;
     {
@@ -206,7 +206,7 @@ void PollingEngine::pollCycle(UdpEndpoint& endpoint, Tserver& server, int index)
             server.maplist.clear();
     }
     if (!mapsLoaded) {
-        const bool loaded = FetchMaplist(endpoint, server, index, server.maplist, context);
+        const bool loaded = fetchMapList(endpoint, server, index, server.maplist, context);
         std::lock_guard guard(server.lock);
         server.maplistloaded = loaded;
         server.lastslowquery = Clock::now();
@@ -219,7 +219,7 @@ void PollingEngine::pollCycle(UdpEndpoint& endpoint, Tserver& server, int index)
     }
     if (askPassword) {
         sleepFor(randomBelow(100));
-        const std::string password = VarGet(endpoint, server, index, "g_password", context);
+        const std::string password = readVariable(endpoint, server, index, "g_password", context);
         std::lock_guard guard(server.lock);
         server.joinpassword = password;
         server.lastslowquery = Clock::now();
@@ -238,12 +238,12 @@ void PollingEngine::pollCycle(UdpEndpoint& endpoint, Tserver& server, int index)
         } catch (const std::exception& e) {
             trace::failure("getstatus Execute3", e.what());
         }
-        StatusToInfoaddons(server, m_lookups);
+        mergeRconPlayers(server, m_lookups);
     }
-    Execute0(endpoint);
+    sendQueuedCommands(endpoint);
 }
 
-void PollingEngine::Execute0(UdpEndpoint& endpoint)
+void PollingEngine::sendQueuedCommands(UdpEndpoint& endpoint)
 {
     try {
         control.abortflag = false;
@@ -266,10 +266,10 @@ void PollingEngine::Execute0(UdpEndpoint& endpoint)
                     continue;
                 }
                 if (m_indicator)
-                    m_indicator->ShowTransferActive();
-                SendUDPCMD(endpoint, *server, selected, line, context);
+                    m_indicator->showTransferActive();
+                sendRconCommand(endpoint, *server, selected, line, context);
                 if (m_indicator)
-                    m_indicator->HideTransferActive();
+                    m_indicator->hideTransferActive();
             } catch (const std::exception&) {
                 // One failed line does not stop the next one.
             }

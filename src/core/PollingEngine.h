@@ -2,7 +2,7 @@
 
 #include "core/Exchange.h"
 #include "core/PlayerMerge.h"
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 #include "core/VisibleServers.h"
 
 #include <array>
@@ -21,8 +21,8 @@ class TransferIndicator
 {
 public:
     virtual ~TransferIndicator() = default;
-    virtual void ShowTransferActive() = 0;
-    virtual void HideTransferActive() = 0;
+    virtual void showTransferActive() = 0;
+    virtual void hideTransferActive() = 0;
 };
 
 enum class PollPolicy { AllVisible, SelectedOnly, TwoAtATime, None };
@@ -63,12 +63,12 @@ public:
     void stop();
 
     // Main thread: the list as it is now (after loading, adding, moving, deleting, clearing).
-    void publish(const Tservers& servers);
-    std::shared_ptr<Tserver> serverAt(int index) const;
+    void publish(const ServerList& servers);
+    std::shared_ptr<Server> serverAt(int index) const;
     int serverCount() const;
 
     // Main thread: queues a line for a server that has an rcon password; "sleepN" pauses N ms.
-    void AddCommand(int serverIndex, const std::string& line);
+    void queueCommand(int serverIndex, const std::string& line);
 
     // The scheduler tick's slot filling by the policy, from the visible servers.
     void fillPollSlots(PollPolicy policy);
@@ -87,8 +87,8 @@ public:
 private:
     struct Worker;
     void workerLoop(int slot);
-    void pollCycle(UdpEndpoint& endpoint, Tserver& server, int index);
-    void Execute0(UdpEndpoint& endpoint);
+    void pollCycle(UdpEndpoint& endpoint, Server& server, int index);
+    void sendQueuedCommands(UdpEndpoint& endpoint);
     // Sleeps unless the engine stops first; false when it stops.
     bool sleepFor(int ms);
     ExchangeContext exchangeContext();
@@ -99,7 +99,7 @@ private:
     std::atomic<int> m_busy{0};
 
     mutable std::mutex m_listLock;
-    std::vector<std::shared_ptr<Tserver>> m_servers;
+    std::vector<std::shared_ptr<Server>> m_servers;
 
     std::mutex m_stopLock;
     std::condition_variable m_stopWake;

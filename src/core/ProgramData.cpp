@@ -39,7 +39,7 @@ ProgramData::ProgramData(DataFolder folder) : m_folder(std::move(folder))
 ProgramData::Report ProgramData::load()
 {
     Report report;
-    const auto guidResult = guids.LoadGuids(m_folder.file("guids.dat"));
+    const auto guidResult = guids.load(m_folder.file("guids.dat"));
     if (!guidResult.ok) {
         m_toldFailures.insert("guids.dat");
         report.messages.push_back("guids.dat could not be read (" + guidResult.error +
@@ -52,7 +52,7 @@ ProgramData::Report ProgramData::load()
 
     flags.load(m_folder.shipped("flags"));
 
-    const auto loaded = servers.LoadServers(m_folder.file("servers.cfg"));
+    const auto loaded = servers.load(m_folder.file("servers.cfg"));
     if (!loaded.ok) {
         std::string message = "servers.cfg could not be read completely (" + loaded.error + "). The " +
                               std::to_string(servers.count()) + " servers read before the fault are shown";
@@ -76,7 +76,7 @@ std::size_t ProgramData::serversFingerprint() const
 {
     std::string all;
     for (std::size_t i = 0; i < servers.count(); ++i) {
-        const Tserver& s = *servers.at(i);
+        const Server& s = *servers.at(i);
         std::lock_guard guard(s.lock);
         for (const std::string* text : {&s.Prconpw, &s.Pip, &s.P_name, &s.Pprovider, &s.Pcountrycode, &s.Pcountry,
                                         &s.Pautomsg_msg, &s.unreadableRconpw()}) {
@@ -101,7 +101,7 @@ ProgramData::Report ProgramData::saveServers()
 {
     Report report;
     const auto fingerprint = serversFingerprint();
-    const auto saved = servers.SaveServers(m_folder.file("servers.cfg"));
+    const auto saved = servers.save(m_folder.file("servers.cfg"));
     if (!saved.ok) {
         trace::failure("FormClose", saved.error);
         if (saved.keyUnavailable) {
@@ -128,7 +128,7 @@ ProgramData::Report ProgramData::saveGuids()
 {
     Report report;
     std::string error;
-    if (!guids.SaveGuids(m_folder.file("guids.dat"), &error)) {
+    if (!guids.save(m_folder.file("guids.dat"), &error)) {
         trace::failure("FormClose", error);
         tellOnce(report, "guids.dat", "guids.dat could not be saved: " + error);
         return report;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 #include "identity/FlagTable.h"
 #include "identity/IpRanges.h"
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 #include "storage/DataFolder.h"
 
 #include <chrono>
@@ -42,8 +42,8 @@ public:
 
     const DataFolder& folder() const { return m_folder; }
 
-    Tservers servers;
-    Tguids guids;
+    ServerList servers;
+    GuidDatabase guids;
     FlagTable flags;
     IpRanges ranges;
     std::vector<std::string> weapons;

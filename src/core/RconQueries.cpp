@@ -19,7 +19,7 @@ std::string idx(int i)
 
 } // namespace
 
-bool Status(UdpEndpoint& endpoint, Tserver& server, [[maybe_unused]] int serverIndex, const ExchangeContext& context)
+bool Status(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int serverIndex, const ExchangeContext& context)
 {
     try {
         std::string ip;
@@ -52,12 +52,12 @@ bool Status(UdpEndpoint& endpoint, Tserver& server, [[maybe_unused]] int serverI
         const auto joined = joinStatusReply(datagrams);
         if (!joined)
             return false;
-        Tstatusinfo table;
+        RconPlayers table;
         {
             std::lock_guard guard(server.lock);
             table = server.statusinfo; // rows are reused by the parse
         }
-        Parsestatusinfo(*joined, table);
+        parseRconStatus(*joined, table);
         std::lock_guard guard(server.lock);
         server.statusinfo = std::move(table);
         return true;
@@ -67,7 +67,7 @@ bool Status(UdpEndpoint& endpoint, Tserver& server, [[maybe_unused]] int serverI
     }
 }
 
-bool FetchMaplist(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::vector<std::string>& target,
+bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& target,
                   const ExchangeContext& context)
 {
     const ExchangeTiming& t = context.timing;
@@ -124,11 +124,11 @@ bool FetchMaplist(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::
     return result;
 }
 
-std::string VarGet(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view name,
+std::string readVariable(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view name,
                    const ExchangeContext& context)
 {
     try {
-        const std::string reply = SendUDPCMD(endpoint, server, serverIndex, name, context);
+        const std::string reply = sendRconCommand(endpoint, server, serverIndex, name, context);
         return reply.empty() ? std::string() : parseVarGetReply(reply, name);
     } catch (const std::exception& e) {
         trace::failure("getstatus VarGet", e.what());
@@ -136,11 +136,11 @@ std::string VarGet(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std:
     }
 }
 
-bool GetCFGlist(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::vector<std::string>& list,
+bool fetchConfigList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& list,
                 const ExchangeContext& context)
 {
     try {
-        return parseCfgListing(SendUDPCMD(endpoint, server, serverIndex, "dir / .cfg", context), list);
+        return parseCfgListing(sendRconCommand(endpoint, server, serverIndex, "dir / .cfg", context), list);
     } catch (const std::exception& e) {
         trace::failure("cmdthread GetCFGlist", e.what());
         return false;

@@ -9,19 +9,19 @@ namespace korvix {
 
 // The rcon "status" table into the server's `statusinfo`: one attempt, the reply's datagrams collected
 // for a few seconds and joined in table order. True when a table was found and parsed.
-bool Status(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const ExchangeContext& context = {});
+bool Status(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeContext& context = {});
 
 // Appends the server's map names (no extension) to `target`, which is the server's own `maplist` or a
-// list of the caller's; written under the server's lock. Paced and retried like SendUDPCMD.
-bool FetchMaplist(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::vector<std::string>& target,
+// list of the caller's; written under the server's lock. Paced and retried like sendRconCommand.
+bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& target,
                   const ExchangeContext& context = {});
 
 // The current value of one server variable, or empty text.
-std::string VarGet(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::string_view name,
+std::string readVariable(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view name,
                    const ExchangeContext& context = {});
 
 // Appends the config files of the server's base folder (".cfg" kept) to `list`.
-bool GetCFGlist(UdpEndpoint& endpoint, Tserver& server, int serverIndex, std::vector<std::string>& list,
+bool fetchConfigList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& list,
                 const ExchangeContext& context = {});
 
 } // namespace korvix

@@ -72,7 +72,7 @@ void appendLines(std::string_view text, std::size_t first, std::vector<std::stri
     }
 }
 
-void fillRow(Tstatusinfoitem& row, std::string line)
+void fillRow(RconPlayer& row, std::string line)
 {
     for (char& c : line) {
         if (c == '\n' || c == '\v' || c == '\r')
@@ -121,7 +121,7 @@ void fillRow(Tstatusinfoitem& row, std::string line)
 
     row.name = reset > 22 ? trimmed(text.substr(22, reset - 22)) : std::string_view();
     std::vector<std::string> pieces;
-    splitlist(pieces, trimmed(text.substr(reset, 99)), " ");
+    splitList(pieces, trimmed(text.substr(reset, 99)), " ");
     std::size_t next = 0;
     for (std::size_t i = 1; i < pieces.size() && next < 4; ++i) {
         const std::string_view piece = trimmed(pieces[i]);
@@ -163,7 +163,7 @@ std::optional<std::string> joinStatusReply(const std::vector<std::string>& datag
     return joined;
 }
 
-void Parsestatusinfo(std::string_view text, Tstatusinfo& list)
+void parseRconStatus(std::string_view text, RconPlayers& list)
 {
     try {
         const auto all = lines(text);
@@ -211,7 +211,7 @@ std::string parseVarGetReply(std::string_view reply, std::string_view name)
 {
     if (reply.empty())
         return {};
-    const std::string key = splitindex(reply, "\"", 1);
+    const std::string key = splitPiece(reply, "\"", 1);
     if (key.size() != name.size())
         return {};
     for (std::size_t i = 0; i < key.size(); ++i) {
@@ -219,7 +219,7 @@ std::string parseVarGetReply(std::string_view reply, std::string_view name)
         if (lower(key[i]) != lower(name[i]))
             return {};
     }
-    std::string value = splitindex(reply, "\"", 3);
+    std::string value = splitPiece(reply, "\"", 3);
     if (value.size() < 2)
         return {};
     value.resize(value.size() - 2);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Tstatusinfo.h"
+#include "core/RconPlayers.h"
 
 #include <optional>
 #include <string>
@@ -18,7 +18,7 @@ inline constexpr std::string_view kPrintHeader = "\xFF\xFF\xFF\xFFprint\n";
 std::optional<std::string> joinStatusReply(const std::vector<std::string>& datagrams);
 // Fills `list` from a joined status text (map line, headings, dashes, one fixed-column line per
 // client, two empty lines), reusing its rows.
-void Parsestatusinfo(std::string_view text, Tstatusinfo& list);
+void parseRconStatus(std::string_view text, RconPlayers& list);
 
 // "dir maps/mp .bsp" (COD1, COD1UO), "dir maps/mp d3dbsp" (COD2), else empty.
 std::string mapListCommand(std::string_view codversion);

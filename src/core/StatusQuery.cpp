@@ -7,7 +7,7 @@
 
 namespace korvix {
 
-bool Getstatus(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const ExchangeContext& context)
+bool queryStatus(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeContext& context)
 {
     const ExchangeTiming& t = context.timing;
     bool result = false;
@@ -19,7 +19,7 @@ bool Getstatus(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const Ex
             ip = server.Pip;
             port = server.Pport;
         }
-        const std::int32_t t0 = GetTime();
+        const std::int32_t t0 = monotonicMs();
         std::string bytes;
         if ((endpoint.hasDestination(ip, port) || endpoint.setDestination(ip, port)) &&
             endpoint.send("\xFF\xFF\xFF\xFFgetstatus"))
@@ -27,17 +27,17 @@ bool Getstatus(UdpEndpoint& endpoint, Tserver& server, int serverIndex, const Ex
         // Stray datagrams (late replies of earlier exchanges) must not be taken by the next query.
         endpoint.drain(t.statusDrainMs);
         const bool hasHeader = bytes.compare(0, kStatusHeader.size(), kStatusHeader) == 0;
-        const std::int32_t p = GetTime() - t0 - t.statusDrainMs;
+        const std::int32_t p = monotonicMs() - t0 - t.statusDrainMs;
         if (bytes.empty() || bytes[0] == '\0') {
             std::lock_guard guard(server.lock);
             server.ping = 999;
         } else if (hasHeader && bytes.size() >= 2 && bytes[bytes.size() - 2] != '\0') {
             // Parsed outside the lock; the lists are swapped in whole.
             const std::string_view text = std::string_view(bytes).substr(std::min<std::size_t>(19, bytes.size()), 9999);
-            Tserverinfo vars;
-            Tplayerinfo players;
-            ParseServerVars(text, vars);
-            ParsePlayers(text, players);
+            ServerVariables vars;
+            StatusPlayers players;
+            parseServerVariables(text, vars);
+            parseStatusPlayers(text, players);
             std::lock_guard guard(server.lock);
             if (p > 0)
                 server.ping = p;

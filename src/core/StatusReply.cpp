@@ -1,6 +1,6 @@
 #include "StatusReply.h"
 
-#include "core/Tserver.h"
+#include "core/Server.h"
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
 
@@ -21,9 +21,9 @@ std::string_view trimmedBlanks(std::string_view s)
     return s;
 }
 
-Tplayerinfoitem makePlayer(std::string_view score, std::string_view ping, std::string_view quotedName)
+StatusPlayer makePlayer(std::string_view score, std::string_view ping, std::string_view quotedName)
 {
-    Tplayerinfoitem player;
+    StatusPlayer player;
     player.score = decimalInt(score).value_or(0);
     player.ping = decimalInt(ping).value_or(999);
     if (quotedName.size() >= 2)
@@ -33,7 +33,7 @@ Tplayerinfoitem makePlayer(std::string_view score, std::string_view ping, std::s
 
 } // namespace
 
-void ParseServerVars(std::string_view text, Tserverinfo& list)
+void parseServerVariables(std::string_view text, ServerVariables& list)
 {
     list.clear();
     if (text.size() < 2)
@@ -63,7 +63,7 @@ void ParseServerVars(std::string_view text, Tserverinfo& list)
     }
 }
 
-void ParsePlayers(std::string_view text, Tplayerinfo& list)
+void parseStatusPlayers(std::string_view text, StatusPlayers& list)
 {
     list.clear();
     std::size_t newlines = 0;
@@ -110,11 +110,11 @@ std::string editionFromProtocol(int protocol, std::string_view previous)
     return std::string(previous);
 }
 
-void GetstatusToArrays(Tserver& server)
+void applyStatusVariables(Server& server)
 {
     try {
         const auto value = [&server](std::string_view name) {
-            return GetServerInfoValueFromName(server.serverinfo, name);
+            return serverVariable(server.serverinfo, name);
         };
         server.protocol = decimalInt(value("protocol")).value_or(0);
         if (std::string hostname = value("sv_hostname"); !hostname.empty())

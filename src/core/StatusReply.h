@@ -1,26 +1,26 @@
 #pragma once
 
-#include "core/Tplayerinfo.h"
-#include "core/Tserverinfo.h"
+#include "core/StatusPlayers.h"
+#include "core/ServerVariables.h"
 
 #include <string>
 #include <string_view>
 
 namespace korvix {
 
-class Tserver;
+class Server;
 
 // The "statusResponse" datagram: FF FF FF FF "statusResponse\n", the variable line, player lines.
 inline constexpr std::string_view kStatusHeader = "\xFF\xFF\xFF\xFFstatusResponse";
 
 // Fills `list` from the variable line ("\name\value..." up to its newline). The text is the reply
 // after the header and its newline.
-void ParseServerVars(std::string_view text, Tserverinfo& list);
+void parseServerVariables(std::string_view text, ServerVariables& list);
 // Fills `list` from the player lines (`score ping "name"` each), skipping the variable line.
-void ParsePlayers(std::string_view text, Tplayerinfo& list);
+void parseStatusPlayers(std::string_view text, StatusPlayers& list);
 // Takes protocol, sv_hostname, g_gametype, mapname, the flags and sv_maxclients from the server's
 // `serverinfo` into its runtime status and sets `codversion`. The caller holds the server's lock.
-void GetstatusToArrays(Tserver& server);
+void applyStatusVariables(Server& server);
 // "COD1", "COD1UO" or "COD2" for a protocol number; `previous` for the numbers that name none.
 std::string editionFromProtocol(int protocol, std::string_view previous);
 

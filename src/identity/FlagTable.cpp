@@ -10,14 +10,14 @@ void FlagTable::load(const std::filesystem::path& folder)
 {
     m_flags.clear();
     std::vector<std::string> files;
-    GetFiles(folder.string(), files, "*.bmp", false);
+    listFiles(folder.string(), files, "*.bmp", false);
     for (auto& file : files) {
         std::string code = asciiUpper(std::filesystem::path(file).stem().string().substr(0, 2));
         m_flags.push_back({std::move(code), std::move(file)});
     }
 }
 
-int FlagTable::GetFlagsIndexFromCountryCode(std::string_view code) const
+int FlagTable::indexOfCode(std::string_view code) const
 {
     for (std::size_t i = 0; i < m_flags.size(); ++i) {
         if (equalsNoCase(m_flags[i].FlagCode, code))

@@ -24,7 +24,7 @@ public:
     bool empty() const { return m_flags.empty(); }
     const FlagRec& operator[](std::size_t i) const { return m_flags[i]; }
     // The first flag whose code equals `code` ignoring case; 0 when none does.
-    int GetFlagsIndexFromCountryCode(std::string_view code) const;
+    int indexOfCode(std::string_view code) const;
 
 private:
     std::vector<FlagRec> m_flags;

@@ -103,7 +103,7 @@ std::optional<std::int64_t> IpRanges::addressNumber(std::string_view address)
         return std::nullopt;
     std::uint32_t number = 0;
     for (int part = 0; part < 4; ++part) {
-        const std::string piece = splitindex(address, ".", part).substr(0, 3);
+        const std::string piece = splitPiece(address, ".", part).substr(0, 3);
         const auto value = decimalInt(piece);
         if (!value) {
             trace::failure("GetRangesIndexFromIP", "'" + piece + "' is not a valid integer value");

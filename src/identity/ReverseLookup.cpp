@@ -36,7 +36,7 @@ std::string systemReverseLookup(const std::string& address)
 
 } // namespace
 
-std::string IPAddrToName(std::string_view address, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel,
+std::string reverseLookup(std::string_view address, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel,
                          NameResolver resolver)
 {
     const std::string text(address);

@@ -16,7 +16,7 @@ using NameResolver = std::function<std::string(const std::string& address)>;
 // The host name a reverse lookup of the dotted IPv4 address gives, or "?" when there is none, the
 // name service does not answer within the timeout, or `cancel` is set meanwhile (the program ends).
 // A lookup that hangs finishes in the background. `resolver` replaces the system's name service.
-std::string IPAddrToName(std::string_view address, std::chrono::milliseconds timeout = kReverseLookupTimeout,
+std::string reverseLookup(std::string_view address, std::chrono::milliseconds timeout = kReverseLookupTimeout,
                          const std::atomic<bool>* cancel = nullptr, NameResolver resolver = {});
 
 } // namespace korvix

@@ -9,7 +9,7 @@
 namespace korvix {
 namespace fs = std::filesystem;
 
-std::string AddPathPart(std::string_view folder, std::string_view name)
+std::string appendPathPart(std::string_view folder, std::string_view name)
 {
     std::string path(folder);
     if (path.empty() || path.back() != '/')
@@ -18,7 +18,7 @@ std::string AddPathPart(std::string_view folder, std::string_view name)
     return path;
 }
 
-void GetFiles(std::string_view folder, std::vector<std::string>& list, std::string_view pattern, bool subfolders)
+void listFiles(std::string_view folder, std::vector<std::string>& list, std::string_view pattern, bool subfolders)
 {
     try {
         std::vector<fs::directory_entry> entries;
@@ -31,13 +31,13 @@ void GetFiles(std::string_view folder, std::vector<std::string>& list, std::stri
         for (const auto& entry : entries) {
             const std::string name = entry.path().filename().string();
             if (entry.is_regular_file(ec) && ::fnmatch(pat.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
-                list.push_back(AddPathPart(folder, name));
+                list.push_back(appendPathPart(folder, name));
         }
         if (!subfolders)
             return;
         for (const auto& entry : entries) {
             if (entry.is_directory(ec) && !entry.is_symlink(ec))
-                GetFiles(AddPathPart(folder, entry.path().filename().string()), list, pattern, true);
+                listFiles(appendPathPart(folder, entry.path().filename().string()), list, pattern, true);
         }
     } catch (const std::exception& e) {
         trace::failure("GetFiles", e.what());

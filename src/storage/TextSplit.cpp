@@ -2,7 +2,7 @@
 
 namespace korvix {
 
-bool splitlist(std::vector<std::string>& list, std::string_view text, std::string_view separator)
+bool splitList(std::vector<std::string>& list, std::string_view text, std::string_view separator)
 {
     list.clear();
     if (separator.empty()) {
@@ -22,7 +22,7 @@ bool splitlist(std::vector<std::string>& list, std::string_view text, std::strin
     return true;
 }
 
-std::string splitindex(std::string_view text, std::string_view separator, int index)
+std::string splitPiece(std::string_view text, std::string_view separator, int index)
 {
     if (index < 0)
         return {};

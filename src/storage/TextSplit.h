@@ -8,10 +8,10 @@ namespace korvix {
 
 // Fills `list` with the pieces of `text` cut at every occurrence of `separator`. A text ending in the
 // separator gives a last empty piece; an empty text gives none. An empty separator cuts nothing.
-bool splitlist(std::vector<std::string>& list, std::string_view text, std::string_view separator);
+bool splitList(std::vector<std::string>& list, std::string_view text, std::string_view separator);
 
 // The piece with the 0-based `index` of `text` cut at every occurrence of `separator`; pieces may be
 // empty, and an index beyond the last piece gives an empty text.
-std::string splitindex(std::string_view text, std::string_view separator, int index);
+std::string splitPiece(std::string_view text, std::string_view separator, int index);
 
 } // namespace korvix

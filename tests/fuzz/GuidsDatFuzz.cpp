@@ -1,5 +1,5 @@
 // Arbitrary bytes as guids.dat: whole records load, a torn tail is ignored, names stay within 40 bytes.
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,16 +7,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    korvix::Tguids db;
+    korvix::GuidDatabase db;
     db.loadBytes(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (db.count() != size / korvix::GuidRec::kSize)
+    if (db.count() != size / korvix::GuidRecord::kSize)
         std::abort();
     for (const auto& r : db.records()) {
-        if (r.PlayerName.size() > korvix::GuidRec::kNameCapacity)
+        if (r.PlayerName.size() > korvix::GuidRecord::kNameCapacity)
             std::abort();
-        db.GetNameFromGuid(r.Guid, r.PlayerName);
+        db.nameForGuid(r.Guid, r.PlayerName);
     }
-    if (db.encode().size() != db.count() * korvix::GuidRec::kSize)
+    if (db.encode().size() != db.count() * korvix::GuidRecord::kSize)
         std::abort();
     return 0;
 }

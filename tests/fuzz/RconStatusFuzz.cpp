@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (joined->size() > bytes.size())
         std::abort();
 
-    korvix::Tstatusinfo table;
+    korvix::RconPlayers table;
     table.setCount(3);
     table[2].address = "kept";
-    korvix::Parsestatusinfo(*joined, table);
+    korvix::parseRconStatus(*joined, table);
     const std::size_t lines = joined->empty() ? 0 : std::count(joined->begin(), joined->end(), '\n') + 1;
     if (table.size() != (lines >= 6 ? lines - 5 : 0))
         std::abort();

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a statusResponse: the parsers must stay in bounds and keep every text within the
 // lengths the status model promises.
 #include "core/StatusReply.h"
-#include "core/Tserver.h"
+#include "core/Server.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.starts_with(korvix::kStatusHeader) && text.size() > korvix::kStatusHeader.size())
         text = text.substr(korvix::kStatusHeader.size() + 1, 9999);
 
-    korvix::Tserver server;
+    korvix::Server server;
     server.P_name = "user's name";
-    korvix::ParseServerVars(text, server.serverinfo);
-    korvix::ParsePlayers(text, server.playerinfo);
-    korvix::GetstatusToArrays(server);
+    korvix::parseServerVariables(text, server.serverinfo);
+    korvix::parseStatusPlayers(text, server.playerinfo);
+    korvix::applyStatusVariables(server);
 
     for (const auto& item : server.serverinfo) {
         if (item.key.size() > 250 || item.value.size() > 250)

@@ -1,11 +1,11 @@
 // The console page against simulated servers, the pause while minimised, and the hook library message.
-#include "core/Tserver.h"
+#include "core/Server.h"
 #include "testserver/ServerFarm.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
 #include "ui/main/MessageBox.h"
 #include "ui/main/ProgramEndSignals.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/MainWindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -48,13 +48,13 @@ private Q_SLOTS:
     void failedAutosaveIsShownOnce();
 
 private:
-    std::shared_ptr<korvix::Tserver> addServer(const ts::GameServer& game, const std::string& password);
+    std::shared_ptr<korvix::Server> addServer(const ts::GameServer& game, const std::string& password);
     void runConsole(const QString& text);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ts::ServerFarm> m_farm;
     std::unique_ptr<korvix::AppServices> m_services;
-    std::unique_ptr<korvix::TForm1> m_form;
+    std::unique_ptr<korvix::MainWindow> m_form;
 };
 
 void ConsoleAndPauseTest::initTestCase()
@@ -69,7 +69,7 @@ void ConsoleAndPauseTest::init()
     const std::filesystem::path dir = m_dir->path().toStdString();
     m_farm = std::make_unique<ts::ServerFarm>();
     m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(dir, dir));
-    m_form = std::make_unique<korvix::TForm1>(*m_services);
+    m_form = std::make_unique<korvix::MainWindow>(*m_services);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -83,9 +83,9 @@ void ConsoleAndPauseTest::cleanup()
     korvix::MessageBox::clearShown();
 }
 
-std::shared_ptr<korvix::Tserver> ConsoleAndPauseTest::addServer(const ts::GameServer& game, const std::string& password)
+std::shared_ptr<korvix::Server> ConsoleAndPauseTest::addServer(const ts::GameServer& game, const std::string& password)
 {
-    auto server = std::make_shared<korvix::Tserver>();
+    auto server = std::make_shared<korvix::Server>();
     server->Pip = "127.0.0.1";
     server->Pport = game.port();
     server->Prconpw = password;
@@ -295,9 +295,9 @@ void ConsoleAndPauseTest::workersReportTransfersToWhicheverWindowIsThere()
     QSignalSpy finished(&m_services->workerSignals, &korvix::WorkerSignals::transferFinished);
     m_services->engine->start();
     m_services->engine->fillPollSlots(korvix::PollPolicy::SelectedOnly);
-    m_services->engine->AddCommand(0, "say one");
-    m_services->engine->AddCommand(0, "sleep300");
-    m_services->engine->AddCommand(0, "say two");
+    m_services->engine->queueCommand(0, "say one");
+    m_services->engine->queueCommand(0, "sleep300");
+    m_services->engine->queueCommand(0, "say two");
     QTRY_VERIFY_WITH_TIMEOUT(game.rconLog().size() >= 1, 10000);
     // The window goes while the workers are still busy with the queue.
     m_form.reset();
@@ -306,12 +306,12 @@ void ConsoleAndPauseTest::workersReportTransfersToWhicheverWindowIsThere()
     QTRY_COMPARE(finished.count(), 2);
 
     // A window made later gets the news of later transfers.
-    m_form = std::make_unique<korvix::TForm1>(*m_services);
+    m_form = std::make_unique<korvix::MainWindow>(*m_services);
     auto* label = m_form->findChild<QLabel*>(u"Label15"_s);
     QStringList seen;
     connect(&m_services->workerSignals, &korvix::WorkerSignals::transferStarted, label,
             [&] { seen << label->text(); }, Qt::QueuedConnection);
-    m_services->engine->AddCommand(0, "say three");
+    m_services->engine->queueCommand(0, "say three");
     QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
     QCOMPARE(seen.first(), u"Datenübertragung aktiv"_s);
     QTRY_VERIFY(label->text().isEmpty());

@@ -3,7 +3,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/LayoutFiles.h"
 #include "ui/main/MessageBox.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/MainWindow.h"
 
 #include <QFile>
 #include <QSplitter>
@@ -75,14 +75,14 @@ private Q_SLOTS:
 private:
     void writeFile(const QString& name, const QByteArray& text);
     korvix::IniFile readFile(const QString& name) const;
-    std::unique_ptr<korvix::TForm1> newForm();
+    std::unique_ptr<korvix::MainWindow> newForm();
     QSplitter* splitter(const QString& name) const { return m_form->findChild<QSplitter*>(name); }
     QWidget* infoPanel() const { return m_form->findChild<QWidget*>(u"Panel5"_s); }
 
     std::unique_ptr<QTemporaryDir> m_homeDir;
     std::unique_ptr<QTemporaryDir> m_dataDir;
     std::unique_ptr<korvix::AppServices> m_services;
-    std::unique_ptr<korvix::TForm1> m_form;
+    std::unique_ptr<korvix::MainWindow> m_form;
     std::unique_ptr<LayoutFiles> m_layout;
 };
 
@@ -113,9 +113,9 @@ void LayoutFilesTest::cleanup()
     m_dataDir.reset();
 }
 
-std::unique_ptr<korvix::TForm1> LayoutFilesTest::newForm()
+std::unique_ptr<korvix::MainWindow> LayoutFilesTest::newForm()
 {
-    return std::make_unique<korvix::TForm1>(*m_services);
+    return std::make_unique<korvix::MainWindow>(*m_services);
 }
 
 void LayoutFilesTest::writeFile(const QString& name, const QByteArray& text)

@@ -1,6 +1,6 @@
 #include "storage/DataFolder.h"
 #include "ui/main/AppServices.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/MainWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -80,7 +80,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dataDir;
     std::unique_ptr<korvix::AppServices> m_services;
-    std::unique_ptr<korvix::TForm1> m_form;
+    std::unique_ptr<korvix::MainWindow> m_form;
 };
 
 void MainWindowFrameTest::init()
@@ -89,7 +89,7 @@ void MainWindowFrameTest::init()
     QVERIFY(m_dataDir->isValid());
     const std::filesystem::path dir = m_dataDir->path().toStdString();
     m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(dir, dir));
-    m_form = std::make_unique<korvix::TForm1>(*m_services);
+    m_form = std::make_unique<korvix::MainWindow>(*m_services);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -297,10 +297,10 @@ void MainWindowFrameTest::busyIndicator()
     QVERIFY(label->text().isEmpty());
     QVERIFY(!abort->isVisible());
 
-    QSignalSpy aborted(m_form.get(), &korvix::TForm1::abortRequested);
+    QSignalSpy aborted(m_form.get(), &korvix::MainWindow::abortRequested);
     QVERIFY(aborted.isValid());
 
-    m_form->ShowTransferActive();
+    m_form->showTransferActive();
     QCOMPARE(label->text(), u"Datenübertragung aktiv"_s);
     QVERIFY(label->isVisible());
     QVERIFY(abort->isVisible());
@@ -308,15 +308,15 @@ void MainWindowFrameTest::busyIndicator()
     QTest::mouseClick(abort, Qt::LeftButton);
     QCOMPARE(aborted.count(), 1);
 
-    m_form->HideTransferActive();
+    m_form->hideTransferActive();
     QVERIFY(label->text().isEmpty());
     QVERIFY(!abort->isVisible());
 
     // A second round shows that hiding leaves the indicator ready for the next transfer.
-    m_form->ShowTransferActive();
+    m_form->showTransferActive();
     QCOMPARE(label->text(), u"Datenübertragung aktiv"_s);
     QVERIFY(abort->isVisible());
-    m_form->HideTransferActive();
+    m_form->hideTransferActive();
     QVERIFY(!abort->isVisible());
     QCOMPARE(aborted.count(), 1);
 }

@@ -1,4 +1,4 @@
-#include "core/Tserver.h"
+#include "core/Server.h"
 #include "storage/DataFolder.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/ColourText.h"
@@ -8,9 +8,9 @@
 #include "ui/main/ServerGridModel.h"
 #include "ui/main/ServerGridView.h"
 #include "ui/main/ServerListCommands.h"
-#include "ui/main/TForm1.h"
-#include "ui/main/TForm2.h"
-#include "ui/main/TForm3.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/AddServerDialog.h"
+#include "ui/main/EditServerDialog.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -178,7 +178,7 @@ private:
     }
     korvix::ServerListCommands& commands() const { return m_form->serverList(); }
     korvix::ServerGridView* grid() const { return commands().view(); }
-    korvix::Tservers& servers() const { return m_services->data.servers; }
+    korvix::ServerList& servers() const { return m_services->data.servers; }
     QString serversFile() const { return m_dataDir->filePath(u"servers.cfg"_s); }
     QByteArray savedList() const;
     QStringList addresses() const;
@@ -189,7 +189,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_configDir;
     std::unique_ptr<QTemporaryDir> m_dataDir;
     std::unique_ptr<korvix::AppServices> m_services;
-    std::unique_ptr<korvix::TForm1> m_form;
+    std::unique_ptr<korvix::MainWindow> m_form;
 };
 
 void ServerListTest::initTestCase()
@@ -209,7 +209,7 @@ void ServerListTest::init()
     QVERIFY(m_dataDir->isValid());
     const std::filesystem::path dir = m_dataDir->path().toStdString();
     m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(dir, dir));
-    m_form = std::make_unique<korvix::TForm1>(*m_services);
+    m_form = std::make_unique<korvix::MainWindow>(*m_services);
     commands().setProviderLookup([](const std::string& ip) { return "host-" + ip + ".example"; });
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -242,7 +242,7 @@ QStringList ServerListTest::addresses() const
 void ServerListTest::addServers(const std::vector<ServerFixture>& fixtures)
 {
     for (const ServerFixture& fixture : fixtures) {
-        auto server = std::make_shared<korvix::Tserver>();
+        auto server = std::make_shared<korvix::Server>();
         server->Pip = fixture.ip;
         server->Pport = fixture.port;
         server->P_name = fixture.name;
@@ -254,7 +254,7 @@ void ServerListTest::addServers(const std::vector<ServerFixture>& fixtures)
         servers().append(server);
     }
     m_services->serversChanged();
-    m_form->servergridredraw();
+    m_form->redrawServerGrid();
 }
 
 void ServerListTest::trigger(const QString& action)
@@ -386,7 +386,7 @@ void ServerListTest::providerLookedUpInBackground()
 void ServerListTest::addDialog()
 {
     trigger(u"Serverhinzufgen1"_s);
-    auto* dialog = m_form->findChild<korvix::TForm2*>(u"TForm2"_s);
+    auto* dialog = m_form->findChild<korvix::AddServerDialog*>(u"TForm2"_s);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QVERIFY(dialog->isModal());
@@ -455,7 +455,7 @@ void ServerListTest::editDialog()
     m_form->selectServer(0);
 
     trigger(u"Servereditieren1"_s);
-    auto* dialog = m_form->findChild<korvix::TForm3*>(u"TForm3"_s);
+    auto* dialog = m_form->findChild<korvix::EditServerDialog*>(u"TForm3"_s);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), u"Server ändern"_s);
@@ -487,14 +487,14 @@ void ServerListTest::editWithoutSelectionDoesNothing()
     QVERIFY(commands().addServer(u"192.0.2.1:1"_s, {}));
     m_form->selectServer(5);
     trigger(u"Servereditieren1"_s);
-    const auto* dialog = m_form->findChild<korvix::TForm3*>(u"TForm3"_s);
+    const auto* dialog = m_form->findChild<korvix::EditServerDialog*>(u"TForm3"_s);
     QVERIFY(!dialog || !dialog->isVisible());
 }
 
 void ServerListTest::deleteServer()
 {
     addServers({{"10.0.0.1"}, {"10.0.0.2"}, {"10.0.0.3"}});
-    QVERIFY(servers().SaveServers(serversFile().toStdString()).ok);
+    QVERIFY(servers().save(serversFile().toStdString()).ok);
     const QByteArray savedBefore = savedList();
 
     m_form->selectServer(1);
@@ -767,7 +767,7 @@ void ServerListTest::gridPainting()
     }
     m_form->selectServer(0);
     sendMouse(grid()->viewport(), QEvent::MouseMove, cellCentre(1, 3), Qt::NoButton, Qt::NoButton);
-    m_form->servergridredraw();
+    m_form->redrawServerGrid();
     QCOMPARE(grid()->horizontalHeader()->height(), korvix::ServerGridHeader::kHeight);
     QCOMPARE(grid()->verticalHeader()->defaultSectionSize(), 18);
     QCOMPARE(grid()->columnWidth(0), 36);
@@ -820,7 +820,7 @@ void ServerListTest::rowsKeepTheirHeightWhateverTheFonts()
     QApplication::setFont(font);
     // A window made under that font, as on such a desktop.
     m_form.reset();
-    m_form = std::make_unique<korvix::TForm1>(*m_services);
+    m_form = std::make_unique<korvix::MainWindow>(*m_services);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     QApplication::setFont(before);
@@ -832,7 +832,7 @@ void ServerListTest::rowsKeepTheirHeightWhateverTheFonts()
         server->pswrd = true;
     }
     m_form->selectServer(1);
-    m_form->servergridredraw();
+    m_form->redrawServerGrid();
     QCOMPARE(grid()->rowHeight(0), 18);
     QCOMPARE(grid()->visualRect(grid()->model()->index(1, 0)).top(), 18);
     // The key icon of a password-protected server is drawn inside its own row.
@@ -901,7 +901,7 @@ void ServerListTest::drawColourText()
     QFETCH(Segments, segments);
 
     const QImage drawn = renderCell(
-        [&](QPainter& painter) { korvix::ColourText::DrawColourText(painter, kCell, text, spacing, coloured, blackWhenOff); });
+        [&](QPainter& painter) { korvix::ColourText::drawColourText(painter, kCell, text, spacing, coloured, blackWhenOff); });
     QSet<QRgb> colours;
     if (plain)
         colours.insert(kBlack.rgb());
@@ -928,17 +928,17 @@ void ServerListTest::stripForSearch()
 {
     QFETCH(QString, text);
     QFETCH(QString, plain);
-    QCOMPARE(korvix::ColourText::StripForSearch(text), plain);
+    QCOMPARE(korvix::ColourText::stripColourCodes(text), plain);
 }
 
 void ServerListTest::modelTester()
 {
-    korvix::Tservers list;
+    korvix::ServerList list;
     ServerGridModel model(list);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     for (int i = 0; i < 5; ++i) {
-        auto server = std::make_shared<korvix::Tserver>();
+        auto server = std::make_shared<korvix::Server>();
         server->Pip = "10.0.0." + std::to_string(i);
         server->P_name = "^1Name" + std::to_string(i);
         list.append(server);
@@ -950,19 +950,19 @@ void ServerListTest::modelTester()
     QCOMPARE(model.index(1, ServerGridModel::Servername).data(ServerGridModel::SortRole).toString(), u"^1name1"_s);
     QCOMPARE(model.index(1, ServerGridModel::Ping).data(ServerGridModel::SortRole).toLongLong(), 0);
     QCOMPARE(model.index(1, ServerGridModel::Info).data(ServerGridModel::SortRole).toString(), u"000000"_s);
-    list.DeleteServer(2);
+    list.remove(2);
     model.refresh();
     QCOMPARE(model.rowCount(), 4);
-    list.ClearServers();
+    list.clear();
     model.refresh();
     QCOMPARE(model.rowCount(), 0);
 }
 
 void ServerListTest::modelSignalsAreMinimal()
 {
-    korvix::Tservers list;
+    korvix::ServerList list;
     for (int i = 0; i < 6; ++i) {
-        auto server = std::make_shared<korvix::Tserver>();
+        auto server = std::make_shared<korvix::Server>();
         server->Pip = "10.0.0." + std::to_string(i);
         list.append(server);
     }
@@ -989,7 +989,7 @@ void ServerListTest::modelSignalsAreMinimal()
     QCOMPARE(changes.at(1).at(1).value<QModelIndex>().row(), 4);
     QCOMPARE(model.index(1, ServerGridModel::Ping).data().toString(), u"77"_s);
 
-    list.append(std::make_shared<korvix::Tserver>());
+    list.append(std::make_shared<korvix::Server>());
     model.refresh();
     QCOMPARE(resets.count(), 1);
     QCOMPARE(model.rowCount(), 7);

@@ -4,11 +4,11 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/FileDialog.h"
 #include "ui/main/MessageBox.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/MainWindow.h"
 #include "ui/main/WebLinks.h"
-#include "ui/settings/TAFade2.h"
-#include "ui/settings/TForm5.h"
-#include "ui/settings/TForm8.h"
+#include "ui/settings/FadeInEffect.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/settings/AboutDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
 private:
     void startServices(const QByteArray& configText = {});
-    std::unique_ptr<korvix::TForm5> openSettings();
+    std::unique_ptr<korvix::SettingsDialog> openSettings();
     korvix::IniFile configAfterFinish();
     QString dataFile(const QString& name) const { return m_dataDir->filePath(name); }
 
@@ -188,9 +188,9 @@ void SettingsWindowTest::startServices(const QByteArray& configText)
     m_services->start();
 }
 
-std::unique_ptr<korvix::TForm5> SettingsWindowTest::openSettings()
+std::unique_ptr<korvix::SettingsDialog> SettingsWindowTest::openSettings()
 {
-    auto form = std::make_unique<korvix::TForm5>(*m_services);
+    auto form = std::make_unique<korvix::SettingsDialog>(*m_services);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
@@ -513,11 +513,11 @@ void SettingsWindowTest::fadeIn()
 
     std::unique_ptr<QDialog> window;
     if (about)
-        window = std::make_unique<korvix::TForm8>(*m_services);
+        window = std::make_unique<korvix::AboutDialog>(*m_services);
     else
-        window = std::make_unique<korvix::TForm5>(*m_services);
+        window = std::make_unique<korvix::SettingsDialog>(*m_services);
     window->show();
-    auto* fader = window->findChild<korvix::TAFade2*>();
+    auto* fader = window->findChild<korvix::FadeInEffect*>();
     if (!fade) {
         QVERIFY(!fader);
         QCOMPARE(window->windowOpacity(), 1.0);
@@ -528,11 +528,11 @@ void SettingsWindowTest::fadeIn()
 
     QList<int> counters;
     QList<double> opacities;
-    connect(fader, &korvix::TAFade2::stepped, this, [&](int counter) {
+    connect(fader, &korvix::FadeInEffect::stepped, this, [&](int counter) {
         counters << counter;
         opacities << window->windowOpacity();
     });
-    QSignalSpy finished(fader, &korvix::TAFade2::finished);
+    QSignalSpy finished(fader, &korvix::FadeInEffect::finished);
     QTRY_COMPARE(finished.count(), 1);
 
     const QList<int> expected{20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220, 240};
@@ -540,12 +540,12 @@ void SettingsWindowTest::fadeIn()
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(qAbs(opacities.at(i) - expected.at(i) / 255.0) < 0.01, qPrintable(QString::number(opacities.at(i))));
     QCOMPARE(window->windowOpacity(), 1.0);
-    QTRY_VERIFY(!window->findChild<korvix::TAFade2*>());
+    QTRY_VERIFY(!window->findChild<korvix::FadeInEffect*>());
 
     // Every showing fades in again.
     window->hide();
     window->show();
-    QVERIFY(window->findChild<korvix::TAFade2*>());
+    QVERIFY(window->findChild<korvix::FadeInEffect*>());
     QCOMPARE(window->windowOpacity(), 0.0);
     QTRY_COMPARE(window->windowOpacity(), 1.0);
 }
@@ -553,7 +553,7 @@ void SettingsWindowTest::fadeIn()
 void SettingsWindowTest::aboutBox()
 {
     startServices();
-    korvix::TForm8 about(*m_services);
+    korvix::AboutDialog about(*m_services);
     QVERIFY(about.windowFlags().testFlag(Qt::FramelessWindowHint));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -603,7 +603,7 @@ void SettingsWindowTest::aboutBoxClosesOnClick()
 {
     QFETCH(QString, target);
     startServices();
-    korvix::TForm8 about(*m_services);
+    korvix::AboutDialog about(*m_services);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QWidget* clicked = target == about.objectName() ? &about : about.findChild<QWidget*>(target);
@@ -620,8 +620,8 @@ void SettingsWindowTest::menuItems_data()
     QTest::addColumn<QString>("dialogClass");
     QTest::addColumn<QString>("url");
 
-    QTest::newRow("Einstellungen") << u"Einstellungen1"_s << u"korvix::TForm5"_s << QString();
-    QTest::newRow("Information") << u"Information1"_s << u"korvix::TForm8"_s << QString();
+    QTest::newRow("Einstellungen") << u"Einstellungen1"_s << u"korvix::SettingsDialog"_s << QString();
+    QTest::newRow("Information") << u"Information1"_s << u"korvix::AboutDialog"_s << QString();
     QTest::newRow("Hilfe") << u"Hilfe1"_s << QString() << korvix::WebLinks::helpPage();
     QTest::newRow("Supportforum") << u"Supportforum1"_s << QString() << korvix::WebLinks::supportForum();
 }
@@ -632,7 +632,7 @@ void SettingsWindowTest::menuItems()
     QFETCH(QString, dialogClass);
     QFETCH(QString, url);
     startServices();
-    korvix::TForm1 form(*m_services);
+    korvix::MainWindow form(*m_services);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* item = form.findChild<QAction*>(action);

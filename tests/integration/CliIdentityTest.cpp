@@ -1,7 +1,7 @@
 #include "CliRunner.h"
 #include "TestSupport.h"
 
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,10 +43,10 @@ TEST_F(CliIdentityTest, CountryOfWellKnownAddresses)
 TEST_F(CliIdentityTest, GuidsListAndLookup)
 {
     std::filesystem::create_directories(dataDir);
-    Tguids db;
-    db.GetNameFromGuid(421337, "^1Red Fox");
-    db.GetNameFromGuid(123456, "Gr\xFCn");
-    ASSERT_TRUE(db.SaveGuids(std::filesystem::path(dataDir) / "guids.dat"));
+    GuidDatabase db;
+    db.nameForGuid(421337, "^1Red Fox");
+    db.nameForGuid(123456, "Gr\xFCn");
+    ASSERT_TRUE(db.save(std::filesystem::path(dataDir) / "guids.dat"));
 
     auto run = runCli({"--data-dir", dataDir, "guids", "list"}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;

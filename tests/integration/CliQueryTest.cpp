@@ -2,7 +2,7 @@
 #include "CliRunner.h"
 #include "TestSupport.h"
 
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 #include "storage/AtomicFile.h"
 #include "testserver/ServerFarm.h"
 
@@ -111,13 +111,13 @@ TEST_F(CliQueryTest, PasswordSources)
     const std::string pwFile = (dir / "pw").string();
     ASSERT_TRUE(files::writeAtomically(pwFile, std::string(kPassword) + "\r\nsecond line\n"));
     std::filesystem::create_directories(dir / "data");
-    Tservers list;
-    auto saved = std::make_shared<Tserver>();
+    ServerList list;
+    auto saved = std::make_shared<Server>();
     saved->Pip = "127.0.0.1";
     saved->Pport = cod2->port();
     saved->Prconpw = kPassword;
     list.append(saved);
-    ASSERT_TRUE(list.SaveServers(dir / "data" / "servers.cfg").ok);
+    ASSERT_TRUE(list.save(dir / "data" / "servers.cfg").ok);
 
     const std::string badEnv = "KORVIX2_RCON_PASSWORD=";
     struct Case { std::vector<std::string> args; std::vector<std::string> env; int exit; };

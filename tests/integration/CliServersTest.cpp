@@ -1,7 +1,7 @@
 #include "CliRunner.h"
 #include "TestSupport.h"
 
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 #include "identity/IpRanges.h"
 #include "identity/ReverseLookup.h"
 #include "storage/AtomicFile.h"
@@ -25,9 +25,9 @@ protected:
     void writeList(int n)
     {
         std::filesystem::create_directories(dataDir);
-        Tservers list;
+        ServerList list;
         for (int i = 0; i < n; ++i) {
-            auto s = std::make_shared<Tserver>();
+            auto s = std::make_shared<Server>();
             s->Pip = "192.0.2." + std::to_string(i + 1);
             s->Pport = 28960 + i;
             s->P_name = "^1Red \xC4rger " + std::to_string(i);
@@ -35,7 +35,7 @@ protected:
                 s->Prconpw = "topsecret-rcon";
             list.append(s);
         }
-        ASSERT_TRUE(list.SaveServers(std::filesystem::path(dataDir) / "servers.cfg").ok);
+        ASSERT_TRUE(list.save(std::filesystem::path(dataDir) / "servers.cfg").ok);
     }
 };
 
@@ -145,14 +145,14 @@ TEST_F(CliServersTest, AddPutsTheServerFromFreeTextAtTheTop)
 TEST_F(CliServersTest, AddFillsTheProviderFromTheNameService)
 {
     // The machine's own resolver answers for the loopback address (/etc/hosts), without any network.
-    const std::string expected = IPAddrToName("127.0.0.1");
+    const std::string expected = reverseLookup("127.0.0.1");
     if (expected == "?")
         GTEST_SKIP() << "this machine has no name for 127.0.0.1";
     const auto run = runCli({"--data-dir", dataDir, "servers", "add", "127.0.0.1:28960"}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["provider"], expected);
-    Tservers saved;
-    ASSERT_TRUE(saved.LoadServers(std::filesystem::path(dataDir) / "servers.cfg").ok);
+    ServerList saved;
+    ASSERT_TRUE(saved.load(std::filesystem::path(dataDir) / "servers.cfg").ok);
     ASSERT_EQ(saved.count(), 1u);
     EXPECT_EQ(saved.at(0)->Pprovider, expected) << "saved with the list";
 }

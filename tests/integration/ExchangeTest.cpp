@@ -66,9 +66,9 @@ class ExchangeTest : public ::testing::Test
 protected:
     ts::ServerFarm farm;
 
-    std::shared_ptr<Tserver> clientFor(const ts::GameServer& game, std::string password = kPassword)
+    std::shared_ptr<Server> clientFor(const ts::GameServer& game, std::string password = kPassword)
     {
-        auto s = std::make_shared<Tserver>();
+        auto s = std::make_shared<Server>();
         s->Pip = "127.0.0.1";
         s->Pport = game.port();
         s->Prconpw = std::move(password);
@@ -89,9 +89,9 @@ TEST_F(ExchangeTest, StatusQueryOfEachEdition)
     for (std::size_t i = 0; i < games.size(); ++i) {
         auto s = clientFor(*games[i]);
         s->P_name = "my name";
-        ASSERT_TRUE(Getstatus(endpoint, *s, 0, fastContext())) << cases[i].codversion;
+        ASSERT_TRUE(queryStatus(endpoint, *s, 0, fastContext())) << cases[i].codversion;
         std::lock_guard guard(s->lock);
-        GetstatusToArrays(*s);
+        applyStatusVariables(*s);
         EXPECT_EQ(s->protocol, cases[i].protocol);
         EXPECT_EQ(s->codversion, cases[i].codversion);
         EXPECT_EQ(s->P_name, "^1Test ^7Server");
@@ -116,7 +116,7 @@ TEST_F(ExchangeTest, SilentServerIsOfflineWithPing999)
     UdpEndpoint endpoint;
     auto s = clientFor(game);
     s->serverinfo = {{"kept", "1"}};
-    EXPECT_FALSE(Getstatus(endpoint, *s, 0, fastContext()));
+    EXPECT_FALSE(queryStatus(endpoint, *s, 0, fastContext()));
     EXPECT_EQ(s->ping, 999);
     EXPECT_EQ(s->serverinfo.size(), 1u) << "the last known variables stay";
 }
@@ -132,7 +132,7 @@ TEST_F(ExchangeTest, StatusReplyFromAnotherPortIsNotTaken)
     ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     socklen_t len = sizeof addr;
     ::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
-    auto s = std::make_shared<Tserver>();
+    auto s = std::make_shared<Server>();
     s->Pip = "127.0.0.1";
     s->Pport = ntohs(addr.sin_port);
     auto answered = std::async(std::launch::async, [&] {
@@ -145,7 +145,7 @@ TEST_F(ExchangeTest, StatusReplyFromAnotherPortIsNotTaken)
         return ::sendto(other, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen) > 0;
     });
     UdpEndpoint endpoint;
-    EXPECT_FALSE(Getstatus(endpoint, *s, 0, fastContext()));
+    EXPECT_FALSE(queryStatus(endpoint, *s, 0, fastContext()));
     EXPECT_TRUE(answered.get());
     EXPECT_TRUE(s->serverinfo.empty());
     ::close(server);
@@ -178,13 +178,13 @@ TEST_F(ExchangeTest, StatusQueryEndsWhileAnotherPeerKeepsSending)
     context.timing.replyTimeoutMs = 2000;
     context.timing.statusDrainMs = 200; // the program's drain
     const auto before = std::chrono::steady_clock::now();
-    const bool online = Getstatus(endpoint, *s, 0, context);
+    const bool online = queryStatus(endpoint, *s, 0, context);
     const auto took = std::chrono::steady_clock::now() - before;
     stopNoise.set_value();
     noise.join();
     ::close(noisy);
     EXPECT_TRUE(online);
-    EXPECT_EQ(GetServerInfoValueFromName(s->serverinfo, "sv_hostname"), "^1Test ^7Server") << "the noise is not taken";
+    EXPECT_EQ(serverVariable(s->serverinfo, "sv_hostname"), "^1Test ^7Server") << "the noise is not taken";
     EXPECT_LT(took, 2s) << "the drain after the reply is bounded";
 }
 
@@ -195,13 +195,13 @@ TEST_F(ExchangeTest, PacingKeepsSixHundredMillisecondsBetweenExchanges)
     UdpEndpoint endpoint;
     auto s = clientFor(game);
     ExchangeContext context; // the real pacing
-    ASSERT_FALSE(SendUDPCMD(endpoint, *s, 0, "say one", context).empty());
+    ASSERT_FALSE(sendRconCommand(endpoint, *s, 0, "say one", context).empty());
     Clock::time_point recorded;
     {
         std::lock_guard guard(s->lock);
         recorded = s->lastexchange;
     }
-    ASSERT_FALSE(SendUDPCMD(endpoint, *s, 0, "say two", context).empty());
+    ASSERT_FALSE(sendRconCommand(endpoint, *s, 0, "say two", context).empty());
     const auto log = game.rconLog();
     ASSERT_EQ(log.size(), 2u);
     // Counted from the moment the first exchange was recorded, which is what the pacing waits from.
@@ -217,15 +217,15 @@ TEST_F(ExchangeTest, DeadServerGetsEveryAttemptAndOfflineServerNone)
     farm.start();
     UdpEndpoint endpoint;
     auto s = clientFor(game);
-    EXPECT_TRUE(SendUDPCMD(endpoint, *s, 0, "status", fastContext()).empty());
+    EXPECT_TRUE(sendRconCommand(endpoint, *s, 0, "status", fastContext()).empty());
     EXPECT_TRUE(game.waitForDatagramCount(22, 1s));
     EXPECT_EQ(game.datagramCount(), 22u);
 
     s->online = false;
-    EXPECT_TRUE(SendUDPCMD(endpoint, *s, 0, "status", fastContext()).empty());
+    EXPECT_TRUE(sendRconCommand(endpoint, *s, 0, "status", fastContext()).empty());
     s->online = true;
     s->Prconpw.clear();
-    EXPECT_TRUE(SendUDPCMD(endpoint, *s, 0, "status", fastContext()).empty());
+    EXPECT_TRUE(sendRconCommand(endpoint, *s, 0, "status", fastContext()).empty());
     EXPECT_FALSE(game.waitForDatagramCount(23, 100ms)) << "offline or password-less servers get nothing";
 }
 
@@ -243,11 +243,11 @@ TEST_F(ExchangeTest, AbortEndsOnlyTheSelectedServersRetries)
     auto b = clientFor(other);
     auto first = std::async(std::launch::async, [&] {
         UdpEndpoint e;
-        return SendUDPCMD(e, *a, 0, "status", context);
+        return sendRconCommand(e, *a, 0, "status", context);
     });
     auto second = std::async(std::launch::async, [&] {
         UdpEndpoint e;
-        return SendUDPCMD(e, *b, 1, "status", context);
+        return sendRconCommand(e, *b, 1, "status", context);
     });
     ASSERT_TRUE(selected.waitForDatagramCount(3, 2s));
     control.abortflag = true;
@@ -269,10 +269,10 @@ TEST_F(ExchangeTest, WrongPasswordReturnsTheServersComplaint)
     UdpEndpoint endpoint;
     for (std::size_t i = 0; i < games.size(); ++i) {
         auto s = clientFor(*games[i], "wrong");
-        const std::string reply = SendUDPCMD(endpoint, *s, 0, "status", fastContext());
+        const std::string reply = sendRconCommand(endpoint, *s, 0, "status", fastContext());
         EXPECT_EQ(reply.substr(0, 10), "\xFF\xFF\xFF\xFFprint\n");
         EXPECT_NE(reply.find(cases[i].complaint), std::string::npos) << reply;
-        Tserver& server = *s;
+        Server& server = *s;
         EXPECT_FALSE(Status(endpoint, server, 0, fastContext()));
     }
 }
@@ -286,7 +286,7 @@ TEST_F(ExchangeTest, SpoofedReplyFromAnotherPortIsIgnored)
     auto s = clientFor(game);
     ExchangeContext patient = fastContext();
     patient.timing.replyTimeoutMs = 2000;
-    auto reply = std::async(std::launch::async, [&] { return SendUDPCMD(endpoint, *s, 0, "say hello", patient); });
+    auto reply = std::async(std::launch::async, [&] { return sendRconCommand(endpoint, *s, 0, "say hello", patient); });
     ASSERT_TRUE(game.waitForRconLog(1, 2s));
     const int spoofer = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
@@ -347,25 +347,25 @@ TEST_F(ExchangeTest, MapListVariablesAndConfigFiles)
     UdpEndpoint endpoint;
     for (auto* game : games) {
         auto s = clientFor(*game);
-        ASSERT_TRUE(Getstatus(endpoint, *s, 0, fastContext()));
+        ASSERT_TRUE(queryStatus(endpoint, *s, 0, fastContext()));
         {
             std::lock_guard guard(s->lock);
-            GetstatusToArrays(*s);
+            applyStatusVariables(*s);
         }
         std::vector<std::string> maps;
-        ASSERT_TRUE(FetchMaplist(endpoint, *s, 0, maps, fastContext())) << s->codversion;
+        ASSERT_TRUE(fetchMapList(endpoint, *s, 0, maps, fastContext())) << s->codversion;
         ASSERT_FALSE(maps.empty());
         const auto& stock = ts::stockMaps(game->edition());
         for (const auto& m : maps)
             EXPECT_NE(std::find(stock.begin(), stock.end(), m), stock.end()) << m;
         EXPECT_EQ(maps.front(), stock.front());
 
-        EXPECT_EQ(VarGet(endpoint, *s, 0, "g_password", fastContext()), "abc");
-        EXPECT_EQ(VarGet(endpoint, *s, 0, "G_GAMETYPE", fastContext()), "sd");
-        EXPECT_EQ(VarGet(endpoint, *s, 0, "no_such_variable", fastContext()), "");
+        EXPECT_EQ(readVariable(endpoint, *s, 0, "g_password", fastContext()), "abc");
+        EXPECT_EQ(readVariable(endpoint, *s, 0, "G_GAMETYPE", fastContext()), "sd");
+        EXPECT_EQ(readVariable(endpoint, *s, 0, "no_such_variable", fastContext()), "");
 
         std::vector<std::string> cfgs;
-        ASSERT_TRUE(GetCFGlist(endpoint, *s, 0, cfgs, fastContext()));
+        ASSERT_TRUE(fetchConfigList(endpoint, *s, 0, cfgs, fastContext()));
         ASSERT_FALSE(cfgs.empty());
         for (const auto& f : cfgs)
             EXPECT_EQ(f.substr(f.size() - 4), ".cfg") << f;

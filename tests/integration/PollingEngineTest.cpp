@@ -46,7 +46,7 @@ class PollingEngineTest : public ::testing::Test
 {
 protected:
     ts::ServerFarm farm;
-    Tservers servers;
+    ServerList servers;
     std::unique_ptr<PollingEngine> engine;
 
     void addServers(int n, bool rcon = true, int players = 2)
@@ -58,7 +58,7 @@ protected:
             for (int p = 0; p < players; ++p)
                 c.players.push_back(player("P" + std::to_string(i) + "x" + std::to_string(p)));
             auto& game = farm.addServer(c);
-            auto s = std::make_shared<Tserver>();
+            auto s = std::make_shared<Server>();
             s->Pip = "127.0.0.1";
             s->Pport = game.port();
             if (rcon)
@@ -246,10 +246,10 @@ TEST_F(PollingEngineTest, QueuedCommandsArriveInOrderWithThePause)
     // The first cycle's rcon part: the map list and, for the new names, the player table.
     ASSERT_TRUE(game.waitForRconLog(2, 5s));
     const auto logged = game.rconLog().size();
-    engine->AddCommand(1, "tell 0 ^9Kor^4vix: ^1reason");
-    engine->AddCommand(1, "sleep1000");
-    engine->AddCommand(1, "clientkick 0");
-    engine->AddCommand(0, "say to the other server");
+    engine->queueCommand(1, "tell 0 ^9Kor^4vix: ^1reason");
+    engine->queueCommand(1, "sleep1000");
+    engine->queueCommand(1, "clientkick 0");
+    engine->queueCommand(0, "say to the other server");
     ASSERT_TRUE(game.waitForRconLog(logged + 1, 6s));
     // Selecting another server during the pause does not redirect the rest of the taken queue.
     engine->setSelectedIndex(0);
@@ -264,10 +264,10 @@ TEST_F(PollingEngineTest, QueuedCommandsArriveInOrderWithThePause)
     EXPECT_EQ(count(commandsOf(0), "say"), 0) << "only the selected server's queue is sent";
 
     // The password-less server queues nothing.
-    auto bare = std::make_shared<Tserver>();
+    auto bare = std::make_shared<Server>();
     servers.append(bare);
     engine->publish(servers);
-    engine->AddCommand(2, "say x");
+    engine->queueCommand(2, "say x");
     std::lock_guard guard(bare->lock);
     EXPECT_TRUE(bare->commands.empty());
 }
@@ -278,7 +278,7 @@ TEST_F(PollingEngineTest, StopEndsWhileTheNameServiceHangs)
     PlayerLookups hanging;
     hanging.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {
         ++lookups;
-        return IPAddrToName(ip, std::chrono::hours(1), cancel, [](const std::string&) {
+        return reverseLookup(ip, std::chrono::hours(1), cancel, [](const std::string&) {
             std::this_thread::sleep_for(std::chrono::hours(1));
             return std::string("late");
         });
@@ -310,9 +310,9 @@ TEST_F(PollingEngineTest, AbbruchDuringThePauseDropsTheKick)
     auto& game = farm.server(0);
     ASSERT_TRUE(game.waitForRconLog(2, 5s));
     const auto logged = game.rconLog().size();
-    engine->AddCommand(0, "tell 0 bye");
-    engine->AddCommand(0, "sleep1500");
-    engine->AddCommand(0, "clientkick 0");
+    engine->queueCommand(0, "tell 0 bye");
+    engine->queueCommand(0, "sleep1500");
+    engine->queueCommand(0, "clientkick 0");
     ASSERT_TRUE(game.waitForRconLog(logged + 1, 5s));
     engine->requestAbort();
     EXPECT_FALSE(game.waitForRconLog(logged + 2, 2500ms));

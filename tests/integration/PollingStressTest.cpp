@@ -3,7 +3,7 @@
 // (KORVIX2_STRESS_SECONDS); elsewhere it runs briefly.
 #include "core/PollingEngine.h"
 #include "identity/IpRanges.h"
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 #include "testserver/ServerFarm.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
     }
     farm.start();
 
-    Tguids guids;
+    GuidDatabase guids;
     IpRanges ranges;
     ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFFFFLL, "ZZ", "Anywhere"}}));
     PollTiming timing;
@@ -61,9 +61,9 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
     timing.statusAttempts = 2;
     PollingEngine engine(PlayerLookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("host"); }}, timing);
 
-    Tservers servers;
+    ServerList servers;
     auto makeServer = [&](std::size_t i) {
-        auto s = std::make_shared<Tserver>();
+        auto s = std::make_shared<Server>();
         s->Pip = "127.0.0.1";
         s->Pport = ports[i % ports.size()];
         s->Prconpw = "pw";
@@ -87,7 +87,7 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
             break;
         case 1:
             if (n > 10)
-                servers.DeleteServer(rng() % n);
+                servers.remove(rng() % n);
             break;
         case 2:
             if (n > 1)
@@ -97,7 +97,7 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
             engine.setSelectedIndex(static_cast<int>(rng() % (n + 2)) - 1);
             break;
         case 4:
-            engine.AddCommand(static_cast<int>(rng() % n), rng() % 2 ? "say hello" : "sleep20");
+            engine.queueCommand(static_cast<int>(rng() % n), rng() % 2 ? "say hello" : "sleep20");
             break;
         case 5:
             engine.requestAbort();
@@ -119,7 +119,7 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
         guids.records();
         // Saving reads the names the workers write.
         if (ticks % 50 == 0) {
-            EXPECT_TRUE(servers.SaveServers(saveFile).ok);
+            EXPECT_TRUE(servers.save(saveFile).ok);
         }
         std::this_thread::sleep_for(5ms);
     }

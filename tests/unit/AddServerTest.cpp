@@ -36,19 +36,19 @@ TEST(AddServerTest, NewServerGoesToTheTopWithCountryAndProviderAndIsSaved)
     TempDir dir;
     IpRanges ranges;
     ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFF, "ZZ", "Unknown"}, {(43LL << 24), (44LL << 24) - 1, "KR", "South Korea"}}));
-    Tservers servers;
-    auto old = std::make_shared<Tserver>();
+    ServerList servers;
+    auto old = std::make_shared<Server>();
     old->Pip = "9.9.9.9";
     servers.append(old);
     std::string lookedUp;
     AddServerContext context{&ranges, [&](const std::string& ip) { lookedUp = ip; return std::string("host.example"); },
                              dir / "servers.cfg"};
 
-    const auto result = AddServer(servers, "bla43.23.55.100:23445blablubb", "pw", context);
+    const auto result = addServerFromText(servers, "bla43.23.55.100:23445blablubb", "pw", context);
     ASSERT_TRUE(result.added);
     EXPECT_TRUE(result.saved.ok);
     ASSERT_EQ(servers.count(), 2u);
-    const Tserver& s = *servers.at(0);
+    const Server& s = *servers.at(0);
     EXPECT_EQ(s.Pip, "43.23.55.100");
     EXPECT_EQ(s.Pport, 23445);
     EXPECT_EQ(s.Prconpw, "pw");
@@ -58,25 +58,25 @@ TEST(AddServerTest, NewServerGoesToTheTopWithCountryAndProviderAndIsSaved)
     EXPECT_EQ(lookedUp, "43.23.55.100");
     EXPECT_EQ(servers.at(1)->Pip, "9.9.9.9");
 
-    Tservers reloaded;
-    ASSERT_TRUE(reloaded.LoadServers(dir / "servers.cfg").ok);
+    ServerList reloaded;
+    ASSERT_TRUE(reloaded.load(dir / "servers.cfg").ok);
     ASSERT_EQ(reloaded.count(), 2u);
     EXPECT_EQ(reloaded.at(0)->Pip, "43.23.55.100");
 
     // The same address again is added again; text without one changes nothing.
-    EXPECT_TRUE(AddServer(servers, "43.23.55.100:23445", "", context).added);
+    EXPECT_TRUE(addServerFromText(servers, "43.23.55.100:23445", "", context).added);
     EXPECT_EQ(servers.count(), 3u);
-    EXPECT_FALSE(AddServer(servers, "nothing", "", context).added);
+    EXPECT_FALSE(addServerFromText(servers, "nothing", "", context).added);
     EXPECT_EQ(servers.count(), 3u);
 }
 
 TEST(AddServerTest, FailedSaveStillCountsAsAdded)
 {
     TempDir dir;
-    Tservers servers;
+    ServerList servers;
     AddServerContext context;
     context.serversFile = dir / "missing-folder" / "servers.cfg";
-    const auto result = AddServer(servers, "1.2.3.4:5", "", context);
+    const auto result = addServerFromText(servers, "1.2.3.4:5", "", context);
     EXPECT_TRUE(result.added);
     EXPECT_FALSE(result.saved.ok);
     EXPECT_EQ(servers.count(), 1u);

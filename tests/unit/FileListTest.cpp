@@ -19,9 +19,9 @@ void touch(const std::filesystem::path& p)
 
 TEST(FileListTest, AddPathPartJoinsWithOneSeparator)
 {
-    EXPECT_EQ(AddPathPart("/data/flags", "de.bmp"), "/data/flags/de.bmp");
-    EXPECT_EQ(AddPathPart("/data/flags/", "de.bmp"), "/data/flags/de.bmp");
-    EXPECT_EQ(AddPathPart("", "de.bmp"), "/de.bmp");
+    EXPECT_EQ(appendPathPart("/data/flags", "de.bmp"), "/data/flags/de.bmp");
+    EXPECT_EQ(appendPathPart("/data/flags/", "de.bmp"), "/data/flags/de.bmp");
+    EXPECT_EQ(appendPathPart("", "de.bmp"), "/de.bmp");
 }
 
 TEST(FileListTest, ListsMatchingFilesSortedAndDepthFirst)
@@ -36,16 +36,16 @@ TEST(FileListTest, ListsMatchingFilesSortedAndDepthFirst)
     const std::string root = dir.path().string();
 
     std::vector<std::string> flat = {"kept"};
-    GetFiles(root, flat, "*.bmp", false);
+    listFiles(root, flat, "*.bmp", false);
     EXPECT_EQ(flat, (std::vector<std::string>{"kept", root + "/AT.BMP", root + "/de.bmp"}));
 
     std::vector<std::string> deep;
-    GetFiles(root, deep, "*.bmp", true);
+    listFiles(root, deep, "*.bmp", true);
     EXPECT_EQ(deep, (std::vector<std::string>{root + "/AT.BMP", root + "/de.bmp", root + "/sub/a.bmp",
                                               root + "/sub/b/x.bmp"}));
 
     std::vector<std::string> none;
-    GetFiles(root + "/missing", none, "*.bmp", true);
+    listFiles(root + "/missing", none, "*.bmp", true);
     EXPECT_TRUE(none.empty());
 }
 

@@ -1,4 +1,4 @@
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 #include "storage/AtomicFile.h"
 
 #include "TestSupport.h"
@@ -12,9 +12,9 @@ namespace {
 
 TEST(GuidDatabaseTest, FirstSightingRecordsATrimmedNameAndAnswersEmpty)
 {
-    Tguids db;
-    EXPECT_EQ(db.GetNameFromGuid(421337, "  ^1Red Fox  "), "");
-    EXPECT_EQ(db.GetNameFromGuid(421337, "Another Name"), "^1Red Fox");
+    GuidDatabase db;
+    EXPECT_EQ(db.nameForGuid(421337, "  ^1Red Fox  "), "");
+    EXPECT_EQ(db.nameForGuid(421337, "Another Name"), "^1Red Fox");
     EXPECT_EQ(db.count(), 1u);
 }
 
@@ -23,9 +23,9 @@ TEST(GuidDatabaseTest, OnlySixCharacterGuidsCount)
     struct Case { std::int32_t guid; bool counts; };
     const Case cases[] = {{100000, true}, {999999, true}, {99999, false}, {1000000, false}, {0, false}, {-12345, true}};
     for (const auto& c : cases) {
-        Tguids db;
-        db.GetNameFromGuid(c.guid, "name");
-        db.SetNewNameForGuid(c.guid, "other");
+        GuidDatabase db;
+        db.nameForGuid(c.guid, "name");
+        db.setNameForGuid(c.guid, "other");
         EXPECT_EQ(db.count(), c.counts ? 1u : 0u) << c.guid;
     }
     EXPECT_EQ(guidNumber("421337"), 421337);
@@ -37,30 +37,30 @@ TEST(GuidDatabaseTest, OnlySixCharacterGuidsCount)
 TEST(GuidDatabaseTest, FirstSightingKeeps39CharactersTheAdministrator40)
 {
     const std::string forty(40, 'n');
-    Tguids db;
-    db.GetNameFromGuid(111111, forty);
-    EXPECT_EQ(db.GetNameFromGuid(111111, ""), std::string(39, 'n'));
-    db.SetNewNameForGuid(111111, "  " + forty + "xyz  ");
-    EXPECT_EQ(db.GetNameFromGuid(111111, ""), forty);
-    db.SetNewNameForGuid(222222, forty); // a new GUID set by name is recorded like a first sighting
-    EXPECT_EQ(db.GetNameFromGuid(222222, ""), std::string(39, 'n'));
+    GuidDatabase db;
+    db.nameForGuid(111111, forty);
+    EXPECT_EQ(db.nameForGuid(111111, ""), std::string(39, 'n'));
+    db.setNameForGuid(111111, "  " + forty + "xyz  ");
+    EXPECT_EQ(db.nameForGuid(111111, ""), forty);
+    db.setNameForGuid(222222, forty); // a new GUID set by name is recorded like a first sighting
+    EXPECT_EQ(db.nameForGuid(222222, ""), std::string(39, 'n'));
 }
 
 TEST(GuidDatabaseTest, FileRoundTripAndPartialTail)
 {
     TempDir dir;
-    Tguids db;
-    db.GetNameFromGuid(123456, "Gr\xFCn");
-    db.GetNameFromGuid(654321, std::string(45, 'x'));
-    ASSERT_TRUE(db.SaveGuids(dir / "guids.dat"));
+    GuidDatabase db;
+    db.nameForGuid(123456, "Gr\xFCn");
+    db.nameForGuid(654321, std::string(45, 'x'));
+    ASSERT_TRUE(db.save(dir / "guids.dat"));
     const std::string raw = *files::readAll(dir / "guids.dat");
-    ASSERT_EQ(raw.size(), 2 * GuidRec::kSize);
+    ASSERT_EQ(raw.size(), 2 * GuidRecord::kSize);
     EXPECT_EQ(raw.substr(0, 9), std::string("\x40\xE2\x01\x00\x04Gr\xFCn", 9));
 
     // A torn last record is ignored; the whole ones load.
     ASSERT_TRUE(files::writeAtomically(dir / "guids.dat", raw + "\x01\x02\x03"));
-    Tguids loaded;
-    const auto result = loaded.LoadGuids(dir / "guids.dat");
+    GuidDatabase loaded;
+    const auto result = loaded.load(dir / "guids.dat");
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.damagedCopy, dir / "guids.dat.damaged") << "the torn original is kept before a save drops its tail";
     EXPECT_EQ(files::readAll(dir / "guids.dat.damaged"), raw + "\x01\x02\x03");
@@ -70,8 +70,8 @@ TEST(GuidDatabaseTest, FileRoundTripAndPartialTail)
     EXPECT_EQ(records[0].PlayerName, "Gr\xFCn");
     EXPECT_EQ(records[1].PlayerName, std::string(39, 'x'));
 
-    Tguids missing;
-    EXPECT_TRUE(missing.LoadGuids(dir / "none.dat").ok);
+    GuidDatabase missing;
+    EXPECT_TRUE(missing.load(dir / "none.dat").ok);
     EXPECT_EQ(missing.count(), 0u);
 }
 
@@ -80,7 +80,7 @@ TEST(GuidDatabaseTest, OverlongLengthByteIsCutToTheRecord)
     std::string record("\x40\xE2\x01\x00", 4);
     record += static_cast<char>(0xFF);
     record += std::string(40, 'a');
-    Tguids db;
+    GuidDatabase db;
     db.loadBytes(record);
     ASSERT_EQ(db.count(), 1u);
     EXPECT_EQ(db.records()[0].PlayerName, std::string(40, 'a'));
@@ -88,8 +88,8 @@ TEST(GuidDatabaseTest, OverlongLengthByteIsCutToTheRecord)
 
 TEST(GuidDatabaseTest, ImportSetsTheFirstMatchOrAppends)
 {
-    Tguids db;
-    db.GetNameFromGuid(123456, "old");
+    GuidDatabase db;
+    db.nameForGuid(123456, "old");
     db.setOrAppend(123456, "new");
     db.setOrAppend(7, "seven");
     const auto records = db.records();

@@ -2,7 +2,7 @@
 // searches and renames GUIDs and reads the merged tables: run under ThreadSanitizer by `make test`.
 #include "core/PlayerMerge.h"
 #include "identity/IpRanges.h"
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +15,21 @@ namespace {
 
 TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
 {
-    Tguids guids;
+    GuidDatabase guids;
     IpRanges ranges;
     ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFFFFLL, "ZZ", "Anywhere"}}));
     PlayerLookups lookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("host"); }};
 
     constexpr int kServers = 4;
-    std::vector<std::unique_ptr<Tserver>> servers;
+    std::vector<std::unique_ptr<Server>> servers;
     for (int s = 0; s < kServers; ++s)
-        servers.push_back(std::make_unique<Tserver>());
+        servers.push_back(std::make_unique<Server>());
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
     for (int s = 0; s < kServers; ++s) {
         workers.emplace_back([&, s] {
-            Tserver& server = *servers[s];
+            Server& server = *servers[s];
             for (int round = 0; round < 300; ++round) {
                 {
                     std::lock_guard guard(server.lock);
@@ -39,7 +39,7 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
                         const int id = 100000 + (round * 8 + p) % 500;
                         const std::string name = "P" + std::to_string(id) + "-" + std::to_string(s);
                         server.playerinfo.push_back({name, 10, p});
-                        Tstatusinfoitem r;
+                        RconPlayer r;
                         r.num = p;
                         r.name = name;
                         r.guid = std::to_string(id);
@@ -47,8 +47,8 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
                         server.statusinfo.push_back(r);
                     }
                 }
-                PlayerinfoToInfoaddons(server);
-                StatusToInfoaddons(server, lookups);
+                mergeStatusPlayers(server);
+                mergeRconPlayers(server, lookups);
             }
         });
     }
@@ -57,7 +57,7 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
         while (!stop) {
             for (const auto& r : guids.records())
                 seen += r.PlayerName.size();
-            guids.SetNewNameForGuid(100007, "Renamed");
+            guids.setNameForGuid(100007, "Renamed");
             for (auto& server : servers) {
                 std::lock_guard guard(server->lock);
                 for (const auto& row : server->statusinfoaddon)
@@ -71,7 +71,7 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
     window.join();
 
     EXPECT_EQ(guids.count(), 500u) << "every GUID recorded exactly once";
-    EXPECT_EQ(guids.GetNameFromGuid(100007, ""), "Renamed");
+    EXPECT_EQ(guids.nameForGuid(100007, ""), "Renamed");
     for (const auto& server : servers)
         EXPECT_EQ(server->statusinfoaddon.size(), 8u);
     EXPECT_GT(seen, 0u);

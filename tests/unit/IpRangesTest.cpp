@@ -122,13 +122,13 @@ TEST(IpRangesTest, FlagCodesComeFromFileNames)
     for (std::size_t i = 0; i < flags.size(); ++i)
         codes.push_back(flags[i].FlagCode);
     EXPECT_EQ(codes, (std::vector<std::string>{"GB", "C", "DE", "US"}));
-    EXPECT_EQ(flags.GetFlagsIndexFromCountryCode("de"), 2);
-    EXPECT_EQ(flags.GetFlagsIndexFromCountryCode("Us"), 3);
-    EXPECT_EQ(flags.GetFlagsIndexFromCountryCode("fr"), 0);
+    EXPECT_EQ(flags.indexOfCode("de"), 2);
+    EXPECT_EQ(flags.indexOfCode("Us"), 3);
+    EXPECT_EQ(flags.indexOfCode("fr"), 0);
     FlagTable none;
     none.load(dir / "missing");
     EXPECT_TRUE(none.empty());
-    EXPECT_EQ(none.GetFlagsIndexFromCountryCode("de"), 0);
+    EXPECT_EQ(none.indexOfCode("de"), 0);
 }
 
 } // namespace

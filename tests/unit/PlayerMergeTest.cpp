@@ -1,7 +1,7 @@
 #include "core/PlayerMerge.h"
 #include "identity/IpRanges.h"
 #include "identity/ReverseLookup.h"
-#include "identity/Tguids.h"
+#include "identity/GuidDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@ using namespace korvix;
 
 namespace {
 
-Tplayerinfoitem p(std::string name, int score, int ping)
+StatusPlayer p(std::string name, int score, int ping)
 {
     return {std::move(name), ping, score};
 }
 
-Tstatusinfoitem row(int num, std::string name, std::string guid, std::string address)
+RconPlayer row(int num, std::string name, std::string guid, std::string address)
 {
-    Tstatusinfoitem r;
+    RconPlayer r;
     r.num = num;
     r.name = std::move(name);
     r.guid = std::move(guid);
@@ -31,7 +31,7 @@ Tstatusinfoitem row(int num, std::string name, std::string guid, std::string add
     return r;
 }
 
-std::vector<std::string> names(const Tserver& s)
+std::vector<std::string> names(const Server& s)
 {
     std::vector<std::string> out;
     for (const auto& r : s.statusinfoaddon)
@@ -42,8 +42,8 @@ std::vector<std::string> names(const Tserver& s)
 class PlayerMergeTest : public ::testing::Test
 {
 protected:
-    Tserver server;
-    Tguids guids;
+    Server server;
+    GuidDatabase guids;
     IpRanges ranges;
     int providerCalls = 0;
     PlayerLookups lookups;
@@ -64,10 +64,10 @@ protected:
 TEST_F(PlayerMergeTest, NewNamesAreReportedOnce)
 {
     server.playerinfo = {p("A", 1, 10), p("B", 2, 20)};
-    EXPECT_TRUE(PlayerinfoToInfoaddons(server));
-    EXPECT_FALSE(PlayerinfoToInfoaddons(server));
+    EXPECT_TRUE(mergeStatusPlayers(server));
+    EXPECT_FALSE(mergeStatusPlayers(server));
     server.playerinfo = {p("B", 5, 30), p("C", 0, 999)};
-    EXPECT_TRUE(PlayerinfoToInfoaddons(server));
+    EXPECT_TRUE(mergeStatusPlayers(server));
     EXPECT_EQ(names(server), (std::vector<std::string>{"B", "C"})) << "A left; C is appended at the end";
     EXPECT_EQ(server.statusinfoaddon[0].score, 5);
     EXPECT_EQ(server.statusinfoaddon[0].ping, 30);
@@ -76,20 +76,20 @@ TEST_F(PlayerMergeTest, NewNamesAreReportedOnce)
 TEST_F(PlayerMergeTest, DuplicateNamesShareOneRow)
 {
     server.playerinfo = {p("Twin", 1, 10), p("Twin", 7, 70)};
-    EXPECT_TRUE(PlayerinfoToInfoaddons(server));
+    EXPECT_TRUE(mergeStatusPlayers(server));
     ASSERT_EQ(server.statusinfoaddon.size(), 1u) << "the first creates the row, the second updates it";
     EXPECT_EQ(server.statusinfoaddon[0].score, 7);
-    EXPECT_FALSE(PlayerinfoToInfoaddons(server));
+    EXPECT_FALSE(mergeStatusPlayers(server));
     EXPECT_EQ(server.statusinfoaddon.size(), 1u);
 }
 
 TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
 {
     server.playerinfo = {p("^1Red", 3, 40)};
-    PlayerinfoToInfoaddons(server);
+    mergeStatusPlayers(server);
     server.statusinfo.push_back(row(0, "^1Red", "421337", "192.0.2.10:28960"));
     server.statusinfo.push_back(row(4, "Rcon Only", "0", "bot"));
-    StatusToInfoaddons(server, lookups);
+    mergeRconPlayers(server, lookups);
     ASSERT_EQ(server.statusinfoaddon.size(), 2u);
     const auto& red = server.statusinfoaddon[0];
     EXPECT_EQ(red.num, 0);
@@ -99,7 +99,7 @@ TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
     EXPECT_EQ(red.countryname, "Germany");
     EXPECT_EQ(red.provider, "host-192.0.2.10");
     EXPECT_EQ(red.guidname, "") << "a first sighting answers empty";
-    EXPECT_EQ(guids.GetNameFromGuid(421337, ""), "^1Red");
+    EXPECT_EQ(guids.nameForGuid(421337, ""), "^1Red");
     const auto& bot = server.statusinfoaddon[1];
     EXPECT_EQ(bot.ip, "") << "an address without a colon has no host part";
     EXPECT_EQ(bot.countrycode, "") << "no range lookup without an ip";
@@ -107,19 +107,19 @@ TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
 
     // The second merge keeps country and provider and asks nobody again; the GUID name now shows.
     const int calls = providerCalls;
-    StatusToInfoaddons(server, lookups);
+    mergeRconPlayers(server, lookups);
     EXPECT_EQ(providerCalls, calls);
     EXPECT_EQ(server.statusinfoaddon[0].guidname, "^1Red");
 
     // The rcon-only client goes with the next status reply that does not list him.
-    EXPECT_FALSE(PlayerinfoToInfoaddons(server));
+    EXPECT_FALSE(mergeStatusPlayers(server));
     EXPECT_EQ(names(server), (std::vector<std::string>{"^1Red"}));
 }
 
 TEST_F(PlayerMergeTest, AddressOutsideEveryRangeGetsRecordZero)
 {
     server.statusinfo.push_back(row(1, "Far", "0", "203.0.113.5:28960"));
-    StatusToInfoaddons(server, lookups);
+    mergeRconPlayers(server, lookups);
     ASSERT_EQ(server.statusinfoaddon.size(), 1u);
     EXPECT_EQ(server.statusinfoaddon[0].countrycode, "zz");
     EXPECT_EQ(server.statusinfoaddon[0].countryname, "Unknown");
@@ -134,14 +134,14 @@ TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
     lookups.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {
         ++started;
         ending = true;
-        return IPAddrToName(ip, std::chrono::hours(1), cancel, [](const std::string&) {
+        return reverseLookup(ip, std::chrono::hours(1), cancel, [](const std::string&) {
             std::this_thread::sleep_for(std::chrono::hours(1));
             return std::string("late");
         });
     };
     for (int i = 0; i < 5; ++i)
         server.statusinfo.push_back(row(i, "P" + std::to_string(i), "0", "192.0.2." + std::to_string(i) + ":28960"));
-    StatusToInfoaddons(server, lookups);
+    mergeRconPlayers(server, lookups);
     EXPECT_EQ(started.load(), 1) << "no lookup starts once the program ends";
     ASSERT_EQ(server.statusinfoaddon.size(), 5u) << "the merge itself still completes";
     EXPECT_EQ(server.statusinfoaddon[0].provider, "?");
@@ -150,27 +150,27 @@ TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
 TEST(ReverseLookupTest, AnswersGiveUpOnTimeoutOrCancel)
 {
     const auto answering = [](const std::string& ip) { return "host-" + ip; };
-    EXPECT_EQ(IPAddrToName("192.0.2.7", std::chrono::seconds(30), nullptr, answering), "host-192.0.2.7");
-    EXPECT_EQ(IPAddrToName("not an address", std::chrono::seconds(30), nullptr, answering), "?");
+    EXPECT_EQ(reverseLookup("192.0.2.7", std::chrono::seconds(30), nullptr, answering), "host-192.0.2.7");
+    EXPECT_EQ(reverseLookup("not an address", std::chrono::seconds(30), nullptr, answering), "?");
 
     // A hanging name service: the timeout or the program's end gives "?", whichever comes first.
     const auto hanging = [](const std::string&) {
         std::this_thread::sleep_for(std::chrono::hours(1));
         return std::string("late");
     };
-    EXPECT_EQ(IPAddrToName("192.0.2.7", std::chrono::milliseconds(50), nullptr, hanging), "?");
+    EXPECT_EQ(reverseLookup("192.0.2.7", std::chrono::milliseconds(50), nullptr, hanging), "?");
     std::atomic<bool> cancel{false};
     std::thread ender([&] { cancel = true; });
-    EXPECT_EQ(IPAddrToName("192.0.2.7", std::chrono::hours(1), &cancel, hanging), "?");
+    EXPECT_EQ(reverseLookup("192.0.2.7", std::chrono::hours(1), &cancel, hanging), "?");
     ender.join();
 }
 
-TEST_F(PlayerMergeTest, AddressHost)
+TEST_F(PlayerMergeTest, addressHost)
 {
-    EXPECT_EQ(AddressHost("1.2.3.4:28960"), "1.2.3.4");
-    EXPECT_EQ(AddressHost("1.2.3.4:-3112"), "1.2.3.4");
-    EXPECT_EQ(AddressHost("loopback"), "");
-    EXPECT_EQ(AddressHost(":5"), "");
+    EXPECT_EQ(addressHost("1.2.3.4:28960"), "1.2.3.4");
+    EXPECT_EQ(addressHost("1.2.3.4:-3112"), "1.2.3.4");
+    EXPECT_EQ(addressHost("loopback"), "");
+    EXPECT_EQ(addressHost(":5"), "");
 }
 
 } // namespace

@@ -28,13 +28,13 @@ protected:
 
     void writeServers(int n)
     {
-        Tservers list;
+        ServerList list;
         for (int i = 0; i < n; ++i) {
-            auto s = std::make_shared<Tserver>();
+            auto s = std::make_shared<Server>();
             s->Pip = "10.0.0." + std::to_string(i);
             list.append(s);
         }
-        ASSERT_TRUE(list.SaveServers(dir / "data" / "servers.cfg").ok);
+        ASSERT_TRUE(list.save(dir / "data" / "servers.cfg").ok);
     }
 };
 
@@ -79,20 +79,20 @@ TEST_F(ProgramDataTest, AutosaveWritesChangesAfterTheDelay)
     EXPECT_TRUE(data.autosaveIfDue(t0, delay).ok());
     const auto before = *files::readAll(dir / "data" / "servers.cfg");
 
-    auto added = std::make_shared<Tserver>();
+    auto added = std::make_shared<Server>();
     added->Pip = "192.0.2.1";
     data.servers.append(added);
-    data.guids.GetNameFromGuid(123456, "Someone");
+    data.guids.nameForGuid(123456, "Someone");
     data.autosaveIfDue(t0 + std::chrono::seconds(1), delay);
     EXPECT_EQ(*files::readAll(dir / "data" / "servers.cfg"), before) << "not yet";
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "guids.dat"));
 
     EXPECT_TRUE(data.autosaveIfDue(t0 + std::chrono::seconds(1) + delay, delay).ok());
-    Tservers reloaded;
-    ASSERT_TRUE(reloaded.LoadServers(dir / "data" / "servers.cfg").ok);
+    ServerList reloaded;
+    ASSERT_TRUE(reloaded.load(dir / "data" / "servers.cfg").ok);
     EXPECT_EQ(reloaded.count(), 2u);
-    Tguids guids;
-    guids.LoadGuids(dir / "data" / "guids.dat");
+    GuidDatabase guids;
+    guids.load(dir / "data" / "guids.dat");
     EXPECT_EQ(guids.count(), 1u);
 
     // A name the servers report is a change too.
@@ -103,7 +103,7 @@ TEST_F(ProgramDataTest, AutosaveWritesChangesAfterTheDelay)
     const auto t1 = t0 + std::chrono::minutes(10);
     data.autosaveIfDue(t1, delay);
     data.autosaveIfDue(t1 + delay, delay);
-    ASSERT_TRUE(reloaded.LoadServers(dir / "data" / "servers.cfg").ok);
+    ASSERT_TRUE(reloaded.load(dir / "data" / "servers.cfg").ok);
     EXPECT_EQ(reloaded.at(1)->P_name, "Reported name");
 }
 
@@ -111,14 +111,14 @@ TEST_F(ProgramDataTest, ExitSavesEachFileEvenWhenTheOtherFails)
 {
     ProgramData data(folder);
     data.load();
-    data.guids.GetNameFromGuid(654321, "Kept");
+    data.guids.nameForGuid(654321, "Kept");
     // A folder where servers.cfg should be makes its save fail.
     std::filesystem::create_directories(dir / "data" / "servers.cfg" / "x");
     const auto report = data.saveAtExit();
     ASSERT_EQ(report.messages.size(), 1u);
     EXPECT_NE(report.messages[0].find("servers.cfg"), std::string::npos);
-    Tguids guids;
-    guids.LoadGuids(dir / "data" / "guids.dat");
+    GuidDatabase guids;
+    guids.load(dir / "data" / "guids.dat");
     EXPECT_EQ(guids.count(), 1u);
 }
 
@@ -130,10 +130,10 @@ TEST_F(ProgramDataTest, UnreadableGuidDatabaseIsNeverSavedOverAndToldOnce)
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         std::filesystem::create_directories(root / "data");
         const auto file = root / "data" / "guids.dat";
-        Tguids original;
-        original.GetNameFromGuid(123456, "First");
-        original.GetNameFromGuid(234567, "Second");
-        if (!original.SaveGuids(file))
+        GuidDatabase original;
+        original.nameForGuid(123456, "First");
+        original.nameForGuid(234567, "Second");
+        if (!original.save(file))
             return std::string("fixture not written");
         const std::string bytes = original.encode();
         std::filesystem::permissions(file, std::filesystem::perms::none);
@@ -143,7 +143,7 @@ TEST_F(ProgramDataTest, UnreadableGuidDatabaseIsNeverSavedOverAndToldOnce)
         const auto loaded = data.load();
         if (loaded.messages.size() != 1 || loaded.messages[0].find("guids.dat") == std::string::npos)
             problems += "the start does not say that guids.dat cannot be read; ";
-        data.guids.GetNameFromGuid(345678, "Third");
+        data.guids.nameForGuid(345678, "Third");
         const auto t0 = std::chrono::steady_clock::now();
         auto told = data.autosaveIfDue(t0).messages.size();
         told += data.autosaveIfDue(t0 + std::chrono::minutes(3)).messages.size();

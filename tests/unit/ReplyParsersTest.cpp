@@ -1,6 +1,6 @@
 #include "core/RconReplies.h"
 #include "core/StatusReply.h"
-#include "core/Tserver.h"
+#include "core/Server.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ const std::string kStatusText = "\\g_gametype\\sd\\mapname\\mp_toujane\\protocol
 
 TEST(StatusReplyTest, VariableLineGivesPairsInOrder)
 {
-    Tserverinfo vars{{"stale", "x"}};
-    ParseServerVars(kStatusText, vars);
+    ServerVariables vars{{"stale", "x"}};
+    parseServerVariables(kStatusText, vars);
     ASSERT_EQ(vars.size(), 7u);
     EXPECT_EQ(vars[0].key, "g_gametype");
     EXPECT_EQ(vars[0].value, "sd");
@@ -55,8 +55,8 @@ TEST(StatusReplyTest, VariableLineEdges)
         {"\\k\\\xE4\xFC\n", {{"k", "\xE4\xFC"}}},
     };
     for (const auto& c : cases) {
-        Tserverinfo vars{{"stale", "x"}};
-        ParseServerVars(c.text, vars);
+        ServerVariables vars{{"stale", "x"}};
+        parseServerVariables(c.text, vars);
         ASSERT_EQ(vars.size(), c.expected.size()) << c.text;
         for (std::size_t i = 0; i < vars.size(); ++i) {
             EXPECT_EQ(vars[i].key, c.expected[i].first) << c.text;
@@ -67,8 +67,8 @@ TEST(StatusReplyTest, VariableLineEdges)
 
 TEST(StatusReplyTest, PlayerLinesGiveScorePingAndName)
 {
-    Tplayerinfo players{{"stale", 1, 1}};
-    ParsePlayers(kStatusText, players);
+    StatusPlayers players{{"stale", 1, 1}};
+    parseStatusPlayers(kStatusText, players);
     ASSERT_EQ(players.size(), 3u);
     EXPECT_EQ(players[0].score, 12);
     EXPECT_EQ(players[0].ping, 48);
@@ -98,8 +98,8 @@ TEST(StatusReplyTest, PlayerLineFields)
         {"", 0, 999, ""},
     };
     for (const auto& c : cases) {
-        Tplayerinfo players;
-        ParsePlayers("\\v\\1\n" + c.line + "\n", players);
+        StatusPlayers players;
+        parseStatusPlayers("\\v\\1\n" + c.line + "\n", players);
         ASSERT_EQ(players.size(), 1u) << c.line;
         EXPECT_EQ(players[0].score, c.score) << c.line;
         EXPECT_EQ(players[0].ping, c.ping) << c.line;
@@ -121,8 +121,8 @@ TEST(StatusReplyTest, OnlyFinishedPlayerLinesCount)
         {"\\a\\1\n\n\n", 2},
     };
     for (const auto& c : cases) {
-        Tplayerinfo players{{"stale", 1, 1}};
-        ParsePlayers(c.text, players);
+        StatusPlayers players{{"stale", 1, 1}};
+        parseStatusPlayers(c.text, players);
         EXPECT_EQ(players.size(), c.players) << c.text;
     }
 }
@@ -130,10 +130,10 @@ TEST(StatusReplyTest, OnlyFinishedPlayerLinesCount)
 TEST(StatusReplyTest, VariableLineWithoutNewlineYieldsNoPlayers)
 {
     const std::string text = "\\a\\1\\b\\2 12 48 \"Big Bob\"";
-    Tserverinfo vars;
-    Tplayerinfo players;
-    ParseServerVars(text, vars);
-    ParsePlayers(text, players);
+    ServerVariables vars;
+    StatusPlayers players;
+    parseServerVariables(text, vars);
+    parseStatusPlayers(text, players);
     ASSERT_EQ(vars.size(), 1u);
     EXPECT_EQ(vars[0].key, "a");
     EXPECT_TRUE(players.empty());
@@ -158,10 +158,10 @@ class StatusToServerTest : public ::testing::Test
 protected:
     void take(std::string_view text)
     {
-        ParseServerVars(text, server.serverinfo);
-        GetstatusToArrays(server);
+        parseServerVariables(text, server.serverinfo);
+        applyStatusVariables(server);
     }
-    Tserver server;
+    Server server;
 };
 
 TEST_F(StatusToServerTest, TakesTheVariablesTheProgramUses)
@@ -234,8 +234,8 @@ std::string statusText(const std::vector<std::string>& rows)
 
 TEST(RconStatusTest, FillsOneRowPerClientLine)
 {
-    Tstatusinfo table;
-    Parsestatusinfo(statusText({kRowFox, kRowBody}), table);
+    RconPlayers table;
+    parseRconStatus(statusText({kRowFox, kRowBody}), table);
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].num, 0);
     EXPECT_EQ(table[0].name, "^1Red^7Fox");
@@ -265,9 +265,9 @@ TEST(RconStatusTest, RowCountFollowsTheLines)
         {std::string(5, '\n'), 1},
     };
     for (const auto& c : cases) {
-        Tstatusinfo table;
+        RconPlayers table;
         table.setCount(4);
-        Parsestatusinfo(c.text, table);
+        parseRconStatus(c.text, table);
         EXPECT_EQ(table.size(), c.rows) << c.text;
     }
 }
@@ -288,8 +288,8 @@ TEST(RconStatusTest, ClientLineColumns)
         {"  1     0   50      0 a\rb^7 7 1.2.3.4:5 6 7", 1, 0, 50, "a\0b"s, 7, "1.2.3.4:5", 7},
     };
     for (const auto& c : cases) {
-        Tstatusinfo table;
-        Parsestatusinfo(statusText({c.line}), table);
+        RconPlayers table;
+        parseRconStatus(statusText({c.line}), table);
         ASSERT_EQ(table.size(), 1u) << c.line;
         const auto& row = table[0];
         EXPECT_EQ(row.num, c.num) << c.line;
@@ -304,10 +304,10 @@ TEST(RconStatusTest, ClientLineColumns)
 
 TEST(RconStatusTest, RowsAreReusedAndMissingFieldsKeepTheirValues)
 {
-    Tstatusinfo table;
-    Parsestatusinfo(statusText({kRowFox, kRowBody}), table);
+    RconPlayers table;
+    parseRconStatus(statusText({kRowFox, kRowBody}), table);
     // The front row goes; the kept row is refilled, and its address survives a line cut after lastmsg.
-    Parsestatusinfo(statusText({"  7     1   20 123456 New^7   3"}), table);
+    parseRconStatus(statusText({"  7     1   20 123456 New^7   3"}), table);
     ASSERT_EQ(table.size(), 1u);
     EXPECT_EQ(table[0].num, 7);
     EXPECT_EQ(table[0].name, "New");
@@ -320,9 +320,9 @@ TEST(RconStatusTest, RowsAreReusedAndMissingFieldsKeepTheirValues)
 
 TEST(RconStatusTest, LineWithoutColourResetTakesFieldsFromTheRight)
 {
-    Tstatusinfo table;
-    Parsestatusinfo(statusText({kRowFox, kRowBody}), table);
-    Parsestatusinfo(statusText({"  4    17  112 421337 Some Body              50 192.0.2.44:-3112      2233 20000",
+    RconPlayers table;
+    parseRconStatus(statusText({kRowFox, kRowBody}), table);
+    parseRconStatus(statusText({"  4    17  112 421337 Some Body              50 192.0.2.44:-3112      2233 20000",
                                 "  5     0   10      0 Lone   8 9"}),
                     table);
     ASSERT_EQ(table.size(), 2u);
@@ -342,13 +342,13 @@ TEST(RconStatusTest, ShortAndBrokenLinesStayInBounds)
     const std::string lines[] = {"", "^", "^7", "  1", "  1     2   3", "  1 ^7 9 a b 4", "^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^",
                                  std::string(200, '^'), "  2\0\0\0 ^7 1 x y 5"s};
     for (const auto& line : lines) {
-        Tstatusinfo table;
-        Parsestatusinfo(statusText({line}), table);
+        RconPlayers table;
+        parseRconStatus(statusText({line}), table);
         ASSERT_EQ(table.size(), 1u);
         EXPECT_LE(table[0].name.size(), line.size());
     }
-    Tstatusinfo table;
-    Parsestatusinfo(statusText({"  1 ^7 9 a b 4"}), table);
+    RconPlayers table;
+    parseRconStatus(statusText({"  1 ^7 9 a b 4"}), table);
     EXPECT_EQ(table[0].num, 1);
     EXPECT_EQ(table[0].name, "");
     EXPECT_EQ(table[0].score, 0);
@@ -365,8 +365,8 @@ TEST(RconStatusTest, JoinPutsTheTableBeginningFirst)
     ASSERT_TRUE(joined);
     EXPECT_EQ(*joined, statusText({kRowFox, kRowBody}));
 
-    Tstatusinfo table;
-    Parsestatusinfo(*joined, table);
+    RconPlayers table;
+    parseRconStatus(*joined, table);
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[1].address, "192.0.2.44:-3112");
 

@@ -170,7 +170,7 @@ TEST_F(ShippedIpRanges, AddressesOutsideEveryRangeShowUnknownAndANeutralFlag)
     flags.load(kDataDir / "flags");
     ASSERT_FALSE(flags.empty());
     EXPECT_EQ(flags[0].FlagCode, "00") << "a code without a picture falls back to the neutral flag";
-    EXPECT_NE(flags.GetFlagsIndexFromCountryCode("zz"), 0);
+    EXPECT_NE(flags.indexOfCode("zz"), 0);
 }
 
 } // namespace

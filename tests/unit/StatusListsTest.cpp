@@ -1,6 +1,6 @@
-#include "core/Tserverinfo.h"
-#include "core/Tstatusinfo.h"
-#include "core/Tstatusinfoaddon.h"
+#include "core/ServerVariables.h"
+#include "core/RconPlayers.h"
+#include "core/MergedPlayers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(StatusListsTest, VariableLookupIgnoresCaseAndTakesTheLastMatch)
 {
-    const Tserverinfo vars = {{"SV_HOSTNAME", "^1Red"}, {"g_gametype", "sd"}, {"sv_hostname", "second"}, {"x", ""}};
+    const ServerVariables vars = {{"SV_HOSTNAME", "^1Red"}, {"g_gametype", "sd"}, {"sv_hostname", "second"}, {"x", ""}};
     struct Case { const char* name; const char* expected; };
     const Case cases[] = {
         {"sv_hostname", "second"},
@@ -20,15 +20,15 @@ TEST(StatusListsTest, VariableLookupIgnoresCaseAndTakesTheLastMatch)
         {"x", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetServerInfoValueFromName(vars, c.name), c.expected) << c.name;
-    EXPECT_EQ(GetServerInfoValueFromName({{"SV_HOSTNAME", "only"}}, "sv_hostname"), "only");
+        EXPECT_EQ(serverVariable(vars, c.name), c.expected) << c.name;
+    EXPECT_EQ(serverVariable({{"SV_HOSTNAME", "only"}}, "sv_hostname"), "only");
 }
 
 TEST(StatusListsTest, SettingTheRowCountDropsFromTheFront)
 {
-    Tstatusinfo table;
+    RconPlayers table;
     for (int i = 0; i < 5; ++i) {
-        Tstatusinfoitem row;
+        RconPlayer row;
         row.num = i;
         table.push_back(row);
     }
@@ -47,17 +47,17 @@ TEST(StatusListsTest, SettingTheRowCountDropsFromTheFront)
 
 TEST(StatusListsTest, DeletingOutsideTheListChangesNothing)
 {
-    Tstatusinfo table;
+    RconPlayers table;
     table.push_back({});
     table.deleteAt(1);
     EXPECT_EQ(table.size(), 1u);
     table.deleteAt(0);
     EXPECT_TRUE(table.empty());
 
-    Tstatusinfoaddon merged;
-    Tstatusinfoaddonitem a;
+    MergedPlayers merged;
+    MergedPlayer a;
     a.name = "a";
-    Tstatusinfoaddonitem b;
+    MergedPlayer b;
     b.name = "b";
     merged.push_back(a);
     merged.push_back(b);

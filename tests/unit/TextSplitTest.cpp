@@ -22,7 +22,7 @@ TEST(TextSplitTest, SplitlistPieces)
     };
     for (const auto& c : cases) {
         std::vector<std::string> list = {"stale"};
-        EXPECT_TRUE(splitlist(list, c.text, c.sep));
+        EXPECT_TRUE(splitList(list, c.text, c.sep));
         EXPECT_EQ(list, c.pieces) << '"' << c.text << "\" by \"" << c.sep << '"';
     }
 }
@@ -43,7 +43,7 @@ TEST(TextSplitTest, SplitindexPieces)
         {"abc", "", 0, "abc"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(splitindex(c.text, c.sep, c.index), c.piece) << c.text << " [" << c.index << "]";
+        EXPECT_EQ(splitPiece(c.text, c.sep, c.index), c.piece) << c.text << " [" << c.index << "]";
 }
 
 } // namespace

@@ -12,7 +12,7 @@ AppServices::AppServices(DataFolder folder, PollTiming timing) : data(std::move(
     lookups.guids = &data.guids;
     lookups.ranges = &data.ranges;
     lookups.provider = [](const std::string& ip, const std::atomic<bool>* cancel) {
-        return IPAddrToName(ip, kReverseLookupTimeout, cancel);
+        return reverseLookup(ip, kReverseLookupTimeout, cancel);
     };
     engine = std::make_unique<PollingEngine>(std::move(lookups), timing, &workerSignals);
 }

@@ -18,8 +18,8 @@ class WorkerSignals : public QObject, public TransferIndicator
     Q_OBJECT
 
 public:
-    void ShowTransferActive() override { Q_EMIT transferStarted(); }
-    void HideTransferActive() override { Q_EMIT transferFinished(); }
+    void showTransferActive() override { Q_EMIT transferStarted(); }
+    void hideTransferActive() override { Q_EMIT transferFinished(); }
 
 Q_SIGNALS:
     void transferStarted();

@@ -15,7 +15,7 @@ QColor ColourText::codeColour(int digit)
     return digit >= 0 && digit <= 9 ? colours[static_cast<std::size_t>(digit)] : QColor(0, 0, 0);
 }
 
-void ColourText::DrawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
+void ColourText::drawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
                                 bool colouredOn, bool blackWhenOff)
 {
     painter.save();
@@ -42,7 +42,7 @@ void ColourText::DrawColourText(QPainter& painter, const QRect& cell, const QStr
     painter.restore();
 }
 
-QString ColourText::StripForSearch(const QString& text)
+QString ColourText::stripColourCodes(const QString& text)
 {
     QString plain;
     plain.reserve(text.size());

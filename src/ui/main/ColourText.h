@@ -20,11 +20,11 @@ public:
     // character followed by `extraSpacing` pixels; its colour is set by the codes when `colouredOn`,
     // and black throughout when only `blackWhenOff`. Otherwise the text is drawn as stored, black,
     // at (left + 2, top + 1).
-    static void DrawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
+    static void drawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
                                bool colouredOn, bool blackWhenOff = false);
 
     // The plain form for searching: without any "^" and without any digit.
-    static QString StripForSearch(const QString& text);
+    static QString stripColourCodes(const QString& text);
 };
 
 } // namespace korvix

@@ -1,6 +1,6 @@
 #include "InfoGridModel.h"
 
-#include "core/Tserver.h"
+#include "core/Server.h"
 #include "ui/main/QtText.h"
 
 #include <QBrush>
@@ -12,9 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace korvix {
 
-void InfoGridModel::refresh(const Tserver* server)
+void InfoGridModel::refresh(const Server* server)
 {
-    Tserverinfo vars;
+    ServerVariables vars;
     if (server) {
         std::lock_guard guard(server->lock);
         vars = server->serverinfo;

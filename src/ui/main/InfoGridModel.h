@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/Tserverinfo.h"
+#include "core/ServerVariables.h"
 
 #include <QAbstractTableModel>
 
 namespace korvix {
 
-class Tserver;
+class Server;
 
 // The selected server's variables for the info panel, copied under the server's lock on each refresh.
 class InfoGridModel : public QAbstractTableModel
@@ -18,7 +18,7 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void refresh(const Tserver* server);
+    void refresh(const Server* server);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -26,7 +26,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    Tserverinfo m_vars;
+    ServerVariables m_vars;
 };
 
 } // namespace korvix

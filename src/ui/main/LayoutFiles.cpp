@@ -3,7 +3,7 @@
 #include "settings/ProgramSettings.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/MainWindow.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -37,7 +37,7 @@ const QTableView* gridOf(const LayoutFiles::Grids& grids, std::string_view secti
     return found == grids.end() ? nullptr : found->second;
 }
 
-QSplitter* splitter(const TForm1& form, const QString& name)
+QSplitter* splitter(const MainWindow& form, const QString& name)
 {
     return form.findChild<QSplitter*>(name);
 }
@@ -187,7 +187,7 @@ void LayoutFiles::writeObjectPositions(IniFile& ini, const ObjectPositions& posi
     ini.writeInteger(kForm, "width", positions.formWidth);
 }
 
-void LayoutFiles::applyObjectPositions(TForm1& form, const ObjectPositions& positions)
+void LayoutFiles::applyObjectPositions(MainWindow& form, const ObjectPositions& positions)
 {
     form.infogrid()->setColumnWidth(0, positions.infoGridColumn0);
     form.infogrid()->setColumnWidth(1, positions.infoGridColumn1);
@@ -212,7 +212,7 @@ void LayoutFiles::applyObjectPositions(TForm1& form, const ObjectPositions& posi
     form.resize(positions.formWidth, positions.formHeight);
 }
 
-LayoutFiles::ObjectPositions LayoutFiles::currentObjectPositions(const TForm1& form)
+LayoutFiles::ObjectPositions LayoutFiles::currentObjectPositions(const MainWindow& form)
 {
     ObjectPositions positions;
     positions.infoGridColumn0 = form.infogrid()->columnWidth(0);
@@ -231,7 +231,7 @@ LayoutFiles::ObjectPositions LayoutFiles::currentObjectPositions(const TForm1& f
     return positions;
 }
 
-void LayoutFiles::loadObjectPositions(TForm1& form) const
+void LayoutFiles::loadObjectPositions(MainWindow& form) const
 {
     IniFile ini;
     std::string error;
@@ -240,7 +240,7 @@ void LayoutFiles::loadObjectPositions(TForm1& form) const
     applyObjectPositions(form, readObjectPositions(ini));
 }
 
-bool LayoutFiles::saveObjectPositions(const TForm1& form, std::string* error) const
+bool LayoutFiles::saveObjectPositions(const MainWindow& form, std::string* error) const
 {
     IniFile ini;
     loadOrReport(ini, objectPositionsFile(), nullptr);

@@ -14,7 +14,7 @@ class QWidget;
 namespace korvix {
 
 class AppServices;
-class TForm1;
+class MainWindow;
 
 // The window layout kept between runs: the column widths of the grids (colwidths.cfg) and the sizes
 // of the main window and its areas (objectpos.cfg).
@@ -71,11 +71,11 @@ public:
 
     static ObjectPositions readObjectPositions(const IniFile& ini);
     static void writeObjectPositions(IniFile& ini, const ObjectPositions& positions);
-    static void applyObjectPositions(TForm1& form, const ObjectPositions& positions);
-    static ObjectPositions currentObjectPositions(const TForm1& form);
+    static void applyObjectPositions(MainWindow& form, const ObjectPositions& positions);
+    static ObjectPositions currentObjectPositions(const MainWindow& form);
 
-    void loadObjectPositions(TForm1& form) const;
-    bool saveObjectPositions(const TForm1& form, std::string* error = nullptr) const;
+    void loadObjectPositions(MainWindow& form) const;
+    bool saveObjectPositions(const MainWindow& form, std::string* error = nullptr) const;
 
     // The main window's first timer tick: when "Hauptfenster Position speichern" is on, moves the
     // window to the place of config.cfg's [formpos], maximises it when stored so, and saves config.cfg

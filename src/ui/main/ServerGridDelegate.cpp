@@ -57,7 +57,7 @@ QPixmap ServerGridDelegate::flagPicture(const QString& code) const
         return *cached;
     QPixmap picture;
     if (!m_flags.empty()) {
-        const int index = m_flags.GetFlagsIndexFromCountryCode(code.toStdString());
+        const int index = m_flags.indexOfCode(code.toStdString());
         const QImage image(QString::fromStdString(m_flags[static_cast<std::size_t>(index)].path));
         if (!image.isNull())
             picture = QPixmap::fromImage(image.copy(0, 0, 16, 16));
@@ -91,7 +91,7 @@ void ServerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             painter->drawPixmap(cell.left() + 20, cell.top() + 1, m_rconPasswordIcon);
         break;
     case ServerGridModel::Servername:
-        ColourText::DrawColourText(*painter, cell, index.data().toString(), 1,
+        ColourText::drawColourText(*painter, cell, index.data().toString(), 1,
                                    !m_state.colouredNames || m_state.colouredNames());
         break;
     case ServerGridModel::Ping:

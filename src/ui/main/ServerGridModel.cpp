@@ -1,7 +1,7 @@
 #include "ServerGridModel.h"
 #include "storage/TextCase.h"
 
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 #include "ui/main/QtText.h"
 
 #include <mutex>
@@ -15,14 +15,14 @@ namespace {
 
 } // namespace
 
-ServerGridModel::ServerGridModel(const Tservers& servers, QObject* parent)
+ServerGridModel::ServerGridModel(const ServerList& servers, QObject* parent)
     : QAbstractTableModel(parent)
     , m_servers(servers)
 {
     refresh();
 }
 
-ServerGridModel::Row ServerGridModel::snapshot(const Tserver& server)
+ServerGridModel::Row ServerGridModel::snapshot(const Server& server)
 {
     std::lock_guard guard(server.lock);
     Row row;

@@ -7,8 +7,8 @@
 
 namespace korvix {
 
-class Tserver;
-class Tservers;
+class Server;
+class ServerList;
 
 // The server list as the grid shows it. The view never reads a server's live fields: refresh()
 // copies them under each server's lock into a snapshot, on every scheduler tick and after every
@@ -61,9 +61,9 @@ public:
         std::string text; // ASCII letters in lower case
     };
 
-    explicit ServerGridModel(const Tservers& servers, QObject* parent = nullptr);
+    explicit ServerGridModel(const ServerList& servers, QObject* parent = nullptr);
 
-    static Row snapshot(const Tserver& server);
+    static Row snapshot(const Server& server);
     static SortKey sortKey(const Row& row, int column);
     static bool lessThan(const SortKey& a, const SortKey& b);
 
@@ -76,7 +76,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const Tservers& m_servers;
+    const ServerList& m_servers;
     std::vector<Row> m_rows;
 };
 

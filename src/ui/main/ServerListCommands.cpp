@@ -10,11 +10,11 @@
 #include "ui/main/ServerGridHeader.h"
 #include "ui/main/ServerGridModel.h"
 #include "ui/main/ServerGridView.h"
-#include "ui/main/TForm1.h"
-#include "ui/main/TForm2.h"
-#include "ui/main/TForm3.h"
-#include "ui/settings/TAFade2.h"
-#include "ui_TForm1.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/AddServerDialog.h"
+#include "ui/main/EditServerDialog.h"
+#include "ui/settings/FadeInEffect.h"
+#include "ui_MainWindow.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -42,12 +42,12 @@ std::filesystem::path serversFile(const AppServices& services)
 
 } // namespace
 
-ServerListCommands::ServerListCommands(TForm1& form, Ui::TForm1& ui)
+ServerListCommands::ServerListCommands(MainWindow& form, Ui::MainWindow& ui)
     : QObject(&form)
     , m_form(form)
     , m_ui(ui)
     , m_services(form.services())
-    , m_providerLookup([](const std::string& ip) { return IPAddrToName(ip); })
+    , m_providerLookup([](const std::string& ip) { return reverseLookup(ip); })
 {
     ServerGridView* grid = view();
     m_model = new ServerGridModel(m_services.data.servers, this);
@@ -58,8 +58,8 @@ ServerListCommands::ServerListCommands(TForm1& form, Ui::TForm1& ui)
     state.colouredNames = [this] { return m_services.settings.colouredNames; };
     grid->setItemDelegate(new ServerGridDelegate(m_services.data.flags, std::move(state), grid));
 
-    connect(grid, &ServerGridView::rowSelected, &form, &TForm1::selectServer);
-    connect(grid, &ServerGridView::visibleRowsMayHaveChanged, &form, &TForm1::servergridredraw);
+    connect(grid, &ServerGridView::rowSelected, &form, &MainWindow::selectServer);
+    connect(grid, &ServerGridView::visibleRowsMayHaveChanged, &form, &MainWindow::redrawServerGrid);
     connect(grid, &ServerGridView::rowMoved, this, &ServerListCommands::moveServer);
     connect(grid, &QAbstractItemView::doubleClicked, ui.Serverbetreten1, &QAction::trigger);
 
@@ -67,21 +67,21 @@ ServerListCommands::ServerListCommands(TForm1& form, Ui::TForm1& ui)
     // The hint stays readable until the user enters the field.
     grid->setFocus();
     ui.Edit9->installEventFilter(this);
-    connect(ui.Edit9, &QLineEdit::returnPressed, this, &ServerListCommands::Button8Click);
-    connect(ui.Button8, &QPushButton::clicked, this, &ServerListCommands::Button8Click);
+    connect(ui.Edit9, &QLineEdit::returnPressed, this, &ServerListCommands::addServerFromAddressLine);
+    connect(ui.Button8, &QPushButton::clicked, this, &ServerListCommands::addServerFromAddressLine);
 
-    connect(ui.Serverhinzufgen1, &QAction::triggered, this, &ServerListCommands::Serverhinzufgen1Click);
-    connect(ui.Servereditieren1, &QAction::triggered, this, &ServerListCommands::Servereditieren1Click);
-    connect(ui.Serverlschen1, &QAction::triggered, this, &ServerListCommands::Serverlschen1Click);
-    connect(ui.AlleServerlschen1, &QAction::triggered, this, &ServerListCommands::AlleServerlschen1Click);
+    connect(ui.Serverhinzufgen1, &QAction::triggered, this, &ServerListCommands::showAddServerDialog);
+    connect(ui.Servereditieren1, &QAction::triggered, this, &ServerListCommands::showEditServerDialog);
+    connect(ui.Serverlschen1, &QAction::triggered, this, &ServerListCommands::deleteSelectedServer);
+    connect(ui.AlleServerlschen1, &QAction::triggered, this, &ServerListCommands::deleteAllServers);
     connect(ui.ServerausZwischenablagehinzufgen1, &QAction::triggered, this,
-            &ServerListCommands::ServerausZwischenablagehinzufgen1Click);
+            &ServerListCommands::addServerFromClipboard);
     connect(ui.ServernachZwischenablagekopieren1, &QAction::triggered, this,
-            &ServerListCommands::ServernachZwischenablagekopieren1Click);
+            &ServerListCommands::copyServerToClipboard);
 
     m_sortAction = new QAction(u"Spalte sortieren"_s, &form);
     m_sortAction->setObjectName(u"Spaltesortieren1"_s);
-    connect(m_sortAction, &QAction::triggered, this, &ServerListCommands::Spaltesortieren1Click);
+    connect(m_sortAction, &QAction::triggered, this, &ServerListCommands::sortByHoveredColumn);
     m_contextMenu = new QMenu(grid);
     m_contextMenu->setObjectName(u"PopupMenu1"_s);
     m_contextMenu->addActions({ui.Serverbetreten1, ui.Serverhinzufgen1, ui.Serverpasswortndern1, ui.Servereditieren1,
@@ -111,23 +111,23 @@ ServerGridView* ServerListCommands::view() const
     return m_ui.servergrid;
 }
 
-TForm2* ServerListCommands::addDialog()
+AddServerDialog* ServerListCommands::addDialog()
 {
     if (!m_addDialog) {
-        m_addDialog = new TForm2([this](const QString& address, const QString& password) { return addServer(address, password); },
+        m_addDialog = new AddServerDialog([this](const QString& address, const QString& password) { return addServer(address, password); },
                                  &m_form);
-        TAFade2::fadeOnEveryShow(*m_addDialog, [this] { return m_services.settings.fadeIn; });
+        FadeInEffect::fadeOnEveryShow(*m_addDialog, [this] { return m_services.settings.fadeIn; });
     }
     return m_addDialog;
 }
 
-TForm3* ServerListCommands::editDialog()
+EditServerDialog* ServerListCommands::editDialog()
 {
     if (!m_editDialog) {
-        m_editDialog = new TForm3([this](int index, const QString& address, const QString& password) {
+        m_editDialog = new EditServerDialog([this](int index, const QString& address, const QString& password) {
             applyEdit(index, address, password);
         }, &m_form);
-        TAFade2::fadeOnEveryShow(*m_editDialog, [this] { return m_services.settings.fadeIn; });
+        FadeInEffect::fadeOnEveryShow(*m_editDialog, [this] { return m_services.settings.fadeIn; });
     }
     return m_editDialog;
 }
@@ -140,7 +140,7 @@ void ServerListCommands::refreshRows()
 void ServerListCommands::listChanged()
 {
     m_services.serversChanged();
-    m_form.servergridredraw();
+    m_form.redrawServerGrid();
 }
 
 bool ServerListCommands::addServer(const QString& text, const QString& password)
@@ -149,7 +149,7 @@ bool ServerListCommands::addServer(const QString& text, const QString& password)
     context.ranges = &m_services.data.ranges;
     context.serversFile = serversFile(m_services);
     // The provider is looked up afterwards: a reverse lookup can take seconds.
-    const AddServerResult result = AddServer(m_services.data.servers, toGameText(text), toGameText(password), context);
+    const AddServerResult result = addServerFromText(m_services.data.servers, toGameText(text), toGameText(password), context);
     if (!result.added)
         return false;
     if (m_services.data.servers.count() > 0)
@@ -158,11 +158,11 @@ bool ServerListCommands::addServer(const QString& text, const QString& password)
     return true;
 }
 
-void ServerListCommands::lookUpProvider(const std::shared_ptr<Tserver>& server, const std::string& ip)
+void ServerListCommands::lookUpProvider(const std::shared_ptr<Server>& server, const std::string& ip)
 {
     if (!m_providerLookup)
         return;
-    std::weak_ptr<Tserver> weak = server;
+    std::weak_ptr<Server> weak = server;
     QPointer<ServerListCommands> self(this);
     std::thread([lookup = m_providerLookup, ip, weak, self]() {
         std::string name;
@@ -188,18 +188,18 @@ void ServerListCommands::lookUpProvider(const std::shared_ptr<Tserver>& server, 
     }).detach();
 }
 
-void ServerListCommands::providerFound(const std::shared_ptr<Tserver>& server)
+void ServerListCommands::providerFound(const std::shared_ptr<Server>& server)
 {
-    const Tservers& servers = m_services.data.servers;
+    const ServerList& servers = m_services.data.servers;
     bool listed = false;
     for (std::size_t i = 0; i < servers.count() && !listed; ++i)
         listed = servers.at(i) == server;
     if (!listed)
         return;
-    const SaveResult saved = servers.SaveServers(serversFile(m_services));
+    const SaveResult saved = servers.save(serversFile(m_services));
     if (!saved.ok)
         trace::failure("AddServer", saved.error);
-    m_form.servergridredraw();
+    m_form.redrawServerGrid();
 }
 
 bool ServerListCommands::eventFilter(QObject* watched, QEvent* event)
@@ -218,7 +218,7 @@ bool ServerListCommands::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void ServerListCommands::Button8Click()
+void ServerListCommands::addServerFromAddressLine()
 {
     try {
         if (addServer(m_ui.Edit9->text(), QString()))
@@ -230,12 +230,12 @@ void ServerListCommands::Button8Click()
     }
 }
 
-void ServerListCommands::Serverhinzufgen1Click()
+void ServerListCommands::showAddServerDialog()
 {
     addDialog()->open();
 }
 
-void ServerListCommands::Servereditieren1Click()
+void ServerListCommands::showEditServerDialog()
 {
     try {
         const int index = m_form.SelectedIndex();
@@ -274,33 +274,33 @@ void ServerListCommands::applyEdit(int index, const QString& address, const QStr
     }
 }
 
-void ServerListCommands::Serverlschen1Click()
+void ServerListCommands::deleteSelectedServer()
 {
     try {
         const int index = m_form.SelectedIndex();
         if (!m_services.data.servers.validIndex(index))
             return;
-        m_services.data.servers.DeleteServer(static_cast<std::size_t>(index));
+        m_services.data.servers.remove(static_cast<std::size_t>(index));
         listChanged();
     } catch (const std::exception& e) {
         trace::failure("Serverlschen1Click", e.what());
     }
 }
 
-void ServerListCommands::AlleServerlschen1Click()
+void ServerListCommands::deleteAllServers()
 {
     try {
         if (MessageBox::question(&m_form, u"Server löschen"_s, u"Willst du wirklich alle Server in der Liste löschen?"_s) !=
             QMessageBox::Yes)
             return;
-        m_services.data.servers.ClearServers();
+        m_services.data.servers.clear();
         listChanged();
     } catch (const std::exception& e) {
         trace::failure("AlleServerlschen1Click", e.what());
     }
 }
 
-void ServerListCommands::ServerausZwischenablagehinzufgen1Click()
+void ServerListCommands::addServerFromClipboard()
 {
     try {
         if (!addServer(QGuiApplication::clipboard()->text(), QString()))
@@ -310,7 +310,7 @@ void ServerListCommands::ServerausZwischenablagehinzufgen1Click()
     }
 }
 
-void ServerListCommands::ServernachZwischenablagekopieren1Click()
+void ServerListCommands::copyServerToClipboard()
 {
     const auto server = m_services.data.servers.get(m_form.SelectedIndex());
     if (!server)
@@ -323,7 +323,7 @@ void ServerListCommands::ServernachZwischenablagekopieren1Click()
     QGuiApplication::clipboard()->setText(address);
 }
 
-void ServerListCommands::Spaltesortieren1Click()
+void ServerListCommands::sortByHoveredColumn()
 {
     sortByColumn(view()->MouseColumn());
 }
@@ -336,8 +336,8 @@ void ServerListCommands::sortByColumn(int column)
         m_sortColumn = column;
         // One state for all columns: the first sort of another column may well be descending.
         m_sortState = m_sortState == 1 ? 2 : 1;
-        Tservers& servers = m_services.data.servers;
-        std::vector<std::pair<ServerGridModel::SortKey, std::shared_ptr<Tserver>>> keyed;
+        ServerList& servers = m_services.data.servers;
+        std::vector<std::pair<ServerGridModel::SortKey, std::shared_ptr<Server>>> keyed;
         keyed.reserve(servers.count());
         for (std::size_t i = 0; i < servers.count(); ++i)
             keyed.emplace_back(ServerGridModel::sortKey(ServerGridModel::snapshot(*servers.at(i)), column), servers.at(i));
@@ -345,7 +345,7 @@ void ServerListCommands::sortByColumn(int column)
         std::sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
             return descending ? ServerGridModel::lessThan(b.first, a.first) : ServerGridModel::lessThan(a.first, b.first);
         });
-        servers.ClearServers();
+        servers.clear();
         for (auto& entry : keyed)
             servers.append(std::move(entry.second));
         view()->header()->setSortMark(m_sortColumn, m_sortState);
@@ -358,7 +358,7 @@ void ServerListCommands::sortByColumn(int column)
 void ServerListCommands::moveServer(int from, int to)
 {
     try {
-        Tservers& servers = m_services.data.servers;
+        ServerList& servers = m_services.data.servers;
         if (!servers.validIndex(from) || !servers.validIndex(to))
             return;
         servers.move(static_cast<std::size_t>(from), static_cast<std::size_t>(to));

@@ -15,13 +15,13 @@ namespace korvix {
 class AppServices;
 class ServerGridModel;
 class ServerGridView;
-class TForm1;
-class TForm2;
-class TForm3;
-class Tserver;
+class MainWindow;
+class AddServerDialog;
+class EditServerDialog;
+class Server;
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 // The server list area of the main window: the grid's model and painting, the entry line with "+",
@@ -33,7 +33,7 @@ class ServerListCommands : public QObject
 public:
     using ProviderLookup = std::function<std::string(const std::string& ip)>;
 
-    ServerListCommands(TForm1& form, Ui::TForm1& ui);
+    ServerListCommands(MainWindow& form, Ui::MainWindow& ui);
     ~ServerListCommands() override;
 
     static QString addFailedMessage();
@@ -42,8 +42,8 @@ public:
     ServerGridModel* model() const { return m_model; }
     ServerGridView* view() const;
     QMenu* contextMenu() const { return m_contextMenu; }
-    TForm2* addDialog();
-    TForm3* editDialog();
+    AddServerDialog* addDialog();
+    EditServerDialog* editDialog();
     int SortColumn() const { return m_sortColumn; }
     int SortState() const { return m_sortState; }
 
@@ -56,15 +56,15 @@ public:
     // Runs on a background thread; the default asks the name service.
     void setProviderLookup(ProviderLookup lookup) { m_providerLookup = std::move(lookup); }
 
-    void Button8Click();
-    void Serverhinzufgen1Click();
-    void Servereditieren1Click();
-    void Serverlschen1Click();
-    void AlleServerlschen1Click();
-    void ServerausZwischenablagehinzufgen1Click();
-    void ServernachZwischenablagekopieren1Click();
+    void addServerFromAddressLine();
+    void showAddServerDialog();
+    void showEditServerDialog();
+    void deleteSelectedServer();
+    void deleteAllServers();
+    void addServerFromClipboard();
+    void copyServerToClipboard();
     // Sorts by the column under the mouse.
-    void Spaltesortieren1Click();
+    void sortByHoveredColumn();
     void sortByColumn(int column);
     void moveServer(int from, int to);
 
@@ -73,18 +73,18 @@ protected:
 
 private:
     void applyEdit(int index, const QString& address, const QString& password);
-    void lookUpProvider(const std::shared_ptr<Tserver>& server, const std::string& ip);
-    void providerFound(const std::shared_ptr<Tserver>& server);
+    void lookUpProvider(const std::shared_ptr<Server>& server, const std::string& ip);
+    void providerFound(const std::shared_ptr<Server>& server);
     void listChanged();
 
-    TForm1& m_form;
-    Ui::TForm1& m_ui;
+    MainWindow& m_form;
+    Ui::MainWindow& m_ui;
     AppServices& m_services;
     ServerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;
     QAction* m_sortAction = nullptr;
-    TForm2* m_addDialog = nullptr;
-    TForm3* m_editDialog = nullptr;
+    AddServerDialog* m_addDialog = nullptr;
+    EditServerDialog* m_editDialog = nullptr;
     ProviderLookup m_providerLookup;
     int m_sortColumn = 0;
     int m_sortState = 0;

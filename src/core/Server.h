@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Tplayerinfo.h"
-#include "core/Tserverinfo.h"
-#include "core/Tstatusinfo.h"
-#include "core/Tstatusinfoaddon.h"
+#include "core/StatusPlayers.h"
+#include "core/ServerVariables.h"
+#include "core/RconPlayers.h"
+#include "core/MergedPlayers.h"
 #include "storage/ObjectRecord.h"
 
 #include <chrono>
@@ -21,14 +21,14 @@ using Clock = std::chrono::steady_clock;
 // One administered server: what the user configured (persisted in servers.cfg), what the last polls
 // reported (runtime status and the four status lists) and its queue of rcon command lines.
 // The main thread owns the persisted fields; `lock` guards the queue, runtime status and lists.
-class Tserver
+class Server
 {
 public:
     static constexpr std::string_view kDefaultAutomsg = "This server is administrated with Korvix2!";
 
-    Tserver();
-    Tserver(const Tserver&) = delete;
-    Tserver& operator=(const Tserver&) = delete;
+    Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
 
     // Persisted, in servers.cfg order.
     std::string Prconpw;
@@ -68,10 +68,10 @@ public:
     std::deque<std::string> commands;
     mutable std::mutex lock;
 
-    Tserverinfo serverinfo;
-    Tplayerinfo playerinfo;
-    Tstatusinfo statusinfo;
-    Tstatusinfoaddon statusinfoaddon;
+    ServerVariables serverinfo;
+    StatusPlayers playerinfo;
+    RconPlayers statusinfo;
+    MergedPlayers statusinfoaddon;
 
     // The servers.cfg layout of this class.
     static const objrec::ObjectClass& objectClass();

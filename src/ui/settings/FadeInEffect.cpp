@@ -1,4 +1,4 @@
-#include "TAFade2.h"
+#include "FadeInEffect.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -7,28 +7,28 @@ using namespace Qt::StringLiterals;
 
 namespace korvix {
 
-TAFade2::TAFade2(QWidget& window) : QObject(&window), m_window(window)
+FadeInEffect::FadeInEffect(QWidget& window) : QObject(&window), m_window(window)
 {
     setObjectName(u"TAFade2"_s);
     m_timer.setInterval(kIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &TAFade2::tick);
+    connect(&m_timer, &QTimer::timeout, this, &FadeInEffect::tick);
 }
 
-TAFade2* TAFade2::fadeIn(QWidget& window, bool enabled)
+FadeInEffect* FadeInEffect::fadeIn(QWidget& window, bool enabled)
 {
-    for (TAFade2* running : window.findChildren<TAFade2*>(Qt::FindDirectChildrenOnly))
+    for (FadeInEffect* running : window.findChildren<FadeInEffect*>(Qt::FindDirectChildrenOnly))
         delete running;
     if (!enabled) {
         window.setWindowOpacity(1.0);
         return nullptr;
     }
-    auto* fade = new TAFade2(window);
+    auto* fade = new FadeInEffect(window);
     window.setWindowOpacity(0.0);
     fade->m_timer.start();
     return fade;
 }
 
-void TAFade2::tick()
+void FadeInEffect::tick()
 {
     m_counter += kStep;
     if (m_counter >= kFull) {
@@ -56,7 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            TAFade2::fadeIn(*static_cast<QWidget*>(watched), m_enabled());
+            FadeInEffect::fadeIn(*static_cast<QWidget*>(watched), m_enabled());
         return false;
     }
 
@@ -66,7 +66,7 @@ private:
 
 } // namespace
 
-void TAFade2::fadeOnEveryShow(QWidget& window, std::function<bool()> enabled)
+void FadeInEffect::fadeOnEveryShow(QWidget& window, std::function<bool()> enabled)
 {
     new FadeOnShow(window, std::move(enabled));
 }

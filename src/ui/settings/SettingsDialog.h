@@ -11,18 +11,18 @@ namespace korvix {
 class AppServices;
 
 namespace Ui {
-class TForm5;
+class SettingsDialog;
 }
 
 // "Einstellungen": the program-wide options. Every edit goes into AppServices::settings at once, so
 // there is nothing to apply or cancel; config.cfg receives them when the program ends.
-class TForm5 : public QDialog
+class SettingsDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm5(AppServices& services, QWidget* parent = nullptr);
-    ~TForm5() override;
+    explicit SettingsDialog(AppServices& services, QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
     // The game-version row whose path a chosen executable replaces.
     int selectedRow() const { return m_selectedRow; }
@@ -33,11 +33,11 @@ protected:
 private:
     void showSettings();
     void connectEdits();
-    void StringGrid1DblClick();
+    void chooseGameExecutable();
     void selectJoinAction(int button);
     void selectRefreshPolicy(int button);
 
-    std::unique_ptr<Ui::TForm5> ui;
+    std::unique_ptr<Ui::SettingsDialog> ui;
     AppServices& m_services;
     QButtonGroup* m_joinGroup = nullptr;
     QButtonGroup* m_refreshGroup = nullptr;

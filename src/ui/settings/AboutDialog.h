@@ -9,18 +9,18 @@ namespace korvix {
 class AppServices;
 
 namespace Ui {
-class TForm8;
+class AboutDialog;
 }
 
 // The about box: borderless on black, the program's name and version, the credits of the shipped
 // data and the links to the forum and the downloads. A click anywhere else closes it.
-class TForm8 : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm8(AppServices& services, QWidget* parent = nullptr);
-    ~TForm8() override;
+    explicit AboutDialog(AppServices& services, QWidget* parent = nullptr);
+    ~AboutDialog() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -28,7 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::TForm8> ui;
+    std::unique_ptr<Ui::AboutDialog> ui;
     AppServices& m_services;
 };
 

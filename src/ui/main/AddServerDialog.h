@@ -10,12 +10,12 @@ class QLineEdit;
 namespace korvix {
 
 namespace Ui {
-class TForm2;
+class AddServerDialog;
 }
 
 // "Neuen Server hinzufügen": an address text and an optional rcon password. The fields keep their
 // text between uses.
-class TForm2 : public QDialog
+class AddServerDialog : public QDialog
 {
     Q_OBJECT
 
@@ -23,16 +23,16 @@ public:
     // `add` adds the server and tells whether an address was recognised.
     using AddFunction = std::function<bool(const QString& address, const QString& password)>;
 
-    explicit TForm2(AddFunction add, QWidget* parent = nullptr);
-    ~TForm2() override;
+    explicit AddServerDialog(AddFunction add, QWidget* parent = nullptr);
+    ~AddServerDialog() override;
 
     QLineEdit* addressField() const;
     QLineEdit* passwordField() const;
 
 private:
-    void Button1Click();
+    void acceptServer();
 
-    std::unique_ptr<Ui::TForm2> ui;
+    std::unique_ptr<Ui::AddServerDialog> ui;
     AddFunction m_add;
 };
 

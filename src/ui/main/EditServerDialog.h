@@ -10,12 +10,12 @@ class QLineEdit;
 namespace korvix {
 
 namespace Ui {
-class TForm3;
+class EditServerDialog;
 }
 
 // "Server ändern": the address and rcon password of one server, which stays the one edited even when
 // the selection changes while the dialog is open.
-class TForm3 : public QDialog
+class EditServerDialog : public QDialog
 {
     Q_OBJECT
 
@@ -23,8 +23,8 @@ public:
     // `apply` changes the server at `index`; it reports an unrecognised address itself.
     using ApplyFunction = std::function<void(int index, const QString& address, const QString& password)>;
 
-    explicit TForm3(ApplyFunction apply, QWidget* parent = nullptr);
-    ~TForm3() override;
+    explicit EditServerDialog(ApplyFunction apply, QWidget* parent = nullptr);
+    ~EditServerDialog() override;
 
     // Fills the fields and opens the dialog modally without blocking.
     void edit(int index, const QString& address, const QString& password);
@@ -34,9 +34,9 @@ public:
     QLineEdit* passwordField() const;
 
 private:
-    void Button1Click();
+    void applyChanges();
 
-    std::unique_ptr<Ui::TForm3> ui;
+    std::unique_ptr<Ui::EditServerDialog> ui;
     ApplyFunction m_apply;
     int m_index = -1;
 };

@@ -1,4 +1,4 @@
-#include "Tguids.h"
+#include "GuidDatabase.h"
 
 #include "storage/AtomicFile.h"
 #include "storage/ByteReader.h"
@@ -27,12 +27,12 @@ std::string trimmedName(std::string_view name, std::size_t limit)
 
 std::string firstSightingName(std::string_view name)
 {
-    return trimmedName(name, GuidRec::kNameCapacity - 1);
+    return trimmedName(name, GuidRecord::kNameCapacity - 1);
 }
 
 std::string adminName(std::string_view name)
 {
-    return trimmedName(name, GuidRec::kNameCapacity);
+    return trimmedName(name, GuidRecord::kNameCapacity);
 }
 
 } // namespace
@@ -47,7 +47,7 @@ bool isSixCharacterGuid(std::int32_t guid)
     return std::to_string(guid).size() == 6;
 }
 
-GuidLoadResult Tguids::LoadGuids(const std::filesystem::path& file)
+GuidLoadResult GuidDatabase::load(const std::filesystem::path& file)
 {
     GuidLoadResult result;
     std::error_code ec;
@@ -70,7 +70,7 @@ GuidLoadResult Tguids::LoadGuids(const std::filesystem::path& file)
         m_protectedFile = file;
         return result;
     }
-    if (bytes->size() % GuidRec::kSize != 0) {
+    if (bytes->size() % GuidRecord::kSize != 0) {
         std::string error;
         if (auto copy = files::keepDamagedCopy(file, &error))
             result.damagedCopy = *copy;
@@ -83,19 +83,19 @@ GuidLoadResult Tguids::LoadGuids(const std::filesystem::path& file)
     return result;
 }
 
-void Tguids::loadBytes(std::string_view bytes)
+void GuidDatabase::loadBytes(std::string_view bytes)
 {
-    std::vector<GuidRec> loaded;
-    loaded.reserve(bytes.size() / GuidRec::kSize);
-    for (std::size_t pos = 0; pos + GuidRec::kSize <= bytes.size(); pos += GuidRec::kSize) {
-        ByteReader in(bytes.substr(pos, GuidRec::kSize));
-        GuidRec r;
+    std::vector<GuidRecord> loaded;
+    loaded.reserve(bytes.size() / GuidRecord::kSize);
+    for (std::size_t pos = 0; pos + GuidRecord::kSize <= bytes.size(); pos += GuidRecord::kSize) {
+        ByteReader in(bytes.substr(pos, GuidRecord::kSize));
+        GuidRecord r;
         std::uint8_t len = 0;
         std::string_view chars;
         in.readLE(r.Guid);
         in.readU8(len);
-        in.readBytes(GuidRec::kNameCapacity, chars);
-        r.PlayerName = std::string(chars.substr(0, std::min<std::size_t>(len, GuidRec::kNameCapacity)));
+        in.readBytes(GuidRecord::kNameCapacity, chars);
+        r.PlayerName = std::string(chars.substr(0, std::min<std::size_t>(len, GuidRecord::kNameCapacity)));
         loaded.push_back(std::move(r));
     }
     std::lock_guard guard(m_lock);
@@ -103,27 +103,27 @@ void Tguids::loadBytes(std::string_view bytes)
     m_savedChanges = m_changes;
 }
 
-std::string Tguids::encode() const
+std::string GuidDatabase::encode() const
 {
     std::lock_guard guard(m_lock);
     return encodeLocked();
 }
 
-std::string Tguids::encodeLocked() const
+std::string GuidDatabase::encodeLocked() const
 {
     std::string out;
-    out.reserve(m_records.size() * GuidRec::kSize);
+    out.reserve(m_records.size() * GuidRecord::kSize);
     for (const auto& r : m_records) {
         appendLE(out, static_cast<std::uint32_t>(r.Guid), 4);
-        const std::size_t len = std::min(r.PlayerName.size(), GuidRec::kNameCapacity);
+        const std::size_t len = std::min(r.PlayerName.size(), GuidRecord::kNameCapacity);
         out += static_cast<char>(len);
         out += std::string_view(r.PlayerName).substr(0, len);
-        out.append(GuidRec::kNameCapacity - len, '\0');
+        out.append(GuidRecord::kNameCapacity - len, '\0');
     }
     return out;
 }
 
-bool Tguids::SaveGuids(const std::filesystem::path& file, std::string* error)
+bool GuidDatabase::save(const std::filesystem::path& file, std::string* error)
 {
     std::string bytes;
     std::uint64_t changes = 0;
@@ -145,12 +145,12 @@ bool Tguids::SaveGuids(const std::filesystem::path& file, std::string* error)
     return true;
 }
 
-std::vector<GuidRec>::iterator Tguids::findLocked(std::int32_t guid)
+std::vector<GuidRecord>::iterator GuidDatabase::findLocked(std::int32_t guid)
 {
-    return std::find_if(m_records.begin(), m_records.end(), [guid](const GuidRec& r) { return r.Guid == guid; });
+    return std::find_if(m_records.begin(), m_records.end(), [guid](const GuidRecord& r) { return r.Guid == guid; });
 }
 
-std::string Tguids::GetNameFromGuid(std::int32_t guid, std::string_view currentName)
+std::string GuidDatabase::nameForGuid(std::int32_t guid, std::string_view currentName)
 {
     if (!isSixCharacterGuid(guid))
         return {};
@@ -163,7 +163,7 @@ std::string Tguids::GetNameFromGuid(std::int32_t guid, std::string_view currentN
     return {};
 }
 
-void Tguids::SetNewNameForGuid(std::int32_t guid, std::string_view name)
+void GuidDatabase::setNameForGuid(std::int32_t guid, std::string_view name)
 {
     if (!isSixCharacterGuid(guid))
         return;
@@ -176,37 +176,37 @@ void Tguids::SetNewNameForGuid(std::int32_t guid, std::string_view name)
     ++m_changes;
 }
 
-std::vector<GuidRec> Tguids::records() const
+std::vector<GuidRecord> GuidDatabase::records() const
 {
     std::lock_guard guard(m_lock);
     return m_records;
 }
 
-std::size_t Tguids::count() const
+std::size_t GuidDatabase::count() const
 {
     std::lock_guard guard(m_lock);
     return m_records.size();
 }
 
-void Tguids::clear()
+void GuidDatabase::clear()
 {
     std::lock_guard guard(m_lock);
     m_records.clear();
     ++m_changes;
 }
 
-void Tguids::setOrAppend(std::int32_t guid, std::string_view name)
+void GuidDatabase::setOrAppend(std::int32_t guid, std::string_view name)
 {
     std::lock_guard guard(m_lock);
     const auto it = findLocked(guid);
     if (it != m_records.end())
-        it->PlayerName = std::string(name.substr(0, GuidRec::kNameCapacity));
+        it->PlayerName = std::string(name.substr(0, GuidRecord::kNameCapacity));
     else
-        m_records.push_back({guid, std::string(name.substr(0, GuidRec::kNameCapacity))});
+        m_records.push_back({guid, std::string(name.substr(0, GuidRecord::kNameCapacity))});
     ++m_changes;
 }
 
-bool Tguids::modified() const
+bool GuidDatabase::modified() const
 {
     std::lock_guard guard(m_lock);
     return m_changes != m_savedChanges;

@@ -7,7 +7,7 @@
 namespace korvix {
 
 // One row of the rcon "status" table.
-struct Tstatusinfoitem
+struct RconPlayer
 {
     int num = 0;
     std::string name; // without the colour reset the server appends
@@ -20,27 +20,27 @@ struct Tstatusinfoitem
     int rate = 0;
 };
 
-class Tstatusinfo
+class RconPlayers
 {
 public:
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
-    Tstatusinfoitem& operator[](std::size_t i) { return m_items[i]; }
-    const Tstatusinfoitem& operator[](std::size_t i) const { return m_items[i]; }
+    RconPlayer& operator[](std::size_t i) { return m_items[i]; }
+    const RconPlayer& operator[](std::size_t i) const { return m_items[i]; }
     auto begin() { return m_items.begin(); }
     auto end() { return m_items.end(); }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
     void clear() { m_items.clear(); }
-    void push_back(Tstatusinfoitem item) { m_items.push_back(std::move(item)); }
+    void push_back(RconPlayer item) { m_items.push_back(std::move(item)); }
     // An index outside the list changes nothing.
     void deleteAt(std::size_t index);
     // Appends default rows when shorter; when longer, drops rows from the front until n remain.
     void setCount(std::size_t n);
 
 private:
-    std::vector<Tstatusinfoitem> m_items;
+    std::vector<RconPlayer> m_items;
 };
 
 } // namespace korvix

@@ -18,21 +18,21 @@ class AppServices;
 class InfoGridModel;
 class ServerListCommands;
 class TThreadTimer;
-class Tserver;
+class Server;
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 // The main window: the server list with the info panel above, the pages that act on the selected
 // server below, the busy indicator and the main menu.
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(AppServices& services, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(AppServices& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     AppServices& services() const { return m_services; }
     const DataFolder& dataFolder() const;
@@ -48,7 +48,7 @@ public:
     void setInfoPanelVisible(bool visible);
 
     // The selected server, or null when the selection is not a server.
-    std::shared_ptr<Tserver> selectedServer() const;
+    std::shared_ptr<Server> selectedServer() const;
     int SelectedIndex() const;
     // Makes the server at `index` the selected one and refreshes the views.
     void selectServer(int index);
@@ -60,21 +60,21 @@ public:
     void schedulerTick();
     // Saves the changed data files when due and shows a failure once.
     void autosaveAndReport(std::chrono::steady_clock::time_point now);
-    void RefreshAlles0();
+    void refreshViews();
     // The actions that need rcon rights (and, for the player actions, a player table) follow the selection.
-    void EnableRCON();
-    void RefreshAlles2();
+    void updateRconActions();
+    void refreshCurrentPage();
     // Repaints the server grid and tells the workers which rows are visible.
-    void servergridredraw();
+    void redrawServerGrid();
 
     // The console: sends the field's text to the selected server and shows the reply.
-    void Button1Click();
+    void sendConsoleCommand();
 
 public Q_SLOTS:
     // Direct exchanges keep the window alive while they wait; this is how the user sees that and
     // gets the "Abbruch" button to end the retries.
-    void ShowTransferActive();
-    void HideTransferActive();
+    void showTransferActive();
+    void hideTransferActive();
 
 Q_SIGNALS:
     // "Abbruch" was pressed while a transfer was shown as active.
@@ -85,15 +85,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Image2Click();
-    void Button15Click();
+    void toggleInfoPanel();
+    void abortTransfer();
     void minimised();
     void restored();
     void trayActivated(int reason);
     // While a direct exchange waits, only "Abbruch" takes input.
     void setInputBlocked(bool blocked);
 
-    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::MainWindow> ui;
     AppServices& m_services;
     InfoGridModel* m_infoModel = nullptr;
     ServerListCommands* m_serverList = nullptr;

@@ -11,7 +11,7 @@ namespace korvix {
 
 // Fades a window in when it is shown: opacity 0, then 20/255 more every 10 ms until it is opaque.
 // A window creates one each time it is shown; it belongs to the window and deletes itself when done.
-class TAFade2 : public QObject
+class FadeInEffect : public QObject
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
 
     // Starts the fade of `window` when `enabled`; otherwise the window is left alone and null returned.
     // A fade still running on the window is ended first.
-    static TAFade2* fadeIn(QWidget& window, bool enabled);
+    static FadeInEffect* fadeIn(QWidget& window, bool enabled);
 
     // Fades `window` in every time it is shown, while `enabled()` says so (the setting can change).
     static void fadeOnEveryShow(QWidget& window, std::function<bool()> enabled);
@@ -36,7 +36,7 @@ Q_SIGNALS:
     void finished();
 
 private:
-    explicit TAFade2(QWidget& window);
+    explicit FadeInEffect(QWidget& window);
     void tick();
 
     QWidget& m_window;

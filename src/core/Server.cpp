@@ -1,4 +1,4 @@
-#include "Tserver.h"
+#include "Server.h"
 
 #include "storage/SecretBox.h"
 
@@ -36,18 +36,18 @@ void take(const objrec::ObjectValues& values, std::size_t index, T& field)
 
 } // namespace
 
-Tserver::Tserver()
+Server::Server()
     : lastslowquery(Clock::now() - std::chrono::minutes(1))
     , lastexchange(Clock::now())
 {
 }
 
-const objrec::ObjectClass& Tserver::objectClass()
+const objrec::ObjectClass& Server::objectClass()
 {
     return kClass;
 }
 
-std::optional<std::vector<objrec::PropValue>> Tserver::toRecord(std::string* error) const
+std::optional<std::vector<objrec::PropValue>> Server::toRecord(std::string* error) const
 {
     std::string storedPw;
     if (!Prconpw.empty()) {
@@ -63,7 +63,7 @@ std::optional<std::vector<objrec::PropValue>> Tserver::toRecord(std::string* err
                                           Pautomsg_interval, Pautomsg_msg, Pautomsg_zinterval};
 }
 
-void Tserver::fromRecord(const objrec::ObjectValues& values)
+void Server::fromRecord(const objrec::ObjectValues& values)
 {
     std::string storedPw;
     take(values, 0, storedPw);
@@ -86,7 +86,7 @@ void Tserver::fromRecord(const objrec::ObjectValues& values)
     take(values, 10, Pautomsg_zinterval);
 }
 
-void Tserver::setRconPassword(std::string password)
+void Server::setRconPassword(std::string password)
 {
     Prconpw = std::move(password);
     m_unreadableRconpw.clear();

@@ -8,7 +8,7 @@ namespace korvix {
 
 // One row of the merged player table: the status reply's and the rcon table's view of a player,
 // plus what was looked up for it.
-struct Tstatusinfoaddonitem
+struct MergedPlayer
 {
     int num = 0;
     std::string name;
@@ -27,20 +27,20 @@ struct Tstatusinfoaddonitem
     bool stale = false; // working mark of the merge
 };
 
-class Tstatusinfoaddon
+class MergedPlayers
 {
 public:
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
-    Tstatusinfoaddonitem& operator[](std::size_t i) { return m_items[i]; }
-    const Tstatusinfoaddonitem& operator[](std::size_t i) const { return m_items[i]; }
+    MergedPlayer& operator[](std::size_t i) { return m_items[i]; }
+    const MergedPlayer& operator[](std::size_t i) const { return m_items[i]; }
     auto begin() { return m_items.begin(); }
     auto end() { return m_items.end(); }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
     void clear() { m_items.clear(); }
-    void push_back(Tstatusinfoaddonitem item) { m_items.push_back(std::move(item)); }
+    void push_back(MergedPlayer item) { m_items.push_back(std::move(item)); }
     // An index outside the list changes nothing.
     void deleteAt(std::size_t index)
     {
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    std::vector<Tstatusinfoaddonitem> m_items;
+    std::vector<MergedPlayer> m_items;
 };
 
 } // namespace korvix

@@ -1,4 +1,4 @@
-#include "TForm1.h"
+#include "MainWindow.h"
 
 #include "core/Exchange.h"
 #include "core/PlayerMerge.h"
@@ -11,9 +11,9 @@
 #include "ui/main/QtText.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/main/WebLinks.h"
-#include "ui/settings/TForm5.h"
-#include "ui/settings/TForm8.h"
-#include "ui_TForm1.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/settings/AboutDialog.h"
+#include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -74,9 +74,9 @@ void runInMainThread(QObject* receiver, const std::function<void()>& step, const
 
 } // namespace
 
-TForm1::TForm1(AppServices& services, QWidget* parent)
+MainWindow::MainWindow(AppServices& services, QWidget* parent)
     : QMainWindow(parent)
-    , ui(std::make_unique<Ui::TForm1>())
+    , ui(std::make_unique<Ui::MainWindow>())
     , m_services(services)
 {
     initUiResources();
@@ -100,25 +100,25 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
     ui->infogrid->verticalHeader()->hide();
     ui->infogrid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
 
-    connect(ui->Image2, &QToolButton::clicked, this, &TForm1::Image2Click);
-    connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
-    connect(ui->Beenden1, &QAction::triggered, this, &TForm1::close);
-    connect(ui->Einstellungen1, &QAction::triggered, this, [this] { TForm5(m_services, this).exec(); });
-    connect(ui->Information1, &QAction::triggered, this, [this] { TForm8(m_services, this).exec(); });
+    connect(ui->Image2, &QToolButton::clicked, this, &MainWindow::toggleInfoPanel);
+    connect(ui->Button15, &QPushButton::clicked, this, &MainWindow::abortTransfer);
+    connect(ui->Beenden1, &QAction::triggered, this, &MainWindow::close);
+    connect(ui->Einstellungen1, &QAction::triggered, this, [this] { SettingsDialog(m_services, this).exec(); });
+    connect(ui->Information1, &QAction::triggered, this, [this] { AboutDialog(m_services, this).exec(); });
     connect(ui->Hilfe1, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(WebLinks::helpPage())); });
     connect(ui->Supportforum1, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(WebLinks::supportForum())); });
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui->Edit1, &QLineEdit::returnPressed, this, &TForm1::Button1Click);
-    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { RefreshAlles2(); });
+    connect(ui->Button1, &QPushButton::clicked, this, &MainWindow::sendConsoleCommand);
+    connect(ui->Edit1, &QLineEdit::returnPressed, this, &MainWindow::sendConsoleCommand);
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
 
     // The player grid appears once the first polls had time to fill it.
     pinRowHeight(ui->playergrid, 18);
     ui->playergrid->hide();
     QTimer::singleShot(3000, this, [this] { ui->playergrid->show(); });
 
-    connect(&m_services.workerSignals, &WorkerSignals::transferStarted, this, &TForm1::ShowTransferActive);
-    connect(&m_services.workerSignals, &WorkerSignals::transferFinished, this, &TForm1::HideTransferActive);
+    connect(&m_services.workerSignals, &WorkerSignals::transferStarted, this, &MainWindow::showTransferActive);
+    connect(&m_services.workerSignals, &WorkerSignals::transferFinished, this, &MainWindow::hideTransferActive);
     // Direct exchanges from this thread keep the window painting and "Abbruch" usable.
     m_endpoint.setIdleHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 
@@ -139,34 +139,34 @@ TForm1::TForm1(AppServices& services, QWidget* parent)
         setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     stopScheduler();
 }
 
-const DataFolder& TForm1::dataFolder() const
+const DataFolder& MainWindow::dataFolder() const
 {
     return m_services.data.folder();
 }
 
-std::shared_ptr<Tserver> TForm1::selectedServer() const
+std::shared_ptr<Server> MainWindow::selectedServer() const
 {
     return m_services.data.servers.get(SelectedIndex());
 }
 
-int TForm1::SelectedIndex() const
+int MainWindow::SelectedIndex() const
 {
     return m_services.engine->control.SelectedIndex.load();
 }
 
-void TForm1::selectServer(int index)
+void MainWindow::selectServer(int index)
 {
     m_services.engine->setSelectedIndex(index);
-    RefreshAlles0();
-    RefreshAlles2();
+    refreshViews();
+    refreshCurrentPage();
 }
 
-void TForm1::startScheduler(int intervalMs)
+void MainWindow::startScheduler(int intervalMs)
 {
     if (m_scheduler)
         return;
@@ -177,7 +177,7 @@ void TForm1::startScheduler(int intervalMs)
     m_scheduler->start();
 }
 
-void TForm1::stopScheduler()
+void MainWindow::stopScheduler()
 {
     // The timer thread may be waiting for this thread to run a tick: let it give up first.
     m_schedulerStopping = true;
@@ -186,16 +186,16 @@ void TForm1::stopScheduler()
     m_scheduler.reset();
 }
 
-void TForm1::schedulerTick()
+void MainWindow::schedulerTick()
 {
     if (m_services.engine->pollingpaused)
         return;
-    RefreshAlles0();
+    refreshViews();
     m_services.engine->fillPollSlots(m_services.pollPolicy());
     autosaveAndReport(std::chrono::steady_clock::now());
 }
 
-void TForm1::autosaveAndReport(std::chrono::steady_clock::time_point now)
+void MainWindow::autosaveAndReport(std::chrono::steady_clock::time_point now)
 {
     for (const auto& message : m_services.data.autosaveIfDue(now).messages) {
         korvix::trace::failure("autosave", message);
@@ -206,7 +206,7 @@ void TForm1::autosaveAndReport(std::chrono::steady_clock::time_point now)
     }
 }
 
-void TForm1::EnableRCON()
+void MainWindow::updateRconActions()
 {
     bool rcon = false;
     bool players = false;
@@ -220,18 +220,18 @@ void TForm1::EnableRCON()
         action->setEnabled(players);
 }
 
-void TForm1::RefreshAlles0()
+void MainWindow::refreshViews()
 {
     try {
-        servergridredraw();
-        EnableRCON();
+        redrawServerGrid();
+        updateRconActions();
         m_infoModel->refresh(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles0", e.what());
     }
 }
 
-void TForm1::RefreshAlles2()
+void MainWindow::refreshCurrentPage()
 {
     try {
         if (ui->PageControl1->currentWidget() == ui->TabSheet7)
@@ -241,7 +241,7 @@ void TForm1::RefreshAlles2()
     }
 }
 
-void TForm1::servergridredraw()
+void MainWindow::redrawServerGrid()
 {
     if (m_serverList)
         m_serverList->refreshRows();
@@ -260,13 +260,13 @@ void TForm1::servergridredraw()
     ui->servergrid->viewport()->update();
 }
 
-void TForm1::setInputBlocked(bool blocked)
+void MainWindow::setInputBlocked(bool blocked)
 {
     menuBar()->setEnabled(!blocked);
     ui->Splitter2->setEnabled(!blocked);
 }
 
-void TForm1::Button1Click()
+void MainWindow::sendConsoleCommand()
 {
     if (m_exchangeRunning)
         return;
@@ -275,7 +275,7 @@ void TForm1::Button1Click()
         return;
     try {
         m_exchangeRunning = true;
-        ShowTransferActive();
+        showTransferActive();
         setInputBlocked(true);
         QCoreApplication::processEvents();
         const std::string text = toGameText(ui->Edit1->text());
@@ -287,19 +287,19 @@ void TForm1::Button1Click()
         ExchangeContext context;
         context.control = &m_services.engine->control;
         const int index = SelectedIndex();
-        const std::string reply = rcon ? SendUDPCMD(m_endpoint, *server, index, text, context)
-                                       : SendUDPRaw(m_endpoint, *server, index, text, context);
+        const std::string reply = rcon ? sendRconCommand(m_endpoint, *server, index, text, context)
+                                       : sendRawText(m_endpoint, *server, index, text, context);
         ui->RichEdit1->setPlainText(visibleReply(reply));
         ui->Edit1->clear();
     } catch (const std::exception& e) {
         korvix::trace::failure("Button1Click", e.what());
     }
     setInputBlocked(false);
-    HideTransferActive();
+    hideTransferActive();
     m_exchangeRunning = false;
 }
 
-void TForm1::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
         if (isMinimized())
@@ -310,7 +310,7 @@ void TForm1::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
 }
 
-void TForm1::minimised()
+void MainWindow::minimised()
 {
     m_services.engine->setPaused(true);
     for (std::size_t i = 0; i < m_services.data.servers.count(); ++i) {
@@ -333,12 +333,12 @@ void TForm1::minimised()
     QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
 }
 
-void TForm1::restored()
+void MainWindow::restored()
 {
     m_services.engine->setPaused(false);
 }
 
-void TForm1::trayActivated(int reason)
+void MainWindow::trayActivated(int reason)
 {
     if (reason != QSystemTrayIcon::Trigger)
         return;
@@ -349,7 +349,7 @@ void TForm1::trayActivated(int reason)
     m_services.engine->setPaused(false);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_tray)
         m_tray->hide();
@@ -357,27 +357,27 @@ void TForm1::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-QTableView* TForm1::servergrid() const
+QTableView* MainWindow::servergrid() const
 {
     return ui->servergrid;
 }
 
-QTableView* TForm1::infogrid() const
+QTableView* MainWindow::infogrid() const
 {
     return ui->infogrid;
 }
 
-QTableView* TForm1::playergrid() const
+QTableView* MainWindow::playergrid() const
 {
     return ui->playergrid;
 }
 
-bool TForm1::isInfoPanelVisible() const
+bool MainWindow::isInfoPanelVisible() const
 {
     return !ui->Panel5->isHidden();
 }
 
-void TForm1::setInfoPanelVisible(bool visible)
+void MainWindow::setInfoPanelVisible(bool visible)
 {
     // QSplitter hides the handle of a hidden panel and gives the panel its old width back when it
     // reappears, so the server list ends where it ended before.
@@ -385,24 +385,24 @@ void TForm1::setInfoPanelVisible(bool visible)
     ui->Image2->setIcon(QIcon(visible ? u":/images/infopanel-hide.png"_s : u":/images/infopanel-show.png"_s));
 }
 
-void TForm1::ShowTransferActive()
+void MainWindow::showTransferActive()
 {
     ui->Label15->setText(u"Datenübertragung aktiv"_s);
     ui->Button15->show();
 }
 
-void TForm1::HideTransferActive()
+void MainWindow::hideTransferActive()
 {
     ui->Label15->clear();
     ui->Button15->hide();
 }
 
-void TForm1::Image2Click()
+void MainWindow::toggleInfoPanel()
 {
     setInfoPanelVisible(!isInfoPanelVisible());
 }
 
-void TForm1::Button15Click()
+void MainWindow::abortTransfer()
 {
     m_services.engine->requestAbort();
     Q_EMIT abortRequested();

@@ -6,13 +6,13 @@
 namespace korvix {
 
 // One player line of the status reply.
-struct Tplayerinfoitem
+struct StatusPlayer
 {
     std::string name; // colour codes kept
     int ping = 0;     // 999 when the reply's field is not a number
     int score = 0;
 };
 
-using Tplayerinfo = std::vector<Tplayerinfoitem>;
+using StatusPlayers = std::vector<StatusPlayer>;
 
 } // namespace korvix

@@ -1,4 +1,4 @@
-#include "Tservers.h"
+#include "ServerList.h"
 
 #include "storage/AtomicFile.h"
 
@@ -8,7 +8,7 @@
 namespace korvix {
 namespace fs = std::filesystem;
 
-void Tservers::move(std::size_t from, std::size_t to)
+void ServerList::move(std::size_t from, std::size_t to)
 {
     if (from >= m_list.size() || to >= m_list.size() || from == to)
         return;
@@ -18,13 +18,13 @@ void Tservers::move(std::size_t from, std::size_t to)
         std::rotate(m_list.begin() + to, m_list.begin() + from, m_list.begin() + from + 1);
 }
 
-void Tservers::DeleteServer(std::size_t index)
+void ServerList::remove(std::size_t index)
 {
     if (index < m_list.size())
         m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-LoadResult Tservers::LoadServers(const fs::path& file)
+LoadResult ServerList::load(const fs::path& file)
 {
     LoadResult result;
     std::error_code ec;
@@ -41,11 +41,11 @@ LoadResult Tservers::LoadServers(const fs::path& file)
         m_protectedFile = file;
         return result;
     }
-    const objrec::ReadResult read = objrec::readFile(*bytes, Tserver::objectClass());
+    const objrec::ReadResult read = objrec::readFile(*bytes, Server::objectClass());
     if (bytes->size() >= 4)
         m_list.clear();
     for (const auto& values : read.objects) {
-        auto server = std::make_shared<Tserver>();
+        auto server = std::make_shared<Server>();
         server->fromRecord(values);
         m_list.push_back(std::move(server));
     }
@@ -65,7 +65,7 @@ LoadResult Tservers::LoadServers(const fs::path& file)
     return result;
 }
 
-SaveResult Tservers::SaveServers(const fs::path& file) const
+SaveResult ServerList::save(const fs::path& file) const
 {
     SaveResult result;
     std::error_code ec;
@@ -93,7 +93,7 @@ SaveResult Tservers::SaveServers(const fs::path& file) const
         records.push_back(std::move(*record));
     }
     std::string error;
-    if (!files::writeAtomically(file, objrec::writeFile(Tserver::objectClass(), records), &error, 0600)) {
+    if (!files::writeAtomically(file, objrec::writeFile(Server::objectClass(), records), &error, 0600)) {
         result.ok = false;
         result.error = error;
     }

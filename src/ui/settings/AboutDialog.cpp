@@ -1,9 +1,9 @@
-#include "TForm8.h"
+#include "AboutDialog.h"
 
 #include "ui/main/AppServices.h"
 #include "ui/main/WebLinks.h"
-#include "ui/settings/TAFade2.h"
-#include "ui_TForm8.h"
+#include "ui/settings/FadeInEffect.h"
+#include "ui_AboutDialog.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -43,9 +43,9 @@ QPixmap programNamePicture()
 
 } // namespace
 
-TForm8::TForm8(AppServices& services, QWidget* parent)
+AboutDialog::AboutDialog(AppServices& services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , ui(std::make_unique<Ui::TForm8>())
+    , ui(std::make_unique<Ui::AboutDialog>())
     , m_services(services)
 {
     ui->setupUi(this);
@@ -59,21 +59,21 @@ TForm8::TForm8(AppServices& services, QWidget* parent)
     ui->LinkLabel2->setText(link(WebLinks::downloadPage(), u"Download"_s));
 }
 
-TForm8::~TForm8() = default;
+AboutDialog::~AboutDialog() = default;
 
-void TForm8::showEvent(QShowEvent* event)
+void AboutDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    TAFade2::fadeIn(*this, m_services.settings.fadeIn);
+    FadeInEffect::fadeIn(*this, m_services.settings.fadeIn);
 }
 
-void TForm8::mousePressEvent(QMouseEvent* event)
+void AboutDialog::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     accept();
 }
 
-bool TForm8::eventFilter(QObject* watched, QEvent* event)
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->Image1 && event->type() == QEvent::MouseButtonPress) {
         accept();

@@ -1,14 +1,14 @@
-#include "Tstatusinfo.h"
+#include "RconPlayers.h"
 
 namespace korvix {
 
-void Tstatusinfo::deleteAt(std::size_t index)
+void RconPlayers::deleteAt(std::size_t index)
 {
     if (index < m_items.size())
         m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void Tstatusinfo::setCount(std::size_t n)
+void RconPlayers::setCount(std::size_t n)
 {
     if (m_items.size() < n)
         m_items.resize(n);

@@ -1,11 +1,11 @@
-#include "TForm5.h"
+#include "SettingsDialog.h"
 
 #include "settings/ProgramSettings.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/FileDialog.h"
 #include "ui/main/QtText.h"
-#include "ui/settings/TAFade2.h"
-#include "ui_TForm5.h"
+#include "ui/settings/FadeInEffect.h"
+#include "ui_SettingsDialog.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -61,9 +61,9 @@ void showSelection(QButtonGroup* group, int selected)
 
 } // namespace
 
-TForm5::TForm5(AppServices& services, QWidget* parent)
+SettingsDialog::SettingsDialog(AppServices& services, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TForm5>())
+    , ui(std::make_unique<Ui::SettingsDialog>())
     , m_services(services)
 {
     ui->setupUi(this);
@@ -85,9 +85,9 @@ TForm5::TForm5(AppServices& services, QWidget* parent)
     connectEdits();
 }
 
-TForm5::~TForm5() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-void TForm5::showSettings()
+void SettingsDialog::showSettings()
 {
     const ProgramSettings& settings = m_services.settings;
     for (std::size_t row = 0; row < settings.exePaths.size(); ++row)
@@ -103,7 +103,7 @@ void TForm5::showSettings()
     ui->CheckBox4->setChecked(settings.colouredNames);
 }
 
-void TForm5::connectEdits()
+void SettingsDialog::connectEdits()
 {
     ProgramSettings& settings = m_services.settings;
     const auto recordRow = [this](int row) {
@@ -112,14 +112,14 @@ void TForm5::connectEdits()
     };
     connect(ui->StringGrid1, &QTableWidget::cellClicked, this, [recordRow](int row, int) { recordRow(row); });
     connect(ui->StringGrid1, &QTableWidget::currentCellChanged, this, [recordRow](int row) { recordRow(row); });
-    connect(ui->StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
+    connect(ui->StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { chooseGameExecutable(); });
 
     connect(ui->Edit1, &QLineEdit::textChanged, this,
             [&settings](const QString& text) { settings.startParams = toGameText(text); });
     connect(ui->Edit2, &QLineEdit::textChanged, this,
             [&settings](const QString& text) { settings.joinCommand = toLocalPath(text); });
-    connect(m_joinGroup, &QButtonGroup::idClicked, this, &TForm5::selectJoinAction);
-    connect(m_refreshGroup, &QButtonGroup::idClicked, this, &TForm5::selectRefreshPolicy);
+    connect(m_joinGroup, &QButtonGroup::idClicked, this, &SettingsDialog::selectJoinAction);
+    connect(m_refreshGroup, &QButtonGroup::idClicked, this, &SettingsDialog::selectRefreshPolicy);
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [&settings](bool on) { settings.fadeIn = on; });
     connect(ui->CheckBox2, &QCheckBox::toggled, this, [&settings](bool on) { settings.trayOnMinimise = on; });
     connect(ui->CheckBox3, &QCheckBox::toggled, this, [&settings](bool on) { settings.saveWindowPos = on; });
@@ -128,10 +128,10 @@ void TForm5::connectEdits()
         if (index >= 0)
             settings.languageIndex = index;
     });
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm5::accept);
+    connect(ui->Button1, &QPushButton::clicked, this, &SettingsDialog::accept);
 }
 
-void TForm5::StringGrid1DblClick()
+void SettingsDialog::chooseGameExecutable()
 {
     const int row = m_selectedRow;
     const QString current = ui->StringGrid1->item(row, kPathColumn)->text();
@@ -145,22 +145,22 @@ void TForm5::StringGrid1DblClick()
     ui->StringGrid1->item(row, kPathColumn)->setText(path);
 }
 
-void TForm5::selectJoinAction(int button)
+void SettingsDialog::selectJoinAction(int button)
 {
     showSelection(m_joinGroup, button);
     m_services.settings.joinAction = static_cast<JoinAction>(button);
 }
 
-void TForm5::selectRefreshPolicy(int button)
+void SettingsDialog::selectRefreshPolicy(int button)
 {
     showSelection(m_refreshGroup, button);
     m_services.settings.refreshPolicy = static_cast<RefreshPolicy>(button);
 }
 
-void TForm5::showEvent(QShowEvent* event)
+void SettingsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    TAFade2::fadeIn(*this, m_services.settings.fadeIn);
+    FadeInEffect::fadeIn(*this, m_services.settings.fadeIn);
 }
 
 } // namespace korvix

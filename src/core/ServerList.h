@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Tserver.h"
+#include "core/Server.h"
 
 #include <filesystem>
 #include <memory>
@@ -27,28 +27,28 @@ struct SaveResult
 
 // The administered servers in grid order. Only the main thread changes the list; a worker polling a
 // server holds its own reference, so a deleted server is freed only after that poll.
-class Tservers
+class ServerList
 {
 public:
     std::size_t count() const { return m_list.size(); }
     bool validIndex(long long index) const { return index >= 0 && index < static_cast<long long>(m_list.size()); }
-    const std::shared_ptr<Tserver>& at(std::size_t index) const { return m_list.at(index); }
-    std::shared_ptr<Tserver> get(long long index) const { return validIndex(index) ? m_list[index] : nullptr; }
+    const std::shared_ptr<Server>& at(std::size_t index) const { return m_list.at(index); }
+    std::shared_ptr<Server> get(long long index) const { return validIndex(index) ? m_list[index] : nullptr; }
 
-    void append(std::shared_ptr<Tserver> server) { m_list.push_back(std::move(server)); }
+    void append(std::shared_ptr<Server> server) { m_list.push_back(std::move(server)); }
     // Moves the entry at `from` to `to`, shifting the ones between; out-of-range indexes do nothing.
     void move(std::size_t from, std::size_t to);
-    void DeleteServer(std::size_t index);
-    void ClearServers() { m_list.clear(); }
+    void remove(std::size_t index);
+    void clear() { m_list.clear(); }
 
     // Replaces the list with the file's servers. A missing file changes nothing. A file that cannot be
     // read completely leaves the servers read before the fault, is kept as NAME.damaged, and reports it.
-    LoadResult LoadServers(const std::filesystem::path& file);
+    LoadResult load(const std::filesystem::path& file);
     // Replaces the file atomically with the whole list.
-    SaveResult SaveServers(const std::filesystem::path& file) const;
+    SaveResult save(const std::filesystem::path& file) const;
 
 private:
-    std::vector<std::shared_ptr<Tserver>> m_list;
+    std::vector<std::shared_ptr<Server>> m_list;
     // Set when an unreadable file could not be copied aside: then it is the only copy, and saving over it
     // would lose the servers that could not be read.
     std::filesystem::path m_protectedFile;

@@ -1,10 +1,10 @@
-#include "Tserverinfo.h"
+#include "ServerVariables.h"
 #include "storage/TextCase.h"
 
 
 namespace korvix {
 
-std::string GetServerInfoValueFromName(const Tserverinfo& list, std::string_view name)
+std::string serverVariable(const ServerVariables& list, std::string_view name)
 {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (equalsNoCase(it->key, name))

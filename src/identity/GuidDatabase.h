@@ -12,7 +12,7 @@ namespace korvix {
 
 // One record of guids.dat, 45 bytes: the GUID as a signed 32-bit number, then the name as a length
 // byte and 40 character bytes (Windows-1252).
-struct GuidRec
+struct GuidRecord
 {
     static constexpr std::size_t kSize = 45;
     static constexpr std::size_t kNameCapacity = 40;
@@ -32,26 +32,26 @@ struct GuidLoadResult
 // The player GUID database: for every six-character GUID seen, the first name seen with it unless the
 // administrator replaced it. Workers look names up while the window lists and edits the records, so
 // every access takes the one lock.
-class Tguids
+class GuidDatabase
 {
 public:
     // A missing file gives an empty database; whole records are read and a partial tail is ignored.
     // A file that is there but cannot be read leaves the database empty and is never saved over: it
     // may hold every name collected so far.
-    GuidLoadResult LoadGuids(const std::filesystem::path& file);
+    GuidLoadResult load(const std::filesystem::path& file);
     void loadBytes(std::string_view bytes);
     // Replaces the file atomically with every record in order; refused for a file that could not be read.
-    bool SaveGuids(const std::filesystem::path& file, std::string* error = nullptr);
+    bool save(const std::filesystem::path& file, std::string* error = nullptr);
     std::string encode() const;
 
     // The stored name for the GUID, recording a new GUID with the current name (first 39 characters,
     // blanks trimmed) and then answering empty. Only GUIDs whose decimal text has 6 characters count.
-    std::string GetNameFromGuid(std::int32_t guid, std::string_view currentName);
+    std::string nameForGuid(std::int32_t guid, std::string_view currentName);
     // The administrator's name for the GUID: trimmed, at most 40 characters.
-    void SetNewNameForGuid(std::int32_t guid, std::string_view name);
+    void setNameForGuid(std::int32_t guid, std::string_view name);
 
     // For the database window and the exchange file.
-    std::vector<GuidRec> records() const;
+    std::vector<GuidRecord> records() const;
     std::size_t count() const;
     void clear();
     // The first record with the GUID gets the name, or a record is appended (import).
@@ -60,11 +60,11 @@ public:
     bool modified() const;
 
 private:
-    std::vector<GuidRec>::iterator findLocked(std::int32_t guid);
+    std::vector<GuidRecord>::iterator findLocked(std::int32_t guid);
     std::string encodeLocked() const;
 
     mutable std::mutex m_lock;
-    std::vector<GuidRec> m_records;
+    std::vector<GuidRecord> m_records;
     // Changes counted rather than flagged: a save made while workers record GUIDs marks saved only
     // the changes its snapshot holds.
     std::uint64_t m_changes = 0;

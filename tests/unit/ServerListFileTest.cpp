@@ -1,4 +1,4 @@
-#include "core/Tservers.h"
+#include "core/ServerList.h"
 #include "storage/AtomicFile.h"
 #include "storage/SecretBox.h"
 
@@ -31,40 +31,40 @@ std::string fileBytes(const std::filesystem::path& p)
     return files::readAll(p).value_or("<unreadable>");
 }
 
-std::shared_ptr<Tserver> server(const std::string& ip, std::int32_t port)
+std::shared_ptr<Server> server(const std::string& ip, std::int32_t port)
 {
-    auto s = std::make_shared<Tserver>();
+    auto s = std::make_shared<Server>();
     s->Pip = ip;
     s->Pport = port;
     return s;
 }
 
-class TserversTest : public ::testing::Test
+class ServerListFileTest : public ::testing::Test
 {
 protected:
     TempDir dir;
     std::filesystem::path cfg = dir / "servers.cfg";
 };
 
-TEST_F(TserversTest, EmptyListIsFourZeroBytes)
+TEST_F(ServerListFileTest, EmptyListIsFourZeroBytes)
 {
-    Tservers list;
-    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    ServerList list;
+    ASSERT_TRUE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg), bytes({0, 0, 0, 0}));
     list.append(server("1.2.3.4", 1));
-    EXPECT_TRUE(list.LoadServers(cfg).ok);
+    EXPECT_TRUE(list.load(cfg).ok);
     EXPECT_EQ(list.count(), 0u);
 }
 
-TEST_F(TserversTest, DefaultServerHasExactlyFiveProperties)
+TEST_F(ServerListFileTest, DefaultServerHasExactlyFiveProperties)
 {
-    Tservers list;
-    list.append(std::make_shared<Tserver>());
-    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    ServerList list;
+    list.append(std::make_shared<Server>());
+    ASSERT_TRUE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg), bytes({1, 0, 0, 0}) + defaultServerRecord());
 }
 
-TEST_F(TserversTest, PortsAreWrittenWithTheirTag)
+TEST_F(ServerListFileTest, PortsAreWrittenWithTheirTag)
 {
     struct Case { std::int32_t port; std::string bytes; };
     const Case cases[] = {
@@ -73,17 +73,17 @@ TEST_F(TserversTest, PortsAreWrittenWithTheirTag)
         {70000, bytes({0x04, 0x70, 0x11, 0x01, 0x00})},
     };
     for (const auto& c : cases) {
-        Tservers list;
+        ServerList list;
         list.append(server({}, c.port));
-        ASSERT_TRUE(list.SaveServers(cfg).ok);
+        ASSERT_TRUE(list.save(cfg).ok);
         const std::string expected = shortString("Pport") + c.bytes + shortString("Pautomsg_en");
         EXPECT_NE(fileBytes(cfg).find(expected), std::string::npos) << c.port;
-        ASSERT_TRUE(list.LoadServers(cfg).ok);
+        ASSERT_TRUE(list.load(cfg).ok);
         EXPECT_EQ(list.at(0)->Pport, c.port);
     }
 }
 
-TEST_F(TserversTest, TextsRoundTripWithTheirTags)
+TEST_F(ServerListFileTest, TextsRoundTripWithTheirTags)
 {
     auto s = server("10.0.0.1", 28960);
     s->P_name = std::string(255, 'n');
@@ -94,18 +94,18 @@ TEST_F(TserversTest, TextsRoundTripWithTheirTags)
     s->Pautomsg_interval = 300;
     s->Pautomsg_zinterval = 5;
     s->Pautomsg_msg = "line one\r\nline two";
-    Tservers list;
+    ServerList list;
     list.append(s);
-    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    ASSERT_TRUE(list.save(cfg).ok);
     const std::string raw = fileBytes(cfg);
     EXPECT_NE(raw.find(shortString("P_name") + bytes({0x06, 0xFF})), std::string::npos);
     EXPECT_NE(raw.find(shortString("Pprovider") + bytes({0x0C, 0x00, 0x01, 0x00, 0x00})), std::string::npos);
     EXPECT_NE(raw.find(shortString("Pcountry") + bytes({0x14, 11, 0, 0, 0}) + "\xC3\x96sterreich"), std::string::npos);
 
-    Tservers loaded;
-    ASSERT_TRUE(loaded.LoadServers(cfg).ok);
+    ServerList loaded;
+    ASSERT_TRUE(loaded.load(cfg).ok);
     ASSERT_EQ(loaded.count(), 1u);
-    const Tserver& r = *loaded.at(0);
+    const Server& r = *loaded.at(0);
     EXPECT_EQ(r.P_name, s->P_name);
     EXPECT_EQ(r.Pprovider, s->Pprovider);
     EXPECT_EQ(r.Pcountry, s->Pcountry);
@@ -117,24 +117,24 @@ TEST_F(TserversTest, TextsRoundTripWithTheirTags)
     EXPECT_EQ(r.Pautomsg_msg, s->Pautomsg_msg);
 }
 
-TEST_F(TserversTest, EmptyAutomessageComesBackAsTheDefault)
+TEST_F(ServerListFileTest, EmptyAutomessageComesBackAsTheDefault)
 {
     auto s = server("10.0.0.1", 1);
     s->Pautomsg_msg.clear();
-    Tservers list;
+    ServerList list;
     list.append(s);
-    ASSERT_TRUE(list.SaveServers(cfg).ok);
-    ASSERT_TRUE(list.LoadServers(cfg).ok);
-    EXPECT_EQ(list.at(0)->Pautomsg_msg, Tserver::kDefaultAutomsg);
+    ASSERT_TRUE(list.save(cfg).ok);
+    ASSERT_TRUE(list.load(cfg).ok);
+    EXPECT_EQ(list.at(0)->Pautomsg_msg, Server::kDefaultAutomsg);
 }
 
-TEST_F(TserversTest, RconPasswordIsStoredProtectedAndReadBack)
+TEST_F(ServerListFileTest, RconPasswordIsStoredProtectedAndReadBack)
 {
     auto s = server("10.0.0.1", 1);
     s->Prconpw = "hunter2-secret";
-    Tservers list;
+    ServerList list;
     list.append(s);
-    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    ASSERT_TRUE(list.save(cfg).ok);
     const std::string raw = fileBytes(cfg);
     EXPECT_EQ(raw.find("hunter2-secret"), std::string::npos);
     EXPECT_NE(raw.find(std::string(secret::kPrefix)), std::string::npos);
@@ -142,72 +142,72 @@ TEST_F(TserversTest, RconPasswordIsStoredProtectedAndReadBack)
     ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u) << "servers.cfg is private to its user";
 
-    Tservers loaded;
-    ASSERT_TRUE(loaded.LoadServers(cfg).ok);
+    ServerList loaded;
+    ASSERT_TRUE(loaded.load(cfg).ok);
     EXPECT_EQ(loaded.at(0)->Prconpw, "hunter2-secret");
 }
 
-TEST_F(TserversTest, PlainPasswordOfAnOlderFileIsReadAsThePassword)
+TEST_F(ServerListFileTest, PlainPasswordOfAnOlderFileIsReadAsThePassword)
 {
     const std::string file = bytes({1, 0, 0, 0}) + "TPF0" + shortString("Tserver") + bytes({0}) +
                              shortString("Prconpw") + bytes({0x06, 6}) + "oldpw1" + shortString("Pport") +
                              bytes({0x03, 0x20, 0x71}) + bytes({0, 0});
     ASSERT_TRUE(files::writeAtomically(cfg, file));
-    Tservers list;
-    ASSERT_TRUE(list.LoadServers(cfg).ok);
+    ServerList list;
+    ASSERT_TRUE(list.load(cfg).ok);
     EXPECT_EQ(list.at(0)->Prconpw, "oldpw1");
-    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    ASSERT_TRUE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg).find("oldpw1"), std::string::npos) << "the next save protects it";
 }
 
-TEST_F(TserversTest, PasswordUnderAnotherKeyIsKeptButNotUsed)
+TEST_F(ServerListFileTest, PasswordUnderAnotherKeyIsKeptButNotUsed)
 {
     auto s = server("10.0.0.1", 1);
     s->Prconpw = "other-users-pw";
-    Tservers list;
+    ServerList list;
     list.append(s);
-    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    ASSERT_TRUE(list.save(cfg).ok);
     const std::string written = fileBytes(cfg);
     // Another key: the value cannot be opened.
     std::filesystem::remove(secret::keyFilePath());
     ::setenv("XDG_CONFIG_HOME", (dir / "other-config").c_str(), 1);
-    Tservers loaded;
-    ASSERT_TRUE(loaded.LoadServers(cfg).ok);
+    ServerList loaded;
+    ASSERT_TRUE(loaded.load(cfg).ok);
     EXPECT_TRUE(loaded.at(0)->Prconpw.empty());
-    ASSERT_TRUE(loaded.SaveServers(cfg).ok);
+    ASSERT_TRUE(loaded.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg), written) << "saving again must not drop the stored password";
 }
 
-TEST_F(TserversTest, LoadingReplacesTheListAndAMissingFileKeepsIt)
+TEST_F(ServerListFileTest, LoadingReplacesTheListAndAMissingFileKeepsIt)
 {
-    Tservers list;
+    ServerList list;
     list.append(server("1.1.1.1", 1));
-    LoadResult missing = list.LoadServers(dir / "nothing.cfg");
+    LoadResult missing = list.load(dir / "nothing.cfg");
     EXPECT_TRUE(missing.ok);
     EXPECT_FALSE(missing.existed);
     EXPECT_EQ(list.count(), 1u);
 
-    Tservers other;
+    ServerList other;
     other.append(server("2.2.2.2", 2));
-    ASSERT_TRUE(other.SaveServers(cfg).ok);
-    ASSERT_TRUE(list.LoadServers(cfg).ok);
+    ASSERT_TRUE(other.save(cfg).ok);
+    ASSERT_TRUE(list.load(cfg).ok);
     ASSERT_EQ(list.count(), 1u);
     EXPECT_EQ(list.at(0)->Pip, "2.2.2.2");
 }
 
-TEST_F(TserversTest, DamagedFileGivesThePartialListAndACopy)
+TEST_F(ServerListFileTest, DamagedFileGivesThePartialListAndACopy)
 {
-    Tservers two;
+    ServerList two;
     two.append(server("1.1.1.1", 1));
     two.append(server("2.2.2.2", 2));
-    ASSERT_TRUE(two.SaveServers(cfg).ok);
+    ASSERT_TRUE(two.save(cfg).ok);
     std::string raw = fileBytes(cfg);
     raw[0] = 3; // promises a third entry
     ASSERT_TRUE(files::writeAtomically(cfg, raw));
 
-    Tservers list;
+    ServerList list;
     list.append(server("9.9.9.9", 9));
-    const LoadResult result = list.LoadServers(cfg);
+    const LoadResult result = list.load(cfg);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
     ASSERT_EQ(list.count(), 2u);
@@ -216,36 +216,36 @@ TEST_F(TserversTest, DamagedFileGivesThePartialListAndACopy)
     EXPECT_EQ(fileBytes(result.damagedCopy), raw);
 
     // The next save may replace servers.cfg: the damaged original survives beside it.
-    ASSERT_TRUE(list.SaveServers(cfg).ok);
+    ASSERT_TRUE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), raw);
 
     // A second, different damage does not overwrite the first copy.
     std::string worse = raw;
     worse[4] = 'X';
     ASSERT_TRUE(files::writeAtomically(cfg, worse));
-    const LoadResult again = list.LoadServers(cfg);
+    const LoadResult again = list.load(cfg);
     EXPECT_EQ(again.damagedCopy, dir / "servers.cfg.damaged.1");
     EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), raw);
 }
 
-TEST_F(TserversTest, DamagedFileWithoutRoomForACopyIsNeverSavedOver)
+TEST_F(ServerListFileTest, DamagedFileWithoutRoomForACopyIsNeverSavedOver)
 {
     ASSERT_TRUE(files::writeAtomically(cfg, bytes({2, 0, 0, 0}) + "TPF0"));
     // A directory in the way of every copy name makes the copy fail.
     std::filesystem::create_directory(dir / "servers.cfg.damaged");
     for (int n = 1; n < 1000; ++n)
         std::filesystem::create_directory(dir / ("servers.cfg.damaged." + std::to_string(n)));
-    Tservers list;
-    const LoadResult result = list.LoadServers(cfg);
+    ServerList list;
+    const LoadResult result = list.load(cfg);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.damagedCopy.empty());
-    EXPECT_FALSE(list.SaveServers(cfg).ok);
+    EXPECT_FALSE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg), bytes({2, 0, 0, 0}) + "TPF0");
 }
 
-TEST_F(TserversTest, ListOperations)
+TEST_F(ServerListFileTest, ListOperations)
 {
-    Tservers list;
+    ServerList list;
     for (int i = 0; i < 4; ++i)
         list.append(server(std::to_string(i), i));
     const auto order = [&] {
@@ -261,14 +261,14 @@ TEST_F(TserversTest, ListOperations)
     list.move(0, 9);
     EXPECT_EQ(order(), "0132");
     auto held = list.at(1);
-    list.DeleteServer(1);
+    list.remove(1);
     EXPECT_EQ(order(), "032");
     EXPECT_EQ(held->Pip, "1") << "a worker's reference outlives the deletion";
-    list.DeleteServer(7);
+    list.remove(7);
     EXPECT_EQ(list.count(), 3u);
     EXPECT_EQ(list.get(-1), nullptr);
     EXPECT_EQ(list.get(3), nullptr);
-    list.ClearServers();
+    list.clear();
     EXPECT_EQ(list.count(), 0u);
 }
 
@@ -276,7 +276,7 @@ TEST_F(TserversTest, ListOperations)
 
 namespace {
 
-TEST_F(TserversTest, BrokenFixturesLoadPartiallyWithACopy)
+TEST_F(ServerListFileTest, BrokenFixturesLoadPartiallyWithACopy)
 {
     struct Case { const char* file; std::size_t servers; };
     const Case cases[] = {
@@ -289,8 +289,8 @@ TEST_F(TserversTest, BrokenFixturesLoadPartiallyWithACopy)
         ASSERT_TRUE(original.has_value()) << c.file;
         ASSERT_TRUE(files::writeAtomically(cfg, *original));
         std::filesystem::remove(dir / "servers.cfg.damaged");
-        Tservers list;
-        const LoadResult result = list.LoadServers(cfg);
+        ServerList list;
+        const LoadResult result = list.load(cfg);
         EXPECT_FALSE(result.ok) << c.file;
         EXPECT_EQ(list.count(), c.servers) << c.file;
         EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), *original) << c.file;
