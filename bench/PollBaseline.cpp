@@ -36,16 +36,16 @@ int main(int argc, char** argv)
     korvix::ServerList servers;
     std::vector<int> visible;
     for (int i = 0; i < count; ++i) {
-        auto s = std::make_shared<korvix::Server>();
-        s->Pip = "127.0.0.1";
-        s->Pport = basePort + i;
-        s->Prconpw = password;
-        servers.append(s);
+        korvix::ServerSettings settings;
+        settings.ip = "127.0.0.1";
+        settings.port = basePort + i;
+        settings.rconPassword = password;
+        servers.append(std::make_shared<korvix::Server>(std::move(settings)));
         visible.push_back(i);
     }
     engine.publish(servers);
     engine.start();
-    engine.visibleservers.assign(visible);
+    engine.visibleServers().assign(visible);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         engine.fillPollSlots(korvix::PollPolicy::AllVisible);
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
 
     int online = 0;
     for (std::size_t i = 0; i < servers.count(); ++i)
-        online += servers.at(i)->online ? 1 : 0;
+        online += servers.at(i)->read([](const korvix::ServerState& st) { return st.status.online; }) ? 1 : 0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

@@ -64,9 +64,9 @@ std::string rconPassword(const QueryOptions& o, const CliContext& context, const
         if (!loaded.ok)
             throw CliExit{ExitFailure, "cannot read the server list: " + loaded.error};
         for (std::size_t i = 0; i < servers.count(); ++i) {
-            const Server& s = *servers.at(i);
-            if (s.Pport == peer.port && UdpEndpoint::resolve(s.Pip).value_or("") == peer.ip && !s.Prconpw.empty())
-                return s.Prconpw;
+            const ServerSettings s = servers.at(i)->settings();
+            if (s.port == peer.port && UdpEndpoint::resolve(s.ip).value_or("") == peer.ip && !s.rconPassword.empty())
+                return s.rconPassword;
         }
         throw CliExit{ExitNegative, "no saved rcon password for " + peer.ip + ":" + std::to_string(peer.port)};
     }
@@ -87,12 +87,13 @@ ExchangeContext exchangeContext(const QueryOptions& o)
 
 std::shared_ptr<Server> makeServer(const Peer& peer, std::string password)
 {
-    auto server = std::make_shared<Server>();
-    server->Pip = peer.ip;
-    server->Pport = peer.port;
-    server->Prconpw = std::move(password);
+    ServerSettings settings;
+    settings.ip = peer.ip;
+    settings.port = peer.port;
+    settings.rconPassword = std::move(password);
+    auto server = std::make_shared<Server>(std::move(settings));
     // The exchanges only talk to servers known to be up; a script asks directly.
-    server->online = true;
+    server->update([](ServerState& s) { s.status.online = true; });
     return server;
 }
 
@@ -115,12 +116,13 @@ nlohmann::json stringArray(const std::vector<std::string>& items)
 bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& context)
 {
     const bool online = queryStatus(endpoint, server, 0, context);
-    std::lock_guard guard(server.lock);
-    server.online = online;
-    if (online)
-        applyStatusVariables(server);
-    else
-        server.ping = 999;
+    server.update([online](ServerState& s) {
+        s.status.online = online;
+        if (online)
+            applyStatusVariables(s);
+        else
+            s.status.ping = 999;
+    });
     return online;
 }
 
@@ -176,24 +178,24 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
                 exitCode = ExitNegative;
                 return;
             }
-            std::lock_guard guard(server->lock);
+            const ServerState state = server->snapshot();
             nlohmann::json vars = nlohmann::json::array();
-            for (const auto& v : server->serverinfo)
+            for (const auto& v : state.status.variables)
                 vars.push_back({CliContext::utf8(v.key), CliContext::utf8(v.value)});
             nlohmann::json players = nlohmann::json::array();
-            for (const auto& p : server->playerinfo)
+            for (const auto& p : state.status.statusPlayers)
                 players.push_back({{"name", CliContext::utf8(p.name)}, {"score", p.score}, {"ping", p.ping}});
             CliContext::printJson({
                 {"address", address},
                 {"online", true},
-                {"ping", server->ping},
-                {"protocol", server->protocol},
-                {"codversion", server->codversion},
-                {"hostname", CliContext::utf8(server->P_name)},
-                {"mapname", CliContext::utf8(server->mapname)},
-                {"gametype", CliContext::utf8(server->gametype)},
-                {"maxclients", server->maxclients},
-                {"pswrd", server->pswrd},
+                {"ping", state.status.ping},
+                {"protocol", state.status.protocol},
+                {"codversion", state.status.codVersion},
+                {"hostname", CliContext::utf8(state.settings.name)},
+                {"mapname", CliContext::utf8(state.status.mapName)},
+                {"gametype", CliContext::utf8(state.status.gametype)},
+                {"maxclients", state.status.maxClients},
+                {"pswrd", state.status.passwordProtected},
                 {"vars", vars},
                 {"players", players},
             });
@@ -208,10 +210,10 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
             std::string line;
             for (const auto& w : opts.words)
                 line += (line.empty() ? "" : " ") + w;
-            const std::string first = sendRconCommand(endpoint, server, 0, line, ctx);
-            if (first.empty())
+            const ExchangeReply first = sendRconCommand(endpoint, server, 0, line, ctx);
+            if (!first.answered())
                 throw CliExit{ExitNegative, "no reply from " + opts.address};
-            std::string text = stripPrintHeader(first);
+            std::string text = stripPrintHeader(first.text);
             for (const auto& more : receiveRest(endpoint, ctx.timing.restMs))
                 text += stripPrintHeader(more);
             std::cout << CliContext::utf8(text);
@@ -220,11 +222,10 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
     }
     addRconCommand(app, "players", "The rcon status table as JSON", context, exitCode, std::make_shared<QueryOptions>(),
                    [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
-        if (!Status(endpoint, server, 0, ctx))
+        if (!fetchRconStatus(endpoint, server, 0, ctx))
             throw CliExit{ExitNegative, "no status table from " + opts.address + " (no answer or wrong rcon password)"};
         nlohmann::json out = nlohmann::json::array();
-        std::lock_guard guard(server.lock);
-        for (const auto& r : server.statusinfo)
+        for (const auto& r : server.snapshot().status.rconPlayers)
             out.push_back({{"num", r.num}, {"score", r.score}, {"ping", r.ping}, {"guid", CliContext::utf8(r.guid)},
                            {"name", CliContext::utf8(r.name)}, {"lastmsg", r.lastmsg},
                            {"address", CliContext::utf8(r.address)}, {"qport", CliContext::utf8(r.qport)},

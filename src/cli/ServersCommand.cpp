@@ -28,21 +28,22 @@ ServerList loadOrFail(const CliContext& context)
     return servers;
 }
 
-nlohmann::json serverJson(std::size_t index, const Server& s)
+nlohmann::json serverJson(std::size_t index, const Server& server)
 {
+    const ServerSettings s = server.settings();
     return {
         {"index", index},
-        {"address", s.Pip + ":" + std::to_string(s.Pport)},
-        {"ip", CliContext::utf8(s.Pip)},
-        {"port", s.Pport},
-        {"name", CliContext::utf8(s.P_name)},
-        {"provider", CliContext::utf8(s.Pprovider)},
-        {"countrycode", CliContext::utf8(s.Pcountrycode)},
-        {"country", CliContext::utf8(s.Pcountry)},
-        {"rcon", !s.Prconpw.empty() || !s.unreadableRconpw().empty()},
-        {"automsg_en", s.Pautomsg_en},
-        {"automsg_interval", s.Pautomsg_interval},
-        {"automsg_zinterval", s.Pautomsg_zinterval},
+        {"address", s.ip + ":" + std::to_string(s.port)},
+        {"ip", CliContext::utf8(s.ip)},
+        {"port", s.port},
+        {"name", CliContext::utf8(s.name)},
+        {"provider", CliContext::utf8(s.provider)},
+        {"countrycode", CliContext::utf8(s.countryCode)},
+        {"country", CliContext::utf8(s.country)},
+        {"rcon", !s.rconPassword.empty() || !server.unreadableRconPassword().empty()},
+        {"automsg_en", s.autoMessageEnabled},
+        {"automsg_interval", s.autoMessageInterval},
+        {"automsg_zinterval", s.autoMessageLineInterval},
     };
 }
 

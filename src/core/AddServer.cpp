@@ -29,22 +29,23 @@ AddServerResult addServerFromText(ServerList& servers, std::string_view text, st
         return result;
     result.added = true;
     result.address = *address;
-    auto server = std::make_shared<Server>();
+    ServerSettings settings;
     try {
         if (context.provider)
-            server->Pprovider = context.provider(address->ip);
+            settings.provider = context.provider(address->ip);
     } catch (const std::exception& e) {
         trace::failure("AddServer", e.what());
     }
     try {
         if (context.ranges && !context.ranges->empty()) {
             const IpRangeRec& rec = (*context.ranges)[context.ranges->GetRangesIndexFromIP(address->ip)];
-            server->Pcountrycode = rec.CountryCode;
-            server->Pcountry = rec.CountryName;
+            settings.countryCode = rec.CountryCode;
+            settings.country = rec.CountryName;
         }
-        server->Pip = address->ip;
-        server->Pport = address->port;
-        server->setRconPassword(std::string(rconPassword));
+        settings.ip = address->ip;
+        settings.port = address->port;
+        settings.rconPassword = std::string(rconPassword);
+        auto server = std::make_shared<Server>(std::move(settings));
         servers.append(server);
         servers.move(servers.count() - 1, 0);
         if (!context.serversFile.empty()) {

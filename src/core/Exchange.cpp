@@ -36,22 +36,29 @@ struct Target
     bool online = false;
 };
 
-Target readTarget(Server& server)
+Target readTarget(const Server& server)
 {
-    std::lock_guard guard(server.lock);
-    return {server.Pip, server.Pport, server.Prconpw, server.online};
+    return server.read([](const ServerState& s) {
+        return Target{s.settings.ip, s.settings.port, s.settings.rconPassword, s.status.online};
+    });
 }
 
-std::string exchange(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text, bool rcon,
-                     const ExchangeContext& context)
+ExchangeReply exchange(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text, bool rcon,
+                       const ExchangeContext& context)
 {
     const ExchangeTiming& t = context.timing;
-    std::string result;
+    ExchangeReply result;
     try {
         trace::line("UDPa " + std::to_string(serverIndex));
         const Target target = readTarget(server);
-        if (!target.online || (rcon && target.rconpw.empty()))
+        if (!target.online) {
+            result.outcome = ExchangeOutcome::Offline;
             return result;
+        }
+        if (rcon && target.rconpw.empty()) {
+            result.outcome = ExchangeOutcome::NoPassword;
+            return result;
+        }
         trace::line("UDPb " + std::to_string(serverIndex));
         paceExchange(endpoint, server, serverIndex, t);
         // Only the command's first word: its arguments may be a password ("set g_password x").
@@ -59,20 +66,28 @@ std::string exchange(UdpEndpoint& endpoint, Server& server, int serverIndex, std
         const std::string datagram = rcon ? rconDatagram(target.rconpw, text) : std::string(kOob) + std::string(text);
         const int timeout = text.substr(0, 3) == "map" ? t.mapReplyTimeoutMs : t.replyTimeoutMs;
         for (int attempt = 0;; ++attempt) {
-            if (abortRequested(context, serverIndex))
+            if (abortRequested(context, serverIndex)) {
+                result.outcome = ExchangeOutcome::Aborted;
                 break;
+            }
             if (!endpoint.hasDestination(target.ip, target.port) && !endpoint.setDestination(target.ip, target.port)) {
                 trace::failure("getstatus SendUDPCMD2", endpoint.lastError());
             } else if (!endpoint.send(datagram)) {
                 trace::failure("getstatus SendUDPCMD2", endpoint.lastError());
             } else {
-                result = endpoint.receiveFromDestination(timeout);
+                result.text = endpoint.receiveFromDestination(timeout);
             }
             markExchanged(server);
-            if (!result.empty() || attempt + 1 >= t.maxAttempts)
+            if (!result.text.empty()) {
+                result.outcome = ExchangeOutcome::Answer;
+                break;
+            }
+            if (attempt + 1 >= t.maxAttempts)
                 break;
             pauseBetweenAttempts(endpoint, t);
         }
+        if (!result.answered() && context.control && context.control->shutdown)
+            result.outcome = ExchangeOutcome::Aborted;
     } catch (const std::exception& e) {
         trace::failure("getstatus SendUDPCMD", e.what());
     }
@@ -107,25 +122,21 @@ std::string rconDatagram(std::string_view password, std::string_view command)
     return out;
 }
 
-std::string sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
-                       const ExchangeContext& context)
+ExchangeReply sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
+                              const ExchangeContext& context)
 {
     return exchange(endpoint, server, serverIndex, command, true, context);
 }
 
-std::string sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text,
-                       const ExchangeContext& context)
+ExchangeReply sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text,
+                          const ExchangeContext& context)
 {
     return exchange(endpoint, server, serverIndex, text, false, context);
 }
 
 void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeTiming& timing)
 {
-    Clock::time_point last;
-    {
-        std::lock_guard guard(server.lock);
-        last = server.lastexchange;
-    }
+    const Clock::time_point last = server.read([](const ServerState& s) { return s.status.lastExchange; });
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
     const long long wait = timing.pacingMs - elapsed;
     trace::line("UDPc " + std::to_string(serverIndex) + " " + std::to_string(wait));
@@ -143,13 +154,12 @@ bool abortRequested(const ExchangeContext& context, int serverIndex)
     if (!context.control)
         return false;
     return context.control->shutdown.load() ||
-           (context.control->abortflag.load() && context.control->SelectedIndex.load() == serverIndex);
+           (context.control->abortFlag.load() && context.control->selectedIndex.load() == serverIndex);
 }
 
 void markExchanged(Server& server)
 {
-    std::lock_guard guard(server.lock);
-    server.lastexchange = Clock::now();
+    server.update([](ServerState& s) { s.status.lastExchange = Clock::now(); });
 }
 
 std::vector<std::string> receiveRest(UdpEndpoint& endpoint, int timeoutMs)

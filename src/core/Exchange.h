@@ -13,8 +13,8 @@ namespace korvix {
 // The words the main thread shares with every exchange: the "Abbruch" flag and the selected server.
 struct ExchangeControl
 {
-    std::atomic<bool> abortflag{false};
-    std::atomic<int> SelectedIndex{0};
+    std::atomic<bool> abortFlag{false};
+    std::atomic<int> selectedIndex{0};
     std::atomic<bool> shutdown{false}; // the program ends: every exchange stops
 };
 
@@ -39,6 +39,23 @@ struct ExchangeContext
     ExchangeTiming timing;
 };
 
+// How a direct exchange ended.
+enum class ExchangeOutcome {
+    Answer,     // the server replied
+    Offline,    // the server is not online: nothing was sent
+    NoPassword, // an rcon command for a server without an rcon password: nothing was sent
+    Timeout,    // no reply after every attempt
+    Aborted,    // "Abbruch" for this server, or the program ends
+};
+
+struct ExchangeReply
+{
+    ExchangeOutcome outcome = ExchangeOutcome::Timeout;
+    std::string text; // the first reply datagram, header included; empty unless answered
+
+    bool answered() const { return outcome == ExchangeOutcome::Answer; }
+};
+
 // Milliseconds of a monotonic clock, as a signed 32-bit number.
 std::int32_t monotonicMs();
 // A random number from 0 to bound - 1 for the waits' jitter (0 for a bound below 2).
@@ -47,15 +64,14 @@ int randomBelow(int bound);
 // rcon framing: FF FF FF FF rcon "password" command. The password goes between the quotes unchanged.
 std::string rconDatagram(std::string_view password, std::string_view command);
 
-// Sends one rcon command to the server and returns its first reply datagram (header included), or
-// empty text: when the server is not online or has no rcon password (nothing is sent), after all
-// attempts, or when "Abbruch" is pressed while this is the selected server. Only datagrams from the
-// server's own address and port count as a reply.
-std::string sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
-                       const ExchangeContext& context = {});
+// Sends one rcon command to the server and returns its first reply datagram. Nothing is sent to a
+// server that is not online or has no rcon password; the attempts end early when "Abbruch" is pressed
+// while this is the selected server. Only datagrams from the server's own address and port count.
+ExchangeReply sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
+                              const ExchangeContext& context = {});
 // The same for an unauthenticated out-of-band text.
-std::string sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text,
-                       const ExchangeContext& context = {});
+ExchangeReply sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text,
+                          const ExchangeContext& context = {});
 // Shared steps of the paced exchanges: wait until the pacing time has passed since the server's last
 // exchange (plus a random bit), the pause between attempts, the abort check, and the time stamp.
 void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeTiming& timing);

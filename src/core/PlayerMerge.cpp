@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
 namespace korvix {
 namespace {
@@ -22,13 +21,13 @@ struct Place
 };
 
 // The lookups a row will need, decided the way the merge will decide them.
-void planLookups(const Server& server, std::map<std::string, Place>& places, bool& anyProvider)
+void planLookups(const ServerStatus& server, std::map<std::string, Place>& places, bool& anyProvider)
 {
-    for (const auto& r : server.statusinfo) {
+    for (const auto& r : server.rconPlayers) {
         const std::string ip = addressHost(r.address);
-        const auto m = std::find_if(server.statusinfoaddon.begin(), server.statusinfoaddon.end(),
+        const auto m = std::find_if(server.players.begin(), server.players.end(),
                                     [&](const MergedPlayer& a) { return a.name == r.name; });
-        const bool exists = m != server.statusinfoaddon.end();
+        const bool exists = m != server.players.end();
         Place& p = places[ip];
         if (!ip.empty() && (!exists || m->countrycode.empty()))
             p.rangeLooked = true;
@@ -64,13 +63,17 @@ std::string addressHost(std::string_view address)
 
 bool mergeStatusPlayers(Server& server)
 {
+    return server.update([](ServerState& state) { return mergeStatusPlayers(state.status); });
+}
+
+bool mergeStatusPlayers(ServerStatus& server)
+{
     bool added = false;
-    std::lock_guard guard(server.lock);
     try {
-        auto& merged = server.statusinfoaddon;
+        auto& merged = server.players;
         for (auto& row : merged)
             row.stale = true;
-        for (const auto& p : server.playerinfo) {
+        for (const auto& p : server.statusPlayers) {
             bool matched = false;
             for (auto& row : merged) {
                 if (row.name == p.name) {
@@ -104,10 +107,7 @@ void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
     try {
         std::map<std::string, Place> places;
         bool anyProvider = false;
-        {
-            std::lock_guard guard(server.lock);
-            planLookups(server, places, anyProvider);
-        }
+        server.read([&](const ServerState& state) { planLookups(state.status, places, anyProvider); });
         for (auto& [ip, place] : places) {
             try {
                 if (place.rangeLooked && lookups.ranges && !lookups.ranges->empty()) {
@@ -127,27 +127,28 @@ void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
                 trace::failure("getstatus StatusToInfoaddons2", e.what());
             }
         }
-        std::lock_guard guard(server.lock);
-        auto& merged = server.statusinfoaddon;
-        for (const auto& r : server.statusinfo) {
-            const auto m = std::find_if(merged.begin(), merged.end(),
-                                        [&](const MergedPlayer& a) { return a.name == r.name; });
-            const bool exists = m != merged.end();
-            MergedPlayer fresh;
-            MergedPlayer& row = exists ? *m : fresh;
-            fillRow(row, r, lookups.guids);
-            const auto place = places.find(row.ip);
-            if (place != places.end()) {
-                if (row.countrycode.empty() && !row.ip.empty() && place->second.rangeLooked) {
-                    row.countrycode = place->second.countrycode;
-                    row.countryname = place->second.countryname;
+        server.update([&](ServerState& state) {
+            auto& merged = state.status.players;
+            for (const auto& r : state.status.rconPlayers) {
+                const auto m = std::find_if(merged.begin(), merged.end(),
+                                            [&](const MergedPlayer& a) { return a.name == r.name; });
+                const bool exists = m != merged.end();
+                MergedPlayer fresh;
+                MergedPlayer& row = exists ? *m : fresh;
+                fillRow(row, r, lookups.guids);
+                const auto place = places.find(row.ip);
+                if (place != places.end()) {
+                    if (row.countrycode.empty() && !row.ip.empty() && place->second.rangeLooked) {
+                        row.countrycode = place->second.countrycode;
+                        row.countryname = place->second.countryname;
+                    }
+                    if (row.provider.empty() && place->second.providerLooked)
+                        row.provider = place->second.provider;
                 }
-                if (row.provider.empty() && place->second.providerLooked)
-                    row.provider = place->second.provider;
+                if (!exists)
+                    merged.push_back(std::move(fresh));
             }
-            if (!exists)
-                merged.push_back(std::move(fresh));
-        }
+        });
     } catch (const std::exception& e) {
         trace::failure("getstatus StatusToInfoaddons", e.what());
     }

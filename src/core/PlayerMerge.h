@@ -32,6 +32,8 @@ std::string addressHost(std::string_view address);
 // score and ping, new names are appended, rows no longer listed are removed. True when a name was new.
 // Takes the server's lock.
 bool mergeStatusPlayers(Server& server);
+// The same on a status the caller already holds.
+bool mergeStatusPlayers(ServerStatus& server);
 
 // Merges the rcon status table into the merged table, with GUID names, countries and providers.
 // Takes the server's lock for the merge; the slow lookups (a reverse name lookup can take seconds)

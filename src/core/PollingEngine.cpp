@@ -6,6 +6,7 @@
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
 
+#include <tuple>
 
 namespace korvix {
 namespace {
@@ -28,8 +29,8 @@ std::optional<int> sleepCommandMs(std::string_view line)
 PollingEngine::PollingEngine(PlayerLookups lookups, PollTiming timing, TransferIndicator* indicator)
     : m_lookups(std::move(lookups)), m_timing(timing), m_indicator(indicator)
 {
-    m_lookups.cancel = &control.shutdown;
-    for (auto& slot : pollslots)
+    m_lookups.cancel = &m_control.shutdown;
+    for (auto& slot : m_pollSlots)
         slot = kIdle;
 }
 
@@ -42,8 +43,8 @@ void PollingEngine::start(int workers)
 {
     if (!m_threads.empty())
         return;
-    control.shutdown = false;
-    for (auto& slot : pollslots)
+    m_control.shutdown = false;
+    for (auto& slot : m_pollSlots)
         slot = kIdle;
     for (int k = 0; k < workers && k < kSlots; ++k)
         m_threads.emplace_back([this, k] { workerLoop(k); });
@@ -53,7 +54,7 @@ void PollingEngine::stop()
 {
     {
         std::lock_guard guard(m_stopLock);
-        control.shutdown = true;
+        m_control.shutdown = true;
     }
     m_stopWake.notify_all();
     for (auto& t : m_threads) {
@@ -66,7 +67,7 @@ void PollingEngine::stop()
 bool PollingEngine::sleepFor(int ms)
 {
     std::unique_lock lock(m_stopLock);
-    return !m_stopWake.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return control.shutdown.load(); });
+    return !m_stopWake.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return m_control.shutdown.load(); });
 }
 
 void PollingEngine::publish(const ServerList& servers)
@@ -96,12 +97,8 @@ int PollingEngine::serverCount() const
 void PollingEngine::queueCommand(int serverIndex, const std::string& line)
 {
     try {
-        const auto server = serverAt(serverIndex);
-        if (!server)
-            return;
-        std::lock_guard guard(server->lock);
-        if (!server->Prconpw.empty())
-            server->commands.push_back(line);
+        if (const auto server = serverAt(serverIndex))
+            server->queueCommand(line);
     } catch (const std::exception& e) {
         trace::failure("cmdthread AddCommand", e.what());
     }
@@ -111,21 +108,21 @@ void PollingEngine::fillPollSlots(PollPolicy policy)
 {
     if (policy == PollPolicy::None)
         return;
-    for (auto& slot : pollslots)
+    for (auto& slot : m_pollSlots)
         slot = kIdle;
     switch (policy) {
     case PollPolicy::AllVisible: {
-        const auto entries = visibleservers.entries();
+        const auto entries = m_visible.entries();
         for (std::size_t k = 0; k < entries.size() && k < kSlots - 1; ++k)
-            pollslots[k] = decimalInt(entries[k]).value_or(kIdle);
+            m_pollSlots[k] = decimalInt(entries[k]).value_or(kIdle);
         break;
     }
     case PollPolicy::SelectedOnly:
-        pollslots[0] = control.SelectedIndex.load();
+        m_pollSlots[0] = m_control.selectedIndex.load();
         break;
     case PollPolicy::TwoAtATime:
-        pollslots[0] = control.SelectedIndex.load();
-        pollslots[1] = kRotation;
+        m_pollSlots[0] = m_control.selectedIndex.load();
+        m_pollSlots[1] = kRotation;
         break;
     case PollPolicy::None:
         break;
@@ -135,7 +132,7 @@ void PollingEngine::fillPollSlots(PollPolicy policy)
 ExchangeContext PollingEngine::exchangeContext()
 {
     ExchangeContext context;
-    context.control = &control;
+    context.control = &m_control;
     context.timing = m_timing.exchange;
     return context;
 }
@@ -143,22 +140,22 @@ ExchangeContext PollingEngine::exchangeContext()
 void PollingEngine::workerLoop(int slot)
 {
     UdpEndpoint endpoint(99999);
-    endpoint.setCancelFlag(&control.shutdown);
+    endpoint.setCancelFlag(&m_control.shutdown);
     std::size_t cursor = 0;
-    while (!control.shutdown) {
+    while (!m_control.shutdown) {
         // Counted as busy before the pause flag is read: once the flag is set and nobody is busy,
         // no datagram can leave any more.
         ++m_busy;
-        if (pollingpaused) {
+        if (m_paused) {
             --m_busy;
             sleepFor(m_timing.pausedSleepMs);
             continue;
         }
         int v = kIdle;
         try {
-            v = pollslots[slot];
+            v = m_pollSlots[slot];
             if (v == kRotation)
-                v = visibleservers.rotationChoice(cursor, control.SelectedIndex);
+                v = m_visible.rotationChoice(cursor, m_control.selectedIndex);
             if (v >= 0) {
                 // Our own reference: the main thread may delete the server meanwhile.
                 if (const auto server = serverAt(v))
@@ -170,7 +167,7 @@ void PollingEngine::workerLoop(int slot)
         --m_busy;
         if (v == kIdle)
             sleepFor(m_timing.idleSleepMs);
-        const int pause = pollslots[slot] == kRotation ? m_timing.rotationSleepMs : m_timing.cycleSleepMs;
+        const int pause = m_pollSlots[slot] == kRotation ? m_timing.rotationSleepMs : m_timing.cycleSleepMs;
         sleepFor(pause + randomBelow(m_timing.cycleJitterMs));
         trace::line("thread while ende serverid:" + num(v));
     }
@@ -179,86 +176,90 @@ void PollingEngine::workerLoop(int slot)
 void PollingEngine::pollCycle(UdpEndpoint& endpoint, Server& server, int index)
 {
     const ExchangeContext context = exchangeContext();
-    const bool online = queryStatus(endpoint, server, index, context);
-    {
-        std::lock_guard guard(server.lock);
-        server.online = online;
+    const auto [ip, port, rcon] = server.read([](const ServerState& s) {
+        return std::tuple(s.settings.ip, s.settings.port, !s.settings.rconPassword.empty());
+    });
+    StatusAnswer answer = fetchStatus(endpoint, ip, port, context.timing);
+    trace::line("getstatus fertig servrid:" + num(index));
+    const bool online = answer.answered;
+    bool newName = false;
+    bool passwordProtected = false;
+    server.update([&](ServerState& s) {
+        applyStatusAnswer(s.status, std::move(answer));
+        s.status.online = online;
         if (!online) {
-            server.maplistloaded = false;
-            server.ping = 999;
+            s.status.mapListLoaded = false;
+            s.status.ping = 999;
             return;
         }
-        trace::line("server online serverid:" + num(index) + " ping:" + num(server.ping));
-        applyStatusVariables(server);
-    }
-    const bool newName = mergeStatusPlayers(server);
-    bool pswrd = false;
-    bool mapsLoaded = false;
-    {
-        std::lock_guard guard(server.lock);
-        if (!server.pswrd)
-            server.joinpassword.clear();
-        if (server.Prconpw.empty())
-            return;
-        pswrd = server.pswrd;
-        mapsLoaded = server.maplistloaded;
-        if (!mapsLoaded)
-            server.maplist.clear();
-    }
+        trace::line("server online serverid:" + num(index) + " ping:" + num(s.status.ping));
+        applyStatusVariables(s);
+        newName = mergeStatusPlayers(s.status);
+        if (!s.status.passwordProtected)
+            s.status.joinPassword.clear();
+        passwordProtected = s.status.passwordProtected;
+    });
+    if (!online || !rcon)
+        return;
+    pollWithRcon(endpoint, server, index, passwordProtected, newName);
+    sendQueuedCommands(endpoint);
+}
+
+void PollingEngine::pollWithRcon(UdpEndpoint& endpoint, Server& server, int index, bool passwordProtected, bool newName)
+{
+    const ExchangeContext context = exchangeContext();
+    const bool mapsLoaded = server.read([](const ServerState& s) { return s.status.mapListLoaded; });
     if (!mapsLoaded) {
-        const bool loaded = fetchMapList(endpoint, server, index, server.maplist, context);
-        std::lock_guard guard(server.lock);
-        server.maplistloaded = loaded;
-        server.lastslowquery = Clock::now();
+        std::vector<std::string> maps;
+        const bool loaded = fetchMapList(endpoint, server, index, maps, context);
+        server.update([&](ServerState& s) {
+            s.status.mapList = std::move(maps);
+            s.status.mapListLoaded = loaded;
+            s.status.lastSlowQuery = Clock::now();
+        });
     }
-    bool askPassword = false;
-    {
-        std::lock_guard guard(server.lock);
-        askPassword = pswrd && (server.joinpassword.empty() ||
-                                Clock::now() - server.lastslowquery > m_timing.joinPasswordAge);
-    }
+    const bool askPassword = passwordProtected && server.read([this](const ServerState& s) {
+        return s.status.joinPassword.empty() || Clock::now() - s.status.lastSlowQuery > m_timing.joinPasswordAge;
+    });
     if (askPassword) {
         sleepFor(randomBelow(100));
-        const std::string password = readVariable(endpoint, server, index, "g_password", context);
-        std::lock_guard guard(server.lock);
-        server.joinpassword = password;
-        server.lastslowquery = Clock::now();
+        std::string password = readVariable(endpoint, server, index, "g_password", context);
+        server.update([&password](ServerState& s) {
+            s.status.joinPassword = std::move(password);
+            s.status.lastSlowQuery = Clock::now();
+        });
     }
-    if (newName) {
-        try {
-            sleepFor(randomBelow(100));
-            paceExchange(endpoint, server, index, context.timing);
-            for (int attempt = 0; attempt < m_timing.statusAttempts && !control.shutdown; ++attempt) {
-                if (Status(endpoint, server, index, context))
-                    break;
-                sleepFor(m_timing.statusRetryPauseMs + randomBelow(100));
-                markExchanged(server);
-            }
+    if (!newName)
+        return;
+    try {
+        sleepFor(randomBelow(100));
+        paceExchange(endpoint, server, index, context.timing);
+        for (int attempt = 0; attempt < m_timing.statusAttempts && !m_control.shutdown; ++attempt) {
+            if (fetchRconStatus(endpoint, server, index, context))
+                break;
+            sleepFor(m_timing.statusRetryPauseMs + randomBelow(100));
             markExchanged(server);
-        } catch (const std::exception& e) {
-            trace::failure("getstatus Execute3", e.what());
         }
-        mergeRconPlayers(server, m_lookups);
+        markExchanged(server);
+    } catch (const std::exception& e) {
+        trace::failure("getstatus Execute3", e.what());
     }
-    sendQueuedCommands(endpoint);
+    mergeRconPlayers(server, m_lookups);
 }
 
 void PollingEngine::sendQueuedCommands(UdpEndpoint& endpoint)
 {
     try {
-        control.abortflag = false;
-        const int selected = control.SelectedIndex;
+        m_control.abortFlag = false;
+        // The queue goes to the server selected when it is taken, whatever is selected later.
+        const int selected = m_control.selectedIndex;
         const auto server = serverAt(selected);
         if (!server)
             return;
-        std::deque<std::string> lines;
-        {
-            std::lock_guard guard(server->lock);
-            lines.swap(server->commands);
-        }
+        const std::deque<std::string> lines = server->takeCommands();
         const ExchangeContext context = exchangeContext();
         for (const auto& line : lines) {
-            if (control.abortflag || control.shutdown)
+            if (m_control.abortFlag || m_control.shutdown)
                 break;
             try {
                 if (const auto ms = sleepCommandMs(line)) {

@@ -72,23 +72,28 @@ public:
 
     // The scheduler tick's slot filling by the policy, from the visible servers.
     void fillPollSlots(PollPolicy policy);
+    // What slot k holds: a server index, kIdle or kRotation.
+    int pollSlot(int k) const { return m_pollSlots.at(static_cast<std::size_t>(k)).load(); }
 
-    void setPaused(bool paused) { pollingpaused = paused; }
-    void setSelectedIndex(int index) { control.SelectedIndex = index; }
-    void requestAbort() { control.abortflag = true; }
+    void setPaused(bool paused) { m_paused = paused; }
+    bool isPaused() const { return m_paused; }
+    void setSelectedIndex(int index) { m_control.selectedIndex = index; }
+    int selectedIndex() const { return m_control.selectedIndex; }
+    void requestAbort() { m_control.abortFlag = true; }
+    // The words every exchange shares: direct exchanges of the window use them too.
+    ExchangeControl& control() { return m_control; }
+    // The rows the grid shows, which the "all visible" policy and the rotation poll.
+    VisibleServers& visibleServers() { return m_visible; }
+    const VisibleServers& visibleServers() const { return m_visible; }
     // Workers inside a poll cycle right now.
     int busyWorkers() const { return m_busy.load(); }
-
-    std::array<std::atomic<int>, kSlots> pollslots;
-    std::atomic<bool> pollingpaused{false};
-    ExchangeControl control; // abortflag, SelectedIndex
-    VisibleServers visibleservers;
 
 private:
     struct Worker;
     void workerLoop(int slot);
     void pollCycle(UdpEndpoint& endpoint, Server& server, int index);
     void sendQueuedCommands(UdpEndpoint& endpoint);
+    void pollWithRcon(UdpEndpoint& endpoint, Server& server, int index, bool passwordProtected, bool newName);
     // Sleeps unless the engine stops first; false when it stops.
     bool sleepFor(int ms);
     ExchangeContext exchangeContext();
@@ -97,6 +102,10 @@ private:
     PollTiming m_timing;
     TransferIndicator* const m_indicator;
     std::atomic<int> m_busy{0};
+    std::array<std::atomic<int>, kSlots> m_pollSlots;
+    std::atomic<bool> m_paused{false};
+    ExchangeControl m_control; // abortFlag, selectedIndex, shutdown
+    VisibleServers m_visible;
 
     mutable std::mutex m_listLock;
     std::vector<std::shared_ptr<Server>> m_servers;

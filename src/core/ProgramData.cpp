@@ -76,17 +76,17 @@ std::size_t ProgramData::serversFingerprint() const
 {
     std::string all;
     for (std::size_t i = 0; i < servers.count(); ++i) {
-        const Server& s = *servers.at(i);
-        std::lock_guard guard(s.lock);
-        for (const std::string* text : {&s.Prconpw, &s.Pip, &s.P_name, &s.Pprovider, &s.Pcountrycode, &s.Pcountry,
-                                        &s.Pautomsg_msg, &s.unreadableRconpw()}) {
+        const ServerSettings s = servers.at(i)->settings();
+        for (const std::string* text : {&s.rconPassword, &s.ip, &s.name, &s.provider, &s.countryCode, &s.country,
+                                        &s.autoMessage}) {
             all += *text;
             all += '\x1F';
         }
-        all += std::to_string(s.Pport) + ',' + std::to_string(s.Pautomsg_en) + ',' + std::to_string(s.Pautomsg_interval) +
-               ',' + std::to_string(s.Pautomsg_zinterval) + '\x1E';
+        all += servers.at(i)->unreadableRconPassword() + '\x1F';
+        all += std::to_string(s.port) + ',' + std::to_string(s.autoMessageEnabled) + ',' +
+               std::to_string(s.autoMessageInterval) + ',' + std::to_string(s.autoMessageLineInterval) + '\x1E';
         // The server object itself: a deleted and re-added server with equal fields is still a change.
-        all += std::to_string(reinterpret_cast<std::uintptr_t>(&s)) + '\x1D';
+        all += std::to_string(reinterpret_cast<std::uintptr_t>(servers.at(i).get())) + '\x1D';
     }
     return std::hash<std::string>{}(all);
 }

@@ -4,7 +4,7 @@
 #include "storage/Trace.h"
 
 #include <chrono>
-#include <mutex>
+#include <tuple>
 
 namespace korvix {
 namespace {
@@ -19,18 +19,12 @@ std::string idx(int i)
 
 } // namespace
 
-bool Status(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int serverIndex, const ExchangeContext& context)
+bool fetchRconStatus(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int serverIndex, const ExchangeContext& context)
 {
     try {
-        std::string ip;
-        std::string pw;
-        int port = 0;
-        {
-            std::lock_guard guard(server.lock);
-            ip = server.Pip;
-            port = server.Pport;
-            pw = server.Prconpw;
-        }
+        const auto [ip, port, pw] = server.read([](const ServerState& s) {
+            return std::tuple(s.settings.ip, s.settings.port, s.settings.rconPassword);
+        });
         if (pw.empty())
             return false;
         if (!endpoint.hasDestination(ip, port) && !endpoint.setDestination(ip, port))
@@ -52,14 +46,10 @@ bool Status(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int serverIn
         const auto joined = joinStatusReply(datagrams);
         if (!joined)
             return false;
-        RconPlayers table;
-        {
-            std::lock_guard guard(server.lock);
-            table = server.statusinfo; // rows are reused by the parse
-        }
+        // Rows are reused by the parse.
+        RconPlayers table = server.read([](const ServerState& s) { return s.status.rconPlayers; });
         parseRconStatus(*joined, table);
-        std::lock_guard guard(server.lock);
-        server.statusinfo = std::move(table);
+        server.update([&table](ServerState& s) { s.status.rconPlayers = std::move(table); });
         return true;
     } catch (const std::exception& e) {
         trace::failure("getstatus Status", e.what());
@@ -74,19 +64,9 @@ bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::v
     bool result = false;
     try {
         trace::line("maplist start servrid:" + idx(serverIndex));
-        std::string ip;
-        std::string pw;
-        std::string edition;
-        int port = 0;
-        bool online = false;
-        {
-            std::lock_guard guard(server.lock);
-            ip = server.Pip;
-            port = server.Pport;
-            pw = server.Prconpw;
-            edition = server.codversion;
-            online = server.online;
-        }
+        const auto [ip, port, pw, edition, online] = server.read([](const ServerState& s) {
+            return std::tuple(s.settings.ip, s.settings.port, s.settings.rconPassword, s.status.codVersion, s.status.online);
+        });
         const std::string command = mapListCommand(edition);
         trace::line("UDPa " + idx(serverIndex));
         if (!online || pw.empty())
@@ -113,7 +93,6 @@ bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::v
         if (!a.empty()) {
             std::vector<std::string> maps;
             parseMapListing(a, maps);
-            std::lock_guard guard(server.lock);
             target.insert(target.end(), maps.begin(), maps.end());
             result = true;
         }
@@ -128,8 +107,8 @@ std::string readVariable(UdpEndpoint& endpoint, Server& server, int serverIndex,
                    const ExchangeContext& context)
 {
     try {
-        const std::string reply = sendRconCommand(endpoint, server, serverIndex, name, context);
-        return reply.empty() ? std::string() : parseVarGetReply(reply, name);
+        const ExchangeReply reply = sendRconCommand(endpoint, server, serverIndex, name, context);
+        return reply.answered() ? parseVarGetReply(reply.text, name) : std::string();
     } catch (const std::exception& e) {
         trace::failure("getstatus VarGet", e.what());
         return {};
@@ -140,7 +119,7 @@ bool fetchConfigList(UdpEndpoint& endpoint, Server& server, int serverIndex, std
                 const ExchangeContext& context)
 {
     try {
-        return parseCfgListing(sendRconCommand(endpoint, server, serverIndex, "dir / .cfg", context), list);
+        return parseCfgListing(sendRconCommand(endpoint, server, serverIndex, "dir / .cfg", context).text, list);
     } catch (const std::exception& e) {
         trace::failure("cmdthread GetCFGlist", e.what());
         return false;

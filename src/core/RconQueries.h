@@ -7,12 +7,12 @@
 
 namespace korvix {
 
-// The rcon "status" table into the server's `statusinfo`: one attempt, the reply's datagrams collected
+// The rcon "status" table into the server's `rconPlayers`: one attempt, the reply's datagrams collected
 // for a few seconds and joined in table order. True when a table was found and parsed.
-bool Status(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeContext& context = {});
+bool fetchRconStatus(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeContext& context = {});
 
-// Appends the server's map names (no extension) to `target`, which is the server's own `maplist` or a
-// list of the caller's; written under the server's lock. Paced and retried like sendRconCommand.
+// Appends the server's map names (no extension) to the caller's `target`. Paced and retried like
+// sendRconCommand.
 bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& target,
                   const ExchangeContext& context = {});
 

@@ -36,10 +36,21 @@ void take(const objrec::ObjectValues& values, std::size_t index, T& field)
 
 } // namespace
 
-Server::Server()
-    : lastslowquery(Clock::now() - std::chrono::minutes(1))
-    , lastexchange(Clock::now())
+Server::Server(ServerSettings settings)
 {
+    m_state.settings = std::move(settings);
+}
+
+ServerState Server::snapshot() const
+{
+    std::lock_guard guard(m_lock);
+    return m_state;
+}
+
+ServerSettings Server::settings() const
+{
+    std::lock_guard guard(m_lock);
+    return m_state.settings;
 }
 
 const objrec::ObjectClass& Server::objectClass()
@@ -49,18 +60,25 @@ const objrec::ObjectClass& Server::objectClass()
 
 std::optional<std::vector<objrec::PropValue>> Server::toRecord(std::string* error) const
 {
+    ServerSettings s;
+    std::string unreadable;
+    {
+        std::lock_guard guard(m_lock);
+        s = m_state.settings;
+        unreadable = m_unreadableRconPassword;
+    }
     std::string storedPw;
-    if (!Prconpw.empty()) {
-        auto protectedPw = secret::protect(Prconpw, error);
+    if (!s.rconPassword.empty()) {
+        auto protectedPw = secret::protect(s.rconPassword, error);
         if (!protectedPw)
             return std::nullopt;
         storedPw = std::move(*protectedPw);
     } else {
-        storedPw = m_unreadableRconpw;
+        storedPw = std::move(unreadable);
     }
-    return std::vector<objrec::PropValue>{storedPw,        Pip,         Pport,             P_name,
-                                          Pprovider,       Pcountrycode, Pcountry,         Pautomsg_en,
-                                          Pautomsg_interval, Pautomsg_msg, Pautomsg_zinterval};
+    return std::vector<objrec::PropValue>{storedPw,          s.ip,          s.port,     s.name,
+                                          s.provider,        s.countryCode, s.country,  s.autoMessageEnabled,
+                                          s.autoMessageInterval, s.autoMessage, s.autoMessageLineInterval};
 }
 
 void Server::fromRecord(const objrec::ObjectValues& values)
@@ -68,28 +86,53 @@ void Server::fromRecord(const objrec::ObjectValues& values)
     std::string storedPw;
     take(values, 0, storedPw);
     auto pw = secret::unprotect(storedPw);
+    std::lock_guard guard(m_lock);
+    ServerSettings& s = m_state.settings;
     if (pw.ok) {
-        Prconpw = std::move(pw.value);
+        s.rconPassword = std::move(pw.value);
+        m_unreadableRconPassword.clear();
     } else {
-        Prconpw.clear();
-        m_unreadableRconpw = storedPw;
+        s.rconPassword.clear();
+        m_unreadableRconPassword = storedPw;
     }
-    take(values, 1, Pip);
-    take(values, 2, Pport);
-    take(values, 3, P_name);
-    take(values, 4, Pprovider);
-    take(values, 5, Pcountrycode);
-    take(values, 6, Pcountry);
-    take(values, 7, Pautomsg_en);
-    take(values, 8, Pautomsg_interval);
-    take(values, 9, Pautomsg_msg);
-    take(values, 10, Pautomsg_zinterval);
+    take(values, 1, s.ip);
+    take(values, 2, s.port);
+    take(values, 3, s.name);
+    take(values, 4, s.provider);
+    take(values, 5, s.countryCode);
+    take(values, 6, s.country);
+    take(values, 7, s.autoMessageEnabled);
+    take(values, 8, s.autoMessageInterval);
+    take(values, 9, s.autoMessage);
+    take(values, 10, s.autoMessageLineInterval);
 }
 
 void Server::setRconPassword(std::string password)
 {
-    Prconpw = std::move(password);
-    m_unreadableRconpw.clear();
+    std::lock_guard guard(m_lock);
+    m_state.settings.rconPassword = std::move(password);
+    m_unreadableRconPassword.clear();
+}
+
+std::string Server::unreadableRconPassword() const
+{
+    std::lock_guard guard(m_lock);
+    return m_unreadableRconPassword;
+}
+
+bool Server::queueCommand(std::string line)
+{
+    std::lock_guard guard(m_lock);
+    if (m_state.settings.rconPassword.empty())
+        return false;
+    m_commands.push_back(std::move(line));
+    return true;
+}
+
+std::deque<std::string> Server::takeCommands()
+{
+    std::lock_guard guard(m_lock);
+    return std::exchange(m_commands, {});
 }
 
 } // namespace korvix

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/StatusPlayers.h"
-#include "core/ServerVariables.h"
-#include "core/RconPlayers.h"
 #include "core/MergedPlayers.h"
+#include "core/RconPlayers.h"
+#include "core/ServerVariables.h"
+#include "core/StatusPlayers.h"
 #include "storage/ObjectRecord.h"
 
 #include <chrono>
@@ -12,66 +12,102 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvix {
 
 using Clock = std::chrono::steady_clock;
 
-// One administered server: what the user configured (persisted in servers.cfg), what the last polls
-// reported (runtime status and the four status lists) and its queue of rcon command lines.
-// The main thread owns the persisted fields; `lock` guards the queue, runtime status and lists.
-class Server
+// What the user configured for a server, kept in servers.cfg.
+struct ServerSettings
 {
-public:
-    static constexpr std::string_view kDefaultAutomsg = "This server is administrated with Korvix2!";
+    static constexpr std::string_view kDefaultAutoMessage = "This server is administrated with Korvix2!";
 
-    Server();
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
+    std::string rconPassword;
+    std::string ip;
+    std::int32_t port = 0;
+    std::string name; // also what the server reports as sv_hostname
+    std::string provider;
+    std::string countryCode;
+    std::string country;
+    bool autoMessageEnabled = false;
+    std::int32_t autoMessageInterval = 120;
+    std::string autoMessage{kDefaultAutoMessage};
+    std::int32_t autoMessageLineInterval = 2;
+};
 
-    // Persisted, in servers.cfg order.
-    std::string Prconpw;
-    std::string Pip;
-    std::int32_t Pport = 0;
-    std::string P_name;
-    std::string Pprovider;
-    std::string Pcountrycode;
-    std::string Pcountry;
-    bool Pautomsg_en = false;
-    std::int32_t Pautomsg_interval = 120;
-    std::string Pautomsg_msg{kDefaultAutomsg};
-    std::int32_t Pautomsg_zinterval = 2;
-
-    // Runtime status.
+// What the last polls reported about a server.
+struct ServerStatus
+{
     bool online = false;
     int ping = 0;
     std::string gametype;
-    std::string mapname;
-    bool pswrd = false;
+    std::string mapName;
+    bool passwordProtected = false; // pswrd: a join password is set
     bool killcam = false;
-    bool friendlyfire = false;
-    bool punkbuster = false;
+    bool friendlyFire = false;
+    bool punkBuster = false;
     bool voice = false;
     bool antilag = false;
     int protocol = 0;
-    int maxclients = 0;
-    std::string codversion;
-    bool maplistloaded = false;
-    std::vector<std::string> maplist;
-    std::string joinpassword;
-    Clock::time_point lastslowquery;
-    Clock::time_point lastexchange;
-    Clock::time_point automsg_due{};
-    int automsg_line = 0;
+    int maxClients = 0;
+    std::string codVersion;
+    bool mapListLoaded = false;
+    std::vector<std::string> mapList;
+    std::string joinPassword;
+    Clock::time_point lastSlowQuery = Clock::now() - std::chrono::minutes(1);
+    Clock::time_point lastExchange = Clock::now(); // paces the exchanges with this server
+    Clock::time_point autoMessageDue{};
+    int autoMessageLine = 0;
 
-    std::deque<std::string> commands;
-    mutable std::mutex lock;
+    ServerVariables variables;   // of the last status reply
+    StatusPlayers statusPlayers; // of the last status reply
+    RconPlayers rconPlayers;     // of the last rcon status table
+    MergedPlayers players;       // both merged, with the lookups
+};
 
-    ServerVariables serverinfo;
-    StatusPlayers playerinfo;
-    RconPlayers statusinfo;
-    MergedPlayers statusinfoaddon;
+struct ServerState
+{
+    ServerSettings settings;
+    ServerStatus status;
+};
+
+// One administered server, shared by the window thread and the polling workers: its state sits behind
+// a private lock, read as a copy (or a quick look) and changed in one locked step; plus its queue of
+// rcon command lines.
+class Server
+{
+public:
+    Server() = default;
+    explicit Server(ServerSettings settings);
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    ServerState snapshot() const;
+    ServerSettings settings() const;
+    // Runs `look` on the state under the lock and returns what it returns. It must be quick and must not
+    // take another lock (the GUID database's is the one exception, for the merge).
+    template <typename Look>
+    decltype(auto) read(Look&& look) const
+    {
+        std::lock_guard guard(m_lock);
+        return std::forward<Look>(look)(std::as_const(m_state));
+    }
+    // The one way to change the server: `change` runs on the state under the lock, with the same rules.
+    template <typename Change>
+    decltype(auto) update(Change&& change)
+    {
+        std::lock_guard guard(m_lock);
+        return std::forward<Change>(change)(m_state);
+    }
+
+    // Sets a new rcon password and forgets a stored value that could not be opened.
+    void setRconPassword(std::string password);
+    // Queues a command line when the server has an rcon password; false when it has none.
+    bool queueCommand(std::string line);
+    // The queued lines, leaving the queue empty.
+    std::deque<std::string> takeCommands();
 
     // The servers.cfg layout of this class.
     static const objrec::ObjectClass& objectClass();
@@ -80,13 +116,14 @@ public:
     std::optional<std::vector<objrec::PropValue>> toRecord(std::string* error = nullptr) const;
     // Applies the values read from a record; properties absent there keep their defaults.
     void fromRecord(const objrec::ObjectValues& values);
-    // Sets a new rcon password and forgets a stored value that could not be opened.
-    void setRconPassword(std::string password);
     // A stored protected password that this user's key could not open; kept so that saving does not lose it.
-    const std::string& unreadableRconpw() const { return m_unreadableRconpw; }
+    std::string unreadableRconPassword() const;
 
 private:
-    std::string m_unreadableRconpw;
+    mutable std::mutex m_lock;
+    ServerState m_state;
+    std::deque<std::string> m_commands;
+    std::string m_unreadableRconPassword;
 };
 
 } // namespace korvix

@@ -79,11 +79,8 @@ SaveResult ServerList::save(const fs::path& file) const
     for (const auto& server : m_list) {
         std::string error;
         std::optional<std::vector<objrec::PropValue>> record;
-        {
-            // Workers write the reported name while the list is saved.
-            std::lock_guard guard(server->lock);
-            record = server->toRecord(&error);
-        }
+        // Takes the server's lock: workers write the reported name while the list is saved.
+        record = server->toRecord(&error);
         if (!record) {
             result.ok = false;
             result.keyUnavailable = true;

@@ -110,25 +110,24 @@ std::string editionFromProtocol(int protocol, std::string_view previous)
     return std::string(previous);
 }
 
-void applyStatusVariables(Server& server)
+void applyStatusVariables(ServerState& server)
 {
     try {
-        const auto value = [&server](std::string_view name) {
-            return serverVariable(server.serverinfo, name);
-        };
-        server.protocol = decimalInt(value("protocol")).value_or(0);
+        ServerStatus& st = server.status;
+        const auto value = [&st](std::string_view name) { return serverVariable(st.variables, name); };
+        st.protocol = decimalInt(value("protocol")).value_or(0);
         if (std::string hostname = value("sv_hostname"); !hostname.empty())
-            server.P_name = hostname.substr(0, kMaxText);
-        server.gametype = value("g_gametype").substr(0, 4);
-        server.mapname = value("mapname").substr(0, kMaxText);
-        server.pswrd = value("pswrd") == "1";
-        server.killcam = value("scr_killcam") == "1";
-        server.friendlyfire = value("scr_friendlyfire") == "1";
-        server.punkbuster = value("sv_punkbuster") == "1";
-        server.voice = value("sv_voice") == "1";
-        server.antilag = value("g_antilag") == "1";
-        server.maxclients = decimalInt(value("sv_maxclients")).value_or(0);
-        server.codversion = editionFromProtocol(server.protocol, server.codversion);
+            server.settings.name = hostname.substr(0, kMaxText);
+        st.gametype = value("g_gametype").substr(0, 4);
+        st.mapName = value("mapname").substr(0, kMaxText);
+        st.passwordProtected = value("pswrd") == "1";
+        st.killcam = value("scr_killcam") == "1";
+        st.friendlyFire = value("scr_friendlyfire") == "1";
+        st.punkBuster = value("sv_punkbuster") == "1";
+        st.voice = value("sv_voice") == "1";
+        st.antilag = value("g_antilag") == "1";
+        st.maxClients = decimalInt(value("sv_maxclients")).value_or(0);
+        st.codVersion = editionFromProtocol(st.protocol, st.codVersion);
     } catch (const std::exception& e) {
         trace::failure("getstatus GetstatusToArrays", e.what());
     }

@@ -8,7 +8,7 @@
 
 namespace korvix {
 
-class Server;
+struct ServerState;
 
 // The "statusResponse" datagram: FF FF FF FF "statusResponse\n", the variable line, player lines.
 inline constexpr std::string_view kStatusHeader = "\xFF\xFF\xFF\xFFstatusResponse";
@@ -20,7 +20,7 @@ void parseServerVariables(std::string_view text, ServerVariables& list);
 void parseStatusPlayers(std::string_view text, StatusPlayers& list);
 // Takes protocol, sv_hostname, g_gametype, mapname, the flags and sv_maxclients from the server's
 // `serverinfo` into its runtime status and sets `codversion`. The caller holds the server's lock.
-void applyStatusVariables(Server& server);
+void applyStatusVariables(ServerState& server);
 // "COD1", "COD1UO" or "COD2" for a protocol number; `previous` for the numbers that name none.
 std::string editionFromProtocol(int protocol, std::string_view previous);
 

@@ -14,24 +14,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.starts_with(korvix::kStatusHeader) && text.size() > korvix::kStatusHeader.size())
         text = text.substr(korvix::kStatusHeader.size() + 1, 9999);
 
-    korvix::Server server;
-    server.P_name = "user's name";
-    korvix::parseServerVariables(text, server.serverinfo);
-    korvix::parseStatusPlayers(text, server.playerinfo);
+    korvix::ServerState server;
+    server.settings.name = "user's name";
+    korvix::parseServerVariables(text, server.status.variables);
+    korvix::parseStatusPlayers(text, server.status.statusPlayers);
     korvix::applyStatusVariables(server);
 
-    for (const auto& item : server.serverinfo) {
+    for (const auto& item : server.status.variables) {
         if (item.key.size() > 250 || item.value.size() > 250)
             std::abort();
     }
-    for (const auto& player : server.playerinfo) {
+    for (const auto& player : server.status.statusPlayers) {
         if (player.name.size() > 250)
             std::abort();
     }
-    if (server.P_name.empty() || server.P_name.size() > 250 || server.gametype.size() > 4 || server.mapname.size() > 250)
+    const korvix::ServerStatus& status = server.status;
+    if (server.settings.name.empty() || server.settings.name.size() > 250 || status.gametype.size() > 4
+        || status.mapName.size() > 250)
         std::abort();
-    if (server.codversion != "COD1" && server.codversion != "COD1UO" && server.codversion != "COD2"
-        && !server.codversion.empty())
+    if (status.codVersion != "COD1" && status.codVersion != "COD1UO" && status.codVersion != "COD2"
+        && !status.codVersion.empty())
         std::abort();
     return 0;
 }

@@ -85,11 +85,12 @@ void ConsoleAndPauseTest::cleanup()
 
 std::shared_ptr<korvix::Server> ConsoleAndPauseTest::addServer(const ts::GameServer& game, const std::string& password)
 {
-    auto server = std::make_shared<korvix::Server>();
-    server->Pip = "127.0.0.1";
-    server->Pport = game.port();
-    server->Prconpw = password;
-    server->online = true;
+    korvix::ServerSettings settings;
+    settings.ip = "127.0.0.1";
+    settings.port = game.port();
+    settings.rconPassword = password;
+    auto server = std::make_shared<korvix::Server>(settings);
+    server->update([](korvix::ServerState& s) { s.status.online = true; });
     m_services->data.servers.append(server);
     m_services->serversChanged();
     m_form->selectServer(static_cast<int>(m_services->data.servers.count()) - 1);
@@ -141,6 +142,13 @@ void ConsoleAndPauseTest::abbruchEndsTheRetriesOfADeadServer()
     connect(&ticker, &QTimer::timeout, this, [&] { ++repaintTicks; });
     ticker.start(50);
     // Pressed while the console waits: the window must still take this click.
+    int countWhileRunning = -1;
+    QTimer::singleShot(2000, this, [this, &game, &countWhileRunning] {
+        // A second exchange while one runs is refused: it returns at once and sends nothing.
+        const auto before = game.datagramCount();
+        m_form->sendConsoleCommand();
+        countWhileRunning = static_cast<int>(game.datagramCount() - before);
+    });
     QTimer::singleShot(2500, this, [this] {
         auto* abort = m_form->findChild<QPushButton*>(u"Button15"_s);
         QVERIFY(abort->isVisible());
@@ -149,6 +157,7 @@ void ConsoleAndPauseTest::abbruchEndsTheRetriesOfADeadServer()
     runConsole(u"status"_s);
     QVERIFY(!m_form->findChild<QPushButton*>(u"Button15"_s)->isVisible());
     QVERIFY2(game.datagramCount() < 5, "the retries ended at the next attempt");
+    QCOMPARE(countWhileRunning, 0);
     QVERIFY2(repaintTicks > 20, "the event loop kept running while the console waited");
     QVERIFY(m_form->findChild<QPlainTextEdit*>(u"RichEdit1"_s)->toPlainText().isEmpty());
 }
@@ -158,18 +167,12 @@ void ConsoleAndPauseTest::minimisingPausesPollingAndEmptiesPlayerTables()
     auto& game = m_farm->addServer(ts::ServerConfig{});
     m_farm->start();
     auto server = addServer(game, "");
-    {
-        std::lock_guard guard(server->lock);
-        server->statusinfoaddon.push_back({});
-    }
+    server->update([](korvix::ServerState& s) { s.status.players.push_back({}); });
     m_form->showMinimized();
-    QTRY_VERIFY(m_services->engine->pollingpaused.load());
-    {
-        std::lock_guard guard(server->lock);
-        QVERIFY(server->statusinfoaddon.empty());
-    }
+    QTRY_VERIFY(m_services->engine->isPaused());
+    QVERIFY(server->snapshot().status.players.empty());
     m_form->showNormal();
-    QTRY_VERIFY(!m_services->engine->pollingpaused.load());
+    QTRY_VERIFY(!m_services->engine->isPaused());
 }
 
 void ConsoleAndPauseTest::missingHookLibraryIsReportedOnceAndTheProgramRunsOn()
@@ -195,10 +198,8 @@ void ConsoleAndPauseTest::rconActionsFollowTheSelection()
     struct Case { int index; bool withTable; bool password; bool players; };
     const Case cases[] = {{0, false, false, false}, {1, false, true, false}, {1, true, true, true}, {0, true, false, false}};
     for (const auto& c : cases) {
-        if (c.withTable) {
-            std::lock_guard guard(admin->lock);
-            admin->statusinfo.push_back({});
-        }
+        if (c.withTable)
+            admin->update([](korvix::ServerState& s) { s.status.rconPlayers.push_back({}); });
         m_form->selectServer(c.index);
         QCOMPARE(enabled("Serverpasswortndern1"), c.password);
         for (const char* name : {"extanalleSpielersenden1", "AlleSpielerKicken1", "AlleSpielerkickenGrund1"})
@@ -213,17 +214,14 @@ void ConsoleAndPauseTest::schedulerTickPollsVisibleServersAndStopsCleanly()
     auto& game = m_farm->addServer(config);
     m_farm->start();
     auto server = addServer(game, "");
-    server->online = false;
+    server->update([](korvix::ServerState& s) { s.status.online = false; });
     m_services->engine->start();
     m_services->engine->fillPollSlots(korvix::PollPolicy::None); // the ticks fill them
     // Fast ticks make it likely that closing meets a tick on its way to this thread.
     m_form->startScheduler(20);
-    QTRY_VERIFY_WITH_TIMEOUT(m_services->engine->visibleservers.size() == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_services->engine->visibleServers().size() == 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(game.getstatusCount() > 0, 10000);
-    const auto online = [&] {
-        std::lock_guard guard(server->lock);
-        return server->online;
-    };
+    const auto online = [&] { return server->snapshot().status.online; };
     QTRY_VERIFY_WITH_TIMEOUT(online(), 10000);
     for (int round = 0; round < 20; ++round) {
         m_form->stopScheduler();
@@ -231,8 +229,7 @@ void ConsoleAndPauseTest::schedulerTickPollsVisibleServersAndStopsCleanly()
     }
     m_form->close();
     m_services->engine->stop();
-    std::lock_guard guard(server->lock);
-    QCOMPARE(QString::fromStdString(server->P_name), u"Ticked Server"_s);
+    QCOMPARE(QString::fromStdString(server->settings().name), u"Ticked Server"_s);
 }
 
 namespace {

@@ -232,9 +232,8 @@ QStringList ServerListTest::addresses() const
 {
     QStringList list;
     for (std::size_t i = 0; i < servers().count(); ++i) {
-        const auto& server = servers().at(i);
-        std::lock_guard guard(server->lock);
-        list << QString::fromStdString(server->Pip) + u':' + QString::number(server->Pport);
+        const korvix::ServerSettings settings = servers().at(i)->settings();
+        list << QString::fromStdString(settings.ip) + u':' + QString::number(settings.port);
     }
     return list;
 }
@@ -242,15 +241,18 @@ QStringList ServerListTest::addresses() const
 void ServerListTest::addServers(const std::vector<ServerFixture>& fixtures)
 {
     for (const ServerFixture& fixture : fixtures) {
-        auto server = std::make_shared<korvix::Server>();
-        server->Pip = fixture.ip;
-        server->Pport = fixture.port;
-        server->P_name = fixture.name;
-        server->ping = fixture.ping;
-        server->playerinfo.resize(static_cast<std::size_t>(fixture.statusPlayers));
-        server->Pcountrycode = fixture.countrycode;
-        server->online = fixture.online;
-        server->killcam = fixture.killcam;
+        korvix::ServerSettings settings;
+        settings.ip = fixture.ip;
+        settings.port = fixture.port;
+        settings.name = fixture.name;
+        settings.countryCode = fixture.countrycode;
+        auto server = std::make_shared<korvix::Server>(settings);
+        server->update([&fixture](korvix::ServerState& s) {
+            s.status.ping = fixture.ping;
+            s.status.statusPlayers.resize(static_cast<std::size_t>(fixture.statusPlayers));
+            s.status.online = fixture.online;
+            s.status.killcam = fixture.killcam;
+        });
         servers().append(server);
     }
     m_services->serversChanged();
@@ -359,10 +361,7 @@ void ServerListTest::providerLookedUpInBackground()
 {
     QVERIFY(commands().addServer(u"192.0.2.9:28960"_s, {}));
     const auto server = servers().at(0);
-    const auto provider = [&] {
-        std::lock_guard guard(server->lock);
-        return server->Pprovider;
-    };
+    const auto provider = [&] { return server->settings().provider; };
     QTRY_COMPARE(provider(), std::string("host-192.0.2.9.example"));
     QTRY_VERIFY(savedList().contains("host-192.0.2.9.example"));
     QTRY_COMPARE(grid()->model()->index(0, ServerGridModel::Hostinfo).data(ServerGridModel::ProviderRole).toString(),
@@ -375,10 +374,7 @@ void ServerListTest::providerLookedUpInBackground()
     m_form->selectServer(0);
     trigger(u"Serverlschen1"_s);
     QCOMPARE(servers().count(), std::size_t(1));
-    QTRY_VERIFY([&] {
-        std::lock_guard guard(deleted->lock);
-        return deleted->Pprovider == "late.example";
-    }());
+    QTRY_VERIFY(deleted->settings().provider == "late.example");
     QCoreApplication::processEvents();
     QVERIFY(!savedList().contains("late.example"));
 }
@@ -413,11 +409,7 @@ void ServerListTest::addDialog()
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_VERIFY(!dialog->isVisible());
     QCOMPARE(addresses(), QStringList{u"192.0.2.7:28960"_s});
-    {
-        const auto& server = servers().at(0);
-        std::lock_guard guard(server->lock);
-        QCOMPARE(server->Prconpw, password);
-    }
+    QCOMPARE(servers().at(0)->settings().rconPassword, password);
     QVERIFY(grid()->model()->index(0, ServerGridModel::Info).data(ServerGridModel::RconPasswordRole).toBool());
     const QByteArray saved = savedList();
     QVERIFY(saved.contains("192.0.2.7"));
@@ -472,11 +464,7 @@ void ServerListTest::editDialog()
 
     QCOMPARE(korvix::MessageBox::shown().size(), message ? 1 : 0);
     QCOMPARE(addresses(), (QStringList{expectedAddress, u"192.0.2.1:1"_s}));
-    {
-        const auto& server = servers().at(0);
-        std::lock_guard guard(server->lock);
-        QCOMPARE(server->Prconpw, std::string(message ? "alt2" : "neu"));
-    }
+    QCOMPARE(servers().at(0)->settings().rconPassword, std::string(message ? "alt2" : "neu"));
     QCOMPARE(grid()->model()->index(0, ServerGridModel::HostPort).data().toString(), expectedAddress);
     // Written only at the next save.
     QCOMPARE(savedList(), savedBefore);
@@ -500,7 +488,7 @@ void ServerListTest::deleteServer()
     m_form->selectServer(1);
     trigger(u"Serverlschen1"_s);
     QCOMPARE(addresses(), (QStringList{u"10.0.0.1:28960"_s, u"10.0.0.3:28960"_s}));
-    QCOMPARE(m_form->SelectedIndex(), 1);
+    QCOMPARE(m_form->selectedIndex(), 1);
     QCOMPARE(grid()->model()->rowCount(), 2);
     QCOMPARE(m_services->engine->serverCount(), 2);
     QVERIFY(korvix::MessageBox::shown().isEmpty());
@@ -579,10 +567,8 @@ void ServerListTest::sortByColumn()
                 {"80.0.0.2", 1, "Alpha", 120, 12, "de", true, true},
                 {"10.0.0.3", 1, "zulu", 9, 0, "AT", false, false},
                 {"20.0.0.4", 1, "Gamma", 20, 1, "FR", false, true}});
-    for (std::size_t i = 0; i < servers().count(); ++i) {
-        std::lock_guard guard(servers().at(i)->lock);
-        servers().at(i)->mapname = "mp_" + std::string(1, char('a' + i));
-    }
+    for (std::size_t i = 0; i < servers().count(); ++i)
+        servers().at(i)->update([i](korvix::ServerState& s) { s.status.mapName = "mp_" + std::string(1, char('a' + i)); });
     const auto order = [this] {
         QStringList names;
         for (const QString& address : addresses())
@@ -686,13 +672,13 @@ void ServerListTest::hoverCursorAndSelection()
     QCOMPARE(grid()->cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(2, 4));
-    QCOMPARE(m_form->SelectedIndex(), 2);
+    QCOMPARE(m_form->selectedIndex(), 2);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(1, 4));
-    QCOMPARE(m_form->SelectedIndex(), 1);
+    QCOMPARE(m_form->selectedIndex(), 1);
     // Clicking the current row again selects it again, whatever was selected meanwhile.
     m_form->selectServer(0);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(1, 4));
-    QCOMPARE(m_form->SelectedIndex(), 1);
+    QCOMPARE(m_form->selectedIndex(), 1);
 
     QSignalSpy enter(widget<QAction>(u"Serverbetreten1"_s), &QAction::triggered);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, cellCentre(1, 4));
@@ -708,7 +694,7 @@ void ServerListTest::visibleRowsFollowScrolling()
 
     const auto visible = [this] {
         QSet<int> rows;
-        for (const std::string& entry : m_services->engine->visibleservers.entries())
+        for (const std::string& entry : m_services->engine->visibleServers().entries())
             rows.insert(std::stoi(entry));
         return rows;
     };
@@ -759,12 +745,8 @@ void ServerListTest::gridPainting()
     // Wide enough for every column.
     m_form->setInfoPanelVisible(false);
     QTRY_VERIFY(grid()->viewport()->width() > grid()->columnViewportPosition(ServerGridModel::Hostinfo) + 40);
-    {
-        const auto& server = servers().at(0);
-        std::lock_guard guard(server->lock);
-        server->pswrd = true;
-        server->Prconpw = "x";
-    }
+    servers().at(0)->update([](korvix::ServerState& s) { s.status.passwordProtected = true; });
+    servers().at(0)->setRconPassword("x");
     m_form->selectServer(0);
     sendMouse(grid()->viewport(), QEvent::MouseMove, cellCentre(1, 3), Qt::NoButton, Qt::NoButton);
     m_form->redrawServerGrid();
@@ -826,11 +808,7 @@ void ServerListTest::rowsKeepTheirHeightWhateverTheFonts()
     QApplication::setFont(before);
 
     addServers({{"10.0.0.1", 1, "one", 10, 0, "", true}, {"10.0.0.2", 1, "two", 20, 0, "", true}});
-    {
-        const auto& server = servers().at(0);
-        std::lock_guard guard(server->lock);
-        server->pswrd = true;
-    }
+    servers().at(0)->update([](korvix::ServerState& s) { s.status.passwordProtected = true; });
     m_form->selectServer(1);
     m_form->redrawServerGrid();
     QCOMPARE(grid()->rowHeight(0), 18);
@@ -938,10 +916,10 @@ void ServerListTest::modelTester()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     for (int i = 0; i < 5; ++i) {
-        auto server = std::make_shared<korvix::Server>();
-        server->Pip = "10.0.0." + std::to_string(i);
-        server->P_name = "^1Name" + std::to_string(i);
-        list.append(server);
+        korvix::ServerSettings settings;
+        settings.ip = "10.0.0." + std::to_string(i);
+        settings.name = "^1Name" + std::to_string(i);
+        list.append(std::make_shared<korvix::Server>(settings));
     }
     model.refresh();
     QCOMPARE(model.rowCount(), 5);
@@ -962,9 +940,9 @@ void ServerListTest::modelSignalsAreMinimal()
 {
     korvix::ServerList list;
     for (int i = 0; i < 6; ++i) {
-        auto server = std::make_shared<korvix::Server>();
-        server->Pip = "10.0.0." + std::to_string(i);
-        list.append(server);
+        korvix::ServerSettings settings;
+        settings.ip = "10.0.0." + std::to_string(i);
+        list.append(std::make_shared<korvix::Server>(settings));
     }
     ServerGridModel model(list);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -975,10 +953,8 @@ void ServerListTest::modelSignalsAreMinimal()
     QCOMPARE(changes.count(), 0);
 
     // Runs of changed rows: 1-2 and 4; the model holds its copy until the next refresh.
-    for (const std::size_t i : {1, 2, 4}) {
-        std::lock_guard guard(list.at(i)->lock);
-        list.at(i)->ping = 77;
-    }
+    for (const std::size_t i : {1, 2, 4})
+        list.at(i)->update([](korvix::ServerState& s) { s.status.ping = 77; });
     QCOMPARE(model.index(1, ServerGridModel::Ping).data().toString(), u"0"_s);
     model.refresh();
     QCOMPARE(resets.count(), 0);

@@ -112,11 +112,11 @@ TEST_F(CliQueryTest, PasswordSources)
     ASSERT_TRUE(files::writeAtomically(pwFile, std::string(kPassword) + "\r\nsecond line\n"));
     std::filesystem::create_directories(dir / "data");
     ServerList list;
-    auto saved = std::make_shared<Server>();
-    saved->Pip = "127.0.0.1";
-    saved->Pport = cod2->port();
-    saved->Prconpw = kPassword;
-    list.append(saved);
+    ServerSettings settings;
+    settings.ip = "127.0.0.1";
+    settings.port = cod2->port();
+    settings.rconPassword = kPassword;
+    list.append(std::make_shared<Server>(std::move(settings)));
     ASSERT_TRUE(list.save(dir / "data" / "servers.cfg").ok);
 
     const std::string badEnv = "KORVIX2_RCON_PASSWORD=";

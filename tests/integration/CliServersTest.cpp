@@ -27,13 +27,13 @@ protected:
         std::filesystem::create_directories(dataDir);
         ServerList list;
         for (int i = 0; i < n; ++i) {
-            auto s = std::make_shared<Server>();
-            s->Pip = "192.0.2." + std::to_string(i + 1);
-            s->Pport = 28960 + i;
-            s->P_name = "^1Red \xC4rger " + std::to_string(i);
+            ServerSettings settings;
+            settings.ip = "192.0.2." + std::to_string(i + 1);
+            settings.port = 28960 + i;
+            settings.name = "^1Red \xC4rger " + std::to_string(i);
             if (i == 0)
-                s->Prconpw = "topsecret-rcon";
-            list.append(s);
+                settings.rconPassword = "topsecret-rcon";
+            list.append(std::make_shared<Server>(std::move(settings)));
         }
         ASSERT_TRUE(list.save(std::filesystem::path(dataDir) / "servers.cfg").ok);
     }
@@ -154,7 +154,7 @@ TEST_F(CliServersTest, AddFillsTheProviderFromTheNameService)
     ServerList saved;
     ASSERT_TRUE(saved.load(std::filesystem::path(dataDir) / "servers.cfg").ok);
     ASSERT_EQ(saved.count(), 1u);
-    EXPECT_EQ(saved.at(0)->Pprovider, expected) << "saved with the list";
+    EXPECT_EQ(saved.at(0)->settings().provider, expected) << "saved with the list";
 }
 
 TEST_F(CliServersTest, MaskAndAddr)

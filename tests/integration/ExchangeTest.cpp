@@ -68,11 +68,12 @@ protected:
 
     std::shared_ptr<Server> clientFor(const ts::GameServer& game, std::string password = kPassword)
     {
-        auto s = std::make_shared<Server>();
-        s->Pip = "127.0.0.1";
-        s->Pport = game.port();
-        s->Prconpw = std::move(password);
-        s->online = true;
+        ServerSettings settings;
+        settings.ip = "127.0.0.1";
+        settings.port = game.port();
+        settings.rconPassword = std::move(password);
+        auto s = std::make_shared<Server>(std::move(settings));
+        s->update([](ServerState& st) { st.status.online = true; });
         return s;
     }
 };
@@ -88,23 +89,24 @@ TEST_F(ExchangeTest, StatusQueryOfEachEdition)
     UdpEndpoint endpoint;
     for (std::size_t i = 0; i < games.size(); ++i) {
         auto s = clientFor(*games[i]);
-        s->P_name = "my name";
+        s->update([](ServerState& st) { st.settings.name = "my name"; });
         ASSERT_TRUE(queryStatus(endpoint, *s, 0, fastContext())) << cases[i].codversion;
-        std::lock_guard guard(s->lock);
-        applyStatusVariables(*s);
-        EXPECT_EQ(s->protocol, cases[i].protocol);
-        EXPECT_EQ(s->codversion, cases[i].codversion);
-        EXPECT_EQ(s->P_name, "^1Test ^7Server");
-        EXPECT_EQ(s->mapname, "mp_toujane");
-        EXPECT_EQ(s->gametype, "sd");
-        EXPECT_EQ(s->maxclients, 20);
-        EXPECT_GE(s->ping, 0);
-        EXPECT_LT(s->ping, 999);
-        ASSERT_EQ(s->playerinfo.size(), 2u);
-        EXPECT_EQ(s->playerinfo[0].name, "^1Red^7Fox");
-        EXPECT_EQ(s->playerinfo[1].name, "Some Body");
-        EXPECT_EQ(s->playerinfo[1].score, 17);
-        EXPECT_EQ(s->playerinfo[1].ping, 112);
+        s->update([](ServerState& st) { applyStatusVariables(st); });
+        const ServerState state = s->snapshot();
+        const ServerStatus& st = state.status;
+        EXPECT_EQ(st.protocol, cases[i].protocol);
+        EXPECT_EQ(st.codVersion, cases[i].codversion);
+        EXPECT_EQ(state.settings.name, "^1Test ^7Server");
+        EXPECT_EQ(st.mapName, "mp_toujane");
+        EXPECT_EQ(st.gametype, "sd");
+        EXPECT_EQ(st.maxClients, 20);
+        EXPECT_GE(st.ping, 0);
+        EXPECT_LT(st.ping, 999);
+        ASSERT_EQ(st.statusPlayers.size(), 2u);
+        EXPECT_EQ(st.statusPlayers[0].name, "^1Red^7Fox");
+        EXPECT_EQ(st.statusPlayers[1].name, "Some Body");
+        EXPECT_EQ(st.statusPlayers[1].score, 17);
+        EXPECT_EQ(st.statusPlayers[1].ping, 112);
     }
 }
 
@@ -115,10 +117,11 @@ TEST_F(ExchangeTest, SilentServerIsOfflineWithPing999)
     farm.start();
     UdpEndpoint endpoint;
     auto s = clientFor(game);
-    s->serverinfo = {{"kept", "1"}};
+    s->update([](ServerState& st) { st.status.variables = {{"kept", "1"}}; });
     EXPECT_FALSE(queryStatus(endpoint, *s, 0, fastContext()));
-    EXPECT_EQ(s->ping, 999);
-    EXPECT_EQ(s->serverinfo.size(), 1u) << "the last known variables stay";
+    const ServerStatus st = s->snapshot().status;
+    EXPECT_EQ(st.ping, 999);
+    EXPECT_EQ(st.variables.size(), 1u) << "the last known variables stay";
 }
 
 // A raw socket that answers getstatus with a valid reply sent from another socket (another port).
@@ -132,9 +135,10 @@ TEST_F(ExchangeTest, StatusReplyFromAnotherPortIsNotTaken)
     ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     socklen_t len = sizeof addr;
     ::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
-    auto s = std::make_shared<Server>();
-    s->Pip = "127.0.0.1";
-    s->Pport = ntohs(addr.sin_port);
+    ServerSettings settings;
+    settings.ip = "127.0.0.1";
+    settings.port = ntohs(addr.sin_port);
+    auto s = std::make_shared<Server>(std::move(settings));
     auto answered = std::async(std::launch::async, [&] {
         char buf[100];
         sockaddr_in from{};
@@ -147,7 +151,7 @@ TEST_F(ExchangeTest, StatusReplyFromAnotherPortIsNotTaken)
     UdpEndpoint endpoint;
     EXPECT_FALSE(queryStatus(endpoint, *s, 0, fastContext()));
     EXPECT_TRUE(answered.get());
-    EXPECT_TRUE(s->serverinfo.empty());
+    EXPECT_TRUE(s->read([](const ServerState& st) { return st.status.variables.empty(); }));
     ::close(server);
     ::close(other);
 }
@@ -184,7 +188,7 @@ TEST_F(ExchangeTest, StatusQueryEndsWhileAnotherPeerKeepsSending)
     noise.join();
     ::close(noisy);
     EXPECT_TRUE(online);
-    EXPECT_EQ(serverVariable(s->serverinfo, "sv_hostname"), "^1Test ^7Server") << "the noise is not taken";
+    EXPECT_EQ(serverVariable(s->snapshot().status.variables, "sv_hostname"), "^1Test ^7Server") << "the noise is not taken";
     EXPECT_LT(took, 2s) << "the drain after the reply is bounded";
 }
 
@@ -195,13 +199,13 @@ TEST_F(ExchangeTest, PacingKeepsSixHundredMillisecondsBetweenExchanges)
     UdpEndpoint endpoint;
     auto s = clientFor(game);
     ExchangeContext context; // the real pacing
-    ASSERT_FALSE(sendRconCommand(endpoint, *s, 0, "say one", context).empty());
-    Clock::time_point recorded;
-    {
-        std::lock_guard guard(s->lock);
-        recorded = s->lastexchange;
-    }
-    ASSERT_FALSE(sendRconCommand(endpoint, *s, 0, "say two", context).empty());
+    const ExchangeReply one = sendRconCommand(endpoint, *s, 0, "say one", context);
+    ASSERT_TRUE(one.answered());
+    ASSERT_FALSE(one.text.empty());
+    const Clock::time_point recorded = s->read([](const ServerState& st) { return st.status.lastExchange; });
+    const ExchangeReply two = sendRconCommand(endpoint, *s, 0, "say two", context);
+    ASSERT_TRUE(two.answered());
+    ASSERT_FALSE(two.text.empty());
     const auto log = game.rconLog();
     ASSERT_EQ(log.size(), 2u);
     // Counted from the moment the first exchange was recorded, which is what the pacing waits from.
@@ -217,15 +221,21 @@ TEST_F(ExchangeTest, DeadServerGetsEveryAttemptAndOfflineServerNone)
     farm.start();
     UdpEndpoint endpoint;
     auto s = clientFor(game);
-    EXPECT_TRUE(sendRconCommand(endpoint, *s, 0, "status", fastContext()).empty());
+    const ExchangeReply silent = sendRconCommand(endpoint, *s, 0, "status", fastContext());
+    EXPECT_EQ(silent.outcome, ExchangeOutcome::Timeout);
+    EXPECT_TRUE(silent.text.empty());
     EXPECT_TRUE(game.waitForDatagramCount(22, 1s));
     EXPECT_EQ(game.datagramCount(), 22u);
 
-    s->online = false;
-    EXPECT_TRUE(sendRconCommand(endpoint, *s, 0, "status", fastContext()).empty());
-    s->online = true;
-    s->Prconpw.clear();
-    EXPECT_TRUE(sendRconCommand(endpoint, *s, 0, "status", fastContext()).empty());
+    s->update([](ServerState& st) { st.status.online = false; });
+    const ExchangeReply offline = sendRconCommand(endpoint, *s, 0, "status", fastContext());
+    EXPECT_EQ(offline.outcome, ExchangeOutcome::Offline);
+    EXPECT_TRUE(offline.text.empty());
+    s->update([](ServerState& st) { st.status.online = true; });
+    s->setRconPassword("");
+    const ExchangeReply noPassword = sendRconCommand(endpoint, *s, 0, "status", fastContext());
+    EXPECT_EQ(noPassword.outcome, ExchangeOutcome::NoPassword);
+    EXPECT_TRUE(noPassword.text.empty());
     EXPECT_FALSE(game.waitForDatagramCount(23, 100ms)) << "offline or password-less servers get nothing";
 }
 
@@ -237,7 +247,7 @@ TEST_F(ExchangeTest, AbortEndsOnlyTheSelectedServersRetries)
     other.setSilent(true);
     farm.start();
     ExchangeControl control;
-    control.SelectedIndex = 0;
+    control.selectedIndex = 0;
     ExchangeContext context = fastContext(&control);
     auto a = clientFor(selected);
     auto b = clientFor(other);
@@ -250,9 +260,13 @@ TEST_F(ExchangeTest, AbortEndsOnlyTheSelectedServersRetries)
         return sendRconCommand(e, *b, 1, "status", context);
     });
     ASSERT_TRUE(selected.waitForDatagramCount(3, 2s));
-    control.abortflag = true;
-    EXPECT_TRUE(first.get().empty());
-    EXPECT_TRUE(second.get().empty());
+    control.abortFlag = true;
+    const ExchangeReply aborted = first.get();
+    const ExchangeReply timedOut = second.get();
+    EXPECT_EQ(aborted.outcome, ExchangeOutcome::Aborted);
+    EXPECT_TRUE(aborted.text.empty());
+    EXPECT_EQ(timedOut.outcome, ExchangeOutcome::Timeout);
+    EXPECT_TRUE(timedOut.text.empty());
     EXPECT_LT(selected.datagramCount(), 22u);
     EXPECT_EQ(other.datagramCount(), 22u);
 }
@@ -269,11 +283,12 @@ TEST_F(ExchangeTest, WrongPasswordReturnsTheServersComplaint)
     UdpEndpoint endpoint;
     for (std::size_t i = 0; i < games.size(); ++i) {
         auto s = clientFor(*games[i], "wrong");
-        const std::string reply = sendRconCommand(endpoint, *s, 0, "status", fastContext());
-        EXPECT_EQ(reply.substr(0, 10), "\xFF\xFF\xFF\xFFprint\n");
-        EXPECT_NE(reply.find(cases[i].complaint), std::string::npos) << reply;
+        const ExchangeReply reply = sendRconCommand(endpoint, *s, 0, "status", fastContext());
+        EXPECT_TRUE(reply.answered());
+        EXPECT_EQ(reply.text.substr(0, 10), "\xFF\xFF\xFF\xFFprint\n");
+        EXPECT_NE(reply.text.find(cases[i].complaint), std::string::npos) << reply.text;
         Server& server = *s;
-        EXPECT_FALSE(Status(endpoint, server, 0, fastContext()));
+        EXPECT_FALSE(fetchRconStatus(endpoint, server, 0, fastContext()));
     }
 }
 
@@ -296,9 +311,10 @@ TEST_F(ExchangeTest, SpoofedReplyFromAnotherPortIsIgnored)
     const std::string forged = "\xFF\xFF\xFF\xFFprint\nforged";
     ASSERT_GT(::sendto(spoofer, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     ::close(spoofer);
-    const std::string got = reply.get();
-    EXPECT_EQ(got.find("forged"), std::string::npos);
-    EXPECT_EQ(got.substr(0, 10), "\xFF\xFF\xFF\xFFprint\n");
+    const ExchangeReply got = reply.get();
+    EXPECT_TRUE(got.answered());
+    EXPECT_EQ(got.text.find("forged"), std::string::npos);
+    EXPECT_EQ(got.text.substr(0, 10), "\xFF\xFF\xFF\xFFprint\n");
     EXPECT_EQ(game.rconLog().size(), 1u) << "the real reply was taken within the first attempt";
 }
 
@@ -318,18 +334,18 @@ TEST_F(ExchangeTest, RconStatusTableInReorderedDatagrams)
     farm.start();
     UdpEndpoint endpoint;
     auto s = clientFor(game);
-    ASSERT_TRUE(Status(endpoint, *s, 0, fastContext()));
-    std::lock_guard guard(s->lock);
-    ASSERT_EQ(s->statusinfo.size(), 14u);
-    EXPECT_EQ(s->statusinfo[0].name, "^1Red^7Fox");
-    EXPECT_EQ(s->statusinfo[1].guid, "421337");
-    EXPECT_EQ(s->statusinfo[1].name, "Some Body");
+    ASSERT_TRUE(fetchRconStatus(endpoint, *s, 0, fastContext()));
+    const RconPlayers table = s->read([](const ServerState& st) { return st.status.rconPlayers; });
+    ASSERT_EQ(table.size(), 14u);
+    EXPECT_EQ(table[0].name, "^1Red^7Fox");
+    EXPECT_EQ(table[1].guid, "421337");
+    EXPECT_EQ(table[1].name, "Some Body");
     for (std::size_t i = 2; i < 14; ++i) {
         const int n = static_cast<int>(i) - 2;
-        EXPECT_EQ(s->statusinfo[i].name, "^" + std::to_string(n % 10) + "Player " + std::to_string(n));
-        EXPECT_EQ(s->statusinfo[i].ping, 30 + n);
-        EXPECT_EQ(s->statusinfo[i].guid, std::to_string(100000 + n));
-        EXPECT_EQ(s->statusinfo[i].rate, 25000);
+        EXPECT_EQ(table[i].name, "^" + std::to_string(n % 10) + "Player " + std::to_string(n));
+        EXPECT_EQ(table[i].ping, 30 + n);
+        EXPECT_EQ(table[i].guid, std::to_string(100000 + n));
+        EXPECT_EQ(table[i].rate, 25000);
     }
 }
 
@@ -348,13 +364,13 @@ TEST_F(ExchangeTest, MapListVariablesAndConfigFiles)
     for (auto* game : games) {
         auto s = clientFor(*game);
         ASSERT_TRUE(queryStatus(endpoint, *s, 0, fastContext()));
-        {
-            std::lock_guard guard(s->lock);
-            applyStatusVariables(*s);
-        }
+        s->update([](ServerState& st) { applyStatusVariables(st); });
         std::vector<std::string> maps;
-        ASSERT_TRUE(fetchMapList(endpoint, *s, 0, maps, fastContext())) << s->codversion;
+        ASSERT_TRUE(fetchMapList(endpoint, *s, 0, maps, fastContext()))
+            << s->read([](const ServerState& st) { return st.status.codVersion; });
         ASSERT_FALSE(maps.empty());
+        EXPECT_TRUE(s->read([](const ServerState& st) { return st.status.mapList.empty(); }))
+            << "only the caller's list is filled";
         const auto& stock = ts::stockMaps(game->edition());
         for (const auto& m : maps)
             EXPECT_NE(std::find(stock.begin(), stock.end(), m), stock.end()) << m;

@@ -58,12 +58,12 @@ protected:
             for (int p = 0; p < players; ++p)
                 c.players.push_back(player("P" + std::to_string(i) + "x" + std::to_string(p)));
             auto& game = farm.addServer(c);
-            auto s = std::make_shared<Server>();
-            s->Pip = "127.0.0.1";
-            s->Pport = game.port();
+            ServerSettings settings;
+            settings.ip = "127.0.0.1";
+            settings.port = game.port();
             if (rcon)
-                s->Prconpw = kPassword;
-            servers.append(s);
+                settings.rconPassword = kPassword;
+            servers.append(std::make_shared<Server>(std::move(settings)));
         }
     }
 
@@ -80,7 +80,7 @@ protected:
         std::vector<int> all;
         for (std::size_t i = 0; i < servers.count(); ++i)
             all.push_back(static_cast<int>(i));
-        engine->visibleservers.assign(all);
+        engine->visibleServers().assign(all);
     }
 
     std::vector<std::string> commandsOf(int server) const
@@ -105,7 +105,7 @@ TEST_F(PollingEngineTest, AllVisiblePollsTheFirst59InTextOrderEachEveryCycle)
     startEngine(timing);
     showAll();
     engine->fillPollSlots(PollPolicy::AllVisible);
-    const auto entries = engine->visibleservers.entries();
+    const auto entries = engine->visibleServers().entries();
     ASSERT_EQ(entries.size(), 70u);
     EXPECT_EQ(entries[1], "1");
     EXPECT_EQ(entries[2], "10") << "sorted as text";
@@ -132,10 +132,9 @@ TEST_F(PollingEngineTest, AllVisiblePollsTheFirst59InTextOrderEachEveryCycle)
         }
     }
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto s = servers.at(std::stoul(entries[i]));
-        std::lock_guard guard(s->lock);
-        EXPECT_TRUE(s->online);
-        EXPECT_EQ(s->P_name, "Server " + entries[i]);
+        const ServerState st = servers.at(std::stoul(entries[i]))->snapshot();
+        EXPECT_TRUE(st.status.online);
+        EXPECT_EQ(st.settings.name, "Server " + entries[i]);
     }
 }
 
@@ -159,7 +158,7 @@ TEST_F(PollingEngineTest, SelectedOnlyAndTwoAtATime)
 
     // No policy chosen: the slots stay as they were.
     engine->fillPollSlots(PollPolicy::None);
-    EXPECT_EQ(engine->pollslots[1].load(), PollingEngine::kRotation);
+    EXPECT_EQ(engine->pollSlot(1), PollingEngine::kRotation);
 }
 
 TEST_F(PollingEngineTest, RotationChoiceRules)
@@ -193,11 +192,10 @@ TEST_F(PollingEngineTest, NewPlayerNameFetchesTheRconTableOnce)
     EXPECT_EQ(count(cmds, "status"), 1) << "one fetch for the first names, none for unchanged ones";
     EXPECT_EQ(count(cmds, "dir maps/mp"), 1);
     {
-        const auto s = servers.at(0);
-        std::lock_guard guard(s->lock);
-        ASSERT_EQ(s->statusinfoaddon.size(), 2u);
-        EXPECT_EQ(s->statusinfoaddon[0].guid, std::to_string(100000 + 4));
-        EXPECT_FALSE(s->maplist.empty());
+        const ServerStatus st = servers.at(0)->snapshot().status;
+        ASSERT_EQ(st.players.size(), 2u);
+        EXPECT_EQ(st.players[0].guid, std::to_string(100000 + 4));
+        EXPECT_FALSE(st.mapList.empty());
     }
     game.addPlayer(player("Newcomer"));
     const auto before = game.getstatusCount();
@@ -205,8 +203,7 @@ TEST_F(PollingEngineTest, NewPlayerNameFetchesTheRconTableOnce)
     cmds = commandsOf(0);
     EXPECT_EQ(count(cmds, "status"), 2);
     const auto s = servers.at(0);
-    std::lock_guard guard(s->lock);
-    EXPECT_EQ(s->statusinfoaddon.size(), 3u);
+    EXPECT_EQ(s->read([](const ServerState& st) { return st.status.players.size(); }), 3u);
 }
 
 TEST_F(PollingEngineTest, ServerBackOnlineGetsItsMapListAgain)
@@ -221,11 +218,8 @@ TEST_F(PollingEngineTest, ServerBackOnlineGetsItsMapListAgain)
     const auto s = servers.at(0);
     const auto wentOffline = [&] {
         for (int i = 0; i < 100; ++i) {
-            {
-                std::lock_guard guard(s->lock);
-                if (!s->online && s->ping == 999)
-                    return true;
-            }
+            if (s->read([](const ServerState& st) { return !st.status.online && st.status.ping == 999; }))
+                return true;
             std::this_thread::sleep_for(50ms);
         }
         return false;
@@ -268,8 +262,9 @@ TEST_F(PollingEngineTest, QueuedCommandsArriveInOrderWithThePause)
     servers.append(bare);
     engine->publish(servers);
     engine->queueCommand(2, "say x");
-    std::lock_guard guard(bare->lock);
-    EXPECT_TRUE(bare->commands.empty());
+    EXPECT_TRUE(bare->takeCommands().empty());
+    EXPECT_FALSE(bare->queueCommand("say x"));
+    EXPECT_TRUE(bare->takeCommands().empty());
 }
 
 TEST_F(PollingEngineTest, StopEndsWhileTheNameServiceHangs)
@@ -328,6 +323,7 @@ TEST_F(PollingEngineTest, PausedProgramSendsNothing)
     engine->fillPollSlots(PollPolicy::AllVisible);
     ASSERT_TRUE(farm.server(0).waitForGetstatusCount(1, 3s));
     engine->setPaused(true);
+    EXPECT_TRUE(engine->isPaused());
     // Cycles that were running when the pause came may finish.
     for (int i = 0; i < 200 && engine->busyWorkers() > 0; ++i)
         std::this_thread::sleep_for(20ms);
@@ -338,6 +334,7 @@ TEST_F(PollingEngineTest, PausedProgramSendsNothing)
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_FALSE(farm.server(i).waitForDatagramCount(counts[i] + 1, 1s)) << i;
     engine->setPaused(false);
+    EXPECT_FALSE(engine->isPaused());
     EXPECT_TRUE(farm.server(0).waitForDatagramCount(counts[0] + 1, 3s));
 }
 

@@ -63,11 +63,11 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
 
     ServerList servers;
     auto makeServer = [&](std::size_t i) {
-        auto s = std::make_shared<Server>();
-        s->Pip = "127.0.0.1";
-        s->Pport = ports[i % ports.size()];
-        s->Prconpw = "pw";
-        return s;
+        ServerSettings settings;
+        settings.ip = "127.0.0.1";
+        settings.port = ports[i % ports.size()];
+        settings.rconPassword = "pw";
+        return std::make_shared<Server>(std::move(settings));
     };
     for (std::size_t i = 0; i < 60; ++i)
         servers.append(makeServer(i));
@@ -107,14 +107,18 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
         std::vector<int> visible;
         for (int i = 0; i < std::min(n, 70); ++i)
             visible.push_back(i);
-        engine.visibleservers.assign(visible);
+        engine.visibleServers().assign(visible);
         engine.fillPollSlots(++ticks % 3 == 0 ? PollPolicy::TwoAtATime : PollPolicy::AllVisible);
         // What the window reads on each tick.
         for (std::size_t i = 0; i < servers.count(); ++i) {
             const auto& s = servers.at(i);
-            std::lock_guard guard(s->lock);
-            volatile std::size_t rows = s->statusinfoaddon.size() + s->serverinfo.size() + s->maplist.size();
+            volatile std::size_t rows = s->read([](const ServerState& st) {
+                return st.status.players.size() + st.status.variables.size() + st.status.mapList.size();
+            });
             (void)rows;
+            const ServerState copy = s->snapshot();
+            volatile std::size_t names = copy.settings.name.size() + copy.status.statusPlayers.size();
+            (void)names;
         }
         guids.records();
         // Saving reads the names the workers write.
@@ -128,8 +132,7 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
 
     std::size_t online = 0;
     for (std::size_t i = 0; i < servers.count(); ++i) {
-        std::lock_guard guard(servers.at(i)->lock);
-        online += servers.at(i)->online ? 1 : 0;
+        online += servers.at(i)->read([](const ServerState& st) { return st.status.online; }) ? 1 : 0;
     }
     EXPECT_GT(online, 0u);
     EXPECT_GT(guids.count(), 0u);

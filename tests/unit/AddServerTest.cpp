@@ -38,7 +38,7 @@ TEST(AddServerTest, NewServerGoesToTheTopWithCountryAndProviderAndIsSaved)
     ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFF, "ZZ", "Unknown"}, {(43LL << 24), (44LL << 24) - 1, "KR", "South Korea"}}));
     ServerList servers;
     auto old = std::make_shared<Server>();
-    old->Pip = "9.9.9.9";
+    old->update([](ServerState& st) { st.settings.ip = "9.9.9.9"; });
     servers.append(old);
     std::string lookedUp;
     AddServerContext context{&ranges, [&](const std::string& ip) { lookedUp = ip; return std::string("host.example"); },
@@ -48,20 +48,20 @@ TEST(AddServerTest, NewServerGoesToTheTopWithCountryAndProviderAndIsSaved)
     ASSERT_TRUE(result.added);
     EXPECT_TRUE(result.saved.ok);
     ASSERT_EQ(servers.count(), 2u);
-    const Server& s = *servers.at(0);
-    EXPECT_EQ(s.Pip, "43.23.55.100");
-    EXPECT_EQ(s.Pport, 23445);
-    EXPECT_EQ(s.Prconpw, "pw");
-    EXPECT_EQ(s.Pcountrycode, "KR") << "stored as the range has it";
-    EXPECT_EQ(s.Pcountry, "South Korea");
-    EXPECT_EQ(s.Pprovider, "host.example");
+    const ServerSettings s = servers.at(0)->settings();
+    EXPECT_EQ(s.ip, "43.23.55.100");
+    EXPECT_EQ(s.port, 23445);
+    EXPECT_EQ(s.rconPassword, "pw");
+    EXPECT_EQ(s.countryCode, "KR") << "stored as the range has it";
+    EXPECT_EQ(s.country, "South Korea");
+    EXPECT_EQ(s.provider, "host.example");
     EXPECT_EQ(lookedUp, "43.23.55.100");
-    EXPECT_EQ(servers.at(1)->Pip, "9.9.9.9");
+    EXPECT_EQ(servers.at(1)->settings().ip, "9.9.9.9");
 
     ServerList reloaded;
     ASSERT_TRUE(reloaded.load(dir / "servers.cfg").ok);
     ASSERT_EQ(reloaded.count(), 2u);
-    EXPECT_EQ(reloaded.at(0)->Pip, "43.23.55.100");
+    EXPECT_EQ(reloaded.at(0)->settings().ip, "43.23.55.100");
 
     // The same address again is added again; text without one changes nothing.
     EXPECT_TRUE(addServerFromText(servers, "43.23.55.100:23445", "", context).added);

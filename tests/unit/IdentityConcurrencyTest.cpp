@@ -31,22 +31,21 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
         workers.emplace_back([&, s] {
             Server& server = *servers[s];
             for (int round = 0; round < 300; ++round) {
-                {
-                    std::lock_guard guard(server.lock);
-                    server.playerinfo.clear();
-                    server.statusinfo.clear();
+                server.update([round, s](ServerState& st) {
+                    st.status.statusPlayers.clear();
+                    st.status.rconPlayers.clear();
                     for (int p = 0; p < 8; ++p) {
                         const int id = 100000 + (round * 8 + p) % 500;
                         const std::string name = "P" + std::to_string(id) + "-" + std::to_string(s);
-                        server.playerinfo.push_back({name, 10, p});
+                        st.status.statusPlayers.push_back({name, 10, p});
                         RconPlayer r;
                         r.num = p;
                         r.name = name;
                         r.guid = std::to_string(id);
                         r.address = "198.51.100." + std::to_string(p) + ":28960";
-                        server.statusinfo.push_back(r);
+                        st.status.rconPlayers.push_back(r);
                     }
-                }
+                });
                 mergeStatusPlayers(server);
                 mergeRconPlayers(server, lookups);
             }
@@ -59,9 +58,10 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
                 seen += r.PlayerName.size();
             guids.setNameForGuid(100007, "Renamed");
             for (auto& server : servers) {
-                std::lock_guard guard(server->lock);
-                for (const auto& row : server->statusinfoaddon)
-                    seen += row.guidname.size();
+                server->read([&seen](const ServerState& st) {
+                    for (const auto& row : st.status.players)
+                        seen += row.guidname.size();
+                });
             }
         }
     });
@@ -73,7 +73,7 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
     EXPECT_EQ(guids.count(), 500u) << "every GUID recorded exactly once";
     EXPECT_EQ(guids.nameForGuid(100007, ""), "Renamed");
     for (const auto& server : servers)
-        EXPECT_EQ(server->statusinfoaddon.size(), 8u);
+        EXPECT_EQ(server->read([](const ServerState& st) { return st.status.players.size(); }), 8u);
     EXPECT_GT(seen, 0u);
 }
 

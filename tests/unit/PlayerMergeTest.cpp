@@ -34,7 +34,7 @@ RconPlayer row(int num, std::string name, std::string guid, std::string address)
 std::vector<std::string> names(const Server& s)
 {
     std::vector<std::string> out;
-    for (const auto& r : s.statusinfoaddon)
+    for (const auto& r : s.snapshot().status.players)
         out.push_back(r.name);
     return out;
 }
@@ -47,6 +47,19 @@ protected:
     IpRanges ranges;
     int providerCalls = 0;
     PlayerLookups lookups;
+
+    void setStatusPlayers(StatusPlayers list)
+    {
+        server.update([&list](ServerState& st) { st.status.statusPlayers = std::move(list); });
+    }
+    void addRconRow(RconPlayer r)
+    {
+        server.update([&r](ServerState& st) { st.status.rconPlayers.push_back(std::move(r)); });
+    }
+    MergedPlayers merged() const
+    {
+        return server.read([](const ServerState& st) { return st.status.players; });
+    }
 
     void SetUp() override
     {
@@ -63,35 +76,36 @@ protected:
 
 TEST_F(PlayerMergeTest, NewNamesAreReportedOnce)
 {
-    server.playerinfo = {p("A", 1, 10), p("B", 2, 20)};
+    setStatusPlayers({p("A", 1, 10), p("B", 2, 20)});
     EXPECT_TRUE(mergeStatusPlayers(server));
     EXPECT_FALSE(mergeStatusPlayers(server));
-    server.playerinfo = {p("B", 5, 30), p("C", 0, 999)};
+    setStatusPlayers({p("B", 5, 30), p("C", 0, 999)});
     EXPECT_TRUE(mergeStatusPlayers(server));
     EXPECT_EQ(names(server), (std::vector<std::string>{"B", "C"})) << "A left; C is appended at the end";
-    EXPECT_EQ(server.statusinfoaddon[0].score, 5);
-    EXPECT_EQ(server.statusinfoaddon[0].ping, 30);
+    EXPECT_EQ(merged()[0].score, 5);
+    EXPECT_EQ(merged()[0].ping, 30);
 }
 
 TEST_F(PlayerMergeTest, DuplicateNamesShareOneRow)
 {
-    server.playerinfo = {p("Twin", 1, 10), p("Twin", 7, 70)};
+    setStatusPlayers({p("Twin", 1, 10), p("Twin", 7, 70)});
     EXPECT_TRUE(mergeStatusPlayers(server));
-    ASSERT_EQ(server.statusinfoaddon.size(), 1u) << "the first creates the row, the second updates it";
-    EXPECT_EQ(server.statusinfoaddon[0].score, 7);
+    ASSERT_EQ(merged().size(), 1u) << "the first creates the row, the second updates it";
+    EXPECT_EQ(merged()[0].score, 7);
     EXPECT_FALSE(mergeStatusPlayers(server));
-    EXPECT_EQ(server.statusinfoaddon.size(), 1u);
+    EXPECT_EQ(merged().size(), 1u);
 }
 
 TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
 {
-    server.playerinfo = {p("^1Red", 3, 40)};
+    setStatusPlayers({p("^1Red", 3, 40)});
     mergeStatusPlayers(server);
-    server.statusinfo.push_back(row(0, "^1Red", "421337", "192.0.2.10:28960"));
-    server.statusinfo.push_back(row(4, "Rcon Only", "0", "bot"));
+    addRconRow(row(0, "^1Red", "421337", "192.0.2.10:28960"));
+    addRconRow(row(4, "Rcon Only", "0", "bot"));
     mergeRconPlayers(server, lookups);
-    ASSERT_EQ(server.statusinfoaddon.size(), 2u);
-    const auto& red = server.statusinfoaddon[0];
+    ASSERT_EQ(merged().size(), 2u);
+    const MergedPlayers rows = merged();
+    const auto& red = rows[0];
     EXPECT_EQ(red.num, 0);
     EXPECT_EQ(red.guid, "421337");
     EXPECT_EQ(red.ip, "192.0.2.10");
@@ -100,7 +114,7 @@ TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
     EXPECT_EQ(red.provider, "host-192.0.2.10");
     EXPECT_EQ(red.guidname, "") << "a first sighting answers empty";
     EXPECT_EQ(guids.nameForGuid(421337, ""), "^1Red");
-    const auto& bot = server.statusinfoaddon[1];
+    const auto& bot = rows[1];
     EXPECT_EQ(bot.ip, "") << "an address without a colon has no host part";
     EXPECT_EQ(bot.countrycode, "") << "no range lookup without an ip";
     EXPECT_EQ(bot.provider, "?") << "the provider lookup is made anyway";
@@ -109,7 +123,7 @@ TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
     const int calls = providerCalls;
     mergeRconPlayers(server, lookups);
     EXPECT_EQ(providerCalls, calls);
-    EXPECT_EQ(server.statusinfoaddon[0].guidname, "^1Red");
+    EXPECT_EQ(merged()[0].guidname, "^1Red");
 
     // The rcon-only client goes with the next status reply that does not list him.
     EXPECT_FALSE(mergeStatusPlayers(server));
@@ -118,11 +132,11 @@ TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
 
 TEST_F(PlayerMergeTest, AddressOutsideEveryRangeGetsRecordZero)
 {
-    server.statusinfo.push_back(row(1, "Far", "0", "203.0.113.5:28960"));
+    addRconRow(row(1, "Far", "0", "203.0.113.5:28960"));
     mergeRconPlayers(server, lookups);
-    ASSERT_EQ(server.statusinfoaddon.size(), 1u);
-    EXPECT_EQ(server.statusinfoaddon[0].countrycode, "zz");
-    EXPECT_EQ(server.statusinfoaddon[0].countryname, "Unknown");
+    ASSERT_EQ(merged().size(), 1u);
+    EXPECT_EQ(merged()[0].countrycode, "zz");
+    EXPECT_EQ(merged()[0].countryname, "Unknown");
 }
 
 TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
@@ -140,11 +154,11 @@ TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
         });
     };
     for (int i = 0; i < 5; ++i)
-        server.statusinfo.push_back(row(i, "P" + std::to_string(i), "0", "192.0.2." + std::to_string(i) + ":28960"));
+        addRconRow(row(i, "P" + std::to_string(i), "0", "192.0.2." + std::to_string(i) + ":28960"));
     mergeRconPlayers(server, lookups);
     EXPECT_EQ(started.load(), 1) << "no lookup starts once the program ends";
-    ASSERT_EQ(server.statusinfoaddon.size(), 5u) << "the merge itself still completes";
-    EXPECT_EQ(server.statusinfoaddon[0].provider, "?");
+    ASSERT_EQ(merged().size(), 5u) << "the merge itself still completes";
+    EXPECT_EQ(merged()[0].provider, "?");
 }
 
 TEST(ReverseLookupTest, AnswersGiveUpOnTimeoutOrCancel)

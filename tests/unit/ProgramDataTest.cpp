@@ -30,9 +30,9 @@ protected:
     {
         ServerList list;
         for (int i = 0; i < n; ++i) {
-            auto s = std::make_shared<Server>();
-            s->Pip = "10.0.0." + std::to_string(i);
-            list.append(s);
+            ServerSettings settings;
+            settings.ip = "10.0.0." + std::to_string(i);
+            list.append(std::make_shared<Server>(std::move(settings)));
         }
         ASSERT_TRUE(list.save(dir / "data" / "servers.cfg").ok);
     }
@@ -80,7 +80,7 @@ TEST_F(ProgramDataTest, AutosaveWritesChangesAfterTheDelay)
     const auto before = *files::readAll(dir / "data" / "servers.cfg");
 
     auto added = std::make_shared<Server>();
-    added->Pip = "192.0.2.1";
+    added->update([](ServerState& st) { st.settings.ip = "192.0.2.1"; });
     data.servers.append(added);
     data.guids.nameForGuid(123456, "Someone");
     data.autosaveIfDue(t0 + std::chrono::seconds(1), delay);
@@ -96,15 +96,12 @@ TEST_F(ProgramDataTest, AutosaveWritesChangesAfterTheDelay)
     EXPECT_EQ(guids.count(), 1u);
 
     // A name the servers report is a change too.
-    {
-        std::lock_guard guard(added->lock);
-        added->P_name = "Reported name";
-    }
+    added->update([](ServerState& st) { st.settings.name = "Reported name"; });
     const auto t1 = t0 + std::chrono::minutes(10);
     data.autosaveIfDue(t1, delay);
     data.autosaveIfDue(t1 + delay, delay);
     ASSERT_TRUE(reloaded.load(dir / "data" / "servers.cfg").ok);
-    EXPECT_EQ(reloaded.at(1)->P_name, "Reported name");
+    EXPECT_EQ(reloaded.at(1)->settings().name, "Reported name");
 }
 
 TEST_F(ProgramDataTest, ExitSavesEachFileEvenWhenTheOtherFails)

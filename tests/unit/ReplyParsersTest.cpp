@@ -158,63 +158,63 @@ class StatusToServerTest : public ::testing::Test
 protected:
     void take(std::string_view text)
     {
-        parseServerVariables(text, server.serverinfo);
+        parseServerVariables(text, server.status.variables);
         applyStatusVariables(server);
     }
-    Server server;
+    ServerState server;
 };
 
 TEST_F(StatusToServerTest, TakesTheVariablesTheProgramUses)
 {
-    server.P_name = "my name";
+    server.settings.name = "my name";
     take("\\protocol\\118\\sv_hostname\\^1Red\\g_gametype\\sd\\mapname\\mp_toujane\\pswrd\\1\\scr_killcam\\1"
          "\\scr_friendlyfire\\0\\SV_PUNKBUSTER\\1\\sv_voice\\01\\g_antilag\\1\\sv_maxclients\\20\n");
-    EXPECT_EQ(server.protocol, 118);
-    EXPECT_EQ(server.codversion, "COD2");
-    EXPECT_EQ(server.P_name, "^1Red");
-    EXPECT_EQ(server.gametype, "sd");
-    EXPECT_EQ(server.mapname, "mp_toujane");
-    EXPECT_TRUE(server.pswrd);
-    EXPECT_TRUE(server.killcam);
-    EXPECT_FALSE(server.friendlyfire);
-    EXPECT_TRUE(server.punkbuster);
-    EXPECT_FALSE(server.voice);
-    EXPECT_TRUE(server.antilag);
-    EXPECT_EQ(server.maxclients, 20);
+    EXPECT_EQ(server.status.protocol, 118);
+    EXPECT_EQ(server.status.codVersion, "COD2");
+    EXPECT_EQ(server.settings.name, "^1Red");
+    EXPECT_EQ(server.status.gametype, "sd");
+    EXPECT_EQ(server.status.mapName, "mp_toujane");
+    EXPECT_TRUE(server.status.passwordProtected);
+    EXPECT_TRUE(server.status.killcam);
+    EXPECT_FALSE(server.status.friendlyFire);
+    EXPECT_TRUE(server.status.punkBuster);
+    EXPECT_FALSE(server.status.voice);
+    EXPECT_TRUE(server.status.antilag);
+    EXPECT_EQ(server.status.maxClients, 20);
 
     take("\\protocol\\116\\sv_maxclients\\lots\n");
-    EXPECT_EQ(server.protocol, 116);
-    EXPECT_EQ(server.codversion, "COD2");
-    EXPECT_EQ(server.P_name, "^1Red");
-    EXPECT_EQ(server.maxclients, 0);
-    EXPECT_FALSE(server.pswrd);
-    EXPECT_FALSE(server.antilag);
-    EXPECT_EQ(server.mapname, "");
+    EXPECT_EQ(server.status.protocol, 116);
+    EXPECT_EQ(server.status.codVersion, "COD2");
+    EXPECT_EQ(server.settings.name, "^1Red");
+    EXPECT_EQ(server.status.maxClients, 0);
+    EXPECT_FALSE(server.status.passwordProtected);
+    EXPECT_FALSE(server.status.antilag);
+    EXPECT_EQ(server.status.mapName, "");
 }
 
 TEST_F(StatusToServerTest, MissingProtocolMeansCallOfDuty)
 {
-    server.codversion = "COD2";
+    server.status.codVersion = "COD2";
     take("\\sv_hostname\\x\n");
-    EXPECT_EQ(server.protocol, 0);
-    EXPECT_EQ(server.codversion, "COD1");
+    EXPECT_EQ(server.status.protocol, 0);
+    EXPECT_EQ(server.status.codVersion, "COD1");
     take("\\protocol\\abc\n");
-    EXPECT_EQ(server.codversion, "COD1");
+    EXPECT_EQ(server.status.codVersion, "COD1");
     take("\\protocol\\22\n");
-    EXPECT_EQ(server.codversion, "COD1UO");
+    EXPECT_EQ(server.status.codVersion, "COD1UO");
 }
 
 TEST_F(StatusToServerTest, TextsAreCut)
 {
-    server.P_name = "my name";
+    server.settings.name = "my name";
     take("\\sv_hostname\\\\g_gametype\\ctfb\n");
-    EXPECT_EQ(server.P_name, "my name");
-    EXPECT_EQ(server.gametype, "ctfb");
+    EXPECT_EQ(server.settings.name, "my name");
+    EXPECT_EQ(server.status.gametype, "ctfb");
     const std::string hostname(250, 'h');
     take("\\sv_hostname\\" + hostname + "xyz\\g_gametype\\hq_custom\\mapname\\" + hostname + "m\n");
-    EXPECT_EQ(server.P_name, hostname);
-    EXPECT_EQ(server.gametype, "hq_c");
-    EXPECT_EQ(server.mapname, hostname);
+    EXPECT_EQ(server.settings.name, hostname);
+    EXPECT_EQ(server.status.gametype, "hq_c");
+    EXPECT_EQ(server.status.mapName, hostname);
 }
 
 // ---- rcon status -------------------------------------------------------------------------------

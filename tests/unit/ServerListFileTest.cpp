@@ -33,10 +33,10 @@ std::string fileBytes(const std::filesystem::path& p)
 
 std::shared_ptr<Server> server(const std::string& ip, std::int32_t port)
 {
-    auto s = std::make_shared<Server>();
-    s->Pip = ip;
-    s->Pport = port;
-    return s;
+    ServerSettings settings;
+    settings.ip = ip;
+    settings.port = port;
+    return std::make_shared<Server>(std::move(settings));
 }
 
 class ServerListFileTest : public ::testing::Test
@@ -79,21 +79,24 @@ TEST_F(ServerListFileTest, PortsAreWrittenWithTheirTag)
         const std::string expected = shortString("Pport") + c.bytes + shortString("Pautomsg_en");
         EXPECT_NE(fileBytes(cfg).find(expected), std::string::npos) << c.port;
         ASSERT_TRUE(list.load(cfg).ok);
-        EXPECT_EQ(list.at(0)->Pport, c.port);
+        EXPECT_EQ(list.at(0)->settings().port, c.port);
     }
 }
 
 TEST_F(ServerListFileTest, TextsRoundTripWithTheirTags)
 {
     auto s = server("10.0.0.1", 28960);
-    s->P_name = std::string(255, 'n');
-    s->Pprovider = std::string(256, 'p');
-    s->Pcountry = "\xD6sterreich"; // Österreich
-    s->Pcountrycode = "AT";
-    s->Pautomsg_en = true;
-    s->Pautomsg_interval = 300;
-    s->Pautomsg_zinterval = 5;
-    s->Pautomsg_msg = "line one\r\nline two";
+    s->update([](ServerState& st) {
+        st.settings.name = std::string(255, 'n');
+        st.settings.provider = std::string(256, 'p');
+        st.settings.country = "\xD6sterreich"; // Österreich
+        st.settings.countryCode = "AT";
+        st.settings.autoMessageEnabled = true;
+        st.settings.autoMessageInterval = 300;
+        st.settings.autoMessageLineInterval = 5;
+        st.settings.autoMessage = "line one\r\nline two";
+    });
+    const ServerSettings written = s->settings();
     ServerList list;
     list.append(s);
     ASSERT_TRUE(list.save(cfg).ok);
@@ -105,33 +108,33 @@ TEST_F(ServerListFileTest, TextsRoundTripWithTheirTags)
     ServerList loaded;
     ASSERT_TRUE(loaded.load(cfg).ok);
     ASSERT_EQ(loaded.count(), 1u);
-    const Server& r = *loaded.at(0);
-    EXPECT_EQ(r.P_name, s->P_name);
-    EXPECT_EQ(r.Pprovider, s->Pprovider);
-    EXPECT_EQ(r.Pcountry, s->Pcountry);
-    EXPECT_EQ(r.Pcountrycode, "AT");
-    EXPECT_EQ(r.Pip, "10.0.0.1");
-    EXPECT_TRUE(r.Pautomsg_en);
-    EXPECT_EQ(r.Pautomsg_interval, 300);
-    EXPECT_EQ(r.Pautomsg_zinterval, 5);
-    EXPECT_EQ(r.Pautomsg_msg, s->Pautomsg_msg);
+    const ServerSettings r = loaded.at(0)->settings();
+    EXPECT_EQ(r.name, written.name);
+    EXPECT_EQ(r.provider, written.provider);
+    EXPECT_EQ(r.country, written.country);
+    EXPECT_EQ(r.countryCode, "AT");
+    EXPECT_EQ(r.ip, "10.0.0.1");
+    EXPECT_TRUE(r.autoMessageEnabled);
+    EXPECT_EQ(r.autoMessageInterval, 300);
+    EXPECT_EQ(r.autoMessageLineInterval, 5);
+    EXPECT_EQ(r.autoMessage, written.autoMessage);
 }
 
 TEST_F(ServerListFileTest, EmptyAutomessageComesBackAsTheDefault)
 {
     auto s = server("10.0.0.1", 1);
-    s->Pautomsg_msg.clear();
+    s->update([](ServerState& st) { st.settings.autoMessage.clear(); });
     ServerList list;
     list.append(s);
     ASSERT_TRUE(list.save(cfg).ok);
     ASSERT_TRUE(list.load(cfg).ok);
-    EXPECT_EQ(list.at(0)->Pautomsg_msg, Server::kDefaultAutomsg);
+    EXPECT_EQ(list.at(0)->settings().autoMessage, ServerSettings::kDefaultAutoMessage);
 }
 
 TEST_F(ServerListFileTest, RconPasswordIsStoredProtectedAndReadBack)
 {
     auto s = server("10.0.0.1", 1);
-    s->Prconpw = "hunter2-secret";
+    s->setRconPassword("hunter2-secret");
     ServerList list;
     list.append(s);
     ASSERT_TRUE(list.save(cfg).ok);
@@ -144,7 +147,7 @@ TEST_F(ServerListFileTest, RconPasswordIsStoredProtectedAndReadBack)
 
     ServerList loaded;
     ASSERT_TRUE(loaded.load(cfg).ok);
-    EXPECT_EQ(loaded.at(0)->Prconpw, "hunter2-secret");
+    EXPECT_EQ(loaded.at(0)->settings().rconPassword, "hunter2-secret");
 }
 
 TEST_F(ServerListFileTest, PlainPasswordOfAnOlderFileIsReadAsThePassword)
@@ -155,7 +158,7 @@ TEST_F(ServerListFileTest, PlainPasswordOfAnOlderFileIsReadAsThePassword)
     ASSERT_TRUE(files::writeAtomically(cfg, file));
     ServerList list;
     ASSERT_TRUE(list.load(cfg).ok);
-    EXPECT_EQ(list.at(0)->Prconpw, "oldpw1");
+    EXPECT_EQ(list.at(0)->settings().rconPassword, "oldpw1");
     ASSERT_TRUE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg).find("oldpw1"), std::string::npos) << "the next save protects it";
 }
@@ -163,7 +166,7 @@ TEST_F(ServerListFileTest, PlainPasswordOfAnOlderFileIsReadAsThePassword)
 TEST_F(ServerListFileTest, PasswordUnderAnotherKeyIsKeptButNotUsed)
 {
     auto s = server("10.0.0.1", 1);
-    s->Prconpw = "other-users-pw";
+    s->setRconPassword("other-users-pw");
     ServerList list;
     list.append(s);
     ASSERT_TRUE(list.save(cfg).ok);
@@ -173,7 +176,8 @@ TEST_F(ServerListFileTest, PasswordUnderAnotherKeyIsKeptButNotUsed)
     ::setenv("XDG_CONFIG_HOME", (dir / "other-config").c_str(), 1);
     ServerList loaded;
     ASSERT_TRUE(loaded.load(cfg).ok);
-    EXPECT_TRUE(loaded.at(0)->Prconpw.empty());
+    EXPECT_TRUE(loaded.at(0)->settings().rconPassword.empty());
+    EXPECT_FALSE(loaded.at(0)->unreadableRconPassword().empty());
     ASSERT_TRUE(loaded.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg), written) << "saving again must not drop the stored password";
 }
@@ -192,7 +196,7 @@ TEST_F(ServerListFileTest, LoadingReplacesTheListAndAMissingFileKeepsIt)
     ASSERT_TRUE(other.save(cfg).ok);
     ASSERT_TRUE(list.load(cfg).ok);
     ASSERT_EQ(list.count(), 1u);
-    EXPECT_EQ(list.at(0)->Pip, "2.2.2.2");
+    EXPECT_EQ(list.at(0)->settings().ip, "2.2.2.2");
 }
 
 TEST_F(ServerListFileTest, DamagedFileGivesThePartialListAndACopy)
@@ -211,7 +215,7 @@ TEST_F(ServerListFileTest, DamagedFileGivesThePartialListAndACopy)
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
     ASSERT_EQ(list.count(), 2u);
-    EXPECT_EQ(list.at(1)->Pip, "2.2.2.2");
+    EXPECT_EQ(list.at(1)->settings().ip, "2.2.2.2");
     EXPECT_EQ(result.damagedCopy, dir / "servers.cfg.damaged");
     EXPECT_EQ(fileBytes(result.damagedCopy), raw);
 
@@ -251,7 +255,7 @@ TEST_F(ServerListFileTest, ListOperations)
     const auto order = [&] {
         std::string s;
         for (std::size_t i = 0; i < list.count(); ++i)
-            s += list.at(i)->Pip;
+            s += list.at(i)->settings().ip;
         return s;
     };
     list.move(3, 0);
@@ -263,7 +267,7 @@ TEST_F(ServerListFileTest, ListOperations)
     auto held = list.at(1);
     list.remove(1);
     EXPECT_EQ(order(), "032");
-    EXPECT_EQ(held->Pip, "1") << "a worker's reference outlives the deletion";
+    EXPECT_EQ(held->settings().ip, "1") << "a worker's reference outlives the deletion";
     list.remove(7);
     EXPECT_EQ(list.count(), 3u);
     EXPECT_EQ(list.get(-1), nullptr);
@@ -295,8 +299,8 @@ TEST_F(ServerListFileTest, BrokenFixturesLoadPartiallyWithACopy)
         EXPECT_EQ(list.count(), c.servers) << c.file;
         EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), *original) << c.file;
         if (c.servers > 0) {
-            EXPECT_EQ(list.at(0)->Pip, "10.0.0.1") << c.file;
-            EXPECT_EQ(list.at(0)->P_name, "M\xFCller") << c.file;
+            EXPECT_EQ(list.at(0)->settings().ip, "10.0.0.1") << c.file;
+            EXPECT_EQ(list.at(0)->settings().name, "M\xFCller") << c.file;
         }
     }
 }

@@ -15,10 +15,8 @@ namespace korvix {
 void InfoGridModel::refresh(const Server* server)
 {
     ServerVariables vars;
-    if (server) {
-        std::lock_guard guard(server->lock);
-        vars = server->serverinfo;
-    }
+    if (server)
+        vars = server->read([](const ServerState& s) { return s.status.variables; });
     const bool sameShape = vars.size() == m_vars.size();
     if (!sameShape)
         beginResetModel();

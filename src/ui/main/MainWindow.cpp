@@ -2,7 +2,6 @@
 
 #include "core/Exchange.h"
 #include "core/PlayerMerge.h"
-#include "core/TThreadTimer.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/GridRows.h"
@@ -27,10 +26,8 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QTimer>
 
-#include <future>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -52,32 +49,14 @@ constexpr int defaultUpperAreaHeight = 209;
 constexpr int serverGridInfoColumnWidth = 36;
 constexpr int defaultColumnWidth = 100;
 
-// Runs a step in the main thread and waits for it, unless the program ends meanwhile: the main
-// thread may be waiting for this very worker to stop.
-void runInMainThread(QObject* receiver, const std::function<void()>& step, const std::atomic<bool>& ending)
-{
-    if (QThread::currentThread() == receiver->thread()) {
-        step();
-        return;
-    }
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    QMetaObject::invokeMethod(receiver, [step, done] {
-        step();
-        done->set_value();
-    }, Qt::QueuedConnection);
-    while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        if (ending)
-            return;
-    }
-}
-
 } // namespace
 
 MainWindow::MainWindow(AppServices& services, QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::MainWindow>())
     , m_services(services)
+    , m_exchanges({[this](bool blocked) { setInputBlocked(blocked); }, [this] { showTransferActive(); },
+                   [this] { hideTransferActive(); }})
 {
     initUiResources();
     ui->setupUi(this);
@@ -112,6 +91,9 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->Edit1, &QLineEdit::returnPressed, this, &MainWindow::sendConsoleCommand);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
 
+    m_scheduler.setSingleShot(true);
+    connect(&m_scheduler, &QTimer::timeout, this, &MainWindow::runSchedulerTick);
+
     // The player grid appears once the first polls had time to fill it.
     pinRowHeight(ui->playergrid, 18);
     ui->playergrid->hide();
@@ -119,8 +101,6 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 
     connect(&m_services.workerSignals, &WorkerSignals::transferStarted, this, &MainWindow::showTransferActive);
     connect(&m_services.workerSignals, &WorkerSignals::transferFinished, this, &MainWindow::hideTransferActive);
-    // Direct exchanges from this thread keep the window painting and "Abbruch" usable.
-    m_endpoint.setIdleHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 
     // Growing the window widens the server list and the pages; the info panel and the upper area
     // keep their size.
@@ -151,12 +131,12 @@ const DataFolder& MainWindow::dataFolder() const
 
 std::shared_ptr<Server> MainWindow::selectedServer() const
 {
-    return m_services.data.servers.get(SelectedIndex());
+    return m_services.data.servers.get(selectedIndex());
 }
 
-int MainWindow::SelectedIndex() const
+int MainWindow::selectedIndex() const
 {
-    return m_services.engine->control.SelectedIndex.load();
+    return m_services.engine->selectedIndex();
 }
 
 void MainWindow::selectServer(int index)
@@ -168,27 +148,30 @@ void MainWindow::selectServer(int index)
 
 void MainWindow::startScheduler(int intervalMs)
 {
-    if (m_scheduler)
-        return;
-    m_schedulerStopping = false;
-    m_scheduler = std::make_unique<TThreadTimer>(
-        intervalMs, [this] { schedulerTick(); },
-        [this](const std::function<void()>& tick) { runInMainThread(this, tick, m_schedulerStopping); });
-    m_scheduler->start();
+    m_schedulerInterval = intervalMs;
+    if (!m_scheduler.isActive())
+        m_scheduler.start(m_schedulerInterval);
 }
 
 void MainWindow::stopScheduler()
 {
-    // The timer thread may be waiting for this thread to run a tick: let it give up first.
-    m_schedulerStopping = true;
-    if (m_scheduler)
-        m_scheduler->stop();
-    m_scheduler.reset();
+    m_scheduler.stop();
+}
+
+void MainWindow::runSchedulerTick()
+{
+    try {
+        schedulerTick();
+    } catch (const std::exception& e) {
+        korvix::trace::failure("TThreadTimer", e.what());
+    }
+    // Re-armed after the tick: a tick that took long never queues up the next ones.
+    m_scheduler.start(m_schedulerInterval);
 }
 
 void MainWindow::schedulerTick()
 {
-    if (m_services.engine->pollingpaused)
+    if (m_services.engine->isPaused())
         return;
     refreshViews();
     m_services.engine->fillPollSlots(m_services.pollPolicy());
@@ -211,9 +194,10 @@ void MainWindow::updateRconActions()
     bool rcon = false;
     bool players = false;
     if (const auto server = selectedServer()) {
-        std::lock_guard guard(server->lock);
-        rcon = !server->Prconpw.empty();
-        players = rcon && !server->statusinfo.empty();
+        server->read([&](const ServerState& s) {
+            rcon = !s.settings.rconPassword.empty();
+            players = rcon && !s.status.rconPlayers.empty();
+        });
     }
     ui->Serverpasswortndern1->setEnabled(rcon);
     for (QAction* action : {ui->extanalleSpielersenden1, ui->AlleSpielerKicken1, ui->AlleSpielerkickenGrund1})
@@ -256,7 +240,7 @@ void MainWindow::redrawServerGrid()
         for (int row = first; row <= last; ++row)
             visible.push_back(row);
     }
-    m_services.engine->visibleservers.assign(visible);
+    m_services.engine->visibleServers().assign(visible);
     ui->servergrid->viewport()->update();
 }
 
@@ -268,35 +252,22 @@ void MainWindow::setInputBlocked(bool blocked)
 
 void MainWindow::sendConsoleCommand()
 {
-    if (m_exchangeRunning)
-        return;
     const auto server = selectedServer();
-    if (!server)
+    if (!server || m_exchanges.isRunning())
         return;
-    try {
-        m_exchangeRunning = true;
-        showTransferActive();
-        setInputBlocked(true);
-        QCoreApplication::processEvents();
-        const std::string text = toGameText(ui->Edit1->text());
-        bool rcon = false;
-        {
-            std::lock_guard guard(server->lock);
-            rcon = !server->Prconpw.empty();
-        }
-        ExchangeContext context;
-        context.control = &m_services.engine->control;
-        const int index = SelectedIndex();
-        const std::string reply = rcon ? sendRconCommand(m_endpoint, *server, index, text, context)
-                                       : sendRawText(m_endpoint, *server, index, text, context);
-        ui->RichEdit1->setPlainText(visibleReply(reply));
-        ui->Edit1->clear();
-    } catch (const std::exception& e) {
-        korvix::trace::failure("Button1Click", e.what());
-    }
-    setInputBlocked(false);
-    hideTransferActive();
-    m_exchangeRunning = false;
+    const std::string text = toGameText(ui->Edit1->text());
+    const bool rcon = server->read([](const ServerState& s) { return !s.settings.rconPassword.empty(); });
+    ExchangeContext context;
+    context.control = &m_services.engine->control();
+    const int index = selectedIndex();
+    const auto reply = m_exchanges.run([&](UdpEndpoint& endpoint) {
+        return rcon ? sendRconCommand(endpoint, *server, index, text, context)
+                    : sendRawText(endpoint, *server, index, text, context);
+    });
+    if (!reply)
+        return;
+    ui->RichEdit1->setPlainText(visibleReply(reply->text));
+    ui->Edit1->clear();
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -314,9 +285,7 @@ void MainWindow::minimised()
 {
     m_services.engine->setPaused(true);
     for (std::size_t i = 0; i < m_services.data.servers.count(); ++i) {
-        const auto& server = m_services.data.servers.at(i);
-        std::lock_guard guard(server->lock);
-        server->statusinfoaddon.clear();
+        m_services.data.servers.at(i)->update([](ServerState& s) { s.status.players.clear(); });
     }
     if (!m_services.settings.trayOnMinimise || !QSystemTrayIcon::isSystemTrayAvailable())
         return;

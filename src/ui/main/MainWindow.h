@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/UdpEndpoint.h"
+#include "ui/widgets/DirectExchangeRunner.h"
 #include "storage/DataFolder.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,6 @@ namespace korvix {
 class AppServices;
 class InfoGridModel;
 class ServerListCommands;
-class TThreadTimer;
 class Server;
 
 namespace Ui {
@@ -49,11 +49,12 @@ public:
 
     // The selected server, or null when the selection is not a server.
     std::shared_ptr<Server> selectedServer() const;
-    int SelectedIndex() const;
+    int selectedIndex() const;
     // Makes the server at `index` the selected one and refreshes the views.
     void selectServer(int index);
 
-    // Starts the 1.5 s scheduler tick; done once the settings are known.
+    // Starts the 1.5 s scheduler tick (a main-thread timer, re-armed after each tick); done once the
+    // settings are known.
     void startScheduler(int intervalMs = 1500);
     void stopScheduler();
     // One tick: views refreshed from the status model, poll slots filled by the policy, autosave.
@@ -86,6 +87,7 @@ protected:
 
 private:
     void toggleInfoPanel();
+    void runSchedulerTick();
     void abortTransfer();
     void minimised();
     void restored();
@@ -97,11 +99,10 @@ private:
     AppServices& m_services;
     InfoGridModel* m_infoModel = nullptr;
     ServerListCommands* m_serverList = nullptr;
-    std::unique_ptr<TThreadTimer> m_scheduler;
-    std::atomic<bool> m_schedulerStopping{false};
-    UdpEndpoint m_endpoint{8192};
+    QTimer m_scheduler;
+    int m_schedulerInterval = 1500;
+    DirectExchangeRunner m_exchanges;
     QSystemTrayIcon* m_tray = nullptr;
-    bool m_exchangeRunning = false;
 };
 
 } // namespace korvix

@@ -24,30 +24,33 @@ ServerGridModel::ServerGridModel(const ServerList& servers, QObject* parent)
 
 ServerGridModel::Row ServerGridModel::snapshot(const Server& server)
 {
-    std::lock_guard guard(server.lock);
-    Row row;
-    row.online = server.online;
-    row.ping = server.ping;
-    row.pswrd = server.pswrd;
-    row.rcon = !server.Prconpw.empty();
-    row.flags[0] = server.online;
-    row.flags[1] = server.killcam;
-    row.flags[2] = server.punkbuster;
-    row.flags[3] = server.friendlyfire;
-    row.flags[4] = server.voice;
-    row.flags[5] = server.antilag;
-    row.name = server.P_name;
-    row.mapname = server.mapname;
-    row.gametype = server.gametype;
-    row.mergedPlayers = static_cast<int>(server.statusinfoaddon.size());
-    row.statusPlayers = static_cast<int>(server.playerinfo.size());
-    row.maxclients = server.maxclients;
-    row.ip = server.Pip;
-    row.port = server.Pport;
-    row.countrycode = server.Pcountrycode;
-    row.country = server.Pcountry;
-    row.provider = server.Pprovider;
-    return row;
+    return server.read([](const ServerState& state) {
+        const ServerSettings& settings = state.settings;
+        const ServerStatus& status = state.status;
+        Row row;
+        row.online = status.online;
+        row.ping = status.ping;
+        row.pswrd = status.passwordProtected;
+        row.rcon = !settings.rconPassword.empty();
+        row.flags[0] = status.online;
+        row.flags[1] = status.killcam;
+        row.flags[2] = status.punkBuster;
+        row.flags[3] = status.friendlyFire;
+        row.flags[4] = status.voice;
+        row.flags[5] = status.antilag;
+        row.name = settings.name;
+        row.mapname = status.mapName;
+        row.gametype = status.gametype;
+        row.mergedPlayers = static_cast<int>(status.players.size());
+        row.statusPlayers = static_cast<int>(status.statusPlayers.size());
+        row.maxclients = status.maxClients;
+        row.ip = settings.ip;
+        row.port = settings.port;
+        row.countrycode = settings.countryCode;
+        row.country = settings.country;
+        row.provider = settings.provider;
+        return row;
+    });
 }
 
 ServerGridModel::SortKey ServerGridModel::sortKey(const Row& row, int column)

@@ -53,7 +53,7 @@ ServerListCommands::ServerListCommands(MainWindow& form, Ui::MainWindow& ui)
     m_model = new ServerGridModel(m_services.data.servers, this);
     grid->setModel(m_model);
     ServerGridDelegate::State state;
-    state.selectedIndex = [&form] { return form.SelectedIndex(); };
+    state.selectedIndex = [&form] { return form.selectedIndex(); };
     state.hoverIndex = [grid] { return grid->HoverIndex(); };
     state.colouredNames = [this] { return m_services.settings.colouredNames; };
     grid->setItemDelegate(new ServerGridDelegate(m_services.data.flags, std::move(state), grid));
@@ -179,10 +179,7 @@ void ServerListCommands::lookUpProvider(const std::shared_ptr<Server>& server, c
             const auto found = weak.lock();
             if (!found || !self)
                 return;
-            {
-                std::lock_guard guard(found->lock);
-                found->Pprovider = name;
-            }
+            found->update([&name](ServerState& s) { s.settings.provider = name; });
             self->providerFound(found);
         }, Qt::QueuedConnection);
     }).detach();
@@ -238,17 +235,13 @@ void ServerListCommands::showAddServerDialog()
 void ServerListCommands::showEditServerDialog()
 {
     try {
-        const int index = m_form.SelectedIndex();
+        const int index = m_form.selectedIndex();
         const auto server = m_services.data.servers.get(index);
         if (!server)
             return;
-        QString address;
-        QString password;
-        {
-            std::lock_guard guard(server->lock);
-            address = fromGameText(server->Pip) + u':' + QString::number(server->Pport);
-            password = fromGameText(server->Prconpw);
-        }
+        const ServerSettings settings = server->settings();
+        const QString address = fromGameText(settings.ip) + u':' + QString::number(settings.port);
+        const QString password = fromGameText(settings.rconPassword);
         editDialog()->edit(index, address, password);
     } catch (const std::exception& e) {
         trace::failure("Servereditieren1Click", e.what());
@@ -263,9 +256,10 @@ void ServerListCommands::applyEdit(int index, const QString& address, const QStr
         if (!recognised) {
             MessageBox::information(m_editDialog, kCaption, addFailedMessage());
         } else if (server) {
-            std::lock_guard guard(server->lock);
-            server->Pip = recognised->ip;
-            server->Pport = std::max(recognised->port, 0);
+            server->update([&recognised](ServerState& s) {
+                s.settings.ip = recognised->ip;
+                s.settings.port = std::max(recognised->port, 0);
+            });
             server->setRconPassword(toGameText(password));
         }
         listChanged();
@@ -277,7 +271,7 @@ void ServerListCommands::applyEdit(int index, const QString& address, const QStr
 void ServerListCommands::deleteSelectedServer()
 {
     try {
-        const int index = m_form.SelectedIndex();
+        const int index = m_form.selectedIndex();
         if (!m_services.data.servers.validIndex(index))
             return;
         m_services.data.servers.remove(static_cast<std::size_t>(index));
@@ -312,15 +306,11 @@ void ServerListCommands::addServerFromClipboard()
 
 void ServerListCommands::copyServerToClipboard()
 {
-    const auto server = m_services.data.servers.get(m_form.SelectedIndex());
+    const auto server = m_services.data.servers.get(m_form.selectedIndex());
     if (!server)
         return;
-    QString address;
-    {
-        std::lock_guard guard(server->lock);
-        address = fromGameText(server->Pip) + u':' + QString::number(server->Pport);
-    }
-    QGuiApplication::clipboard()->setText(address);
+    const ServerSettings settings = server->settings();
+    QGuiApplication::clipboard()->setText(fromGameText(settings.ip) + u':' + QString::number(settings.port));
 }
 
 void ServerListCommands::sortByHoveredColumn()
