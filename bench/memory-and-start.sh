@@ -13,7 +13,7 @@
 set -eu
 build=${1:-build}
 seconds=${2:-20}
-runs=${3:-10}
+runs=${3:-20}
 count=500
 guids=100000
 first=${BASE_PORT:-40100}
@@ -54,21 +54,26 @@ wait "$timepid" || true
 kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
 awk -v k="$kib" -v s="$seconds" 'BEGIN { printf "peak resident size  %.1f MiB after %d s of polling (goal 70 MiB)\n", k / 1024, s }'
 
-# Mean wall time in microseconds of RUNS starts with the given data folder.
+# Wall time in microseconds of one start with the given data folder.
 start_us() {
     begin=$(date +%s%N)
-    i=0
-    while [ $i -lt "$runs" ]; do
-        KORVIX2_EXIT_AFTER_SHOW=1 "$app" --data-dir "$1" >/dev/null 2>&1
-        i=$((i + 1))
-    done
+    KORVIX2_EXIT_AFTER_SHOW=1 "$app" --data-dir "$1" >/dev/null 2>&1
     end=$(date +%s%N)
-    echo $(( (end - begin) / runs / 1000 ))
+    echo $(( (end - begin) / 1000 ))
 }
 
+# The two kinds of start take turns, so that a change in the machine's load falls on both alike.
 start_us "$tmp/full" >/dev/null # warm the caches
-e=$(start_us "$tmp/empty")
-f=$(start_us "$tmp/full")
+e=0
+f=0
+i=0
+while [ $i -lt "$runs" ]; do
+    e=$((e + $(start_us "$tmp/empty")))
+    f=$((f + $(start_us "$tmp/full")))
+    i=$((i + 1))
+done
+e=$((e / runs))
+f=$((f / runs))
 echo "start, empty folder ${e} us (mean of $runs)"
 echo "start, full folder  ${f} us (mean of $runs)"
 awk -v f="$f" -v e="$e" 'BEGIN { printf "start ratio full / empty = %.2f (goal 1.30)\n", f / e }'
