@@ -20,7 +20,6 @@ first=${BASE_PORT:-40100}
 app=$build/src/app/Korvix2
 server=$build/tools/testserver/korvix2-testserver
 makedata=$build/bench/korvix2-benchdata
-[ -x /usr/bin/time ] || { echo "/usr/bin/time (Debian package time) is not installed" >&2; exit 1; }
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export KORVIX2_NO_MODAL=1
 
@@ -46,13 +45,26 @@ cp -r "$tmp/empty" "$tmp/full"
 echo "$count CoD2 servers with 20 players from port $first listed, $guids GUIDs"
 
 # Peak memory: SECONDS of polling, then SIGTERM closes the window the normal way (saving everything).
-KORVIX2_DATA_DIR="$tmp/full" /usr/bin/time -v -o "$tmp/time.txt" "$app" >/dev/null 2>&1 &
-timepid=$!
-sleep "$seconds"
-pkill -TERM -P "$timepid" 2>/dev/null || true
-wait "$timepid" || true
-kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
-awk -v k="$kib" -v s="$seconds" 'BEGIN { printf "peak resident size  %.1f MiB after %d s of polling (goal 70 MiB)\n", k / 1024, s }'
+# /usr/bin/time (Debian package time) sees the close sequence too; without it the peak is read from
+# /proc just before the end.
+if [ -x /usr/bin/time ]; then
+    KORVIX2_DATA_DIR="$tmp/full" /usr/bin/time -v -o "$tmp/time.txt" "$app" >/dev/null 2>&1 &
+    timepid=$!
+    sleep "$seconds"
+    pkill -TERM -P "$timepid" 2>/dev/null || true
+    wait "$timepid" || true
+    kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
+    what="polling and closing"
+else
+    KORVIX2_DATA_DIR="$tmp/full" "$app" >/dev/null 2>&1 &
+    apppid=$!
+    sleep "$seconds"
+    kib=$(awk '/^VmHWM:/ {print $2}' "/proc/$apppid/status")
+    kill -TERM "$apppid"
+    wait "$apppid" || true
+    what="polling"
+fi
+awk -v k="$kib" -v s="$seconds" -v w="$what" 'BEGIN { printf "peak resident size  %.1f MiB over %d s of %s (goal 70 MiB)\n", k / 1024, s, w }'
 
 # Wall time in microseconds of one start with the given data folder.
 start_us() {
