@@ -85,8 +85,8 @@ int blockScan(const std::vector<Range>& ranges, std::int64_t target)
 
 } // namespace
 
-// Fills a table record by record. Neighbouring records mostly share their country, and the few
-// hundred distinct ones are found again through a map that lives only as long as the loading.
+// Fills a table record by record. The few hundred distinct countries are found again through a map
+// that lives only as long as the loading.
 class IpRanges::Loader
 {
 public:
@@ -131,15 +131,10 @@ private:
         m_key.assign(1, static_cast<char>(code.size()));
         m_key.append(code);
         m_key.append(name);
-        if (m_hasLast && m_key == m_lastKey)
-            return m_lastNumber;
-        auto [it, inserted] = m_numbers.try_emplace(m_key, static_cast<std::uint32_t>(m_table.m_countries.size()));
+        const auto [it, inserted] = m_numbers.try_emplace(m_key, static_cast<std::uint32_t>(m_table.m_countries.size()));
         if (inserted)
             m_table.m_countries.push_back({std::string(code), std::string(name)});
-        m_lastKey = m_key;
-        m_lastNumber = it->second;
-        m_hasLast = true;
-        return m_lastNumber;
+        return it->second;
     }
 
     void widen()
@@ -155,9 +150,6 @@ private:
     IpRanges& m_table;
     std::unordered_map<std::string, std::uint32_t> m_numbers;
     std::string m_key;
-    std::string m_lastKey;
-    std::uint32_t m_lastNumber = 0;
-    bool m_hasLast = false;
 };
 
 bool IpRanges::load(const std::filesystem::path& file, std::string* error)
