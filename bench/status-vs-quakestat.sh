@@ -4,7 +4,7 @@
 # Usage: bench/status-vs-quakestat.sh [BUILD_DIR] [RUNS]
 set -eu
 build=${1:-build}
-runs=${2:-50}
+runs=${2:-200}
 cli=$build/src/cli/korvix2-cli
 server=$build/tools/testserver/korvix2-testserver
 command -v quakestat >/dev/null || { echo "quakestat (Debian's qstat) is not installed" >&2; exit 1; }
@@ -17,21 +17,32 @@ for _ in $(seq 100); do grep -q listening "$out" && break; sleep 0.05; done
 addr=$(awk '/listening/ {print $2; exit}' "$out")
 [ -n "$addr" ] || { echo "the test server did not start" >&2; exit 1; }
 
-# Mean wall time in microseconds of RUNS runs of the given command.
-mean_us() {
+# Wall time in microseconds of ten runs of the given command.
+ten_runs_us() {
     start=$(date +%s%N)
-    i=0
-    while [ $i -lt "$runs" ]; do "$@" >/dev/null 2>&1 || true; i=$((i + 1)); done
+    for _ in 1 2 3 4 5 6 7 8 9 10; do "$@" >/dev/null 2>&1 || true; done
     end=$(date +%s%N)
-    echo $(( (end - start) / runs / 1000 ))
+    echo $(( (end - start) / 1000 ))
 }
 
 # Warm the caches of both programs once.
 "$cli" status "$addr" >/dev/null
 quakestat -cod2s "$addr" -R -P >/dev/null
 
-k=$(mean_us "$cli" status "$addr")
-q=$(mean_us quakestat -cod2s "$addr" -R -P)
+# The two programs take turns in rounds of ten runs, so that a change in the machine's load falls on
+# both alike.
+k=0
+q=0
+i=0
+rounds=$(( (runs + 9) / 10 ))
+while [ $i -lt $rounds ]; do
+    k=$((k + $(ten_runs_us "$cli" status "$addr")))
+    q=$((q + $(ten_runs_us quakestat -cod2s "$addr" -R -P)))
+    i=$((i + 1))
+done
+runs=$((rounds * 10))
+k=$((k / runs))
+q=$((q / runs))
 echo "server            $addr (CoD2, 20 players), $runs runs each"
 echo "korvix2-cli status  ${k} us per run"
 echo "quakestat -cod2s    ${q} us per run"

@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -27,6 +29,22 @@ std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
+
+// KORVIX2_EXIT_AFTER_SHOW=1, for bench/memory-and-start.sh: ends the process once the main window has
+// been exposed, skipping the close sequence, so that the run's wall time is the start alone.
+class ExitWhenExposed : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose)
+            QTimer::singleShot(0, [] { std::_Exit(0); });
+        return false;
+    }
+};
 
 } // namespace
 
@@ -86,6 +104,10 @@ int main(int argc, char* argv[])
         korvix::trace::failure("FormCreate", layoutError);
     QTimer::singleShot(10, &form1,
                        [&form1, &services] { korvix::LayoutFiles::restoreMainWindowPosition(form1, services); });
+    if (qEnvironmentVariableIsSet("KORVIX2_EXIT_AFTER_SHOW")) {
+        form1.winId();
+        form1.windowHandle()->installEventFilter(new ExitWhenExposed(&form1));
+    }
     form1.show();
     for (const auto& message : messages)
         korvix::MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));

@@ -10,8 +10,54 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string_view>
 
 using namespace korvix::cli;
+
+namespace {
+
+using AddCommands = void (*)(CLI::App&, CliContext&, int&);
+
+struct CommandGroup
+{
+    std::initializer_list<std::string_view> words;
+    AddCommands add;
+};
+
+// Every command in the order the help lists them, with the function that declares it.
+const CommandGroup kCommandGroups[] = {
+    {{"servers"}, addServersCommand},
+    {{"status", "rcon", "players", "maps", "get", "cfgs"}, addQueryCommands},
+    {{"country", "guids"}, addIdentityCommands},
+    {{"mask", "addr"}, addMaskCommands},
+};
+
+// A script may run one short command hundreds of times, so only the group of the command named on the
+// line is declared; the help, a missing or an unknown command get all of them.
+std::vector<AddCommands> commandsToDeclare(int argc, char** argv)
+{
+    std::string_view word;
+    for (int i = 1; i < argc && word.empty(); ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            break;
+        if (arg == "--data-dir" || arg == "--trace")
+            ++i;
+        else if (!arg.starts_with('-'))
+            word = arg;
+    }
+    std::vector<AddCommands> all;
+    for (const auto& group : kCommandGroups) {
+        for (const auto candidate : group.words) {
+            if (candidate == word)
+                return {group.add};
+        }
+        all.push_back(group.add);
+    }
+    return all;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,10 +75,8 @@ int main(int argc, char** argv)
             korvix::trace::openFromEnvironment();
     });
 
-    addServersCommand(app, context, exitCode);
-    addQueryCommands(app, context, exitCode);
-    addIdentityCommands(app, context, exitCode);
-    addMaskCommands(app, context, exitCode);
+    for (const AddCommands add : commandsToDeclare(argc, argv))
+        add(app, context, exitCode);
 
     try {
         app.parse(argc, argv);

@@ -1,22 +1,29 @@
 #include "IpRanges.h"
 
-#include "storage/AtomicFile.h"
 #include "storage/ByteReader.h"
 #include "storage/Numbers.h"
 #include "storage/TextSplit.h"
 #include "storage/Trace.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace korvix {
 namespace {
 
 constexpr std::size_t kBlock = 100;
+constexpr std::int64_t kNarrowMax = 0xFFFFFFFFLL;
 
-std::string fixedString(std::string_view bytes, std::size_t capacity)
+std::string_view fixedString(std::string_view bytes, std::size_t capacity)
 {
     const std::size_t len = std::min<std::size_t>(static_cast<std::uint8_t>(bytes[0]), capacity);
-    return std::string(bytes.substr(1, len));
+    return bytes.substr(1, len);
 }
 
 void appendFixed(std::string& out, std::string_view text, std::size_t capacity)
@@ -27,61 +34,172 @@ void appendFixed(std::string& out, std::string_view text, std::size_t capacity)
     out.append(capacity - len, '\0');
 }
 
-bool contains(const IpRangeRec& r, std::int64_t address)
+template <typename Range>
+bool contains(const Range& r, std::int64_t address)
 {
-    return r.RangeStart <= address && address <= r.RangeEnd;
+    return static_cast<std::int64_t>(r.start) <= address && address <= static_cast<std::int64_t>(r.end);
+}
+
+template <typename Range>
+bool sortedDisjoint(const std::vector<Range>& ranges)
+{
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (ranges[i].start > ranges[i].end || (i > 0 && ranges[i - 1].end >= ranges[i].start))
+            return false;
+    }
+    return true;
+}
+
+template <typename Range>
+int binarySearch(const std::vector<Range>& ranges, std::int64_t target)
+{
+    const auto after = std::upper_bound(ranges.begin(), ranges.end(), target, [](std::int64_t t, const Range& r) {
+        return t < static_cast<std::int64_t>(r.start);
+    });
+    if (after == ranges.begin())
+        return 0;
+    const auto k = static_cast<std::size_t>(after - ranges.begin()) - 1;
+    return contains(ranges[k], target) ? static_cast<int>(k) : 0;
+}
+
+template <typename Range>
+int blockScan(const std::vector<Range>& ranges, std::int64_t target)
+{
+    const std::size_t n = ranges.size();
+    for (std::size_t j = 0; j + kBlock < n; j += kBlock) {
+        if (static_cast<std::int64_t>(ranges[j].start) <= target &&
+            target <= static_cast<std::int64_t>(ranges[j + kBlock].end)) {
+            for (std::size_t k = j; k <= j + kBlock; ++k) {
+                if (contains(ranges[k], target))
+                    return static_cast<int>(k);
+            }
+            return 0;
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (contains(ranges[k], target))
+            return static_cast<int>(k);
+    }
+    return 0;
 }
 
 } // namespace
 
+// Fills a table record by record. The few hundred distinct countries are found again through a map
+// that lives only as long as the loading.
+class IpRanges::Loader
+{
+public:
+    Loader(IpRanges& table, std::size_t expectedRecords) : m_table(table)
+    {
+        m_table = IpRanges();
+        m_table.m_narrowRanges.reserve(expectedRecords);
+    }
+
+    void append(std::string_view record)
+    {
+        ByteReader in(record);
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        std::string_view code;
+        std::string_view name;
+        in.readLE(start);
+        in.readLE(end);
+        in.readBytes(3, code);
+        in.readBytes(53, name);
+        const std::uint32_t country = countryNumber(fixedString(code, 2), fixedString(name, 52));
+        const bool fits = start >= 0 && start <= kNarrowMax && end >= 0 && end <= kNarrowMax;
+        if (!m_table.m_wide && !fits)
+            widen();
+        if (m_table.m_wide)
+            m_table.m_wideRanges.push_back({start, end, country});
+        else
+            m_table.m_narrowRanges.push_back(
+                {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), country});
+    }
+
+    void finish()
+    {
+        m_table.m_sortedDisjoint =
+            m_table.m_wide ? sortedDisjoint(m_table.m_wideRanges) : sortedDisjoint(m_table.m_narrowRanges);
+    }
+
+private:
+    std::uint32_t countryNumber(std::string_view code, std::string_view name)
+    {
+        // The code's length first keeps the key unambiguous whatever bytes the texts hold.
+        m_key.assign(1, static_cast<char>(code.size()));
+        m_key.append(code);
+        m_key.append(name);
+        const auto [it, inserted] = m_numbers.try_emplace(m_key, static_cast<std::uint32_t>(m_table.m_countries.size()));
+        if (inserted)
+            m_table.m_countries.push_back({std::string(code), std::string(name)});
+        return it->second;
+    }
+
+    void widen()
+    {
+        auto& wide = m_table.m_wideRanges;
+        wide.reserve(m_table.m_narrowRanges.capacity());
+        for (const auto& r : m_table.m_narrowRanges)
+            wide.push_back({r.start, r.end, r.country});
+        std::vector<NarrowRange>().swap(m_table.m_narrowRanges);
+        m_table.m_wide = true;
+    }
+
+    IpRanges& m_table;
+    std::unordered_map<std::string, std::uint32_t> m_numbers;
+    std::string m_key;
+};
+
 bool IpRanges::load(const std::filesystem::path& file, std::string* error)
 {
-    m_records.clear();
-    m_starts.clear();
-    m_sortedDisjoint = false;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return true;
-    auto bytes = files::readAll(file, error);
-    if (!bytes)
+    *this = IpRanges();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        if (error)
+            *error = "cannot open " + file.string() + ": " + std::strerror(errno);
         return false;
-    loadBytes(*bytes);
+    }
+    struct stat info = {};
+    const std::size_t expected =
+        ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) / IpRangeRec::kSize : 0;
+    Loader loader(*this, expected);
+    std::array<char, IpRangeRec::kSize * 1024> buffer;
+    std::size_t filled = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (error)
+                *error = "cannot read " + file.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            *this = IpRanges();
+            return false;
+        }
+        filled += static_cast<std::size_t>(n);
+        std::size_t pos = 0;
+        for (; pos + IpRangeRec::kSize <= filled; pos += IpRangeRec::kSize)
+            loader.append(std::string_view(buffer.data() + pos, IpRangeRec::kSize));
+        std::memmove(buffer.data(), buffer.data() + pos, filled - pos);
+        filled -= pos;
+    }
+    ::close(fd);
+    loader.finish();
     return true;
 }
 
 void IpRanges::loadBytes(std::string_view bytes)
 {
-    m_records.clear();
-    m_records.reserve(bytes.size() / IpRangeRec::kSize);
-    for (std::size_t pos = 0; pos + IpRangeRec::kSize <= bytes.size(); pos += IpRangeRec::kSize) {
-        ByteReader in(bytes.substr(pos, IpRangeRec::kSize));
-        IpRangeRec r;
-        in.readLE(r.RangeStart);
-        in.readLE(r.RangeEnd);
-        std::string_view code;
-        std::string_view name;
-        in.readBytes(3, code);
-        in.readBytes(53, name);
-        r.CountryCode = fixedString(code, 2);
-        r.CountryName = fixedString(name, 52);
-        m_records.push_back(std::move(r));
-    }
-    index();
-}
-
-void IpRanges::index()
-{
-    m_starts.clear();
-    m_sortedDisjoint = true;
-    for (std::size_t i = 0; i < m_records.size() && m_sortedDisjoint; ++i) {
-        const auto& r = m_records[i];
-        m_sortedDisjoint = r.RangeStart <= r.RangeEnd && (i == 0 || m_records[i - 1].RangeEnd < r.RangeStart);
-    }
-    if (!m_sortedDisjoint)
-        return;
-    m_starts.reserve(m_records.size());
-    for (const auto& r : m_records)
-        m_starts.push_back(r.RangeStart);
+    Loader loader(*this, bytes.size() / IpRangeRec::kSize);
+    for (std::size_t pos = 0; pos + IpRangeRec::kSize <= bytes.size(); pos += IpRangeRec::kSize)
+        loader.append(bytes.substr(pos, IpRangeRec::kSize));
+    loader.finish();
 }
 
 std::string IpRanges::encode(const std::vector<IpRangeRec>& records)
@@ -95,6 +213,28 @@ std::string IpRanges::encode(const std::vector<IpRangeRec>& records)
         appendFixed(out, r.CountryName, 52);
     }
     return out;
+}
+
+IpRangeRec IpRanges::operator[](std::size_t i) const
+{
+    if (i >= size())
+        return {};
+    IpRangeRec rec;
+    std::uint32_t country = 0;
+    if (m_wide) {
+        const auto& r = m_wideRanges[i];
+        rec.RangeStart = r.start;
+        rec.RangeEnd = r.end;
+        country = r.country;
+    } else {
+        const auto& r = m_narrowRanges[i];
+        rec.RangeStart = r.start;
+        rec.RangeEnd = r.end;
+        country = r.country;
+    }
+    rec.CountryCode = m_countries[country].code;
+    rec.CountryName = m_countries[country].name;
+    return rec;
 }
 
 std::optional<std::int64_t> IpRanges::addressNumber(std::string_view address)
@@ -120,34 +260,14 @@ int IpRanges::GetRangesIndexFromIP(std::string_view address) const
     const auto number = addressNumber(address);
     if (!number)
         return 0;
-    const std::int64_t target = *number;
-    if (m_sortedDisjoint) {
-        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), target);
-        if (after == m_starts.begin())
-            return 0;
-        const auto k = static_cast<std::size_t>(after - m_starts.begin()) - 1;
-        return contains(m_records[k], target) ? static_cast<int>(k) : 0;
-    }
-    return scanIndex(target);
+    if (m_sortedDisjoint)
+        return m_wide ? binarySearch(m_wideRanges, *number) : binarySearch(m_narrowRanges, *number);
+    return scanIndex(*number);
 }
 
 int IpRanges::scanIndex(std::int64_t target) const
 {
-    const std::size_t n = m_records.size();
-    for (std::size_t j = 0; j + kBlock < n; j += kBlock) {
-        if (m_records[j].RangeStart <= target && target <= m_records[j + kBlock].RangeEnd) {
-            for (std::size_t k = j; k <= j + kBlock; ++k) {
-                if (contains(m_records[k], target))
-                    return static_cast<int>(k);
-            }
-            return 0;
-        }
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        if (contains(m_records[k], target))
-            return static_cast<int>(k);
-    }
-    return 0;
+    return m_wide ? blockScan(m_wideRanges, target) : blockScan(m_narrowRanges, target);
 }
 
 } // namespace korvix

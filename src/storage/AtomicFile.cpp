@@ -42,6 +42,9 @@ std::optional<std::string> readAll(const fs::path& path, std::string* error)
         return std::nullopt;
     }
     std::string bytes;
+    // Growing by doubling would copy and fault in a large file (guids.dat) about twice over.
+    if (struct stat info = {}; ::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

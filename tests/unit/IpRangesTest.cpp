@@ -94,6 +94,85 @@ TEST(IpRangesTest, ShortAddressTextsAndEmptyTable)
     EXPECT_EQ(empty.GetRangesIndexFromIP("1.2.3.4"), 0);
 }
 
+// Each record reads back as written, whether the table keeps the compact form or, once a bound does
+// not fit 32 bits, the wide one; countries that share a code but not a name stay apart.
+TEST(IpRangesTest, RecordsReadBackAsWrittenInBothForms)
+{
+    std::vector<IpRangeRec> narrow = {
+        {0, 0, "ZZ", "Unknown"},
+        {ip(1, 0, 0, 0), ip(1, 0, 0, 255), "DE", "Germany"},
+        {ip(2, 0, 0, 0), ip(2, 0, 0, 255), "DE", "Deutschland"},
+        {ip(3, 0, 0, 0), ip(3, 0, 0, 255), "DE", "Germany"},
+        {ip(4, 0, 0, 0), ip(4, 0, 0, 255), "", ""},
+        {ip(5, 0, 0, 0), ip(255, 255, 255, 255), std::string("A\0", 2), "T\xFCrkiye"},
+    };
+    auto wideAtEnd = narrow;
+    wideAtEnd.push_back({0x100000000LL, 0x1000000FFLL, "XX", "Beyond"});
+    auto negativeFirst = narrow;
+    negativeFirst[0].RangeStart = -5;
+    for (const auto* records : {&narrow, &wideAtEnd, &negativeFirst}) {
+        IpRanges ranges;
+        ranges.loadBytes(IpRanges::encode(*records));
+        ASSERT_EQ(ranges.size(), records->size());
+        for (std::size_t i = 0; i < records->size(); ++i) {
+            const IpRangeRec rec = ranges[i];
+            EXPECT_EQ(rec.RangeStart, (*records)[i].RangeStart) << i;
+            EXPECT_EQ(rec.RangeEnd, (*records)[i].RangeEnd) << i;
+            EXPECT_EQ(rec.CountryCode, (*records)[i].CountryCode) << i;
+            EXPECT_EQ(rec.CountryName, (*records)[i].CountryName) << i;
+        }
+        EXPECT_EQ(ranges.GetRangesIndexFromIP("2.0.0.9"), 2);
+        EXPECT_EQ(ranges.GetRangesIndexFromIP("200.1.1.1"), 5);
+    }
+}
+
+// Bounds beyond 32 bits or below zero, as a damaged or hostile file may hold: the lookups answer as
+// the block scan over the 64-bit numbers does, also when the wide bound turns up after whole blocks.
+TEST(IpRangesTest, WideBoundsAnswerAsTheBlockScan)
+{
+    struct Case { const char* what; std::size_t at; std::int64_t start; std::int64_t end; };
+    const Case cases[] = {
+        {"a negative start in the sorted table", 0, -1000, ip(9, 255, 255, 255)},
+        {"a huge end after two whole blocks", 230, ip(200, 0, 0, 0), 0x7FFFFFFFFFFFFFFFLL},
+        {"an overlapping wide range inside a block", 120, -7, 0x100000000LL},
+        {"a reversed range", 40, 0x200000000LL, 5},
+    };
+    for (const auto& c : cases) {
+        std::vector<IpRangeRec> recs;
+        for (int i = 0; i < 250; ++i)
+            recs.push_back({ip(10, 0, i, 0), ip(10, 0, i, 127), "AT", std::to_string(i)});
+        recs[c.at].RangeStart = c.start;
+        recs[c.at].RangeEnd = c.end;
+        IpRanges ranges;
+        ranges.loadBytes(IpRanges::encode(recs));
+        ASSERT_EQ(ranges.size(), recs.size()) << c.what;
+        EXPECT_EQ(ranges[c.at].RangeStart, c.start) << c.what;
+        EXPECT_EQ(ranges[c.at].RangeEnd, c.end) << c.what;
+        for (const char* address : {"0.0.0.0", "1.2.3.4", "10.0.0.5", "10.0.40.5", "10.0.120.5", "10.0.120.200",
+                                    "10.0.230.1", "10.0.249.127", "127.0.0.1", "200.0.0.1", "255.255.255.255"}) {
+            const auto number = IpRanges::addressNumber(address);
+            ASSERT_TRUE(number);
+            EXPECT_EQ(ranges.GetRangesIndexFromIP(address), ranges.scanIndex(*number)) << c.what << ", " << address;
+        }
+    }
+    std::vector<IpRangeRec> sorted = {{-1000, ip(9, 255, 255, 255), "ZZ", "Low"},
+                                      {ip(10, 0, 0, 0), ip(10, 0, 0, 255), "AT", "Austria"},
+                                      {ip(200, 0, 0, 0), 0x7FFFFFFFFFFFFFFFLL, "XX", "High"}};
+    IpRanges ranges;
+    ranges.loadBytes(IpRanges::encode(sorted));
+    EXPECT_EQ(ranges.GetRangesIndexFromIP("10.0.0.9"), 1);
+    EXPECT_EQ(ranges.GetRangesIndexFromIP("250.1.1.1"), 2);
+    EXPECT_EQ(ranges.GetRangesIndexFromIP("11.1.1.1"), 0);
+    EXPECT_EQ(ranges.scanIndex(0x100000000LL), 2);
+}
+
+TEST(IpRangesTest, RecordPastTheEndIsEmpty)
+{
+    IpRanges empty;
+    EXPECT_EQ(empty[0].CountryCode, "");
+    EXPECT_EQ(empty[0].CountryName, "");
+}
+
 TEST(IpRangesTest, FileLoadIgnoresATornTailAndCutsLongTexts)
 {
     TempDir dir;
