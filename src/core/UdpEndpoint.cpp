@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 namespace korvix {
 namespace {
@@ -142,10 +141,13 @@ std::optional<UdpEndpoint::Datagram> UdpEndpoint::receive(int timeoutMs)
         if (steady_clock::now() >= deadline)
             return std::nullopt;
     }
-    std::vector<char> buffer(m_bufferSize + 1);
+    // One uninitialised buffer for the endpoint's life: zeroing 100 KB per datagram costs more than the
+    // whole exchange, and only the bytes the kernel writes are ever read.
+    if (!m_buffer)
+        m_buffer.reset(new char[m_bufferSize + 1]);
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    const ssize_t n = ::recvfrom(m_fd, m_buffer.get(), m_bufferSize + 1, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) {
         m_error = errnoText("recvfrom");
         return std::nullopt;
@@ -156,7 +158,7 @@ std::optional<UdpEndpoint::Datagram> UdpEndpoint::receive(int timeoutMs)
     }
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    return Datagram{std::string(buffer.data(), static_cast<std::size_t>(n)), text, ntohs(from.sin_port)};
+    return Datagram{std::string(m_buffer.get(), static_cast<std::size_t>(n)), text, ntohs(from.sin_port)};
 }
 
 std::string UdpEndpoint::receiveFromDestination(int timeoutMs)

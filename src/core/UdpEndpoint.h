@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,7 @@ public:
 private:
     int m_fd = -1;
     std::size_t m_bufferSize;
+    std::unique_ptr<char[]> m_buffer;
     std::string m_destHost;
     int m_destPort = 0;
     std::string m_destAddress; // resolved dotted form, compared with senders
