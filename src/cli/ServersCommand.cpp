@@ -86,8 +86,9 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
         ranges.load(folder.shipped("ipranges.dat"));
         AddServerContext addContext;
         addContext.ranges = &ranges;
+        ReverseLookupService lookups;
         if (!addArgs->noLookup)
-            addContext.provider = [](const std::string& ip) { return reverseLookup(ip); };
+            addContext.provider = [&lookups](const std::string& ip) { return lookups.lookup(ip); };
         addContext.serversFile = folder.file(kServersFile);
         const auto result = addServerFromText(servers, cp1252::fromUtf8(addArgs->text), password, addContext);
         if (!result.added)

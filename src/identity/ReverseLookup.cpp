@@ -2,18 +2,15 @@
 
 #include "storage/Trace.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <thread>
+#include <pthread.h>
 
 namespace korvix {
 namespace {
 
+// One lookup's answer, shared between the waiting caller and the service thread.
 struct Pending
 {
     std::mutex mutex;
@@ -21,6 +18,18 @@ struct Pending
     bool finished = false;
     std::string name;
 };
+
+// Cancellation is allowed only inside the name service: everywhere else a thread ends the normal way.
+class CancellableSection
+{
+public:
+    CancellableSection() { ::pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr); }
+    ~CancellableSection() { ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr); }
+    CancellableSection(const CancellableSection&) = delete;
+    CancellableSection& operator=(const CancellableSection&) = delete;
+};
+
+} // namespace
 
 std::string systemReverseLookup(const std::string& address)
 {
@@ -34,42 +43,119 @@ std::string systemReverseLookup(const std::string& address)
     return rc == 0 ? host : "?";
 }
 
-} // namespace
+struct ReverseLookupService::Worker
+{
+    std::thread thread;
+    std::atomic<bool> inNameService{false};
+};
 
-std::string reverseLookup(std::string_view address, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel,
-                         NameResolver resolver)
+ReverseLookupService::ReverseLookupService(NameResolver resolver, std::size_t threads)
+    : m_resolver(std::move(resolver))
+    , m_threadCount(std::max<std::size_t>(threads, 1))
+{
+}
+
+ReverseLookupService::~ReverseLookupService()
+{
+    stop();
+}
+
+void ReverseLookupService::post(std::function<std::string()> job, std::function<void(const std::string&)> done)
+{
+    std::lock_guard guard(m_lock);
+    if (m_stopping)
+        return;
+    m_jobs.push_back({std::move(job), std::move(done)});
+    // Threads are started on demand: most runs of the command-line tool never look a name up.
+    if (m_workers.size() < m_threadCount && m_jobs.size() > 0) {
+        auto worker = std::make_unique<Worker>();
+        Worker& w = *worker;
+        w.thread = std::thread([this, &w] { run(w); });
+        m_workers.push_back(std::move(worker));
+    }
+    m_wake.notify_one();
+}
+
+std::string ReverseLookupService::lookup(std::string_view address, std::chrono::milliseconds timeout,
+                                         const std::atomic<bool>* cancel)
 {
     const std::string text(address);
     in_addr parsed{};
     if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1)
         return "?";
-    if (!resolver)
-        resolver = systemReverseLookup;
     auto pending = std::make_shared<Pending>();
-    try {
-        // getnameinfo has no timeout of its own; the caller waits only as long as it may.
-        std::thread([pending, text, resolver = std::move(resolver)] {
-            std::string name = resolver(text);
-            std::lock_guard guard(pending->mutex);
-            pending->name = std::move(name);
-            pending->finished = true;
-            pending->done.notify_all();
-        }).detach();
-    } catch (const std::exception& e) {
-        trace::failure("IPAddrToName", e.what());
-        return "?";
-    }
+    post([resolver = m_resolver, text] { return resolver ? resolver(text) : std::string("?"); },
+         [pending](const std::string& name) {
+             std::lock_guard guard(pending->mutex);
+             pending->name = name;
+             pending->finished = true;
+             pending->done.notify_all();
+         });
     // Waited in slices so that the end of the program is noticed soon.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(pending->mutex);
     while (!pending->finished) {
-        if ((cancel && cancel->load()) || std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        if ((cancel && cancel->load()) || now >= deadline)
             return "?";
-        const auto slice = std::min<std::chrono::steady_clock::duration>(deadline - std::chrono::steady_clock::now(),
-                                                                         std::chrono::milliseconds(20));
-        pending->done.wait_for(lock, slice);
+        {
+            std::lock_guard guard(m_lock);
+            if (m_stopping)
+                return "?";
+        }
+        pending->done.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now,
+                                                                                   std::chrono::milliseconds(20)));
     }
     return pending->name;
+}
+
+void ReverseLookupService::run(Worker& worker)
+{
+    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            // Marked while the lock is held, so that stop() either sees it or is seen here.
+            worker.inNameService = true;
+        }
+        std::string name = "?";
+        try {
+            {
+                CancellableSection section;
+                name = job.work();
+            }
+            worker.inNameService = false;
+        } catch (const std::exception& e) {
+            worker.inNameService = false;
+            trace::failure("IPAddrToName", e.what());
+        }
+        if (job.done)
+            job.done(name);
+    }
+}
+
+void ReverseLookupService::stop()
+{
+    std::vector<std::unique_ptr<Worker>> workers;
+    {
+        std::lock_guard guard(m_lock);
+        m_stopping = true;
+        m_jobs.clear();
+        workers.swap(m_workers);
+    }
+    m_wake.notify_all();
+    for (auto& worker : workers) {
+        // A thread inside the name service would keep the join waiting for as long as that takes.
+        if (worker->inNameService)
+            ::pthread_cancel(worker->thread.native_handle());
+        worker->thread.join();
+    }
 }
 
 } // namespace korvix

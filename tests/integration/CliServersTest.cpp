@@ -145,7 +145,7 @@ TEST_F(CliServersTest, AddPutsTheServerFromFreeTextAtTheTop)
 TEST_F(CliServersTest, AddFillsTheProviderFromTheNameService)
 {
     // The machine's own resolver answers for the loopback address (/etc/hosts), without any network.
-    const std::string expected = reverseLookup("127.0.0.1");
+    const std::string expected = systemReverseLookup("127.0.0.1");
     if (expected == "?")
         GTEST_SKIP() << "this machine has no name for 127.0.0.1";
     const auto run = runCli({"--data-dir", dataDir, "servers", "add", "127.0.0.1:28960"}, env);

@@ -269,14 +269,15 @@ TEST_F(PollingEngineTest, QueuedCommandsArriveInOrderWithThePause)
 
 TEST_F(PollingEngineTest, StopEndsWhileTheNameServiceHangs)
 {
+    ReverseLookupService names([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+        return std::string("late");
+    });
     std::atomic<int> lookups{0};
     PlayerLookups hanging;
     hanging.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {
         ++lookups;
-        return reverseLookup(ip, std::chrono::hours(1), cancel, [](const std::string&) {
-            std::this_thread::sleep_for(std::chrono::hours(1));
-            return std::string("late");
-        });
+        return names.lookup(ip, std::chrono::hours(1), cancel);
     };
     addServers(1, true, 0);
     for (int i = 0; i < 8; ++i) {

@@ -142,16 +142,17 @@ TEST_F(PlayerMergeTest, AddressOutsideEveryRangeGetsRecordZero)
 TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
 {
     // The name service hangs; the program ends while the first lookup waits.
+    ReverseLookupService names([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+        return std::string("late");
+    });
     std::atomic<bool> ending{false};
     std::atomic<int> started{0};
     lookups.cancel = &ending;
     lookups.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {
         ++started;
         ending = true;
-        return reverseLookup(ip, std::chrono::hours(1), cancel, [](const std::string&) {
-            std::this_thread::sleep_for(std::chrono::hours(1));
-            return std::string("late");
-        });
+        return names.lookup(ip, std::chrono::hours(1), cancel);
     };
     for (int i = 0; i < 5; ++i)
         addRconRow(row(i, "P" + std::to_string(i), "0", "192.0.2." + std::to_string(i) + ":28960"));
@@ -163,20 +164,45 @@ TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
 
 TEST(ReverseLookupTest, AnswersGiveUpOnTimeoutOrCancel)
 {
-    const auto answering = [](const std::string& ip) { return "host-" + ip; };
-    EXPECT_EQ(reverseLookup("192.0.2.7", std::chrono::seconds(30), nullptr, answering), "host-192.0.2.7");
-    EXPECT_EQ(reverseLookup("not an address", std::chrono::seconds(30), nullptr, answering), "?");
+    ReverseLookupService answering([](const std::string& ip) { return "host-" + ip; });
+    EXPECT_EQ(answering.lookup("192.0.2.7", std::chrono::seconds(30)), "host-192.0.2.7");
+    EXPECT_EQ(answering.lookup("not an address", std::chrono::seconds(30)), "?");
 
     // A hanging name service: the timeout or the program's end gives "?", whichever comes first.
-    const auto hanging = [](const std::string&) {
+    ReverseLookupService hanging([](const std::string&) {
         std::this_thread::sleep_for(std::chrono::hours(1));
         return std::string("late");
-    };
-    EXPECT_EQ(reverseLookup("192.0.2.7", std::chrono::milliseconds(50), nullptr, hanging), "?");
+    });
+    EXPECT_EQ(hanging.lookup("192.0.2.7", std::chrono::milliseconds(50)), "?");
     std::atomic<bool> cancel{false};
     std::thread ender([&] { cancel = true; });
-    EXPECT_EQ(reverseLookup("192.0.2.7", std::chrono::hours(1), &cancel, hanging), "?");
+    EXPECT_EQ(hanging.lookup("192.0.2.7", std::chrono::hours(1), &cancel), "?");
     ender.join();
+}
+
+TEST(ReverseLookupTest, EndingTheServiceDoesNotWaitForAHangingNameService)
+{
+    std::atomic<int> entered{0};
+    std::string posted;
+    {
+        ReverseLookupService hanging([&entered](const std::string&) {
+            ++entered;
+            std::this_thread::sleep_for(std::chrono::hours(1));
+            return std::string("late");
+        }, 2);
+        hanging.post([&entered] {
+            ++entered;
+            std::this_thread::sleep_for(std::chrono::hours(1));
+            return std::string("late");
+        }, [&posted](const std::string& name) { posted = name; });
+        EXPECT_EQ(hanging.lookup("192.0.2.7", std::chrono::milliseconds(200)), "?");
+        while (entered < 2)
+            std::this_thread::yield();
+        // Leaving the scope ends the service: both threads are inside the name service.
+    }
+    EXPECT_EQ(posted, "") << "a cancelled lookup hands nothing on";
+    ReverseLookupService after([](const std::string& ip) { return "host-" + ip; });
+    EXPECT_EQ(after.lookup("192.0.2.8"), "host-192.0.2.8") << "the name service still works afterwards";
 }
 
 TEST_F(PlayerMergeTest, addressHost)

@@ -11,8 +11,8 @@ AppServices::AppServices(DataFolder folder, PollTiming timing) : data(std::move(
     PlayerLookups lookups;
     lookups.guids = &data.guids;
     lookups.ranges = &data.ranges;
-    lookups.provider = [](const std::string& ip, const std::atomic<bool>* cancel) {
-        return reverseLookup(ip, kReverseLookupTimeout, cancel);
+    lookups.provider = [this](const std::string& ip, const std::atomic<bool>* cancel) {
+        return reverseLookups.lookup(ip, kReverseLookupTimeout, cancel);
     };
     engine = std::make_unique<PollingEngine>(std::move(lookups), timing, &workerSignals);
 }

@@ -2,6 +2,7 @@
 
 #include "core/PollingEngine.h"
 #include "core/ProgramData.h"
+#include "identity/ReverseLookup.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 
@@ -46,8 +47,9 @@ public:
     ProgramData data;
     IniFile config;
     ProgramSettings settings;
-    // Declared before the engine: it lives until the last worker has ended.
+    // Declared before the engine: they live until the last worker has ended.
     WorkerSignals workerSignals;
+    ReverseLookupService reverseLookups;
     std::unique_ptr<PollingEngine> engine;
 };
 

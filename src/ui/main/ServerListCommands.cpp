@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -47,7 +46,7 @@ ServerListCommands::ServerListCommands(MainWindow& form, Ui::MainWindow& ui)
     , m_form(form)
     , m_ui(ui)
     , m_services(form.services())
-    , m_providerLookup([](const std::string& ip) { return reverseLookup(ip); })
+    , m_providerLookup(systemReverseLookup)
 {
     ServerGridView* grid = view();
     m_model = new ServerGridModel(m_services.data.servers, this);
@@ -164,14 +163,9 @@ void ServerListCommands::lookUpProvider(const std::shared_ptr<Server>& server, c
         return;
     std::weak_ptr<Server> weak = server;
     QPointer<ServerListCommands> self(this);
-    std::thread([lookup = m_providerLookup, ip, weak, self]() {
-        std::string name;
-        try {
-            name = lookup(ip);
-        } catch (const std::exception& e) {
-            trace::failure("AddServer", e.what());
-            return;
-        }
+    // On a thread of the services: the name service may take seconds, and the window never waits.
+    m_services.reverseLookups.post([lookup = m_providerLookup, ip] { return lookup(ip); },
+                                   [weak, self](const std::string& name) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
@@ -182,7 +176,7 @@ void ServerListCommands::lookUpProvider(const std::shared_ptr<Server>& server, c
             found->update([&name](ServerState& s) { s.settings.provider = name; });
             self->providerFound(found);
         }, Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void ServerListCommands::providerFound(const std::shared_ptr<Server>& server)
