@@ -1,7 +1,6 @@
 #include "GuidDatabase.h"
 
 #include "storage/AtomicFile.h"
-#include "storage/ByteReader.h"
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
 
@@ -37,6 +36,17 @@ std::string adminName(std::string_view name)
 
 } // namespace
 
+namespace {
+
+std::array<char, GuidRecord::kSize> storedFrom(std::string_view record)
+{
+    std::array<char, GuidRecord::kSize> r;
+    std::copy_n(record.data(), r.size(), r.begin());
+    return r;
+}
+
+} // namespace
+
 std::int32_t guidNumber(std::string_view text)
 {
     return decimalInt(text).value_or(0);
@@ -59,8 +69,15 @@ GuidLoadResult GuidDatabase::load(const std::filesystem::path& file)
         m_protectedFile.clear();
         return result;
     }
-    auto bytes = exists ? files::readAll(file, &result.error) : std::nullopt;
-    if (!bytes) {
+    std::vector<StoredRecord> loaded;
+    loaded.reserve(exists ? static_cast<std::size_t>(std::filesystem::file_size(file, ec) / GuidRecord::kSize) : 0);
+    const auto size = exists ? files::readRecords(file, GuidRecord::kSize,
+                                                  [&loaded](std::string_view record) {
+                                                      loaded.push_back(storedFrom(record));
+                                                  },
+                                                  &result.error)
+                             : std::nullopt;
+    if (!size) {
         if (!exists)
             result.error = "cannot open " + file.string() + ": " + ec.message();
         result.ok = false;
@@ -70,37 +87,61 @@ GuidLoadResult GuidDatabase::load(const std::filesystem::path& file)
         m_protectedFile = file;
         return result;
     }
-    if (bytes->size() % GuidRecord::kSize != 0) {
+    if (*size % GuidRecord::kSize != 0) {
         std::string error;
         if (auto copy = files::keepDamagedCopy(file, &error))
             result.damagedCopy = *copy;
         else
             result.error = error;
     }
-    loadBytes(*bytes);
     std::lock_guard guard(m_lock);
+    m_records = std::move(loaded);
+    m_savedChanges = m_changes;
     m_protectedFile.clear();
     return result;
 }
 
 void GuidDatabase::loadBytes(std::string_view bytes)
 {
-    std::vector<GuidRecord> loaded;
+    std::vector<StoredRecord> loaded;
     loaded.reserve(bytes.size() / GuidRecord::kSize);
-    for (std::size_t pos = 0; pos + GuidRecord::kSize <= bytes.size(); pos += GuidRecord::kSize) {
-        ByteReader in(bytes.substr(pos, GuidRecord::kSize));
-        GuidRecord r;
-        std::uint8_t len = 0;
-        std::string_view chars;
-        in.readLE(r.Guid);
-        in.readU8(len);
-        in.readBytes(GuidRecord::kNameCapacity, chars);
-        r.PlayerName = std::string(chars.substr(0, std::min<std::size_t>(len, GuidRecord::kNameCapacity)));
-        loaded.push_back(std::move(r));
-    }
+    for (std::size_t pos = 0; pos + GuidRecord::kSize <= bytes.size(); pos += GuidRecord::kSize)
+        loaded.push_back(storedFrom(bytes.substr(pos, GuidRecord::kSize)));
     std::lock_guard guard(m_lock);
     m_records = std::move(loaded);
     m_savedChanges = m_changes;
+}
+
+std::int32_t GuidDatabase::guidOf(const StoredRecord& r)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(r[static_cast<std::size_t>(i)]);
+    return static_cast<std::int32_t>(v);
+}
+
+std::string_view GuidDatabase::nameOf(const StoredRecord& r)
+{
+    const std::size_t len = std::min<std::size_t>(static_cast<std::uint8_t>(r[4]), GuidRecord::kNameCapacity);
+    return std::string_view(r.data() + 5, len);
+}
+
+void GuidDatabase::setName(StoredRecord& r, std::string_view name)
+{
+    const std::size_t len = std::min(name.size(), GuidRecord::kNameCapacity);
+    r[4] = static_cast<char>(len);
+    std::fill(r.begin() + 5, r.end(), '\0');
+    std::copy_n(name.data(), len, r.begin() + 5);
+}
+
+GuidDatabase::StoredRecord GuidDatabase::makeRecord(std::int32_t guid, std::string_view name)
+{
+    StoredRecord r{};
+    const auto v = static_cast<std::uint32_t>(guid);
+    for (std::size_t i = 0; i < 4; ++i)
+        r[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    setName(r, name);
+    return r;
 }
 
 std::string GuidDatabase::encode() const
@@ -113,12 +154,10 @@ std::string GuidDatabase::encodeLocked() const
 {
     std::string out;
     out.reserve(m_records.size() * GuidRecord::kSize);
+    // Written as read back: the length byte never above 40, the bytes after the name zero.
     for (const auto& r : m_records) {
-        appendLE(out, static_cast<std::uint32_t>(r.Guid), 4);
-        const std::size_t len = std::min(r.PlayerName.size(), GuidRecord::kNameCapacity);
-        out += static_cast<char>(len);
-        out += std::string_view(r.PlayerName).substr(0, len);
-        out.append(GuidRecord::kNameCapacity - len, '\0');
+        const StoredRecord clean = makeRecord(guidOf(r), nameOf(r));
+        out.append(clean.data(), clean.size());
     }
     return out;
 }
@@ -145,9 +184,9 @@ bool GuidDatabase::save(const std::filesystem::path& file, std::string* error)
     return true;
 }
 
-std::vector<GuidRecord>::iterator GuidDatabase::findLocked(std::int32_t guid)
+std::vector<GuidDatabase::StoredRecord>::iterator GuidDatabase::findLocked(std::int32_t guid)
 {
-    return std::find_if(m_records.begin(), m_records.end(), [guid](const GuidRecord& r) { return r.Guid == guid; });
+    return std::find_if(m_records.begin(), m_records.end(), [guid](const StoredRecord& r) { return guidOf(r) == guid; });
 }
 
 std::string GuidDatabase::nameForGuid(std::int32_t guid, std::string_view currentName)
@@ -157,8 +196,8 @@ std::string GuidDatabase::nameForGuid(std::int32_t guid, std::string_view curren
     std::lock_guard guard(m_lock);
     const auto it = findLocked(guid);
     if (it != m_records.end())
-        return it->PlayerName;
-    m_records.push_back({guid, firstSightingName(currentName)});
+        return std::string(nameOf(*it));
+    m_records.push_back(makeRecord(guid, firstSightingName(currentName)));
     ++m_changes;
     return {};
 }
@@ -170,16 +209,20 @@ void GuidDatabase::setNameForGuid(std::int32_t guid, std::string_view name)
     std::lock_guard guard(m_lock);
     const auto it = findLocked(guid);
     if (it != m_records.end())
-        it->PlayerName = adminName(name);
+        setName(*it, adminName(name));
     else
-        m_records.push_back({guid, firstSightingName(name)});
+        m_records.push_back(makeRecord(guid, firstSightingName(name)));
     ++m_changes;
 }
 
 std::vector<GuidRecord> GuidDatabase::records() const
 {
     std::lock_guard guard(m_lock);
-    return m_records;
+    std::vector<GuidRecord> out;
+    out.reserve(m_records.size());
+    for (const auto& r : m_records)
+        out.push_back({guidOf(r), std::string(nameOf(r))});
+    return out;
 }
 
 std::size_t GuidDatabase::count() const
@@ -200,9 +243,9 @@ void GuidDatabase::setOrAppend(std::int32_t guid, std::string_view name)
     std::lock_guard guard(m_lock);
     const auto it = findLocked(guid);
     if (it != m_records.end())
-        it->PlayerName = std::string(name.substr(0, GuidRecord::kNameCapacity));
+        setName(*it, name);
     else
-        m_records.push_back({guid, std::string(name.substr(0, GuidRecord::kNameCapacity))});
+        m_records.push_back(makeRecord(guid, name));
     ++m_changes;
 }
 

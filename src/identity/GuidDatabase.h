@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -60,11 +61,18 @@ public:
     bool modified() const;
 
 private:
-    std::vector<GuidRecord>::iterator findLocked(std::int32_t guid);
+    // A record kept as its 45 file bytes: 100 000 GUIDs cost 4.5 MB and load without an allocation each.
+    using StoredRecord = std::array<char, GuidRecord::kSize>;
+    static std::int32_t guidOf(const StoredRecord& r);
+    static std::string_view nameOf(const StoredRecord& r);
+    static StoredRecord makeRecord(std::int32_t guid, std::string_view name);
+    static void setName(StoredRecord& r, std::string_view name);
+
+    std::vector<StoredRecord>::iterator findLocked(std::int32_t guid);
     std::string encodeLocked() const;
 
     mutable std::mutex m_lock;
-    std::vector<GuidRecord> m_records;
+    std::vector<StoredRecord> m_records;
     // Changes counted rather than flagged: a save made while workers record GUIDs marks saved only
     // the changes its snapshot holds.
     std::uint64_t m_changes = 0;

@@ -1,17 +1,12 @@
 #include "IpRanges.h"
 
+#include "storage/AtomicFile.h"
 #include "storage/ByteReader.h"
 #include "storage/Numbers.h"
 #include "storage/TextSplit.h"
 #include "storage/Trace.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace korvix {
@@ -155,41 +150,16 @@ private:
 bool IpRanges::load(const std::filesystem::path& file, std::string* error)
 {
     *this = IpRanges();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return true;
-        if (error)
-            *error = "cannot open " + file.string() + ": " + std::strerror(errno);
-        return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    Loader loader(*this, ec ? 0 : static_cast<std::size_t>(size / IpRangeRec::kSize));
+    bool missing = false;
+    const auto read = files::readRecords(file, IpRangeRec::kSize,
+                                         [&loader](std::string_view record) { loader.append(record); }, error, &missing);
+    if (!read) {
+        *this = IpRanges();
+        return missing;
     }
-    struct stat info = {};
-    const std::size_t expected =
-        ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) / IpRangeRec::kSize : 0;
-    Loader loader(*this, expected);
-    std::array<char, IpRangeRec::kSize * 1024> buffer;
-    std::size_t filled = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (error)
-                *error = "cannot read " + file.string() + ": " + std::strerror(errno);
-            ::close(fd);
-            *this = IpRanges();
-            return false;
-        }
-        filled += static_cast<std::size_t>(n);
-        std::size_t pos = 0;
-        for (; pos + IpRangeRec::kSize <= filled; pos += IpRangeRec::kSize)
-            loader.append(std::string_view(buffer.data() + pos, IpRangeRec::kSize));
-        std::memmove(buffer.data(), buffer.data() + pos, filled - pos);
-        filled -= pos;
-    }
-    ::close(fd);
     loader.finish();
     return true;
 }

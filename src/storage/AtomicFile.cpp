@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -127,6 +128,46 @@ std::optional<fs::path> keepDamagedCopy(const fs::path& path, std::string* error
     }
     setError(error, "too many damaged copies beside " + path.string());
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> readRecords(const fs::path& path, std::size_t recordSize,
+                                         const std::function<void(std::string_view record)>& record, std::string* error,
+                                         bool* missing)
+{
+    if (missing)
+        *missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing)
+            *missing = errno == ENOENT;
+        setError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    const std::size_t perRead = std::max<std::size_t>(1, 65536 / std::max<std::size_t>(recordSize, 1));
+    std::string buffer(recordSize * perRead, '\0');
+    std::size_t filled = 0;
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
+            ::close(fd);
+            return std::nullopt;
+        }
+        filled += static_cast<std::size_t>(n);
+        total += static_cast<std::uint64_t>(n);
+        std::size_t pos = 0;
+        for (; pos + recordSize <= filled; pos += recordSize)
+            record(std::string_view(buffer.data() + pos, recordSize));
+        std::memmove(buffer.data(), buffer.data() + pos, filled - pos);
+        filled -= pos;
+    }
+    ::close(fd);
+    return total;
 }
 
 } // namespace korvix::files
