@@ -59,7 +59,7 @@ bench: build
 	./tools/run-benchmarks.sh $(BUILD)
 
 format:
-	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format-14 -i
+	find src tests tools bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format-14 -i --style=file:.clang-format
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

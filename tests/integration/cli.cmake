@@ -1,8 +1,6 @@
 korvix2_test(cli_tests SOURCES CliServersTest.cpp LIBS korvix2_core korvix2_identity nlohmann_json::nlohmann_json LABELS integration)
-target_include_directories(cli_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
 target_compile_definitions(cli_tests PRIVATE KORVIX2_CLI="$<TARGET_FILE:korvix2-cli>")
 add_dependencies(cli_tests korvix2-cli)
 korvix2_test(cli_identity_tests SOURCES CliIdentityTest.cpp LIBS korvix2_identity nlohmann_json::nlohmann_json LABELS integration)
-target_include_directories(cli_identity_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
 target_compile_definitions(cli_identity_tests PRIVATE KORVIX2_CLI="$<TARGET_FILE:korvix2-cli>")
 add_dependencies(cli_identity_tests korvix2-cli)

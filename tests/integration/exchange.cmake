@@ -1,7 +1,5 @@
 korvix2_test(exchange_tests SOURCES ExchangeTest.cpp LIBS korvix2_core korvix2_testserver LABELS integration)
-target_include_directories(exchange_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
 korvix2_test(cli_query_tests SOURCES CliQueryTest.cpp LIBS korvix2_core korvix2_testserver nlohmann_json::nlohmann_json LABELS integration)
-target_include_directories(cli_query_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
 target_compile_definitions(cli_query_tests PRIVATE KORVIX2_CLI="$<TARGET_FILE:korvix2-cli>")
 add_dependencies(cli_query_tests korvix2-cli)
 korvix2_test(polling_tests SOURCES PollingEngineTest.cpp LIBS korvix2_core korvix2_testserver LABELS integration)
