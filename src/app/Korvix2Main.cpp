@@ -4,7 +4,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
 #include "ui/main/LayoutFiles.h"
-#include "ui/main/MessageBox.h"
+#include "ui/widgets/MessageBox.h"
 #include "ui/main/ProgramEndSignals.h"
 #include "ui/main/MainWindow.h"
 

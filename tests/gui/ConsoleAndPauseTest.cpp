@@ -3,7 +3,7 @@
 #include "testserver/ServerFarm.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
-#include "ui/main/MessageBox.h"
+#include "ui/widgets/MessageBox.h"
 #include "ui/main/ProgramEndSignals.h"
 #include "ui/main/MainWindow.h"
 

@@ -2,7 +2,7 @@
 #include "storage/DataFolder.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/LayoutFiles.h"
-#include "ui/main/MessageBox.h"
+#include "ui/widgets/MessageBox.h"
 #include "ui/main/MainWindow.h"
 
 #include <QFile>

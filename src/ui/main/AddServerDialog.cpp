@@ -1,6 +1,6 @@
 #include "AddServerDialog.h"
 
-#include "ui/main/MessageBox.h"
+#include "ui/widgets/MessageBox.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui_AddServerDialog.h"
 

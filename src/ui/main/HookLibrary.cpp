@@ -1,6 +1,6 @@
 #include "HookLibrary.h"
 
-#include "ui/main/MessageBox.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "InfoGridModel.h"
 
 #include "core/Server.h"
-#include "ui/main/QtText.h"
+#include "ui/widgets/QtText.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "ServerGridDelegate.h"
 
 #include "identity/FlagTable.h"
-#include "ui/main/ColourText.h"
+#include "ui/widgets/ColourText.h"
 #include "ui/main/ServerGridModel.h"
 
 #include <QFontMetrics>

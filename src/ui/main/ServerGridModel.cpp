@@ -2,7 +2,7 @@
 #include "storage/TextCase.h"
 
 #include "core/ServerList.h"
-#include "ui/main/QtText.h"
+#include "ui/widgets/QtText.h"
 
 #include <mutex>
 

@@ -4,8 +4,8 @@
 #include "identity/ReverseLookup.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
-#include "ui/main/MessageBox.h"
-#include "ui/main/QtText.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/QtText.h"
 #include "ui/main/ServerGridDelegate.h"
 #include "ui/main/ServerGridHeader.h"
 #include "ui/main/ServerGridModel.h"
@@ -13,7 +13,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/AddServerDialog.h"
 #include "ui/main/EditServerDialog.h"
-#include "ui/settings/FadeInEffect.h"
+#include "ui/widgets/FadeInEffect.h"
 #include "ui_MainWindow.h"
 
 #include <QClipboard>

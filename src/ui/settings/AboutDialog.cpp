@@ -1,8 +1,8 @@
 #include "AboutDialog.h"
 
 #include "ui/main/AppServices.h"
-#include "ui/main/WebLinks.h"
-#include "ui/settings/FadeInEffect.h"
+#include "ui/widgets/WebLinks.h"
+#include "ui/widgets/FadeInEffect.h"
 #include "ui_AboutDialog.h"
 
 #include <QFont>

@@ -2,9 +2,9 @@
 
 #include "settings/ProgramSettings.h"
 #include "ui/main/AppServices.h"
-#include "ui/main/FileDialog.h"
-#include "ui/main/QtText.h"
-#include "ui/settings/FadeInEffect.h"
+#include "ui/widgets/FileDialog.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/FadeInEffect.h"
 #include "ui_SettingsDialog.h"
 
 #include <QButtonGroup>
