@@ -1,6 +1,7 @@
 #include "settings/ProgramSettings.h"
 #include "storage/DataFolder.h"
 #include "storage/Trace.h"
+#include "app/ProgramWindows.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
 #include "ui/main/LayoutFiles.h"
@@ -96,7 +97,8 @@ int main(int argc, char* argv[])
     hook.load(korvix::HookLibrary::defaultPath());
     korvix::AppServices services(dataFolder);
     const auto messages = services.start();
-    korvix::MainWindow form1(services);
+    korvix::ProgramWindows windows(services);
+    korvix::MainWindow& form1 = windows.mainWindow();
     const korvix::LayoutFiles layout(dataFolder.dir());
     layout.loadObjectPositions(form1);
     std::string layoutError;

@@ -4,6 +4,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/MessageBox.h"
+#include "app/ProgramWindows.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/WebLinks.h"
 #include "ui/widgets/FadeInEffect.h"
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void aboutBoxClosesOnClick();
     void menuItems_data();
     void menuItems();
+    void settingsWindowKeepsItsStateBetweenShowings();
 
 private:
     void startServices(const QByteArray& configText = {});
@@ -190,7 +192,7 @@ void SettingsWindowTest::startServices(const QByteArray& configText)
 
 std::unique_ptr<korvix::SettingsDialog> SettingsWindowTest::openSettings()
 {
-    auto form = std::make_unique<korvix::SettingsDialog>(*m_services);
+    auto form = std::make_unique<korvix::SettingsDialog>(m_services->settings);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
@@ -513,9 +515,9 @@ void SettingsWindowTest::fadeIn()
 
     std::unique_ptr<QDialog> window;
     if (about)
-        window = std::make_unique<korvix::AboutDialog>(*m_services);
+        window = std::make_unique<korvix::AboutDialog>(m_services->settings);
     else
-        window = std::make_unique<korvix::SettingsDialog>(*m_services);
+        window = std::make_unique<korvix::SettingsDialog>(m_services->settings);
     window->show();
     auto* fader = window->findChild<korvix::FadeInEffect*>();
     if (!fade) {
@@ -553,7 +555,7 @@ void SettingsWindowTest::fadeIn()
 void SettingsWindowTest::aboutBox()
 {
     startServices();
-    korvix::AboutDialog about(*m_services);
+    korvix::AboutDialog about(m_services->settings);
     QVERIFY(about.windowFlags().testFlag(Qt::FramelessWindowHint));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -603,7 +605,7 @@ void SettingsWindowTest::aboutBoxClosesOnClick()
 {
     QFETCH(QString, target);
     startServices();
-    korvix::AboutDialog about(*m_services);
+    korvix::AboutDialog about(m_services->settings);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QWidget* clicked = target == about.objectName() ? &about : about.findChild<QWidget*>(target);
@@ -632,7 +634,8 @@ void SettingsWindowTest::menuItems()
     QFETCH(QString, dialogClass);
     QFETCH(QString, url);
     startServices();
-    korvix::MainWindow form(*m_services);
+    korvix::ProgramWindows windows(*m_services);
+    korvix::MainWindow& form = windows.mainWindow();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* item = form.findChild<QAction*>(action);
@@ -656,6 +659,39 @@ void SettingsWindowTest::menuItems()
     QCOMPARE(modalClass, dialogClass);
     QCOMPARE(modal, !dialogClass.isEmpty());
     QCOMPARE(m_openedUrls, url.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(url)});
+}
+
+void SettingsWindowTest::settingsWindowKeepsItsStateBetweenShowings()
+{
+    startServices();
+    korvix::ProgramWindows windows(*m_services);
+    windows.mainWindow().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow()));
+    auto* item = windows.mainWindow().findChild<QAction*>(u"Einstellungen1"_s);
+    QVERIFY(item);
+    QList<QWidget*> opened;
+    QList<int> rows;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            return;
+        auto* grid = window->findChild<QTableWidget*>(u"StringGrid1"_s);
+        opened << window;
+        rows << grid->currentRow();
+        grid->setCurrentCell(2, 0);
+        window->close();
+    });
+    closer.start();
+    item->trigger();
+    item->trigger();
+    closer.stop();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened[0], opened[1]);
+    QCOMPARE(rows[1], 2);
+    QVERIFY2(windows.mainWindow().findChild<QWidget*>(u"TForm5"_s) == nullptr,
+             "a top-level window of its own, not a child of the main window");
 }
 
 QTEST_MAIN(SettingsWindowTest)

@@ -10,8 +10,6 @@
 #include "ui/widgets/QtText.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/widgets/WebLinks.h"
-#include "ui/settings/SettingsDialog.h"
-#include "ui/settings/AboutDialog.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
@@ -82,8 +80,8 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->Image2, &QToolButton::clicked, this, &MainWindow::toggleInfoPanel);
     connect(ui->Button15, &QPushButton::clicked, this, &MainWindow::abortTransfer);
     connect(ui->Beenden1, &QAction::triggered, this, &MainWindow::close);
-    connect(ui->Einstellungen1, &QAction::triggered, this, [this] { SettingsDialog(m_services, this).exec(); });
-    connect(ui->Information1, &QAction::triggered, this, [this] { AboutDialog(m_services, this).exec(); });
+    connect(ui->Einstellungen1, &QAction::triggered, this, &MainWindow::settingsRequested);
+    connect(ui->Information1, &QAction::triggered, this, &MainWindow::aboutRequested);
     connect(ui->Hilfe1, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(WebLinks::helpPage())); });
     connect(ui->Supportforum1, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(WebLinks::supportForum())); });

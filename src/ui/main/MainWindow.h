@@ -80,6 +80,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // "Abbruch" was pressed while a transfer was shown as active.
     void abortRequested();
+    // "Einstellungen" and "Information": the windows that own the dialogs show them.
+    void settingsRequested();
+    void aboutRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

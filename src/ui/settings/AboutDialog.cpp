@@ -1,6 +1,6 @@
 #include "AboutDialog.h"
 
-#include "ui/main/AppServices.h"
+#include "settings/ProgramSettings.h"
 #include "ui/widgets/WebLinks.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui_AboutDialog.h"
@@ -43,10 +43,10 @@ QPixmap programNamePicture()
 
 } // namespace
 
-AboutDialog::AboutDialog(AppServices& services, QWidget* parent)
+AboutDialog::AboutDialog(ProgramSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::AboutDialog>())
-    , m_services(services)
+    , m_settings(settings)
 {
     ui->setupUi(this);
     ui->Image1->setPixmap(programNamePicture());
@@ -64,7 +64,7 @@ AboutDialog::~AboutDialog() = default;
 void AboutDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FadeInEffect::fadeIn(*this, m_services.settings.fadeIn);
+    FadeInEffect::fadeIn(*this, m_settings.fadeIn);
 }
 
 void AboutDialog::mousePressEvent(QMouseEvent* event)

@@ -6,7 +6,7 @@
 
 namespace korvix {
 
-class AppServices;
+struct ProgramSettings;
 
 namespace Ui {
 class AboutDialog;
@@ -19,7 +19,7 @@ class AboutDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit AboutDialog(AppServices& services, QWidget* parent = nullptr);
+    explicit AboutDialog(ProgramSettings& settings, QWidget* parent = nullptr);
     ~AboutDialog() override;
 
 protected:
@@ -29,7 +29,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::AboutDialog> ui;
-    AppServices& m_services;
+    ProgramSettings& m_settings;
 };
 
 } // namespace korvix

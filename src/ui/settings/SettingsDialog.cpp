@@ -1,7 +1,7 @@
 #include "SettingsDialog.h"
 
 #include "settings/ProgramSettings.h"
-#include "ui/main/AppServices.h"
+#include "settings/ProgramSettings.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/FadeInEffect.h"
@@ -61,10 +61,10 @@ void showSelection(QButtonGroup* group, int selected)
 
 } // namespace
 
-SettingsDialog::SettingsDialog(AppServices& services, QWidget* parent)
+SettingsDialog::SettingsDialog(ProgramSettings& settings, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::SettingsDialog>())
-    , m_services(services)
+    , m_settings(settings)
 {
     ui->setupUi(this);
 
@@ -89,7 +89,7 @@ SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::showSettings()
 {
-    const ProgramSettings& settings = m_services.settings;
+    const ProgramSettings& settings = m_settings;
     for (std::size_t row = 0; row < settings.exePaths.size(); ++row)
         ui->StringGrid1->item(int(row), kPathColumn)->setText(fromLocalPath(settings.exePaths[row]));
     ui->StringGrid1->selectRow(m_selectedRow);
@@ -105,7 +105,7 @@ void SettingsDialog::showSettings()
 
 void SettingsDialog::connectEdits()
 {
-    ProgramSettings& settings = m_services.settings;
+    ProgramSettings& settings = m_settings;
     const auto recordRow = [this](int row) {
         if (row >= 0)
             m_selectedRow = row;
@@ -141,26 +141,26 @@ void SettingsDialog::chooseGameExecutable()
     if (chosen.isEmpty() || !file.isFile())
         return;
     const QString path = file.absoluteFilePath();
-    m_services.settings.exePaths[std::size_t(row)] = toLocalPath(path);
+    m_settings.exePaths[std::size_t(row)] = toLocalPath(path);
     ui->StringGrid1->item(row, kPathColumn)->setText(path);
 }
 
 void SettingsDialog::selectJoinAction(int button)
 {
     showSelection(m_joinGroup, button);
-    m_services.settings.joinAction = static_cast<JoinAction>(button);
+    m_settings.joinAction = static_cast<JoinAction>(button);
 }
 
 void SettingsDialog::selectRefreshPolicy(int button)
 {
     showSelection(m_refreshGroup, button);
-    m_services.settings.refreshPolicy = static_cast<RefreshPolicy>(button);
+    m_settings.refreshPolicy = static_cast<RefreshPolicy>(button);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FadeInEffect::fadeIn(*this, m_services.settings.fadeIn);
+    FadeInEffect::fadeIn(*this, m_settings.fadeIn);
 }
 
 } // namespace korvix

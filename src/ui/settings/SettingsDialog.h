@@ -8,20 +8,20 @@ class QButtonGroup;
 
 namespace korvix {
 
-class AppServices;
+struct ProgramSettings;
 
 namespace Ui {
 class SettingsDialog;
 }
 
-// "Einstellungen": the program-wide options. Every edit goes into AppServices::settings at once, so
+// "Einstellungen": the program-wide options. Every edit goes into the program settings at once, so
 // there is nothing to apply or cancel; config.cfg receives them when the program ends.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(AppServices& services, QWidget* parent = nullptr);
+    explicit SettingsDialog(ProgramSettings& settings, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
     // The game-version row whose path a chosen executable replaces.
@@ -38,7 +38,7 @@ private:
     void selectRefreshPolicy(int button);
 
     std::unique_ptr<Ui::SettingsDialog> ui;
-    AppServices& m_services;
+    ProgramSettings& m_settings;
     QButtonGroup* m_joinGroup = nullptr;
     QButtonGroup* m_refreshGroup = nullptr;
     int m_selectedRow = 0;

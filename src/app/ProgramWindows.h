@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+class QDialog;
+
+namespace korvix {
+
+class AboutDialog;
+class AppServices;
+class MainWindow;
+class SettingsDialog;
+
+// The program's windows, created once at start-up in the order of the start-up sequence and kept until
+// the end, so that a window keeps its state between showings. A window that opens another asks for it
+// here instead of knowing its class.
+class ProgramWindows
+{
+public:
+    explicit ProgramWindows(AppServices& services);
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    MainWindow& mainWindow() { return *m_main; }
+    SettingsDialog& settingsWindow() { return *m_settings; }
+    AboutDialog& aboutWindow() { return *m_about; }
+
+    // Shows the dialog modally, centred on the main window.
+    void showModal(QDialog& dialog);
+
+private:
+    std::unique_ptr<MainWindow> m_main;
+    // Top-level windows of their own: as children of the main window their controls' names would
+    // clash with the main window's in every search by name.
+    std::unique_ptr<SettingsDialog> m_settings;
+    std::unique_ptr<AboutDialog> m_about;
+};
+
+} // namespace korvix
