@@ -12,7 +12,7 @@ const korvix::IpRanges& shippedTable()
 {
     static korvix::IpRanges ranges = [] {
         korvix::IpRanges r;
-        r.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
+        (void)r.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
         if (r.empty())
             std::fprintf(stderr, "ipranges.dat not found under %s\n", KORVIX2_SOURCE_DATA_DIR);
         return r;
@@ -55,7 +55,7 @@ void BM_LoadTable(benchmark::State& state)
 {
     for (auto _ : state) {
         korvix::IpRanges r;
-        r.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
+        (void)r.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
         benchmark::DoNotOptimize(r.size());
     }
 }

@@ -54,9 +54,10 @@ int main(int argc, char** argv)
         }
     }
     const auto saved = servers.save(dir / "servers.cfg");
-    std::string error;
-    if (!saved.ok || !korvix::files::writeAtomically(dir / "guids.dat", guidRecords(guids), &error)) {
-        std::fprintf(stderr, "korvix2-benchdata: %s\n", saved.ok ? error.c_str() : saved.error.c_str());
+    const auto written = saved.ok ? korvix::files::writeAtomically(dir / "guids.dat", guidRecords(guids))
+                                  : korvix::Result<void>::failure(saved.error);
+    if (!written) {
+        std::fprintf(stderr, "korvix2-benchdata: %s\n", written.error().c_str());
         return 3;
     }
     return 0;

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
 
     korvix::GuidDatabase guids;
     korvix::IpRanges ranges;
-    ranges.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
+    (void)ranges.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
     korvix::PollingEngine engine(korvix::PlayerLookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("?"); }});
     korvix::ServerList servers;
     std::vector<int> visible;

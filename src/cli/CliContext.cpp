@@ -14,10 +14,9 @@ void CliContext::printJson(const nlohmann::json& document)
 
 std::string CliContext::readPasswordFile(const std::string& path)
 {
-    std::string error;
-    const auto content = files::readAll(path, &error);
+    const auto content = files::readAll(path);
     if (!content)
-        throw CliExit{ExitFailure, "cannot read the password file: " + error};
+        throw CliExit{ExitFailure, "cannot read the password file: " + content.error()};
     std::string password = content->substr(0, content->find('\n'));
     if (!password.empty() && password.back() == '\r')
         password.pop_back();

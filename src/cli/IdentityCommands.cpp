@@ -32,9 +32,8 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
     country->callback([ip, &context, &exitCode] {
         IpRanges ranges;
         const auto file = context.dataFolder().shipped("ipranges.dat");
-        std::string error;
-        if (!ranges.load(file, &error))
-            throw CliExit{ExitFailure, "cannot read " + file.string() + ": " + error};
+        if (const auto loaded = ranges.load(file); !loaded)
+            throw CliExit{ExitFailure, "cannot read " + file.string() + ": " + loaded.error()};
         if (ranges.empty())
             throw CliExit{ExitFailure, "no address ranges at " + file.string()};
         const auto number = IpRanges::addressNumber(*ip);

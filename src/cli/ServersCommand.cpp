@@ -83,7 +83,8 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
         if (!folder.ensureExists(&error))
             throw CliExit{ExitFailure, error};
         IpRanges ranges;
-        ranges.load(folder.shipped("ipranges.dat"));
+        // Without the table the server is added without a country.
+        (void)ranges.load(folder.shipped("ipranges.dat"));
         AddServerContext addContext;
         addContext.ranges = &ranges;
         ReverseLookupService lookups;

@@ -65,9 +65,8 @@ ProgramData::Report ProgramData::load()
 
     weapons = readLines(m_folder.shipped("weapons.txt"));
     masterservers = readLines(m_folder.shipped("masterservers.txt"));
-    std::string error;
-    if (!ranges.load(m_folder.shipped("ipranges.dat"), &error))
-        report.messages.push_back("ipranges.dat could not be read: " + error);
+    if (const auto loadedRanges = ranges.load(m_folder.shipped("ipranges.dat")); !loadedRanges)
+        report.messages.push_back("ipranges.dat could not be read: " + loadedRanges.error());
     pamModes = readLines(m_folder.shipped("pam_modes.txt"));
     return report;
 }
@@ -127,10 +126,9 @@ ProgramData::Report ProgramData::saveServers()
 ProgramData::Report ProgramData::saveGuids()
 {
     Report report;
-    std::string error;
-    if (!guids.save(m_folder.file("guids.dat"), &error)) {
-        trace::failure("FormClose", error);
-        tellOnce(report, "guids.dat", "guids.dat could not be saved: " + error);
+    if (const auto saved = guids.save(m_folder.file("guids.dat")); !saved) {
+        trace::failure("FormClose", saved.error());
+        tellOnce(report, "guids.dat", "guids.dat could not be saved: " + saved.error());
         return report;
     }
     m_toldFailures.erase("guids.dat");

@@ -32,12 +32,11 @@ LoadResult ServerList::load(const fs::path& file)
         result.existed = false;
         return result;
     }
-    std::string error;
-    auto bytes = files::readAll(file, &error);
+    auto bytes = files::readAll(file);
     if (!bytes) {
         // Unreadable as a whole (permissions, I/O): nothing to copy, but nothing may overwrite it either.
         result.ok = false;
-        result.error = error;
+        result.error = bytes.error();
         m_protectedFile = file;
         return result;
     }
@@ -55,11 +54,11 @@ LoadResult ServerList::load(const fs::path& file)
     }
     result.ok = false;
     result.error = file.filename().string() + ": " + read.error;
-    if (auto copy = files::keepDamagedCopy(file, &error)) {
+    if (auto copy = files::keepDamagedCopy(file)) {
         result.damagedCopy = *copy;
         m_protectedFile.clear();
     } else {
-        result.error += "; no copy could be kept (" + error + ")";
+        result.error += "; no copy could be kept (" + copy.error() + ")";
         m_protectedFile = file;
     }
     return result;
@@ -89,10 +88,9 @@ SaveResult ServerList::save(const fs::path& file) const
         }
         records.push_back(std::move(*record));
     }
-    std::string error;
-    if (!files::writeAtomically(file, objrec::writeFile(Server::objectClass(), records), &error, 0600)) {
+    if (auto written = files::writeAtomically(file, objrec::writeFile(Server::objectClass(), records), 0600); !written) {
         result.ok = false;
-        result.error = error;
+        result.error = written.error();
     }
     return result;
 }

@@ -74,12 +74,10 @@ GuidLoadResult GuidDatabase::load(const std::filesystem::path& file)
     const auto size = exists ? files::readRecords(file, GuidRecord::kSize,
                                                   [&loaded](std::string_view record) {
                                                       loaded.push_back(storedFrom(record));
-                                                  },
-                                                  &result.error)
-                             : std::nullopt;
+                                                  })
+                             : Result<std::uint64_t>::failure("cannot open " + file.string() + ": " + ec.message());
     if (!size) {
-        if (!exists)
-            result.error = "cannot open " + file.string() + ": " + ec.message();
+        result.error = size.error();
         result.ok = false;
         std::lock_guard guard(m_lock);
         m_records.clear();
@@ -88,11 +86,10 @@ GuidLoadResult GuidDatabase::load(const std::filesystem::path& file)
         return result;
     }
     if (*size % GuidRecord::kSize != 0) {
-        std::string error;
-        if (auto copy = files::keepDamagedCopy(file, &error))
+        if (auto copy = files::keepDamagedCopy(file))
             result.damagedCopy = *copy;
         else
-            result.error = error;
+            result.error = copy.error();
     }
     std::lock_guard guard(m_lock);
     m_records = std::move(loaded);
@@ -162,7 +159,7 @@ std::string GuidDatabase::encodeLocked() const
     return out;
 }
 
-bool GuidDatabase::save(const std::filesystem::path& file, std::string* error)
+Result<void> GuidDatabase::save(const std::filesystem::path& file)
 {
     std::string bytes;
     std::uint64_t changes = 0;
@@ -170,18 +167,16 @@ bool GuidDatabase::save(const std::filesystem::path& file, std::string* error)
         std::lock_guard guard(m_lock);
         std::error_code ec;
         if (!m_protectedFile.empty() && (m_protectedFile == file || std::filesystem::equivalent(m_protectedFile, file, ec))) {
-            if (error)
-                *error = "not saved: " + file.string() + " could not be read and is left as it is";
-            return false;
+            return Result<void>::failure("not saved: " + file.string() + " could not be read and is left as it is");
         }
         bytes = encodeLocked();
         changes = m_changes;
     }
-    if (!files::writeAtomically(file, bytes, error))
-        return false;
+    if (auto written = files::writeAtomically(file, bytes); !written)
+        return written;
     std::lock_guard guard(m_lock);
     m_savedChanges = std::max(m_savedChanges, changes);
-    return true;
+    return Result<void>::success();
 }
 
 std::vector<GuidDatabase::StoredRecord>::iterator GuidDatabase::findLocked(std::int32_t guid)

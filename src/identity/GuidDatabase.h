@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/Result.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -42,7 +44,7 @@ public:
     GuidLoadResult load(const std::filesystem::path& file);
     void loadBytes(std::string_view bytes);
     // Replaces the file atomically with every record in order; refused for a file that could not be read.
-    bool save(const std::filesystem::path& file, std::string* error = nullptr);
+    Result<void> save(const std::filesystem::path& file);
     std::string encode() const;
 
     // The stored name for the GUID, recording a new GUID with the current name (first 39 characters,

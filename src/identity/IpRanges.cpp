@@ -147,7 +147,7 @@ private:
     std::string m_key;
 };
 
-bool IpRanges::load(const std::filesystem::path& file, std::string* error)
+Result<void> IpRanges::load(const std::filesystem::path& file)
 {
     *this = IpRanges();
     std::error_code ec;
@@ -155,13 +155,13 @@ bool IpRanges::load(const std::filesystem::path& file, std::string* error)
     Loader loader(*this, ec ? 0 : static_cast<std::size_t>(size / IpRangeRec::kSize));
     bool missing = false;
     const auto read = files::readRecords(file, IpRangeRec::kSize,
-                                         [&loader](std::string_view record) { loader.append(record); }, error, &missing);
+                                         [&loader](std::string_view record) { loader.append(record); }, &missing);
     if (!read) {
         *this = IpRanges();
-        return missing;
+        return missing ? Result<void>::success() : Result<void>::failure(read.error());
     }
     loader.finish();
-    return true;
+    return Result<void>::success();
 }
 
 void IpRanges::loadBytes(std::string_view bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/Result.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,7 +34,7 @@ class IpRanges
 public:
     // A missing file gives an empty table; whole records are read and a partial tail is ignored.
     // The file is read in small pieces, never whole.
-    bool load(const std::filesystem::path& file, std::string* error = nullptr);
+    Result<void> load(const std::filesystem::path& file);
     void loadBytes(std::string_view bytes);
     static std::string encode(const std::vector<IpRangeRec>& records);
 

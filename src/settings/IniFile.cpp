@@ -85,8 +85,9 @@ IniFile::LoadResult IniFile::load(const fs::path& path)
         result.state = LoadState::Missing;
         return result;
     }
-    auto bytes = files::readAll(path, &result.error);
+    auto bytes = files::readAll(path);
     if (!bytes) {
+        result.error = bytes.error();
         if (result.error.empty())
             result.error = "cannot read " + path.string() + ": " + ec.message();
         result.state = LoadState::Unreadable;
@@ -96,7 +97,10 @@ IniFile::LoadResult IniFile::load(const fs::path& path)
     if (looksDamaged(*bytes) || d->ini.LoadData(*bytes) < 0) {
         clear();
         result.state = LoadState::Damaged;
-        result.damagedCopy = files::keepDamagedCopy(path, &result.error);
+        if (auto copy = files::keepDamagedCopy(path))
+            result.damagedCopy = *copy;
+        else
+            result.error = copy.error();
         trace::failure("IniFile load", path.string() + " is damaged" +
                                            (result.damagedCopy ? ", kept as " + result.damagedCopy->string()
                                                                : ", no copy: " + result.error));
@@ -119,7 +123,10 @@ void IniFile::clear()
 
 bool IniFile::save(const fs::path& path, std::string* error) const
 {
-    return files::writeAtomically(path, text(), error);
+    const auto written = files::writeAtomically(path, text());
+    if (!written && error)
+        *error = written.error();
+    return written.ok();
 }
 
 std::string IniFile::text() const

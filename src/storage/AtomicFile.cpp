@@ -33,9 +33,7 @@ bool writeFully(int fd, std::string_view bytes)
     return true;
 }
 
-} // namespace
-
-std::optional<std::string> readAll(const fs::path& path, std::string* error)
+std::optional<std::string> readAllTo(const fs::path& path, std::string* error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -64,7 +62,7 @@ std::optional<std::string> readAll(const fs::path& path, std::string* error)
     return bytes;
 }
 
-bool writeAtomically(const fs::path& path, std::string_view bytes, std::string* error, unsigned mode)
+bool writeAtomicallyTo(const fs::path& path, std::string_view bytes, std::string* error, unsigned mode)
 {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -107,9 +105,9 @@ bool writeAtomically(const fs::path& path, std::string_view bytes, std::string* 
     return true;
 }
 
-std::optional<fs::path> keepDamagedCopy(const fs::path& path, std::string* error)
+std::optional<fs::path> keepDamagedCopyTo(const fs::path& path, std::string* error)
 {
-    auto bytes = readAll(path, error);
+    auto bytes = readAllTo(path, error);
     if (!bytes)
         return std::nullopt;
     const std::string base = path.string() + ".damaged";
@@ -117,12 +115,12 @@ std::optional<fs::path> keepDamagedCopy(const fs::path& path, std::string* error
         const fs::path candidate = n == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(n));
         std::error_code ec;
         if (fs::exists(candidate, ec)) {
-            auto existing = readAll(candidate);
+            auto existing = readAllTo(candidate, nullptr);
             if (existing && *existing == *bytes)
                 return candidate;
             continue;
         }
-        if (!writeAtomically(candidate, *bytes, error, 0600))
+        if (!writeAtomicallyTo(candidate, *bytes, error, 0600))
             return std::nullopt;
         return candidate;
     }
@@ -130,9 +128,9 @@ std::optional<fs::path> keepDamagedCopy(const fs::path& path, std::string* error
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> readRecords(const fs::path& path, std::size_t recordSize,
-                                         const std::function<void(std::string_view record)>& record, std::string* error,
-                                         bool* missing)
+std::optional<std::uint64_t> readRecordsTo(const fs::path& path, std::size_t recordSize,
+                                           const std::function<void(std::string_view record)>& record, std::string* error,
+                                           bool* missing)
 {
     if (missing)
         *missing = false;
@@ -168,6 +166,36 @@ std::optional<std::uint64_t> readRecords(const fs::path& path, std::size_t recor
     }
     ::close(fd);
     return total;
+}
+
+} // namespace
+
+Result<std::string> readAll(const fs::path& path)
+{
+    std::string error;
+    auto bytes = readAllTo(path, &error);
+    return bytes ? Result<std::string>(std::move(*bytes)) : Result<std::string>::failure(std::move(error));
+}
+
+Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode)
+{
+    std::string error;
+    return writeAtomicallyTo(path, bytes, &error, mode) ? Result<void>::success() : Result<void>::failure(std::move(error));
+}
+
+Result<fs::path> keepDamagedCopy(const fs::path& path)
+{
+    std::string error;
+    auto copy = keepDamagedCopyTo(path, &error);
+    return copy ? Result<fs::path>(std::move(*copy)) : Result<fs::path>::failure(std::move(error));
+}
+
+Result<std::uint64_t> readRecords(const fs::path& path, std::size_t recordSize,
+                                  const std::function<void(std::string_view record)>& record, bool* missing)
+{
+    std::string error;
+    const auto size = readRecordsTo(path, recordSize, record, &error, missing);
+    return size ? Result<std::uint64_t>(*size) : Result<std::uint64_t>::failure(std::move(error));
 }
 
 } // namespace korvix::files

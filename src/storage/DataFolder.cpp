@@ -1,6 +1,7 @@
 #include "DataFolder.h"
 
 #include "AtomicFile.h"
+#include "Trace.h"
 
 #include <cstdlib>
 
@@ -73,8 +74,10 @@ void DataFolder::seedLanguageFiles() const
         const fs::path target = m_dir / entry.path().filename();
         if (fs::exists(target, ec))
             continue;
-        if (auto bytes = files::readAll(entry.path()))
-            files::writeAtomically(target, *bytes);
+        auto bytes = files::readAll(entry.path());
+        const auto written = bytes ? files::writeAtomically(target, *bytes) : Result<void>::failure(bytes.error());
+        if (!written)
+            trace::failure("FormCreate", written.error());
     }
 }
 

@@ -25,11 +25,12 @@ TEST(AtomicFileTest, ReplacesTheWholeFileAndLeavesNoTemporaries)
 TEST(AtomicFileTest, FailureLeavesTheOldFileAndSaysWhy)
 {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(files::writeAtomically(dir / "missing-folder" / "x.cfg", "data", &error));
-    EXPECT_NE(error.find("missing-folder"), std::string::npos);
-    EXPECT_FALSE(files::readAll(dir / "nothing", &error).has_value());
-    EXPECT_FALSE(error.empty());
+    const auto written = files::writeAtomically(dir / "missing-folder" / "x.cfg", "data");
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.error().find("missing-folder"), std::string::npos);
+    const auto read = files::readAll(dir / "nothing");
+    EXPECT_FALSE(read.has_value());
+    EXPECT_NE(read.error().find("nothing"), std::string::npos);
 }
 
 TEST(AtomicFileTest, DamagedCopiesAreNeverOverwritten)

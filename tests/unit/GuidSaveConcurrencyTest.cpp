@@ -30,7 +30,7 @@ TEST(GuidSaveConcurrencyTest, GuidsRecordedDuringASaveStayMarkedAsChanged)
         // Saves keep running while the worker records, as the autosave may.
         bool saved = true;
         while (!written && saved)
-            saved = db.save(file);
+            saved = db.save(file).ok();
         worker.join();
         ASSERT_TRUE(saved);
         // What the autosave does on its next turn.

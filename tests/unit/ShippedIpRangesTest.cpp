@@ -24,8 +24,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_ranges = new korvix::IpRanges;
-        std::string error;
-        s_loaded = s_ranges->load(kDataDir / "ipranges.dat", &error);
+        s_loaded = s_ranges->load(kDataDir / "ipranges.dat").ok();
     }
     static void TearDownTestSuite()
     {

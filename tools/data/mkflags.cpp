@@ -99,10 +99,10 @@ int main(int argc, char** argv)
     QDir out(args.at(4));
 
     korvix::IpRanges ranges;
-    std::string error;
-    if (!ranges.load(rangesPath.toStdString(), &error) || ranges.empty()) {
+    const auto loaded = ranges.load(rangesPath.toStdString());
+    if (!loaded || ranges.empty()) {
         print(QStringLiteral("cannot read the ranges from ") + rangesPath + QStringLiteral(" ") +
-              QString::fromStdString(error));
+              QString::fromStdString(loaded.error()));
         return 1;
     }
     std::set<QString> usedCodes;

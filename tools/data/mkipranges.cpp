@@ -186,9 +186,8 @@ int main(int argc, char** argv)
         }
 
         const std::string bytes = korvix::IpRanges::encode(records);
-        std::string error;
-        if (!korvix::files::writeAtomically(outPath, bytes, &error))
-            throw std::runtime_error(error);
+        if (auto written = korvix::files::writeAtomically(outPath, bytes); !written)
+            throw std::runtime_error(written.error());
 
         std::cout << "input rows:    " << rows.size() << "\n"
                   << "records:       " << records.size() << " (record 0 the unknown range, "
