@@ -19,7 +19,7 @@ std::vector<GuidRecord> loadGuids(const CliContext& context)
 
 nlohmann::json guidJson(const GuidRecord& r)
 {
-    return {{"guid", r.Guid}, {"name", CliContext::utf8(r.PlayerName)}};
+    return {{"guid", r.guid}, {"name", CliContext::utf8(r.name)}};
 }
 
 } // namespace
@@ -40,11 +40,11 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
         if (!number)
             throw CliExit{ExitUsage, "\"" + *ip + "\" is not a dotted IPv4 address"};
         const int index = ranges.GetRangesIndexFromIP(*ip);
-        const IpRangeRec& rec = ranges[static_cast<std::size_t>(index)];
-        CliContext::printJson({{"index", index}, {"code", CliContext::utf8(rec.CountryCode)},
-                               {"name", CliContext::utf8(rec.CountryName)}});
+        const IpRangeRecord& rec = ranges[static_cast<std::size_t>(index)];
+        CliContext::printJson({{"index", index}, {"code", CliContext::utf8(rec.countryCode)},
+                               {"name", CliContext::utf8(rec.countryName)}});
         // Index 0 is also the answer when no range holds the address.
-        const bool matched = rec.RangeStart <= *number && *number <= rec.RangeEnd;
+        const bool matched = rec.start <= *number && *number <= rec.end;
         exitCode = matched ? ExitOk : ExitNegative;
     });
 
@@ -62,7 +62,7 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
     lookup->add_option("GUID", *guid)->required();
     lookup->callback([guid, &context, &exitCode] {
         for (const auto& r : loadGuids(context)) {
-            if (r.Guid == *guid) {
+            if (r.guid == *guid) {
                 CliContext::printJson(guidJson(r));
                 exitCode = ExitOk;
                 return;

@@ -38,9 +38,9 @@ AddServerResult addServerFromText(ServerList& servers, std::string_view text, st
     }
     try {
         if (context.ranges && !context.ranges->empty()) {
-            const IpRangeRec& rec = (*context.ranges)[context.ranges->GetRangesIndexFromIP(address->ip)];
-            settings.countryCode = rec.CountryCode;
-            settings.country = rec.CountryName;
+            const IpRangeRecord& rec = (*context.ranges)[context.ranges->GetRangesIndexFromIP(address->ip)];
+            settings.countryCode = rec.countryCode;
+            settings.country = rec.countryName;
         }
         settings.ip = address->ip;
         settings.port = address->port;

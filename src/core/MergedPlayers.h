@@ -19,10 +19,10 @@ struct MergedPlayer
     std::string address;
     std::string qport;
     int rate = 0;
-    std::string guidname; // the name the GUID database holds
+    std::string guidName; // the name the GUID database holds
     std::string ip;       // host part of address
-    std::string countrycode;
-    std::string countryname;
+    std::string countryCode;
+    std::string countryName;
     std::string provider;
     bool stale = false; // working mark of the merge
 };

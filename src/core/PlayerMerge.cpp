@@ -14,8 +14,8 @@ namespace {
 struct Place
 {
     bool rangeLooked = false;
-    std::string countrycode;
-    std::string countryname;
+    std::string countryCode;
+    std::string countryName;
     bool providerLooked = false;
     std::string provider;
 };
@@ -29,7 +29,7 @@ void planLookups(const ServerStatus& server, std::map<std::string, Place>& place
                                     [&](const MergedPlayer& a) { return a.name == r.name; });
         const bool exists = m != server.players.end();
         Place& p = places[ip];
-        if (!ip.empty() && (!exists || m->countrycode.empty()))
+        if (!ip.empty() && (!exists || m->countryCode.empty()))
             p.rangeLooked = true;
         if (!exists || m->provider.empty()) {
             p.providerLooked = true;
@@ -50,7 +50,7 @@ void fillRow(MergedPlayer& a, const RconPlayer& r, GuidDatabase* guids)
     a.qport = r.qport;
     a.rate = r.rate;
     a.ip = addressHost(r.address);
-    a.guidname = guids ? guids->nameForGuid(guidNumber(r.guid), r.name) : std::string();
+    a.guidName = guids ? guids->nameForGuid(guidNumber(r.guid), r.name) : std::string();
 }
 
 } // namespace
@@ -111,9 +111,9 @@ void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
         for (auto& [ip, place] : places) {
             try {
                 if (place.rangeLooked && lookups.ranges && !lookups.ranges->empty()) {
-                    const IpRangeRec& rec = (*lookups.ranges)[lookups.ranges->GetRangesIndexFromIP(ip)];
-                    place.countrycode = asciiLower(rec.CountryCode);
-                    place.countryname = rec.CountryName;
+                    const IpRangeRecord& rec = (*lookups.ranges)[lookups.ranges->GetRangesIndexFromIP(ip)];
+                    place.countryCode = asciiLower(rec.countryCode);
+                    place.countryName = rec.countryName;
                 } else {
                     place.rangeLooked = false;
                 }
@@ -138,9 +138,9 @@ void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
                 fillRow(row, r, lookups.guids);
                 const auto place = places.find(row.ip);
                 if (place != places.end()) {
-                    if (row.countrycode.empty() && !row.ip.empty() && place->second.rangeLooked) {
-                        row.countrycode = place->second.countrycode;
-                        row.countryname = place->second.countryname;
+                    if (row.countryCode.empty() && !row.ip.empty() && place->second.rangeLooked) {
+                        row.countryCode = place->second.countryCode;
+                        row.countryName = place->second.countryName;
                     }
                     if (row.provider.empty() && place->second.providerLooked)
                         row.provider = place->second.provider;

@@ -19,8 +19,8 @@ struct GuidRecord
 {
     static constexpr std::size_t kSize = 45;
     static constexpr std::size_t kNameCapacity = 40;
-    std::int32_t Guid = 0;
-    std::string PlayerName;
+    std::int32_t guid = 0;
+    std::string name;
 };
 
 struct GuidLoadResult

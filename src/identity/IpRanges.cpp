@@ -152,9 +152,9 @@ Result<void> IpRanges::load(const std::filesystem::path& file)
     *this = IpRanges();
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
-    Loader loader(*this, ec ? 0 : static_cast<std::size_t>(size / IpRangeRec::kSize));
+    Loader loader(*this, ec ? 0 : static_cast<std::size_t>(size / IpRangeRecord::kSize));
     bool missing = false;
-    const auto read = files::readRecords(file, IpRangeRec::kSize,
+    const auto read = files::readRecords(file, IpRangeRecord::kSize,
                                          [&loader](std::string_view record) { loader.append(record); }, &missing);
     if (!read) {
         *this = IpRanges();
@@ -166,44 +166,44 @@ Result<void> IpRanges::load(const std::filesystem::path& file)
 
 void IpRanges::loadBytes(std::string_view bytes)
 {
-    Loader loader(*this, bytes.size() / IpRangeRec::kSize);
-    for (std::size_t pos = 0; pos + IpRangeRec::kSize <= bytes.size(); pos += IpRangeRec::kSize)
-        loader.append(bytes.substr(pos, IpRangeRec::kSize));
+    Loader loader(*this, bytes.size() / IpRangeRecord::kSize);
+    for (std::size_t pos = 0; pos + IpRangeRecord::kSize <= bytes.size(); pos += IpRangeRecord::kSize)
+        loader.append(bytes.substr(pos, IpRangeRecord::kSize));
     loader.finish();
 }
 
-std::string IpRanges::encode(const std::vector<IpRangeRec>& records)
+std::string IpRanges::encode(const std::vector<IpRangeRecord>& records)
 {
     std::string out;
-    out.reserve(records.size() * IpRangeRec::kSize);
+    out.reserve(records.size() * IpRangeRecord::kSize);
     for (const auto& r : records) {
-        appendLE(out, static_cast<std::uint64_t>(r.RangeStart), 8);
-        appendLE(out, static_cast<std::uint64_t>(r.RangeEnd), 8);
-        appendFixed(out, r.CountryCode, 2);
-        appendFixed(out, r.CountryName, 52);
+        appendLE(out, static_cast<std::uint64_t>(r.start), 8);
+        appendLE(out, static_cast<std::uint64_t>(r.end), 8);
+        appendFixed(out, r.countryCode, 2);
+        appendFixed(out, r.countryName, 52);
     }
     return out;
 }
 
-IpRangeRec IpRanges::operator[](std::size_t i) const
+IpRangeRecord IpRanges::operator[](std::size_t i) const
 {
     if (i >= size())
         return {};
-    IpRangeRec rec;
+    IpRangeRecord rec;
     std::uint32_t country = 0;
     if (m_wide) {
         const auto& r = m_wideRanges[i];
-        rec.RangeStart = r.start;
-        rec.RangeEnd = r.end;
+        rec.start = r.start;
+        rec.end = r.end;
         country = r.country;
     } else {
         const auto& r = m_narrowRanges[i];
-        rec.RangeStart = r.start;
-        rec.RangeEnd = r.end;
+        rec.start = r.start;
+        rec.end = r.end;
         country = r.country;
     }
-    rec.CountryCode = m_countries[country].code;
-    rec.CountryName = m_countries[country].name;
+    rec.countryCode = m_countries[country].code;
+    rec.countryName = m_countries[country].name;
     return rec;
 }
 

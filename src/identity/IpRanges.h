@@ -13,13 +13,13 @@ namespace korvix {
 
 // One record of ipranges.dat, 72 bytes little-endian: first and last address as signed 64-bit
 // numbers, then the country code (length byte + 2) and name (length byte + 52), Windows-1252.
-struct IpRangeRec
+struct IpRangeRecord
 {
     static constexpr std::size_t kSize = 72;
-    std::int64_t RangeStart = 0;
-    std::int64_t RangeEnd = 0;
-    std::string CountryCode; // at most 2 characters
-    std::string CountryName; // at most 52 characters
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::string countryCode; // at most 2 characters
+    std::string countryName; // at most 52 characters
 };
 
 // The address ranges, in file order, held for the whole run and read without a lock after loading.
@@ -36,13 +36,13 @@ public:
     // The file is read in small pieces, never whole.
     Result<void> load(const std::filesystem::path& file);
     void loadBytes(std::string_view bytes);
-    static std::string encode(const std::vector<IpRangeRec>& records);
+    static std::string encode(const std::vector<IpRangeRecord>& records);
 
     std::size_t size() const { return m_wide ? m_wideRanges.size() : m_narrowRanges.size(); }
     bool empty() const { return size() == 0; }
     // The record as the file holds it (texts cut to their capacity); an empty record past the end,
     // so that looking up record 0 of an empty table is harmless.
-    IpRangeRec operator[](std::size_t i) const;
+    IpRangeRecord operator[](std::size_t i) const;
 
     // The address as the ranges number it, parsed as the lookup does; nullopt for a text that is none.
     static std::optional<std::int64_t> addressNumber(std::string_view address);

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (db.count() != size / korvix::GuidRecord::kSize)
         std::abort();
     for (const auto& r : db.records()) {
-        if (r.PlayerName.size() > korvix::GuidRecord::kNameCapacity)
+        if (r.name.size() > korvix::GuidRecord::kNameCapacity)
             std::abort();
-        db.nameForGuid(r.Guid, r.PlayerName);
+        db.nameForGuid(r.guid, r.name);
     }
     if (db.encode().size() != db.count() * korvix::GuidRecord::kSize)
         std::abort();

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     korvix::IpRanges ranges;
     ranges.loadBytes(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (ranges.size() != size / korvix::IpRangeRec::kSize)
+    if (ranges.size() != size / korvix::IpRangeRecord::kSize)
         std::abort();
     for (const char* address : {"0.0.0.0", "1.2.3.4", "128.0.0.0", "255.255.255.255", "999.1.1.1", "1.2.3"}) {
         const int index = ranges.GetRangesIndexFromIP(address);

@@ -53,7 +53,7 @@ struct ServerFixture
     std::string name{};
     int ping = 0;
     int statusPlayers = 0;
-    std::string countrycode{};
+    std::string countryCode{};
     bool online = true;
     bool killcam = false;
 };
@@ -245,7 +245,7 @@ void ServerListTest::addServers(const std::vector<ServerFixture>& fixtures)
         settings.ip = fixture.ip;
         settings.port = fixture.port;
         settings.name = fixture.name;
-        settings.countryCode = fixture.countrycode;
+        settings.countryCode = fixture.countryCode;
         auto server = std::make_shared<korvix::Server>(settings);
         server->update([&fixture](korvix::ServerState& s) {
             s.status.ping = fixture.ping;
@@ -596,7 +596,7 @@ void ServerListTest::sortStateToggles()
 
     // The column under the mouse is the one sorted.
     sendMouse(grid()->viewport(), QEvent::MouseMove, cellCentre(0, ServerGridModel::Ping), Qt::NoButton, Qt::NoButton);
-    QCOMPARE(grid()->MouseColumn(), int(ServerGridModel::Ping));
+    QCOMPARE(grid()->mouseColumn(), int(ServerGridModel::Ping));
     QVERIFY(commands().contextMenu()->actions().contains(widget<QAction>(u"Spaltesortieren1"_s)));
     QVERIFY(!commands().contextMenu()->actions().contains(widget<QAction>(u"AlleServerlschen1"_s)));
 
@@ -663,12 +663,12 @@ void ServerListTest::hoverCursorAndSelection()
     QWidget* viewport = grid()->viewport();
 
     sendMouse(viewport, QEvent::MouseMove, cellCentre(2, 0), Qt::NoButton, Qt::NoButton);
-    QCOMPARE(grid()->HoverIndex(), 2);
-    QCOMPARE(grid()->MouseColumn(), 0);
+    QCOMPARE(grid()->hoverIndex(), 2);
+    QCOMPARE(grid()->mouseColumn(), 0);
     QCOMPARE(grid()->cursor().shape(), Qt::DragMoveCursor);
     sendMouse(viewport, QEvent::MouseMove, cellCentre(1, 3), Qt::NoButton, Qt::NoButton);
-    QCOMPARE(grid()->HoverIndex(), 1);
-    QCOMPARE(grid()->MouseColumn(), 3);
+    QCOMPARE(grid()->hoverIndex(), 1);
+    QCOMPARE(grid()->mouseColumn(), 3);
     QCOMPARE(grid()->cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(2, 4));

@@ -124,8 +124,8 @@ TEST_F(CliServersTest, AddPutsTheServerFromFreeTextAtTheTop)
     IpRanges ranges;
     ASSERT_TRUE(ranges.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat"));
     const auto& range = ranges[static_cast<std::size_t>(ranges.GetRangesIndexFromIP("43.23.55.100"))];
-    EXPECT_NE(range.CountryCode, "ZZ");
-    EXPECT_EQ(list[0]["countrycode"], range.CountryCode) << "stored as the shipped table has it";
+    EXPECT_NE(range.countryCode, "ZZ");
+    EXPECT_EQ(list[0]["countrycode"], range.countryCode) << "stored as the shipped table has it";
     EXPECT_FALSE(list[0]["country"].get<std::string>().empty());
     EXPECT_EQ(list[0]["rcon"], false);
     EXPECT_EQ(list[1]["address"], "192.0.2.1:28960");

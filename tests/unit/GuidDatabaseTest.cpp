@@ -66,9 +66,9 @@ TEST(GuidDatabaseTest, FileRoundTripAndPartialTail)
     EXPECT_EQ(files::readAll(dir / "guids.dat.damaged"), raw + "\x01\x02\x03");
     const auto records = loaded.records();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].Guid, 123456);
-    EXPECT_EQ(records[0].PlayerName, "Gr\xFCn");
-    EXPECT_EQ(records[1].PlayerName, std::string(39, 'x'));
+    EXPECT_EQ(records[0].guid, 123456);
+    EXPECT_EQ(records[0].name, "Gr\xFCn");
+    EXPECT_EQ(records[1].name, std::string(39, 'x'));
 
     GuidDatabase missing;
     EXPECT_TRUE(missing.load(dir / "none.dat").ok);
@@ -83,7 +83,7 @@ TEST(GuidDatabaseTest, OverlongLengthByteIsCutToTheRecord)
     GuidDatabase db;
     db.loadBytes(record);
     ASSERT_EQ(db.count(), 1u);
-    EXPECT_EQ(db.records()[0].PlayerName, std::string(40, 'a'));
+    EXPECT_EQ(db.records()[0].name, std::string(40, 'a'));
 }
 
 TEST(GuidDatabaseTest, ImportSetsTheFirstMatchOrAppends)
@@ -94,8 +94,8 @@ TEST(GuidDatabaseTest, ImportSetsTheFirstMatchOrAppends)
     db.setOrAppend(7, "seven");
     const auto records = db.records();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].PlayerName, "new");
-    EXPECT_EQ(records[1].Guid, 7);
+    EXPECT_EQ(records[0].name, "new");
+    EXPECT_EQ(records[1].guid, 7);
     db.clear();
     EXPECT_EQ(db.count(), 0u);
     EXPECT_TRUE(db.modified());

@@ -55,12 +55,12 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
     std::thread window([&] {
         while (!stop) {
             for (const auto& r : guids.records())
-                seen += r.PlayerName.size();
+                seen += r.name.size();
             guids.setNameForGuid(100007, "Renamed");
             for (auto& server : servers) {
                 server->read([&seen](const ServerState& st) {
                     for (const auto& row : st.status.players)
-                        seen += row.guidname.size();
+                        seen += row.guidName.size();
                 });
             }
         }

@@ -21,7 +21,7 @@ std::int64_t ip(int a, int b, int c, int d)
 // n ranges of 256 addresses each from 10.0.0.0, with a gap of 256 after each; the last one from 200.0.0.0.
 IpRanges table(std::size_t n)
 {
-    std::vector<IpRangeRec> recs;
+    std::vector<IpRangeRecord> recs;
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const std::int64_t start = ip(10, 0, 0, 0) + std::int64_t(i) * 512;
         recs.push_back({start, start + 255, i % 2 ? "DE" : "AT", "Range " + std::to_string(i)});
@@ -55,8 +55,8 @@ TEST(IpRangesTest, LookupFindsRangesInBlocksTheTailAndGaps)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ranges.GetRangesIndexFromIP(c.address), c.index) << c.address;
-    EXPECT_EQ(ranges[249].CountryCode, "BR");
-    EXPECT_EQ(ranges[249].CountryName, "Brazil");
+    EXPECT_EQ(ranges[249].countryCode, "BR");
+    EXPECT_EQ(ranges[249].countryName, "Brazil");
 }
 
 TEST(IpRangesTest, SortedTablesGiveTheBlockScansAnswer)
@@ -71,7 +71,7 @@ TEST(IpRangesTest, SortedTablesGiveTheBlockScansAnswer)
 
 TEST(IpRangesTest, UnsortedTableCanMissTheRangeAsTheBlockScanDoes)
 {
-    std::vector<IpRangeRec> recs;
+    std::vector<IpRangeRecord> recs;
     for (int i = 0; i < 201; ++i)
         recs.push_back({ip(10, 0, i, 0), ip(10, 0, i, 255), "AT", std::to_string(i)});
     std::swap(recs[50], recs[150]);
@@ -98,7 +98,7 @@ TEST(IpRangesTest, ShortAddressTextsAndEmptyTable)
 // not fit 32 bits, the wide one; countries that share a code but not a name stay apart.
 TEST(IpRangesTest, RecordsReadBackAsWrittenInBothForms)
 {
-    std::vector<IpRangeRec> narrow = {
+    std::vector<IpRangeRecord> narrow = {
         {0, 0, "ZZ", "Unknown"},
         {ip(1, 0, 0, 0), ip(1, 0, 0, 255), "DE", "Germany"},
         {ip(2, 0, 0, 0), ip(2, 0, 0, 255), "DE", "Deutschland"},
@@ -109,17 +109,17 @@ TEST(IpRangesTest, RecordsReadBackAsWrittenInBothForms)
     auto wideAtEnd = narrow;
     wideAtEnd.push_back({0x100000000LL, 0x1000000FFLL, "XX", "Beyond"});
     auto negativeFirst = narrow;
-    negativeFirst[0].RangeStart = -5;
+    negativeFirst[0].start = -5;
     for (const auto* records : {&narrow, &wideAtEnd, &negativeFirst}) {
         IpRanges ranges;
         ranges.loadBytes(IpRanges::encode(*records));
         ASSERT_EQ(ranges.size(), records->size());
         for (std::size_t i = 0; i < records->size(); ++i) {
-            const IpRangeRec rec = ranges[i];
-            EXPECT_EQ(rec.RangeStart, (*records)[i].RangeStart) << i;
-            EXPECT_EQ(rec.RangeEnd, (*records)[i].RangeEnd) << i;
-            EXPECT_EQ(rec.CountryCode, (*records)[i].CountryCode) << i;
-            EXPECT_EQ(rec.CountryName, (*records)[i].CountryName) << i;
+            const IpRangeRecord rec = ranges[i];
+            EXPECT_EQ(rec.start, (*records)[i].start) << i;
+            EXPECT_EQ(rec.end, (*records)[i].end) << i;
+            EXPECT_EQ(rec.countryCode, (*records)[i].countryCode) << i;
+            EXPECT_EQ(rec.countryName, (*records)[i].countryName) << i;
         }
         EXPECT_EQ(ranges.GetRangesIndexFromIP("2.0.0.9"), 2);
         EXPECT_EQ(ranges.GetRangesIndexFromIP("200.1.1.1"), 5);
@@ -138,16 +138,16 @@ TEST(IpRangesTest, WideBoundsAnswerAsTheBlockScan)
         {"a reversed range", 40, 0x200000000LL, 5},
     };
     for (const auto& c : cases) {
-        std::vector<IpRangeRec> recs;
+        std::vector<IpRangeRecord> recs;
         for (int i = 0; i < 250; ++i)
             recs.push_back({ip(10, 0, i, 0), ip(10, 0, i, 127), "AT", std::to_string(i)});
-        recs[c.at].RangeStart = c.start;
-        recs[c.at].RangeEnd = c.end;
+        recs[c.at].start = c.start;
+        recs[c.at].end = c.end;
         IpRanges ranges;
         ranges.loadBytes(IpRanges::encode(recs));
         ASSERT_EQ(ranges.size(), recs.size()) << c.what;
-        EXPECT_EQ(ranges[c.at].RangeStart, c.start) << c.what;
-        EXPECT_EQ(ranges[c.at].RangeEnd, c.end) << c.what;
+        EXPECT_EQ(ranges[c.at].start, c.start) << c.what;
+        EXPECT_EQ(ranges[c.at].end, c.end) << c.what;
         for (const char* address : {"0.0.0.0", "1.2.3.4", "10.0.0.5", "10.0.40.5", "10.0.120.5", "10.0.120.200",
                                     "10.0.230.1", "10.0.249.127", "127.0.0.1", "200.0.0.1", "255.255.255.255"}) {
             const auto number = IpRanges::addressNumber(address);
@@ -155,7 +155,7 @@ TEST(IpRangesTest, WideBoundsAnswerAsTheBlockScan)
             EXPECT_EQ(ranges.GetRangesIndexFromIP(address), ranges.scanIndex(*number)) << c.what << ", " << address;
         }
     }
-    std::vector<IpRangeRec> sorted = {{-1000, ip(9, 255, 255, 255), "ZZ", "Low"},
+    std::vector<IpRangeRecord> sorted = {{-1000, ip(9, 255, 255, 255), "ZZ", "Low"},
                                       {ip(10, 0, 0, 0), ip(10, 0, 0, 255), "AT", "Austria"},
                                       {ip(200, 0, 0, 0), 0x7FFFFFFFFFFFFFFFLL, "XX", "High"}};
     IpRanges ranges;
@@ -169,22 +169,22 @@ TEST(IpRangesTest, WideBoundsAnswerAsTheBlockScan)
 TEST(IpRangesTest, RecordPastTheEndIsEmpty)
 {
     IpRanges empty;
-    EXPECT_EQ(empty[0].CountryCode, "");
-    EXPECT_EQ(empty[0].CountryName, "");
+    EXPECT_EQ(empty[0].countryCode, "");
+    EXPECT_EQ(empty[0].countryName, "");
 }
 
 TEST(IpRangesTest, FileLoadIgnoresATornTailAndCutsLongTexts)
 {
     TempDir dir;
     std::string bytes = IpRanges::encode({{1, 2, "DEU", std::string(60, 'n')}, {3, 4, "AT", "Austria"}});
-    ASSERT_EQ(bytes.size(), 2 * IpRangeRec::kSize);
+    ASSERT_EQ(bytes.size(), 2 * IpRangeRecord::kSize);
     ASSERT_TRUE(files::writeAtomically(dir / "ipranges.dat", bytes + "tail"));
     IpRanges ranges;
     ASSERT_TRUE(ranges.load(dir / "ipranges.dat"));
     ASSERT_EQ(ranges.size(), 2u);
-    EXPECT_EQ(ranges[0].CountryCode, "DE");
-    EXPECT_EQ(ranges[0].CountryName, std::string(52, 'n'));
-    EXPECT_EQ(ranges[1].RangeEnd, 4);
+    EXPECT_EQ(ranges[0].countryCode, "DE");
+    EXPECT_EQ(ranges[0].countryName, std::string(52, 'n'));
+    EXPECT_EQ(ranges[1].end, 4);
     IpRanges missing;
     EXPECT_TRUE(missing.load(dir / "nothing.dat"));
     EXPECT_TRUE(missing.empty());

@@ -109,21 +109,21 @@ TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)
     EXPECT_EQ(red.num, 0);
     EXPECT_EQ(red.guid, "421337");
     EXPECT_EQ(red.ip, "192.0.2.10");
-    EXPECT_EQ(red.countrycode, "de");
-    EXPECT_EQ(red.countryname, "Germany");
+    EXPECT_EQ(red.countryCode, "de");
+    EXPECT_EQ(red.countryName, "Germany");
     EXPECT_EQ(red.provider, "host-192.0.2.10");
-    EXPECT_EQ(red.guidname, "") << "a first sighting answers empty";
+    EXPECT_EQ(red.guidName, "") << "a first sighting answers empty";
     EXPECT_EQ(guids.nameForGuid(421337, ""), "^1Red");
     const auto& bot = rows[1];
     EXPECT_EQ(bot.ip, "") << "an address without a colon has no host part";
-    EXPECT_EQ(bot.countrycode, "") << "no range lookup without an ip";
+    EXPECT_EQ(bot.countryCode, "") << "no range lookup without an ip";
     EXPECT_EQ(bot.provider, "?") << "the provider lookup is made anyway";
 
     // The second merge keeps country and provider and asks nobody again; the GUID name now shows.
     const int calls = providerCalls;
     mergeRconPlayers(server, lookups);
     EXPECT_EQ(providerCalls, calls);
-    EXPECT_EQ(merged()[0].guidname, "^1Red");
+    EXPECT_EQ(merged()[0].guidName, "^1Red");
 
     // The rcon-only client goes with the next status reply that does not list him.
     EXPECT_FALSE(mergeStatusPlayers(server));
@@ -135,8 +135,8 @@ TEST_F(PlayerMergeTest, AddressOutsideEveryRangeGetsRecordZero)
     addRconRow(row(1, "Far", "0", "203.0.113.5:28960"));
     mergeRconPlayers(server, lookups);
     ASSERT_EQ(merged().size(), 1u);
-    EXPECT_EQ(merged()[0].countrycode, "zz");
-    EXPECT_EQ(merged()[0].countryname, "Unknown");
+    EXPECT_EQ(merged()[0].countryCode, "zz");
+    EXPECT_EQ(merged()[0].countryName, "Unknown");
 }
 
 TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)

@@ -53,7 +53,7 @@ std::int64_t addressNumber(int a, int b, int c, int d)
 
 TEST_F(ShippedIpRanges, FileHoldsWholeRecordsOnly)
 {
-    EXPECT_EQ(std::filesystem::file_size(kDataDir / "ipranges.dat"), ranges().size() * korvix::IpRangeRec::kSize);
+    EXPECT_EQ(std::filesystem::file_size(kDataDir / "ipranges.dat"), ranges().size() * korvix::IpRangeRecord::kSize);
 }
 
 TEST_F(ShippedIpRanges, WellKnownAddressesMapToTheirCountries)
@@ -84,11 +84,11 @@ TEST_F(ShippedIpRanges, WellKnownAddressesMapToTheirCountries)
         const auto& rec = ranges()[static_cast<std::size_t>(index)];
         // Record 0 is also the no-match answer, so the record must really hold the address.
         const auto number = addressNumber(c.octets[0], c.octets[1], c.octets[2], c.octets[3]);
-        EXPECT_LE(rec.RangeStart, number);
-        EXPECT_GE(rec.RangeEnd, number);
-        EXPECT_EQ(rec.CountryCode, c.code);
+        EXPECT_LE(rec.start, number);
+        EXPECT_GE(rec.end, number);
+        EXPECT_EQ(rec.countryCode, c.code);
         if (c.name) {
-            EXPECT_EQ(rec.CountryName, c.name);
+            EXPECT_EQ(rec.countryName, c.name);
         }
     }
 }
@@ -98,10 +98,10 @@ TEST_F(ShippedIpRanges, RecordsAreSortedAndDisjoint)
     std::int64_t previousEnd = -1;
     for (std::size_t i = 0; i < ranges().size(); ++i) {
         const auto& rec = ranges()[i];
-        ASSERT_GT(rec.RangeStart, previousEnd) << "record " << i;
-        ASSERT_LE(rec.RangeStart, rec.RangeEnd) << "record " << i;
-        ASSERT_LE(rec.RangeEnd, std::int64_t{0xFFFFFFFF}) << "record " << i;
-        previousEnd = rec.RangeEnd;
+        ASSERT_GT(rec.start, previousEnd) << "record " << i;
+        ASSERT_LE(rec.start, rec.end) << "record " << i;
+        ASSERT_LE(rec.end, std::int64_t{0xFFFFFFFF}) << "record " << i;
+        previousEnd = rec.end;
     }
 }
 
@@ -110,13 +110,13 @@ TEST_F(ShippedIpRanges, EveryCodeHasOneNonEmptyName)
     std::map<std::string, std::string> nameOf;
     for (std::size_t i = 0; i < ranges().size(); ++i) {
         const auto& rec = ranges()[i];
-        ASSERT_EQ(rec.CountryCode.size(), 2u) << "record " << i;
-        ASSERT_TRUE(std::isupper(static_cast<unsigned char>(rec.CountryCode[0])) &&
-                    std::isupper(static_cast<unsigned char>(rec.CountryCode[1])))
+        ASSERT_EQ(rec.countryCode.size(), 2u) << "record " << i;
+        ASSERT_TRUE(std::isupper(static_cast<unsigned char>(rec.countryCode[0])) &&
+                    std::isupper(static_cast<unsigned char>(rec.countryCode[1])))
             << "record " << i;
-        ASSERT_FALSE(rec.CountryName.empty()) << "record " << i;
-        const auto [it, inserted] = nameOf.emplace(rec.CountryCode, rec.CountryName);
-        ASSERT_EQ(it->second, rec.CountryName) << "record " << i;
+        ASSERT_FALSE(rec.countryName.empty()) << "record " << i;
+        const auto [it, inserted] = nameOf.emplace(rec.countryCode, rec.countryName);
+        ASSERT_EQ(it->second, rec.countryName) << "record " << i;
     }
     // Names are Windows-1252 bytes, not UTF-8.
     const std::map<std::string, std::string> expected = {
@@ -137,7 +137,7 @@ TEST_F(ShippedIpRanges, EveryCountryHasA24BitFlag)
     const std::set<std::string> withoutFlag = {"XK"};
     std::set<std::string> codes;
     for (std::size_t i = 0; i < ranges().size(); ++i)
-        codes.insert(ranges()[i].CountryCode);
+        codes.insert(ranges()[i].countryCode);
     for (const auto& code : codes) {
         if (withoutFlag.count(code))
             continue;
@@ -161,8 +161,8 @@ namespace {
 
 TEST_F(ShippedIpRanges, AddressesOutsideEveryRangeShowUnknownAndANeutralFlag)
 {
-    EXPECT_EQ(ranges()[0].CountryCode, "ZZ");
-    EXPECT_EQ(ranges()[0].CountryName, "Unknown");
+    EXPECT_EQ(ranges()[0].countryCode, "ZZ");
+    EXPECT_EQ(ranges()[0].countryName, "Unknown");
     for (const char* address : {"10.1.2.3", "127.0.0.1", "192.168.0.10", "0.0.0.1"})
         EXPECT_EQ(ranges().GetRangesIndexFromIP(address), 0) << address;
     korvix::FlagTable flags;

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         if (!ranges.empty() && ranges.front().start <= 0x00FFFFFF)
             throw std::runtime_error("the source covers 0.0.0.0/8, which the unknown record 0 takes");
 
-        std::vector<korvix::IpRangeRec> records;
+        std::vector<korvix::IpRangeRecord> records;
         records.reserve(ranges.size() + 1);
         // Record 0 is what every address outside all ranges (LAN, loopback) shows; "this network"
         // 0.0.0.0/8 never belongs to a player, so it can carry an honest "Unknown" there.
@@ -169,12 +169,12 @@ int main(int argc, char** argv)
                 continue;
             }
             codes.insert(range.code);
-            korvix::IpRangeRec rec;
-            rec.RangeStart = range.start;
-            rec.RangeEnd = range.end;
-            rec.CountryCode = range.code;
-            rec.CountryName = cutToBytes(korvix::cp1252::fromUtf8(nameUtf8), kNameBytes);
-            if (rec.CountryName.find('?') != std::string::npos && nameUtf8.find('?') == std::string::npos)
+            korvix::IpRangeRecord rec;
+            rec.start = range.start;
+            rec.end = range.end;
+            rec.countryCode = range.code;
+            rec.countryName = cutToBytes(korvix::cp1252::fromUtf8(nameUtf8), kNameBytes);
+            if (rec.countryName.find('?') != std::string::npos && nameUtf8.find('?') == std::string::npos)
                 lossy.insert(range.code);
             records.push_back(std::move(rec));
         }

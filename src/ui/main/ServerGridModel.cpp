@@ -46,7 +46,7 @@ ServerGridModel::Row ServerGridModel::snapshot(const Server& server)
         row.maxclients = status.maxClients;
         row.ip = settings.ip;
         row.port = settings.port;
-        row.countrycode = settings.countryCode;
+        row.countryCode = settings.countryCode;
         row.country = settings.country;
         row.provider = settings.provider;
         return row;
@@ -79,7 +79,7 @@ ServerGridModel::SortKey ServerGridModel::sortKey(const Row& row, int column)
         key.text = asciiLower(row.ip);
         break;
     case Hostinfo:
-        key.text = asciiLower(row.countrycode);
+        key.text = asciiLower(row.countryCode);
         break;
     default:
         break;
@@ -174,7 +174,7 @@ QVariant ServerGridModel::data(const QModelIndex& index, int role) const
     case RconPasswordRole:
         return r.rcon;
     case CountryCodeRole:
-        return fromGameText(r.countrycode);
+        return fromGameText(r.countryCode);
     case CountryRole:
         return fromGameText(r.country);
     case ProviderRole:

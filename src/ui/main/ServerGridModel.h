@@ -46,7 +46,7 @@ public:
         int maxclients = 0;
         std::string ip;
         int port = 0;
-        std::string countrycode;
+        std::string countryCode;
         std::string country;
         std::string provider;
 

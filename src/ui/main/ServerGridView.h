@@ -16,8 +16,8 @@ class ServerGridView : public QTableView
 public:
     explicit ServerGridView(QWidget* parent = nullptr);
 
-    int HoverIndex() const { return m_hoverIndex; }
-    int MouseColumn() const { return m_mouseColumn; }
+    int hoverIndex() const { return m_hoverIndex; }
+    int mouseColumn() const { return m_mouseColumn; }
     ServerGridHeader* header() const;
 
     // Runs `refresh` without reporting the scrolling that a change of the row count causes.

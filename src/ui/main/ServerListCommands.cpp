@@ -53,7 +53,7 @@ ServerListCommands::ServerListCommands(MainWindow& form, Ui::MainWindow& ui)
     grid->setModel(m_model);
     ServerGridDelegate::State state;
     state.selectedIndex = [&form] { return form.selectedIndex(); };
-    state.hoverIndex = [grid] { return grid->HoverIndex(); };
+    state.hoverIndex = [grid] { return grid->hoverIndex(); };
     state.colouredNames = [this] { return m_services.settings.colouredNames; };
     grid->setItemDelegate(new ServerGridDelegate(m_services.data.flags, std::move(state), grid));
 
@@ -309,7 +309,7 @@ void ServerListCommands::copyServerToClipboard()
 
 void ServerListCommands::sortByHoveredColumn()
 {
-    sortByColumn(view()->MouseColumn());
+    sortByColumn(view()->mouseColumn());
 }
 
 void ServerListCommands::sortByColumn(int column)
