@@ -33,20 +33,23 @@ bool writeFully(int fd, std::string_view bytes)
     return true;
 }
 
-std::optional<std::string> readAllTo(const fs::path& path, std::string* error)
+// Hands the file to `piece` in reads of up to 64 KB, in order; false with a reason when it cannot be
+// read (`missing` set when it does not exist).
+bool readPieces(const fs::path& path, const std::function<void(std::string_view)>& piece, std::string* error,
+                bool* missing = nullptr)
 {
+    if (missing)
+        *missing = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        if (missing)
+            *missing = errno == ENOENT;
         setError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
-        return std::nullopt;
+        return false;
     }
-    std::string bytes;
-    // Growing by doubling would copy and fault in a large file (guids.dat) about twice over.
-    if (struct stat info = {}; ::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+    std::string buffer(65536, '\0');
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n == 0)
             break;
         if (n < 0) {
@@ -54,11 +57,23 @@ std::optional<std::string> readAllTo(const fs::path& path, std::string* error)
                 continue;
             setError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
             ::close(fd);
-            return std::nullopt;
+            return false;
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
     ::close(fd);
+    return true;
+}
+
+std::optional<std::string> readAllTo(const fs::path& path, std::string* error)
+{
+    std::string bytes;
+    // Growing by doubling would copy and fault in a large file (guids.dat) about twice over.
+    std::error_code ec;
+    if (const auto size = fs::file_size(path, ec); !ec)
+        bytes.reserve(static_cast<std::size_t>(size));
+    if (!readPieces(path, [&bytes](std::string_view piece) { bytes += piece; }, error))
+        return std::nullopt;
     return bytes;
 }
 
@@ -132,39 +147,18 @@ std::optional<std::uint64_t> readRecordsTo(const fs::path& path, std::size_t rec
                                            const std::function<void(std::string_view record)>& record, std::string* error,
                                            bool* missing)
 {
-    if (missing)
-        *missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (missing)
-            *missing = errno == ENOENT;
-        setError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
-        return std::nullopt;
-    }
-    const std::size_t perRead = std::max<std::size_t>(1, 65536 / std::max<std::size_t>(recordSize, 1));
-    std::string buffer(recordSize * perRead, '\0');
-    std::size_t filled = 0;
+    std::string carry; // the start of a record that the next read completes
     std::uint64_t total = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            setError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
-            ::close(fd);
-            return std::nullopt;
-        }
-        filled += static_cast<std::size_t>(n);
-        total += static_cast<std::uint64_t>(n);
+    const bool read = readPieces(path, [&](std::string_view piece) {
+        total += piece.size();
+        carry += piece;
         std::size_t pos = 0;
-        for (; pos + recordSize <= filled; pos += recordSize)
-            record(std::string_view(buffer.data() + pos, recordSize));
-        std::memmove(buffer.data(), buffer.data() + pos, filled - pos);
-        filled -= pos;
-    }
-    ::close(fd);
+        for (; recordSize > 0 && pos + recordSize <= carry.size(); pos += recordSize)
+            record(std::string_view(carry).substr(pos, recordSize));
+        carry.erase(0, pos);
+    }, error, missing);
+    if (!read)
+        return std::nullopt;
     return total;
 }
 

@@ -38,6 +38,11 @@ public:
     const std::string& error() const { return m_error; }
 
     friend bool operator==(const Result& r, const T& v) { return r.ok() && *r == v; }
+    // Equal when both hold equal values, or both failed for the same reason.
+    friend bool operator==(const Result& a, const Result& b)
+    {
+        return a.ok() == b.ok() && (a.ok() ? *a == *b : a.error() == b.error());
+    }
 
 private:
     Result() = default;
