@@ -101,9 +101,8 @@ int main(int argc, char* argv[])
     korvix::MainWindow& form1 = windows.mainWindow();
     const korvix::LayoutFiles layout(dataFolder.dir());
     layout.loadObjectPositions(form1);
-    std::string layoutError;
-    if (!layout.loadColumnWidths(korvix::LayoutFiles::findGrids(), &layoutError))
-        korvix::trace::failure("FormCreate", layoutError);
+    if (const auto widths = layout.loadColumnWidths(korvix::LayoutFiles::findGrids()); !widths)
+        korvix::trace::failure("FormCreate", widths.error());
     QTimer::singleShot(10, &form1,
                        [&form1, &services] { korvix::LayoutFiles::restoreMainWindowPosition(form1, services); });
     if (qEnvironmentVariableIsSet("KORVIX2_EXIT_AFTER_SHOW")) {
@@ -117,9 +116,10 @@ int main(int argc, char* argv[])
     form1.startScheduler();
 
     const int exitCode = QApplication::exec();
-    if (!layout.saveColumnWidths(korvix::LayoutFiles::findGrids(), &layoutError) ||
-        !layout.saveObjectPositions(form1, &layoutError))
-        korvix::trace::failure("FormClose", layoutError);
+    for (const auto& saved : {layout.saveColumnWidths(korvix::LayoutFiles::findGrids()), layout.saveObjectPositions(form1)}) {
+        if (!saved)
+            korvix::trace::failure("FormClose", saved.error());
+    }
     // The frame's corner, as move() takes it when the position is restored.
     for (const auto& message : services.finish({form1.x(), form1.y(), form1.isMaximized()}))
         korvix::trace::failure("FormClose", message);

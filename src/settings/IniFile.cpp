@@ -121,12 +121,9 @@ void IniFile::clear()
     d->ini.Reset();
 }
 
-bool IniFile::save(const fs::path& path, std::string* error) const
+Result<void> IniFile::save(const fs::path& path) const
 {
-    const auto written = files::writeAtomically(path, text());
-    if (!written && error)
-        *error = written.error();
-    return written.ok();
+    return files::writeAtomically(path, text());
 }
 
 std::string IniFile::text() const

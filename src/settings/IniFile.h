@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/Result.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,7 +38,7 @@ public:
     void loadText(std::string_view text);
     void clear();
 
-    bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
+    Result<void> save(const std::filesystem::path& path) const;
     std::string text() const;
 
     bool hasKey(std::string_view section, std::string_view key) const;

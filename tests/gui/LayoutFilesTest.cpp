@@ -135,8 +135,8 @@ korvix::IniFile LayoutFilesTest::readFile(const QString& name) const
 void LayoutFilesTest::defaultsWithoutFiles()
 {
     m_layout->loadObjectPositions(*m_form);
-    std::string error;
-    QVERIFY2(m_layout->loadColumnWidths(LayoutFiles::findGrids(), &error), error.c_str());
+    const auto loaded = m_layout->loadColumnWidths(LayoutFiles::findGrids());
+    QVERIFY2(loaded, loaded.error().c_str());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 
@@ -194,8 +194,8 @@ void LayoutFilesTest::savingKeepsGridsThatDoNotExist()
 
     m_form->servergrid()->setColumnWidth(3, 222);
     modvars.setColumnWidth(1, 77);
-    std::string error;
-    QVERIFY2(m_layout->saveColumnWidths(grids, &error), error.c_str());
+    const auto saved = m_layout->saveColumnWidths(grids);
+    QVERIFY2(saved, saved.error().c_str());
 
     const korvix::IniFile widths = readFile(u"colwidths.cfg"_s);
     QCOMPARE(iniValue(widths, "servergrid", "3"), QByteArray("222"));
@@ -256,8 +256,8 @@ void LayoutFilesTest::objectPositionsRoundTrip()
     }
     QCOMPARE(LayoutFiles::currentObjectPositions(*m_form), positions);
 
-    std::string error;
-    QVERIFY2(m_layout->saveObjectPositions(*m_form, &error), error.c_str());
+    const auto written = m_layout->saveObjectPositions(*m_form);
+    QVERIFY2(written, written.error().c_str());
     const korvix::IniFile saved = readFile(u"objectpos.cfg"_s);
     for (const std::string& section : expectedIni.sections())
         for (const std::string& key : expectedIni.keys(section))

@@ -250,9 +250,9 @@ TEST(IniFileTest, SaveReplacesTheFileOrSaysWhyNot)
     ASSERT_TRUE(ini.save(dir / "config.cfg"));
     EXPECT_EQ(files::readAll(dir / "config.cfg"), "[a]\nb=1\n");
 
-    std::string error;
-    EXPECT_FALSE(ini.save(dir / "missing" / "config.cfg", &error));
-    EXPECT_FALSE(error.empty());
+    const auto saved = ini.save(dir / "missing" / "config.cfg");
+    EXPECT_FALSE(saved);
+    EXPECT_NE(saved.error().find("missing"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- ProgramSettings

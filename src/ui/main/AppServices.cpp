@@ -31,9 +31,8 @@ std::vector<std::string> AppServices::start()
                                   (loaded.damagedCopy ? " and was kept as " + loaded.damagedCopy->string() : std::string()) +
                                   "; the settings start from their defaults.");
     settings.loadSettings(config, readWineRegistryDefaults(defaultWinePrefix()));
-    std::string error;
-    if (!config.save(data.folder().file("config.cfg"), &error))
-        trace::failure("FormCreate", error);
+    if (const auto saved = config.save(data.folder().file("config.cfg")); !saved)
+        trace::failure("FormCreate", saved.error());
     engine->publish(data.servers);
     engine->start();
     return report.messages;
@@ -44,9 +43,8 @@ std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
     engine->stop();
     auto report = data.saveAtExit();
     settings.saveSettings(config, mainWindow);
-    std::string error;
-    if (!config.save(data.folder().file("config.cfg"), &error))
-        report.messages.push_back("config.cfg could not be saved: " + error);
+    if (const auto saved = config.save(data.folder().file("config.cfg")); !saved)
+        report.messages.push_back("config.cfg could not be saved: " + saved.error());
     return report.messages;
 }
 

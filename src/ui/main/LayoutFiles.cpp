@@ -93,15 +93,12 @@ private:
     int m_size;
 };
 
-bool loadOrReport(IniFile& ini, const std::filesystem::path& file, std::string* error)
+// A file that cannot be read leaves the defaults (a damaged one was kept aside); that is traced.
+void loadOrTrace(IniFile& ini, const std::filesystem::path& file)
 {
     const auto loaded = ini.load(file);
-    if (loaded.state == IniFile::LoadState::Damaged || loaded.state == IniFile::LoadState::Unreadable) {
-        if (error)
-            *error = file.filename().string() + ": " + loaded.error;
-        return false;
-    }
-    return true;
+    if (loaded.state == IniFile::LoadState::Damaged || loaded.state == IniFile::LoadState::Unreadable)
+        trace::failure("FormCreate", file.filename().string() + ": " + loaded.error);
 }
 
 } // namespace
@@ -125,11 +122,10 @@ LayoutFiles::Grids LayoutFiles::findGrids()
     return grids;
 }
 
-bool LayoutFiles::loadColumnWidths(const Grids& grids, std::string* error) const
+Result<void> LayoutFiles::loadColumnWidths(const Grids& grids) const
 {
     IniFile ini;
-    // A damaged file was kept aside; the defaults replace it.
-    loadOrReport(ini, columnWidthsFile(), error);
+    loadOrTrace(ini, columnWidthsFile());
     for (const Grid& grid : kGrids) {
         const auto found = grids.find(grid.section);
         QTableView* view = found == grids.end() ? nullptr : found->second;
@@ -143,13 +139,13 @@ bool LayoutFiles::loadColumnWidths(const Grids& grids, std::string* error) const
             ini.writeInteger(grid.section, key, width);
         }
     }
-    return ini.save(columnWidthsFile(), error);
+    return ini.save(columnWidthsFile());
 }
 
-bool LayoutFiles::saveColumnWidths(const Grids& grids, std::string* error) const
+Result<void> LayoutFiles::saveColumnWidths(const Grids& grids) const
 {
     IniFile ini;
-    loadOrReport(ini, columnWidthsFile(), nullptr);
+    loadOrTrace(ini, columnWidthsFile());
     for (const Grid& grid : kGrids) {
         const QTableView* view = gridOf(grids, grid.section);
         for (int column = grid.firstColumn; column <= grid.lastColumn; ++column) {
@@ -159,7 +155,7 @@ bool LayoutFiles::saveColumnWidths(const Grids& grids, std::string* error) const
             ini.writeInteger(grid.section, key, width);
         }
     }
-    return ini.save(columnWidthsFile(), error);
+    return ini.save(columnWidthsFile());
 }
 
 LayoutFiles::ObjectPositions LayoutFiles::readObjectPositions(const IniFile& ini)
@@ -234,18 +230,16 @@ LayoutFiles::ObjectPositions LayoutFiles::currentObjectPositions(const MainWindo
 void LayoutFiles::loadObjectPositions(MainWindow& form) const
 {
     IniFile ini;
-    std::string error;
-    if (!loadOrReport(ini, objectPositionsFile(), &error))
-        trace::failure("FormCreate", error);
+    loadOrTrace(ini, objectPositionsFile());
     applyObjectPositions(form, readObjectPositions(ini));
 }
 
-bool LayoutFiles::saveObjectPositions(const MainWindow& form, std::string* error) const
+Result<void> LayoutFiles::saveObjectPositions(const MainWindow& form) const
 {
     IniFile ini;
-    loadOrReport(ini, objectPositionsFile(), nullptr);
+    loadOrTrace(ini, objectPositionsFile());
     writeObjectPositions(ini, currentObjectPositions(form));
-    return ini.save(objectPositionsFile(), error);
+    return ini.save(objectPositionsFile());
 }
 
 void LayoutFiles::restoreMainWindowPosition(QWidget& form, AppServices& services)
@@ -257,9 +251,8 @@ void LayoutFiles::restoreMainWindowPosition(QWidget& form, AppServices& services
     form.move(placement->left, placement->top);
     if (placement->maximized)
         form.setWindowState(form.windowState() | Qt::WindowMaximized);
-    std::string error;
-    if (!services.config.save(services.data.folder().file("config.cfg"), &error))
-        trace::failure("Timer3Timer", error);
+    if (const auto saved = services.config.save(services.data.folder().file("config.cfg")); !saved)
+        trace::failure("Timer3Timer", saved.error());
 }
 
 } // namespace korvix

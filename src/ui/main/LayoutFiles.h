@@ -65,9 +65,9 @@ public:
     // Applies each stored width (default 100) and writes every key back, with the width the column
     // took, so that the file holds every key after a start. A grid or column that does not exist keeps
     // its stored or default value.
-    bool loadColumnWidths(const Grids& grids, std::string* error = nullptr) const;
+    Result<void> loadColumnWidths(const Grids& grids) const;
     // Writes the widths of the existing columns and keeps the stored values of the others.
-    bool saveColumnWidths(const Grids& grids, std::string* error = nullptr) const;
+    Result<void> saveColumnWidths(const Grids& grids) const;
 
     static ObjectPositions readObjectPositions(const IniFile& ini);
     static void writeObjectPositions(IniFile& ini, const ObjectPositions& positions);
@@ -75,7 +75,7 @@ public:
     static ObjectPositions currentObjectPositions(const MainWindow& form);
 
     void loadObjectPositions(MainWindow& form) const;
-    bool saveObjectPositions(const MainWindow& form, std::string* error = nullptr) const;
+    Result<void> saveObjectPositions(const MainWindow& form) const;
 
     // The main window's first timer tick: when "Hauptfenster Position speichern" is on, moves the
     // window to the place of config.cfg's [formpos], maximises it when stored so, and saves config.cfg
