@@ -21,7 +21,7 @@ struct Place
 };
 
 // The lookups a row will need, decided the way the merge will decide them.
-void planLookups(const ServerStatus& server, std::map<std::string, Place>& places, bool& anyProvider)
+void planLookups(const ServerStatus& server, std::map<std::string, Place>& places)
 {
     for (const auto& r : server.rconPlayers) {
         const std::string ip = addressHost(r.address);
@@ -31,10 +31,8 @@ void planLookups(const ServerStatus& server, std::map<std::string, Place>& place
         Place& p = places[ip];
         if (!ip.empty() && (!exists || m->countryCode.empty()))
             p.rangeLooked = true;
-        if (!exists || m->provider.empty()) {
+        if (!exists || m->provider.empty())
             p.providerLooked = true;
-            anyProvider = true;
-        }
     }
 }
 
@@ -106,8 +104,7 @@ void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
 {
     try {
         std::map<std::string, Place> places;
-        bool anyProvider = false;
-        server.read([&](const ServerState& state) { planLookups(state.status, places, anyProvider); });
+        server.read([&](const ServerState& state) { planLookups(state.status, places); });
         for (auto& [ip, place] : places) {
             try {
                 if (place.rangeLooked && lookups.ranges && !lookups.ranges->empty()) {

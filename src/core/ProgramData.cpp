@@ -5,7 +5,6 @@
 #include "storage/Trace.h"
 
 #include <functional>
-#include <mutex>
 
 namespace korvix {
 

@@ -3,7 +3,6 @@
 #include "storage/AtomicFile.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace korvix {
 namespace fs = std::filesystem;

@@ -67,7 +67,7 @@ void ReverseLookupService::post(std::function<std::string()> job, std::function<
         return;
     m_jobs.push_back({std::move(job), std::move(done)});
     // Threads are started on demand: most runs of the command-line tool never look a name up.
-    if (m_workers.size() < m_threadCount && m_jobs.size() > 0) {
+    if (m_workers.size() < m_threadCount) {
         auto worker = std::make_unique<Worker>();
         Worker& w = *worker;
         w.thread = std::thread([this, &w] { run(w); });

@@ -6,7 +6,6 @@
 #include <QBrush>
 #include <QColor>
 
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 

@@ -26,7 +26,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,6 @@
 #include "core/ServerList.h"
 #include "ui/widgets/QtText.h"
 
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 

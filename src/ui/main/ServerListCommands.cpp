@@ -24,7 +24,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
