@@ -1,0 +1,147 @@
+#include "ActionLog.h"
+
+#include "storage/AtomicFile.h"
+#include "storage/Cp1252.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvix {
+namespace {
+
+using nlohmann::json;
+
+std::string errnoText()
+{
+    return std::strerror(errno);
+}
+
+std::string recordLine(const ActionRecord& r)
+{
+    json lines = json::array();
+    for (const auto& line : r.lines)
+        lines.push_back(cp1252::toUtf8(line));
+    const json object = {{"time", r.time},
+                         {"server", cp1252::toUtf8(r.server)},
+                         {"servername", cp1252::toUtf8(r.serverName)},
+                         {"player", cp1252::toUtf8(r.player)},
+                         {"guid", cp1252::toUtf8(r.guid)},
+                         {"lines", lines}};
+    // Replacement characters instead of an exception: a name is never worth losing the record.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::optional<ActionRecord> parseLine(std::string_view line)
+{
+    const json object = json::parse(line, nullptr, false);
+    if (object.is_discarded() || !object.is_object())
+        return std::nullopt;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = object.find(key);
+        if (it == object.end() || !it->is_string())
+            return std::nullopt;
+        return cp1252::fromUtf8(it->get<std::string>());
+    };
+    const auto lines = object.find("lines");
+    if (lines == object.end() || !lines->is_array())
+        return std::nullopt;
+    ActionRecord r;
+    const auto time = text("time");
+    const auto server = text("server");
+    if (!time || !server)
+        return std::nullopt;
+    r.time = *time;
+    r.server = *server;
+    r.serverName = text("servername").value_or("");
+    r.player = text("player").value_or("");
+    r.guid = text("guid").value_or("");
+    for (const auto& line : *lines) {
+        if (!line.is_string())
+            return std::nullopt;
+        r.lines.push_back(cp1252::fromUtf8(line.get<std::string>()));
+    }
+    return r;
+}
+
+// Whether the file's last byte ends a line; true for an empty or missing file.
+bool endsWithNewline(int fd)
+{
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0)
+        return true;
+    char last = '\n';
+    return ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
+}
+
+} // namespace
+
+ActionLog::ActionLog(std::filesystem::path file) : m_file(std::move(file)) {}
+
+Result<void> ActionLog::append(const ActionRecord& record) const
+{
+    std::string bytes = recordLine(record);
+    const int fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Result<void>::failure("cannot open " + m_file.string() + ": " + errnoText());
+    if (!endsWithNewline(fd))
+        bytes.insert(bytes.begin(), '\n');
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const std::string error = errnoText();
+            ::close(fd);
+            return Result<void>::failure("cannot write " + m_file.string() + ": " + error);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::close(fd) != 0)
+        return Result<void>::failure("cannot write " + m_file.string() + ": " + errnoText());
+    return Result<void>::success();
+}
+
+Result<std::vector<ActionRecord>> ActionLog::read() const
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(m_file, ec))
+        return std::vector<ActionRecord>{};
+    const auto bytes = files::readAll(m_file);
+    if (!bytes)
+        return Result<std::vector<ActionRecord>>::failure(bytes.error());
+    std::vector<ActionRecord> records;
+    std::string_view rest = *bytes;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (auto record = parseLine(line))
+            records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+std::string ActionLog::localTimeNow()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[40];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string text = stamp;
+    // ISO-8601 writes the offset as +01:00; strftime gives +0100.
+    if (text.size() >= 5)
+        text.insert(text.size() - 2, ":");
+    return text;
+}
+
+} // namespace korvix
