@@ -843,7 +843,7 @@ void ServerListTest::pingScale()
 {
     QFETCH(int, ping);
     QFETCH(QColor, colour);
-    QCOMPARE(korvix::ServerGridDelegate::pingColour(ping), colour);
+    QCOMPARE(korvix::HostInfoPainter::pingColour(ping), colour);
 }
 
 void ServerListTest::drawColourText_data()

@@ -6,6 +6,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
+#include "ui/main/PlayerListCommands.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/main/ServerListCommands.h"
@@ -59,6 +60,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     ui->setupUi(this);
 
     m_serverList = new ServerListCommands(*this, *ui);
+    m_playerList = new PlayerListCommands(*this, *ui);
     pinRowHeight(ui->servergrid, 18);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
@@ -197,8 +199,13 @@ void MainWindow::updateRconActions()
         });
     }
     ui->Serverpasswortndern1->setEnabled(rcon);
-    for (QAction* action : {ui->extanalleSpielersenden1, ui->AlleSpielerKicken1, ui->AlleSpielerkickenGrund1})
-        action->setEnabled(players);
+    m_playerList->setActionsEnabled(players);
+}
+
+void MainWindow::refreshPlayerGrid()
+{
+    if (ui->PageControl1->currentWidget() == ui->TabSheet1)
+        m_playerList->refresh(selectedServer().get());
 }
 
 void MainWindow::refreshViews()
@@ -207,6 +214,7 @@ void MainWindow::refreshViews()
         redrawServerGrid();
         updateRconActions();
         m_infoModel->refresh(selectedServer().get());
+        refreshPlayerGrid();
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles0", e.what());
     }
@@ -217,6 +225,7 @@ void MainWindow::refreshCurrentPage()
     try {
         if (ui->PageControl1->currentWidget() == ui->TabSheet7)
             ui->RichEdit1->clear();
+        refreshPlayerGrid();
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles2", e.what());
     }

@@ -17,6 +17,7 @@ namespace korvix {
 
 class AppServices;
 class InfoGridModel;
+class PlayerListCommands;
 class ServerListCommands;
 class Server;
 
@@ -42,6 +43,8 @@ public:
     QTableView* playergrid() const;
     // The server list area: entry line, grid and the "Serverliste" commands.
     ServerListCommands& serverList() const { return *m_serverList; }
+    // The page "Spielerliste": player grid, player menus and their actions.
+    PlayerListCommands& playerList() const { return *m_playerList; }
 
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
@@ -65,6 +68,8 @@ public:
     // The actions that need rcon rights (and, for the player actions, a player table) follow the selection.
     void updateRconActions();
     void refreshCurrentPage();
+    // The player grid follows the selected server while its page is shown.
+    void refreshPlayerGrid();
     // Repaints the server grid and tells the workers which rows are visible.
     void redrawServerGrid();
 
@@ -102,6 +107,7 @@ private:
     AppServices& m_services;
     InfoGridModel* m_infoModel = nullptr;
     ServerListCommands* m_serverList = nullptr;
+    PlayerListCommands* m_playerList = nullptr;
     QTimer m_scheduler;
     int m_schedulerInterval = 1500;
     DirectExchangeRunner m_exchanges;

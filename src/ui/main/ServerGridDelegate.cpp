@@ -1,11 +1,10 @@
 #include "ServerGridDelegate.h"
 
-#include "identity/FlagTable.h"
 #include "ui/widgets/ColourText.h"
+#include "ui/widgets/HostInfoPainter.h"
 #include "ui/main/ServerGridModel.h"
 
 #include <QFontMetrics>
-#include <QImage>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +13,7 @@ namespace korvix {
 
 ServerGridDelegate::ServerGridDelegate(const FlagTable& flags, State state, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_flags(flags)
+    , m_hostInfo(flags)
     , m_state(std::move(state))
     , m_joinPasswordIcon(u":/images/joinpassword.png"_s)
     , m_rconPasswordIcon(u":/images/rconpassword.png"_s)
@@ -33,37 +32,6 @@ QColor ServerGridDelegate::rowColour(int column, bool online, bool selected, boo
     if (hovered)
         return nameOrPing || online ? QColor(198, 221, 255) : QColor(255, 183, 183);
     return nameOrPing || online ? QColor(183, 211, 255) : QColor(255, 151, 151);
-}
-
-QColor ServerGridDelegate::pingColour(int ping)
-{
-    if (ping > 130)
-        return {255, 0, 0};
-    if (ping > 90)
-        return {213, 43, 0};
-    if (ping > 60)
-        return {198, 94, 0};
-    if (ping > 40)
-        return {185, 148, 0};
-    if (ping > 20)
-        return {145, 170, 0};
-    return {0, 170, 0};
-}
-
-QPixmap ServerGridDelegate::flagPicture(const QString& code) const
-{
-    const auto cached = m_flagCache.constFind(code);
-    if (cached != m_flagCache.constEnd())
-        return *cached;
-    QPixmap picture;
-    if (!m_flags.empty()) {
-        const int index = m_flags.indexOfCode(code.toStdString());
-        const QImage image(QString::fromStdString(m_flags[static_cast<std::size_t>(index)].path));
-        if (!image.isNull())
-            picture = QPixmap::fromImage(image.copy(0, 0, 16, 16));
-    }
-    m_flagCache.insert(code, picture);
-    return picture;
 }
 
 void ServerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -95,22 +63,14 @@ void ServerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                    !m_state.colouredNames || m_state.colouredNames());
         break;
     case ServerGridModel::Ping:
-        painter->setPen(pingColour(index.data(ServerGridModel::PingRole).toInt()));
+        painter->setPen(HostInfoPainter::pingColour(index.data(ServerGridModel::PingRole).toInt()));
         drawPlain(index.data().toString());
         break;
-    case ServerGridModel::Hostinfo: {
-        const QPixmap flag = flagPicture(index.data(ServerGridModel::CountryCodeRole).toString());
-        if (!flag.isNull())
-            painter->drawPixmap(QRect(QPoint(cell.left() + 2, cell.top() + 3), QPoint(cell.left() + 17, cell.top() + 19)), flag);
-        QFont small = option.font;
-        small.setPointSize(7);
-        painter->setFont(small);
-        const int ascent = QFontMetrics(small).ascent();
-        painter->drawText(QPoint(cell.left() + 20, cell.top() + ascent), index.data(ServerGridModel::CountryRole).toString());
-        painter->drawText(QPoint(cell.left() + 20, cell.top() + 8 + ascent),
-                          index.data(ServerGridModel::ProviderRole).toString());
+    case ServerGridModel::Hostinfo:
+        m_hostInfo.paintHostInfo(*painter, cell, option.font, index.data(ServerGridModel::CountryCodeRole).toString(),
+                                 index.data(ServerGridModel::CountryRole).toString(),
+                                 index.data(ServerGridModel::ProviderRole).toString());
         break;
-    }
     default:
         drawPlain(index.data().toString());
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "ui/widgets/HostInfoPainter.h"
+
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -30,16 +31,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     static QColor rowColour(int column, bool online, bool selected, bool hovered);
-    static QColor pingColour(int ping);
 
 private:
-    QPixmap flagPicture(const QString& code) const;
-
-    const FlagTable& m_flags;
+    HostInfoPainter m_hostInfo;
     State m_state;
     QPixmap m_joinPasswordIcon;
     QPixmap m_rconPasswordIcon;
-    mutable QHash<QString, QPixmap> m_flagCache;
 };
 
 } // namespace korvix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/widgets/HostInfoPainter.h"
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace korvix {
+
+class FlagTable;
+
+// Paints the player grid: the hovered row darker, the names in their colour codes, the ping in its
+// scale colour and the flag with country and provider.
+class PlayerGridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    struct State
+    {
+        std::function<int()> hoverRow;
+        std::function<bool()> colouredNames;
+    };
+
+    PlayerGridDelegate(const FlagTable& flags, State state, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    static QColor rowColour(bool hovered);
+
+private:
+    HostInfoPainter m_hostInfo;
+    State m_state;
+};
+
+} // namespace korvix

@@ -1,0 +1,132 @@
+#include "PlayerGridModel.h"
+
+#include "core/Server.h"
+#include "ui/widgets/QtText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+PlayerGridModel::PlayerGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PlayerGridModel::refresh(const Server* server)
+{
+    MergedPlayers players;
+    bool rcon = false;
+    if (server) {
+        server->read([&](const ServerState& s) {
+            players = s.status.players;
+            rcon = !s.settings.rconPassword.empty();
+        });
+    }
+    const int before = static_cast<int>(m_players.size());
+    const int after = static_cast<int>(players.size());
+    // Rows that stay are only changed, so the view keeps its scroll position and current cell; rows
+    // come and go first with the old contents, then every row takes the new ones.
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        while (static_cast<int>(m_players.size()) > after)
+            m_players.deleteAt(m_players.size() - 1);
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        for (int row = before; row < after; ++row)
+            m_players.push_back(players[static_cast<std::size_t>(row)]);
+        endInsertRows();
+    }
+    m_players = std::move(players);
+    m_rcon = rcon;
+    if (after > 0)
+        Q_EMIT dataChanged(index(0, 0), index(after - 1, ColumnCount - 1));
+}
+
+QString PlayerGridModel::nameText(const MergedPlayer& player, bool rcon)
+{
+    const QString name = fromGameText(player.name);
+    if (!rcon)
+        return name;
+    return u'[' + QString::number(player.num).rightJustified(2, u'0') + u"] "_s + name;
+}
+
+QString PlayerGridModel::aliasText(const MergedPlayer& player)
+{
+    return player.guidName != player.name ? fromGameText(player.guidName) : QString();
+}
+
+int PlayerGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_players.size());
+}
+
+int PlayerGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PlayerGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const MergedPlayer& p = m_players[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case Name:
+            return nameText(p, m_rcon);
+        case Ping:
+            return QString::number(p.ping);
+        case Score:
+            return QString::number(p.score);
+        case Guid:
+            return fromGameText(p.guid);
+        case AliasName:
+            return aliasText(p);
+        case Ip:
+            return fromGameText(p.ip);
+        case Hostinfo:
+            return fromGameText(p.countryName);
+        case Rate:
+            return QString::number(p.rate);
+        default:
+            return {};
+        }
+    case PingRole:
+        return p.ping;
+    case CountryCodeRole:
+        return fromGameText(p.countryCode);
+    case CountryRole:
+        return fromGameText(p.countryName);
+    case ProviderRole:
+        return fromGameText(p.provider);
+    default:
+        return {};
+    }
+}
+
+QVariant PlayerGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case Name:
+        return u"Name"_s;
+    case Ping:
+        return u"Ping"_s;
+    case Score:
+        return u"Punkte"_s;
+    case Guid:
+        return u"GUID"_s;
+    case AliasName:
+        return u"AliasName"_s;
+    case Ip:
+        return u"IP"_s;
+    case Hostinfo:
+        return u"Hostinfo"_s;
+    case Rate:
+        return u"Rate"_s;
+    default:
+        return {};
+    }
+}
+
+} // namespace korvix

@@ -1,0 +1,394 @@
+#include "PlayerListCommands.h"
+
+#include "core/ActionLog.h"
+#include "core/Server.h"
+#include "identity/GuidDatabase.h"
+#include "storage/Trace.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/PlayerGridDelegate.h"
+#include "ui/main/PlayerGridModel.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/QtText.h"
+#include "ui_MainWindow.h"
+
+#include <QContextMenuEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+namespace {
+
+using playeractions::Choice;
+
+// The explanation lines of the dialog "Grund".
+QString toPlayer(const MergedPlayer& player)
+{
+    return u"Dieser Text geht direkt an den Spieler "_s + fromGameText(player.name) + u'.';
+}
+
+} // namespace
+
+PlayerListCommands::PlayerListCommands(MainWindow& form, Ui::MainWindow& ui)
+    : QObject(&form)
+    , m_form(form)
+    , m_ui(ui)
+    , m_services(form.services())
+    , m_reasonDialog(std::make_unique<ReasonDialog>([this] { return m_services.settings.fadeIn; }))
+{
+    QTableView* grid = ui.playergrid;
+    m_model = new PlayerGridModel(this);
+    grid->setModel(m_model);
+    PlayerGridDelegate::State state;
+    state.hoverRow = [this] { return m_hoverPlayer; };
+    state.colouredNames = [this] { return m_services.settings.colouredNames; };
+    grid->setItemDelegate(new PlayerGridDelegate(m_services.data.flags, std::move(state), grid));
+    QFont font(u"Arial"_s);
+    font.setPixelSize(12);
+    grid->setFont(font);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setMouseTracking(true);
+    grid->setStyleSheet(u"QTableView#playergrid { background-color: rgb(183, 211, 255); }"_s);
+    grid->horizontalHeader()->setStyleSheet(
+        u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; padding-left: 2px; }"_s);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->viewport()->installEventFilter(this);
+    grid->horizontalHeader()->viewport()->installEventFilter(this);
+    grid->installEventFilter(this);
+
+    m_contextMenu = new QMenu(grid);
+    m_contextMenu->setObjectName(u"PopupMenu2"_s);
+    addAction(u"Kicken1"_s, u"Kicken"_s, &PlayerListCommands::kickHoveredPlayer);
+    addAction(u"KickenGrund1"_s, u"Kicken (Grund)"_s, &PlayerListCommands::kickHoveredPlayerWithReason);
+    m_contextMenu->addSeparator();
+    addAction(u"Bannen1"_s, u"Bannen"_s, &PlayerListCommands::banHoveredPlayer);
+    addAction(u"BannenGrund1"_s, u"Bannen (Grund)"_s, &PlayerListCommands::banHoveredPlayerWithReason);
+    addAction(u"empBannen1"_s, u"TempBannen"_s, &PlayerListCommands::tempBanHoveredPlayer);
+    addAction(u"empbannenGrund1"_s, u"Tempbannen (Grund)"_s, &PlayerListCommands::tempBanHoveredPlayerWithReason);
+    m_contextMenu->addSeparator();
+    addAction(u"EinenHighpingerkicken1"_s, u"Einen Highpinger kicken"_s, &PlayerListCommands::kickHighPinger);
+    addAction(u"einenLowbirdkicken1"_s, u"Einen LowSkiller kicken"_s, &PlayerListCommands::kickLowSkiller);
+    addAction(u"EinenRulerkicken1"_s, u"Einen HighSkiller kicken"_s, &PlayerListCommands::kickHighSkiller);
+    m_contextMenu->addSeparator();
+    addAction(u"NameinGuidlisteneubernehmen1"_s, u"Name in Guidliste neu übernehmen"_s,
+              &PlayerListCommands::storeHoveredPlayersNameForGuid);
+    m_contextMenu->addSeparator();
+    addAction(u"extanSpielersenden1"_s, u"Text an Spieler senden"_s, &PlayerListCommands::tellHoveredPlayer);
+    addAction(u"extanalleSpielersenden2"_s, u"Text an alle Spieler senden"_s,
+              &PlayerListCommands::tellAllPlayersFromGrid);
+    grid->setContextMenuPolicy(Qt::DefaultContextMenu);
+
+    connect(ui.extanalleSpielersenden1, &QAction::triggered, this, &PlayerListCommands::tellAllPlayers);
+    connect(ui.AlleSpielerKicken1, &QAction::triggered, this, &PlayerListCommands::kickAllPlayers);
+    connect(ui.AlleSpielerkickenGrund1, &QAction::triggered, this, &PlayerListCommands::kickAllPlayersWithReason);
+    setActionsEnabled(false);
+}
+
+PlayerListCommands::~PlayerListCommands() = default;
+
+QAction* PlayerListCommands::addAction(const QString& objectName, const QString& text, void (PlayerListCommands::*slot)())
+{
+    auto* action = new QAction(text, m_contextMenu);
+    action->setObjectName(objectName);
+    connect(action, &QAction::triggered, this, slot);
+    m_contextMenu->addAction(action);
+    return action;
+}
+
+void PlayerListCommands::refresh(const Server* server)
+{
+    m_model->refresh(server);
+}
+
+void PlayerListCommands::setActionsEnabled(bool enabled)
+{
+    for (QAction* action : m_contextMenu->actions())
+        action->setEnabled(enabled);
+    for (QAction* action : {m_ui.extanalleSpielersenden1, m_ui.AlleSpielerKicken1, m_ui.AlleSpielerkickenGrund1})
+        action->setEnabled(enabled);
+}
+
+bool PlayerListCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    QTableView* grid = m_ui.playergrid;
+    try {
+        if (event->type() == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (watched == grid->viewport()) {
+                const QModelIndex index = grid->indexAt(move->position().toPoint());
+                setHoverPlayer(index.isValid() ? index.row() : -2);
+            } else if (watched == grid->horizontalHeader()->viewport()) {
+                setHoverPlayer(-1);
+            }
+        } else if (event->type() == QEvent::ContextMenu && watched == grid) {
+            auto* request = static_cast<QContextMenuEvent*>(event);
+            QPoint at = request->globalPos();
+            if (request->reason() == QContextMenuEvent::Keyboard) {
+                // From the keyboard the menu acts on the current row, shown as the hovered one.
+                const QModelIndex current = grid->currentIndex();
+                setHoverPlayer(current.isValid() ? current.row() : -2);
+                if (current.isValid())
+                    at = grid->viewport()->mapToGlobal(grid->visualRect(current).bottomLeft());
+            }
+            m_contextMenu->popup(at);
+            return true;
+        }
+    } catch (const std::exception& e) {
+        trace::failure("playergridMouseMove", e.what());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PlayerListCommands::setHoverPlayer(int row)
+{
+    if (row == m_hoverPlayer)
+        return;
+    m_hoverPlayer = row;
+    m_ui.playergrid->viewport()->update();
+}
+
+std::optional<MergedPlayer> PlayerListCommands::hoveredPlayer() const
+{
+    // The row the user pointed at, as the grid showed it; a newer table may have moved the rows.
+    if (m_hoverPlayer < 0)
+        return std::nullopt;
+    const auto row = static_cast<std::size_t>(m_hoverPlayer);
+    if (row >= m_model->players().size())
+        throw std::out_of_range("no player in row " + std::to_string(m_hoverPlayer));
+    return m_model->players()[row];
+}
+
+std::string PlayerListCommands::askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture)
+{
+    return toGameText(m_reasonDialog->ask(&m_form, caption, explanation, picture));
+}
+
+void PlayerListCommands::queue(const std::vector<std::string>& lines, const MergedPlayer* player)
+{
+    const int index = m_form.selectedIndex();
+    const auto server = m_form.selectedServer();
+    if (!server || lines.empty())
+        return;
+    const ServerSettings settings = server->settings();
+    // The queue refuses a server without rcon password; nothing was done then, so nothing is logged.
+    if (settings.rconPassword.empty())
+        return;
+    for (const auto& line : lines)
+        m_services.engine->queueCommand(index, line);
+
+    ActionRecord record;
+    record.time = ActionLog::localTimeNow();
+    record.server = settings.ip + ':' + std::to_string(settings.port);
+    record.serverName = settings.name;
+    if (player) {
+        record.player = player->name;
+        record.guid = player->guid;
+    }
+    record.lines = lines;
+    const auto logged = ActionLog(m_services.data.folder().file("actions.log")).append(record);
+    if (!logged)
+        trace::failure("actions.log", logged.error());
+}
+
+void PlayerListCommands::removeHoveredPlayer(const Removal& removal)
+{
+    try {
+        const auto player = hoveredPlayer();
+        if (!player)
+            return;
+        std::string reason;
+        if (removal.withReason) {
+            QString caption;
+            QString last;
+            ReasonDialog::Picture picture = ReasonDialog::Picture::Kick;
+            switch (removal.kind) {
+            case playeractions::Removal::Kick:
+                caption = u"Spieler kicken (Grund)"_s;
+                last = u"Nach 6 Sekunden wird er dann gekickt!"_s;
+                break;
+            case playeractions::Removal::Ban:
+                caption = u"Spieler bannen (Grund)"_s;
+                last = u"Nach 6 Sekunden wird er dann gebannt!"_s;
+                picture = ReasonDialog::Picture::Ban;
+                break;
+            case playeractions::Removal::TempBan:
+                caption = u"Spieler temporär bannen (Grund)"_s;
+                last = u"Nach 6 Sekunden wird er dann temporär gebannt!"_s;
+                picture = ReasonDialog::Picture::TempBan;
+                break;
+            }
+            reason = askText(caption, toPlayer(*player) + u'\n' + last, picture);
+            if (reason.empty())
+                return;
+        }
+        queue(playeractions::removalLines(removal.kind, player->num, reason), &*player);
+    } catch (const std::exception& e) {
+        trace::failure(std::string(removal.handler) + "Click", e.what());
+    }
+}
+
+void PlayerListCommands::kickHoveredPlayer()
+{
+    removeHoveredPlayer({"Kicken1", playeractions::Removal::Kick, false});
+}
+
+void PlayerListCommands::kickHoveredPlayerWithReason()
+{
+    removeHoveredPlayer({"KickenGrund1", playeractions::Removal::Kick, true});
+}
+
+void PlayerListCommands::banHoveredPlayer()
+{
+    removeHoveredPlayer({"Bannen1", playeractions::Removal::Ban, false});
+}
+
+void PlayerListCommands::banHoveredPlayerWithReason()
+{
+    removeHoveredPlayer({"BannenGrund1", playeractions::Removal::Ban, true});
+}
+
+void PlayerListCommands::tempBanHoveredPlayer()
+{
+    removeHoveredPlayer({"empBannen1", playeractions::Removal::TempBan, false});
+}
+
+void PlayerListCommands::tempBanHoveredPlayerWithReason()
+{
+    removeHoveredPlayer({"empbannenGrund1", playeractions::Removal::TempBan, true});
+}
+
+void PlayerListCommands::kickChosenPlayer(const char* handler, Choice choice)
+{
+    try {
+        // Offered on a player row, but the choice looks at the whole table.
+        if (m_hoverPlayer < 0)
+            return;
+        const auto server = m_form.selectedServer();
+        if (!server)
+            return;
+        if (const auto player = playeractions::choosePlayer(*server, choice))
+            queue({playeractions::removalCommand(playeractions::Removal::Kick, player->num)}, &*player);
+    } catch (const std::exception& e) {
+        trace::failure(std::string(handler) + "Click", e.what());
+    }
+}
+
+void PlayerListCommands::kickHighPinger()
+{
+    kickChosenPlayer("EinenHighpingerkicken1", Choice::HighPinger);
+}
+
+void PlayerListCommands::kickLowSkiller()
+{
+    kickChosenPlayer("einenLowbirdkicken1", Choice::LowSkiller);
+}
+
+void PlayerListCommands::kickHighSkiller()
+{
+    kickChosenPlayer("EinenRulerkicken1", Choice::HighSkiller);
+}
+
+void PlayerListCommands::storeHoveredPlayersNameForGuid()
+{
+    try {
+        if (const auto player = hoveredPlayer())
+            m_services.data.guids.setNameForGuid(guidNumber(player->guid), player->name);
+    } catch (const std::exception& e) {
+        trace::failure("NameinGuidlisteneubernehmen1Click", e.what());
+    }
+}
+
+void PlayerListCommands::tellHoveredPlayer()
+{
+    try {
+        const auto player = hoveredPlayer();
+        if (!player)
+            return;
+        const std::string text = askText(u"Text an Spieler senden"_s, toPlayer(*player), ReasonDialog::Picture::Message);
+        if (!text.empty())
+            queue({playeractions::tellLine(player->num, text)}, &*player);
+    } catch (const std::exception& e) {
+        trace::failure("extanSpielersenden1Click", e.what());
+    }
+}
+
+void PlayerListCommands::tellAllPlayersFromGrid()
+{
+    if (m_hoverPlayer < 0)
+        return;
+    try {
+        const std::string text = askText(u"Text an alle Spieler senden"_s, u"Dieser Text geht an alle Spieler"_s,
+                                         ReasonDialog::Picture::Message);
+        if (!text.empty())
+            queue({playeractions::sayLine(text)}, nullptr);
+    } catch (const std::exception& e) {
+        trace::failure("extanalleSpielersenden2Click", e.what());
+    }
+}
+
+void PlayerListCommands::tellAllPlayers()
+{
+    try {
+        const std::string text = askText(u"Text an alle Spieler senden"_s, u"Dieser Text geht an alle Spieler"_s,
+                                         ReasonDialog::Picture::Message);
+        if (!text.empty())
+            queue({playeractions::sayLine(text)}, nullptr);
+    } catch (const std::exception& e) {
+        trace::failure("extanalleSpielersenden1Click", e.what());
+    }
+}
+
+namespace {
+
+std::vector<int> slotsOf(const Server& server)
+{
+    return server.read([](const ServerState& s) {
+        std::vector<int> slots;
+        for (const MergedPlayer& p : s.status.players)
+            slots.push_back(p.num);
+        return slots;
+    });
+}
+
+} // namespace
+
+void PlayerListCommands::kickAllPlayers()
+{
+    try {
+        const auto server = m_form.selectedServer();
+        if (!server)
+            return;
+        const QString question = u"Willst du wirklich alle Spieler auf diesem Server kicken?:\n"_s
+                                 + fromGameText(server->settings().name);
+        if (MessageBox::question(&m_form, u"Alle Spieler kicken?"_s, question) != QMessageBox::Yes)
+            return;
+        // The table as it is after the answer: players may have come and gone while the box was open.
+        queue(playeractions::kickAllLines(slotsOf(*server)), nullptr);
+    } catch (const std::exception& e) {
+        trace::failure("AlleSpielerKicken1Click2", e.what());
+    }
+}
+
+void PlayerListCommands::kickAllPlayersWithReason()
+{
+    try {
+        const auto server = m_form.selectedServer();
+        if (!server)
+            return;
+        const std::string reason
+            = askText(u"Alle Spieler kicken (Grund)"_s,
+                      u"Dieser Text geht an alle Spieler.\nNach 6 Sekunden werden sie dann gekickt!"_s,
+                      ReasonDialog::Picture::Kick);
+        if (reason.empty())
+            return;
+        queue(playeractions::kickAllLines(slotsOf(*server), reason), nullptr);
+    } catch (const std::exception& e) {
+        trace::failure("AlleSpielerkickenGrund1Click2", e.what());
+    }
+}
+
+} // namespace korvix

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/MergedPlayers.h"
+#include "core/PlayerActions.h"
+#include "ui/main/ReasonDialog.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace korvix {
+
+class AppServices;
+class MainWindow;
+class PlayerGridModel;
+class Server;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The page "Spielerliste": the player grid with its model and painting, the player under the mouse,
+// the player context menu and the "Spielerliste" menu. Every action turns into rcon lines queued on
+// the selected server (sent later by a worker) and one entry of the action log.
+class PlayerListCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    PlayerListCommands(MainWindow& form, Ui::MainWindow& ui);
+    ~PlayerListCommands() override;
+
+    PlayerGridModel* model() const { return m_model; }
+    QMenu* contextMenu() const { return m_contextMenu; }
+    ReasonDialog& reasonDialog() { return *m_reasonDialog; }
+    // The row of the player under the mouse: -1 on the header, -2 outside the rows.
+    int hoverPlayer() const { return m_hoverPlayer; }
+
+    // Shows the server's players (null: none).
+    void refresh(const Server* server);
+    // The player actions need rcon rights and a player table from the rcon status.
+    void setActionsEnabled(bool enabled);
+
+    // The player context menu, acting on the hovered player.
+    void kickHoveredPlayer();
+    void kickHoveredPlayerWithReason();
+    void banHoveredPlayer();
+    void banHoveredPlayerWithReason();
+    void tempBanHoveredPlayer();
+    void tempBanHoveredPlayerWithReason();
+    void kickHighPinger();
+    void kickLowSkiller();
+    void kickHighSkiller();
+    void storeHoveredPlayersNameForGuid();
+    void tellHoveredPlayer();
+    // "Text an alle Spieler senden" of the context menu (needs a hovered player) and of the main menu.
+    void tellAllPlayersFromGrid();
+    void tellAllPlayers();
+    // The "Spielerliste" menu.
+    void kickAllPlayers();
+    void kickAllPlayersWithReason();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Removal
+    {
+        const char* handler;
+        playeractions::Removal kind;
+        bool withReason;
+    };
+
+    void setHoverPlayer(int row);
+    std::optional<MergedPlayer> hoveredPlayer() const;
+    void removeHoveredPlayer(const Removal& removal);
+    void kickChosenPlayer(const char* handler, playeractions::Choice choice);
+    // Queues the lines on the selected server and records them in the action log; `player` is the
+    // one player meant, if any.
+    void queue(const std::vector<std::string>& lines, const MergedPlayer* player);
+    // Asks the dialog "Grund"; the text in the game's encoding, empty when nothing is to be sent.
+    std::string askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture);
+    QAction* addAction(const QString& objectName, const QString& text, void (PlayerListCommands::*slot)());
+
+    MainWindow& m_form;
+    Ui::MainWindow& m_ui;
+    AppServices& m_services;
+    PlayerGridModel* m_model = nullptr;
+    QMenu* m_contextMenu = nullptr;
+    // A window of its own: as a child of the main window its controls' names would clash with the
+    // main window's.
+    std::unique_ptr<ReasonDialog> m_reasonDialog;
+    int m_hoverPlayer = -2;
+};
+
+} // namespace korvix
