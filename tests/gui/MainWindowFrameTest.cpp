@@ -238,7 +238,9 @@ void MainWindowFrameTest::mainMenu()
         }
         QCOMPARE(item->objectName(), itemNames.at(i));
         QCOMPARE(item->text(), itemCaptions.at(i));
-        QVERIFY(item->isEnabled());
+        // The player actions wait for a selected server with rcon rights and players.
+        const bool playerAction = menu->objectName() == u"Spielerliste1"_s;
+        QCOMPARE(item->isEnabled(), !playerAction);
         // Only the switch for the automatic messages keeps a state.
         QCOMPARE(item->isCheckable(), item->objectName() == u"AutomatikServermessageaktivieren1"_s);
     }
