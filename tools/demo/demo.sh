@@ -1,5 +1,6 @@
 #!/bin/sh
-# Korvix2 against a dozen simulated servers on a virtual X display; writes a screenshot.
+# Korvix2 against a dozen simulated servers on a virtual X display; writes a screenshot of the first
+# server selected with its player list.
 # Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png]
 set -eu
 build=${1:-build}
@@ -8,7 +9,7 @@ work=$(mktemp -d)
 base=39500
 echo "demo-rcon" >"$work/pw"
 KORVIX2_TESTSERVER_RCON_PASSWORD=demo-rcon "$build/tools/testserver/korvix2-testserver" \
-    --count 12 --base-port $base --edition mixed --players 10 --quiet >"$work/servers.txt" &
+    --count 12 --base-port $base --edition mixed --players 12 --public-addresses --quiet >"$work/servers.txt" &
 servers=$!
 trap 'kill $servers 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ "$(grep -c listening "$work/servers.txt")" -ge 12 ] && break; sleep 0.05; done
@@ -23,7 +24,13 @@ mkdir -p "$(dirname "$out")"
 KORVIX2_NO_MODAL=1 xvfb-run -a -s "-screen 0 1024x720x24" sh -c "
     '$build/src/app/Korvix2' --data-dir '$work/data' &
     app=\$!
-    sleep 10
+    sleep 8
+    # Select the first server (it has the rcon password) and point at its third player.
+    win=\$(xdotool search --sync --name 'rcon Korvix 2')
+    xdotool mousemove --window \$win 120 70 click 1
+    sleep 6
+    xdotool mousemove --window \$win 200 330
+    sleep 1
     '$build/tools/demo/korvix2-screenshot' '$out'
     kill \$app; wait \$app 2>/dev/null || true"
 echo "wrote $out"

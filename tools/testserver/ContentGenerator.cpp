@@ -19,6 +19,10 @@ constexpr std::array<std::string_view, 32> kNames = {
 };
 
 constexpr std::array<std::string_view, 3> kNetworks = {"192.0.2.", "198.51.100.", "203.0.113."};
+// Networks of large providers and registries in several European countries and the United States;
+// never a home line.
+constexpr std::array<std::string_view, 8> kPublicNetworks = {"85.214.132.", "62.210.16.", "81.2.69.", "193.0.6.",
+                                                             "212.77.98.", "8.8.4.", "194.68.13.", "193.170.0."};
 
 constexpr std::array<std::string_view, 6> kHostnames = {
     "^1Korvix^7Test ^3#%", "^4Allied ^7Front ^2#%", "Public Server #%", "^2Rifles^7Only ^1#%",
@@ -55,7 +59,10 @@ Player ContentGenerator::player()
     p.score = between(-3, 45);
     p.ping = between(18, 240);
     p.guid = between(0, 9) == 0 ? 0 : between(100000, 999999);
-    p.ip = std::string(kNetworks[static_cast<std::size_t>(between(0, 2))]) + std::to_string(between(1, 254));
+    const std::string_view network = m_publicAddresses
+                                         ? kPublicNetworks[static_cast<std::size_t>(between(0, static_cast<int>(kPublicNetworks.size()) - 1))]
+                                         : kNetworks[static_cast<std::size_t>(between(0, static_cast<int>(kNetworks.size()) - 1))];
+    p.ip = std::string(network) + std::to_string(between(1, 254));
     // Most clients use the default port; NAT routers hand out high ones, which the games print negative.
     p.port = static_cast<std::uint16_t>(between(0, 2) == 0 ? between(1024, 65535) : 28960);
     p.qport = between(1, 65535);

@@ -22,6 +22,9 @@ public:
     ServerConfig server(Edition edition, int index, int players);
     // A player whose name this generator has not produced before.
     Player player();
+    // Players from then on get addresses of public networks in several countries instead of the
+    // documentation networks, so that a demo shows flags.
+    void usePublicAddresses(bool on) { m_publicAddresses = on; }
 
 private:
     int between(int low, int high);
@@ -29,6 +32,7 @@ private:
 
     std::mt19937_64 m_rng;
     std::set<std::string> m_usedNames;
+    bool m_publicAddresses = false;
 };
 
 } // namespace korvix::testserver

@@ -151,6 +151,7 @@ GameServer::GameServer(ServerConfig config)
     , m_churnRng(config.seed ^ 0x5DEECE66Dull)
     , m_generator(config.seed + 1)
 {
+    m_generator.usePublicAddresses(config.publicAddresses);
     const int protocol = config.protocol > 0 ? config.protocol : defaultProtocol(m_edition);
     defineStockVariables(m_vars, m_edition, protocol);
     m_vars.set("sv_hostname", config.hostname, 0, true);

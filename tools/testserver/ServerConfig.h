@@ -76,6 +76,7 @@ struct ServerConfig
     std::vector<GameFile> files; // empty: the edition's stock maps and config files
     Knobs knobs;
     std::uint64_t seed = 1; // drops, jitter and churn are reproducible from it
+    bool publicAddresses = false; // players joining by churn come from public networks (demo flags)
 };
 
 } // namespace korvix::testserver

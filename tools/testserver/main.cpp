@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     std::string passwordFile;
     std::optional<int> masterPort;
     bool quiet = false;
+    bool publicAddresses = false;
 
     app.add_option("--count", count, "Number of servers")->check(CLI::Range(1, 4096));
     app.add_option("--base-port", basePort, "Port of the first server, the others follow; 0 for ephemeral ports")->check(CLI::Range(0, 65535));
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
     app.add_option("--rcon-password-file", passwordFile, "File whose first line is the rcon password");
     app.add_option("--master-port", masterPort, "Also run a master server on this port (0: ephemeral)")->check(CLI::Range(0, 65535));
     app.add_flag("--quiet", quiet, "No activity lines on stderr");
+    app.add_flag("--public-addresses", publicAddresses,
+                 "Players come from public networks of several countries (flags in a demo) instead of documentation networks");
 
     try {
         app.parse(argc, argv);
@@ -117,6 +120,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     ContentGenerator generator(seed);
+    generator.usePublicAddresses(publicAddresses);
     ServerFarm farm(bindAddress);
     const MasterServer* master = nullptr;
     try {
@@ -130,6 +134,7 @@ int main(int argc, char** argv)
             config.port = static_cast<std::uint16_t>(basePort == 0 ? 0 : basePort + i);
             config.protocol = protocol;
             config.rconPassword = password;
+            config.publicAddresses = publicAddresses;
             config.knobs.delayMs = delayMs;
             config.knobs.jitterMs = jitterMs;
             config.knobs.dropRate = dropRate;
