@@ -204,9 +204,8 @@ void LayoutFilesTest::savingKeepsGridsThatDoNotExist()
     QCOMPARE(iniValue(widths, "modvars", "3"), QByteArray("100"));
     QCOMPARE(iniValue(widths, "masterserver", "5"), QByteArray("33"));
     QCOMPARE(iniValue(widths, "modexec", "2"), QByteArray("250"));
-    // The player grid has no columns until its model arrives; its stored width survives.
-    if (!m_form->playergrid()->model() || m_form->playergrid()->model()->columnCount() < 8)
-        QCOMPARE(iniValue(widths, "playergrid", "7"), QByteArray("61"));
+    QCOMPARE(iniValue(widths, "playergrid", "7"), QByteArray("61"));
+    QCOMPARE(iniValue(widths, "playergrid", "0"), QByteArray("100"));
 }
 
 void LayoutFilesTest::objectPositionsRoundTrip_data()

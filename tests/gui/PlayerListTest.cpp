@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -448,6 +449,22 @@ void PlayerListTest::hoverFollowsTheMouse()
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(header->viewport(), &onHeader);
     QCOMPARE(players().hoverPlayer(), -1);
+
+    // A right click opens the menu on the row clicked.
+    const QPoint onRow2 = grid()->visualRect(grid()->model()->index(2, 1)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onRow2, grid()->viewport()->mapToGlobal(onRow2));
+    QApplication::sendEvent(grid()->viewport(), &rightClick);
+    QTRY_VERIFY(players().contextMenu()->isVisible());
+    QCOMPARE(players().hoverPlayer(), 2);
+    players().contextMenu()->close();
+
+    // From the keyboard (menu key) the menu acts on the current row.
+    grid()->setCurrentIndex(grid()->model()->index(1, 0));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), grid()->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(grid(), &menuKey);
+    QCOMPARE(players().hoverPlayer(), 1);
+    QTRY_VERIFY(players().contextMenu()->isVisible());
+    players().contextMenu()->close();
 }
 
 void PlayerListTest::hoveredRowIsPaintedDarker()

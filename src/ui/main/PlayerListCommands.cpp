@@ -124,7 +124,7 @@ bool PlayerListCommands::eventFilter(QObject* watched, QEvent* event)
             } else if (watched == grid->horizontalHeader()->viewport()) {
                 setHoverPlayer(-1);
             }
-        } else if (event->type() == QEvent::ContextMenu && watched == grid) {
+        } else if (event->type() == QEvent::ContextMenu && (watched == grid || watched == grid->viewport())) {
             auto* request = static_cast<QContextMenuEvent*>(event);
             QPoint at = request->globalPos();
             if (request->reason() == QContextMenuEvent::Keyboard) {
@@ -133,6 +133,9 @@ bool PlayerListCommands::eventFilter(QObject* watched, QEvent* event)
                 setHoverPlayer(current.isValid() ? current.row() : -2);
                 if (current.isValid())
                     at = grid->viewport()->mapToGlobal(grid->visualRect(current).bottomLeft());
+            } else {
+                const QModelIndex index = grid->indexAt(grid->viewport()->mapFromGlobal(at));
+                setHoverPlayer(index.isValid() ? index.row() : -2);
             }
             m_contextMenu->popup(at);
             return true;
