@@ -321,19 +321,16 @@ void PlayerListCommands::tellHoveredPlayer()
 
 void PlayerListCommands::tellAllPlayersFromGrid()
 {
-    if (m_hoverPlayer < 0)
-        return;
-    try {
-        const std::string text = askText(u"Text an alle Spieler senden"_s, u"Dieser Text geht an alle Spieler"_s,
-                                         ReasonDialog::Picture::Message);
-        if (!text.empty())
-            queue({playeractions::sayLine(text)}, nullptr);
-    } catch (const std::exception& e) {
-        trace::failure("extanalleSpielersenden2Click", e.what());
-    }
+    if (m_hoverPlayer >= 0)
+        sayToAll("extanalleSpielersenden2Click");
 }
 
 void PlayerListCommands::tellAllPlayers()
+{
+    sayToAll("extanalleSpielersenden1Click");
+}
+
+void PlayerListCommands::sayToAll(const char* handler)
 {
     try {
         const std::string text = askText(u"Text an alle Spieler senden"_s, u"Dieser Text geht an alle Spieler"_s,
@@ -341,7 +338,7 @@ void PlayerListCommands::tellAllPlayers()
         if (!text.empty())
             queue({playeractions::sayLine(text)}, nullptr);
     } catch (const std::exception& e) {
-        trace::failure("extanalleSpielersenden1Click", e.what());
+        trace::failure(handler, e.what());
     }
 }
 

@@ -82,6 +82,7 @@ private:
     std::optional<MergedPlayer> hoveredPlayer() const;
     void removeHoveredPlayer(const Removal& removal);
     void kickChosenPlayer(const char* handler, playeractions::Choice choice);
+    void sayToAll(const char* handler);
     // Queues the lines on the selected server and records them in the action log; `player` is the
     // one player meant, if any.
     void queue(const std::vector<std::string>& lines, const MergedPlayer* player);
