@@ -86,6 +86,8 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
     if (!queryStatus(endpoint, *server, exchange))
         throw CliExit{ExitNegative, o.address + " does not answer"};
 
+    // The time the action began, not the end of its pause.
+    const std::string started = ActionLog::localTimeNow();
     std::string failure;
     CommandLineHooks hooks;
     hooks.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -106,7 +108,7 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
         sent.pop_back();
     if (!sent.empty()) {
         ActionRecord record;
-        record.time = ActionLog::localTimeNow();
+        record.time = started;
         record.server = peer.address();
         record.serverName = serverName(context, *server, peer);
         record.lines = sent;
