@@ -125,8 +125,8 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
 
 using LinesOf = std::function<std::vector<std::string>(const ActionOptions&)>;
 
-CLI::App* addActionCommand(CLI::App& app, const char* name, const char* description, CliContext& context,
-                           int& exitCode, const std::shared_ptr<ActionOptions>& o, LinesOf linesOf)
+CLI::App* addActionCommand(CLI::App& app, const char* name, const char* description, CliContext& context, int& exitCode,
+                           const std::shared_ptr<ActionOptions>& o, LinesOf linesOf)
 {
     auto* cmd = app.add_subcommand(name, description);
     cmd->add_option("HOST:PORT", o->address)->required();

@@ -67,7 +67,8 @@ std::string rconPassword(const ServerOptions& o, const CliContext& context, cons
     }
     if (const char* env = std::getenv("KORVIX2_RCON_PASSWORD"); env && *env)
         return env;
-    throw CliExit{ExitUsage, "an rcon password is needed: set KORVIX2_RCON_PASSWORD, or give --password-file FILE or --saved"};
+    throw CliExit{ExitUsage,
+                  "an rcon password is needed: set KORVIX2_RCON_PASSWORD, or give --password-file FILE or --saved"};
 }
 
 ExchangeContext exchangeContext(const ServerOptions& o)
@@ -107,7 +108,8 @@ bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& c
 
 void addCommonOptions(CLI::App* cmd, ServerOptions& o)
 {
-    cmd->add_option("--timeout", o.timeoutMs, "Milliseconds to wait for each reply (default 2000)")->check(CLI::Range(1, 600000));
+    cmd->add_option("--timeout", o.timeoutMs, "Milliseconds to wait for each reply (default 2000)")
+        ->check(CLI::Range(1, 600000));
     cmd->add_option("--attempts", o.attempts, "Attempts of an rcon exchange (default 22)")->check(CLI::Range(1, 1000));
 }
 

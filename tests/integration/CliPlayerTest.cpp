@@ -126,7 +126,8 @@ TEST_F(CliPlayerTest, KickWithReasonTellsThePlayerWaitsThenKicks)
 
     const auto out = nlohmann::json::parse(run.out);
     EXPECT_EQ(out["server"], address);
-    EXPECT_EQ(out["lines"], nlohmann::json({"tell 3 ^9Kor^4vix: ^1Gr\xC3\xBC\xC3\x9F dich", "sleep6000", "clientkick 3"}));
+    EXPECT_EQ(out["lines"],
+              nlohmann::json({"tell 3 ^9Kor^4vix: ^1Gr\xC3\xBC\xC3\x9F dich", "sleep6000", "clientkick 3"}));
     EXPECT_EQ(actions()[0]["lines"], out["lines"]);
 }
 
@@ -169,8 +170,9 @@ TEST_F(CliPlayerTest, SayAndTellArriveExactly)
     EXPECT_EQ(nlohmann::json::parse(run.out)["lines"], nlohmann::json({"say ^9Kor^4vix: ^1^3map change in 5 minutes"}));
     run = cli({"tell", address, "7", "last warning"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(commands(game->rconLog(), before),
-              (std::vector<std::string>{"say ^9Kor^4vix: ^1^3map change in 5 minutes", "tell 7 ^9Kor^4vix: ^1last warning"}));
+    EXPECT_EQ(
+        commands(game->rconLog(), before),
+        (std::vector<std::string>{"say ^9Kor^4vix: ^1^3map change in 5 minutes", "tell 7 ^9Kor^4vix: ^1last warning"}));
     EXPECT_EQ(game->players().size(), 4u);
 }
 
@@ -187,9 +189,15 @@ TEST_F(CliPlayerTest, RefusedOrUnansweredCommandsExitOneAndRecordNothing)
     const std::string wrong = "KORVIX2_RCON_PASSWORD=wrong";
     const Case cases[] = {
         {"CoD2 wrong password", game, {"kick", address, "3"}, {wrong}, "refused the rcon password"},
-        {"CoD1 wrong password, with reason", unnamed, {"ban", unnamedAddress, "3", "--reason", "x"}, {wrong},
+        {"CoD1 wrong password, with reason",
+         unnamed,
+         {"ban", unnamedAddress, "3", "--reason", "x"},
+         {wrong},
          "refused the rcon password"},
-        {"silent server", silent, {"say", "--timeout", "300", "--attempts", "1", silentAddress, "hello"}, {},
+        {"silent server",
+         silent,
+         {"say", "--timeout", "300", "--attempts", "1", silentAddress, "hello"},
+         {},
          "does not answer"},
     };
     for (const auto& c : cases) {

@@ -33,7 +33,11 @@ namespace fs = std::filesystem;
 
 ActionRecord kick()
 {
-    return {"2026-12-15T11:20:31+01:00", "203.0.113.7:28960", "^1Sp\xE4ter ^7Server", "^3M\xFCller", "1234567",
+    return {"2026-12-15T11:20:31+01:00",
+            "203.0.113.7:28960",
+            "^1Sp\xE4ter ^7Server",
+            "^3M\xFCller",
+            "1234567",
             {"tell 3 ^9Kor^4vix: ^1bye", "sleep6000", "clientkick 3"}};
 }
 
@@ -84,12 +88,12 @@ TEST(ActionLogTest, DamagedLinesInTheMiddleAreSkipped)
         "",
         "{}",
         "[1, 2, 3]",
-        R"({"time":"t","server":"1.2.3.4:1"})",                           // no lines
-        R"({"time":"t","server":"1.2.3.4:1","lines":"clientkick 1"})",    // lines not a list
+        R"({"time":"t","server":"1.2.3.4:1"})",                             // no lines
+        R"({"time":"t","server":"1.2.3.4:1","lines":"clientkick 1"})",      // lines not a list
         R"({"time":"t","server":"1.2.3.4:1","lines":["clientkick 1", 2]})", // a line not a text
-        R"({"time":5,"server":"1.2.3.4:1","lines":[]})",                   // time not a text
-        R"({"server":"1.2.3.4:1","lines":[]})",                            // no time
-        "{\"time\":\"t\",\"server\":\"\xE4\",\"lines\":[]}",               // not UTF-8
+        R"({"time":5,"server":"1.2.3.4:1","lines":[]})",                    // time not a text
+        R"({"server":"1.2.3.4:1","lines":[]})",                             // no time
+        "{\"time\":\"t\",\"server\":\"\xE4\",\"lines\":[]}",                // not UTF-8
         std::string(kWithNul, sizeof kWithNul - 1),
     };
     TempDir dir;
