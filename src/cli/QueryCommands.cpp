@@ -1,12 +1,9 @@
 #include "QueryCommands.h"
+#include "ServerAccess.h"
 
 #include "core/RconQueries.h"
 #include "core/RconReplies.h"
-#include "core/StatusQuery.h"
-#include "core/StatusReply.h"
-#include "core/ServerList.h"
 
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -14,88 +11,10 @@
 namespace korvix::cli {
 namespace {
 
-struct QueryOptions
+struct QueryOptions : ServerOptions
 {
-    std::string address;
     std::vector<std::string> words; // rcon command words, or the variable name
-    std::optional<std::string> passwordFile;
-    bool saved = false;
-    int timeoutMs = 2000;
-    int attempts = 22;
 };
-
-struct Peer
-{
-    std::string ip;
-    int port = 0;
-};
-
-Peer parseAddress(const std::string& text)
-{
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0)
-        throw CliExit{ExitUsage, "address must be HOST:PORT, got \"" + text + "\""};
-    int port = 0;
-    try {
-        std::size_t used = 0;
-        port = std::stoi(text.substr(colon + 1), &used);
-        if (used != text.size() - colon - 1)
-            port = 0;
-    } catch (const std::exception&) {
-        port = 0;
-    }
-    if (port < 1 || port > 65535)
-        throw CliExit{ExitUsage, "port of \"" + text + "\" must be 1 to 65535"};
-    std::string error;
-    const auto ip = UdpEndpoint::resolve(text.substr(0, colon), &error);
-    if (!ip)
-        throw CliExit{ExitFailure, error};
-    return {*ip, port};
-}
-
-// The password never comes from a plain argument, where other users could read it in the process list.
-std::string rconPassword(const QueryOptions& o, const CliContext& context, const Peer& peer)
-{
-    if (o.passwordFile)
-        return CliContext::readPasswordFile(*o.passwordFile);
-    if (o.saved) {
-        ServerList servers;
-        const auto loaded = servers.load(context.dataFolder().file("servers.cfg"));
-        if (!loaded.ok)
-            throw CliExit{ExitFailure, "cannot read the server list: " + loaded.error};
-        for (std::size_t i = 0; i < servers.count(); ++i) {
-            const ServerSettings s = servers.at(i)->settings();
-            if (s.port == peer.port && UdpEndpoint::resolve(s.ip).value_or("") == peer.ip && !s.rconPassword.empty())
-                return s.rconPassword;
-        }
-        throw CliExit{ExitNegative, "no saved rcon password for " + peer.ip + ":" + std::to_string(peer.port)};
-    }
-    if (const char* env = std::getenv("KORVIX2_RCON_PASSWORD"); env && *env)
-        return env;
-    throw CliExit{ExitUsage, "an rcon password is needed: set KORVIX2_RCON_PASSWORD, or give --password-file FILE or --saved"};
-}
-
-ExchangeContext exchangeContext(const QueryOptions& o)
-{
-    ExchangeContext context;
-    context.timing.replyTimeoutMs = o.timeoutMs;
-    context.timing.maxAttempts = o.attempts;
-    // A poller waits for stray datagrams so they cannot pollute its next query; a one-shot process ends instead.
-    context.timing.statusDrainMs = 0;
-    return context;
-}
-
-std::shared_ptr<Server> makeServer(const Peer& peer, std::string password)
-{
-    ServerSettings settings;
-    settings.ip = peer.ip;
-    settings.port = peer.port;
-    settings.rconPassword = std::move(password);
-    auto server = std::make_shared<Server>(std::move(settings));
-    // The exchanges only talk to servers known to be up; a script asks directly.
-    server->update([](ServerState& s) { s.status.online = true; });
-    return server;
-}
 
 std::string stripPrintHeader(const std::string& datagram)
 {
@@ -110,32 +29,6 @@ nlohmann::json stringArray(const std::vector<std::string>& items)
     for (const auto& item : items)
         out.push_back(CliContext::utf8(item));
     return out;
-}
-
-// One status query into the server; false when it did not answer.
-bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& context)
-{
-    const bool online = queryStatus(endpoint, server, 0, context);
-    server.update([online](ServerState& s) {
-        s.status.online = online;
-        if (online)
-            applyStatusVariables(s);
-        else
-            s.status.ping = 999;
-    });
-    return online;
-}
-
-void addCommonOptions(CLI::App* cmd, QueryOptions& o)
-{
-    cmd->add_option("--timeout", o.timeoutMs, "Milliseconds to wait for each reply (default 2000)")->check(CLI::Range(1, 600000));
-    cmd->add_option("--attempts", o.attempts, "Attempts of an rcon exchange (default 22)")->check(CLI::Range(1, 1000));
-}
-
-void addPasswordOptions(CLI::App* cmd, QueryOptions& o)
-{
-    cmd->add_option("--password-file", o.passwordFile, "Read the rcon password from the first line of FILE");
-    cmd->add_flag("--saved", o.saved, "Use the password saved for this address in the data folder's servers.cfg");
 }
 
 // One command that needs rcon rights: HOST:PORT, the common and password options, and a body that
@@ -172,7 +65,7 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
             const Peer peer = parseAddress(o->address);
             auto server = makeServer(peer, {});
             UdpEndpoint endpoint;
-            const std::string address = peer.ip + ":" + std::to_string(peer.port);
+            const std::string address = peer.address();
             if (!queryStatus(endpoint, *server, exchangeContext(*o))) {
                 CliContext::printJson({{"address", address}, {"online", false}, {"ping", 999}});
                 exitCode = ExitNegative;

@@ -2,6 +2,7 @@
 #include "CliContext.h"
 #include "IdentityCommands.h"
 #include "MaskCommands.h"
+#include "PlayerCommands.h"
 #include "QueryCommands.h"
 #include "ServersCommand.h"
 
@@ -28,6 +29,7 @@ struct CommandGroup
 const CommandGroup kCommandGroups[] = {
     {{"servers"}, addServersCommand},
     {{"status", "rcon", "players", "maps", "get", "cfgs"}, addQueryCommands},
+    {{"kick", "ban", "tempban", "say", "tell", "actions"}, addPlayerCommands},
     {{"country", "guids"}, addIdentityCommands},
     {{"mask", "addr"}, addMaskCommands},
 };

@@ -22,12 +22,26 @@ std::string errnoText()
     return std::strerror(errno);
 }
 
-std::string recordLine(const ActionRecord& r)
+// Whether the file's last byte ends a line; true for an empty or missing file.
+bool endsWithNewline(int fd)
+{
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0)
+        return true;
+    char last = '\n';
+    return ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
+}
+
+} // namespace
+
+ActionLog::ActionLog(std::filesystem::path file) : m_file(std::move(file)) {}
+
+std::string ActionLog::recordLine(const ActionRecord& r)
 {
     json lines = json::array();
     for (const auto& line : r.lines)
         lines.push_back(cp1252::toUtf8(line));
-    const json object = {{"time", r.time},
+    const json object = {{"time", cp1252::toUtf8(r.time)},
                          {"server", cp1252::toUtf8(r.server)},
                          {"servername", cp1252::toUtf8(r.serverName)},
                          {"player", cp1252::toUtf8(r.player)},
@@ -37,7 +51,7 @@ std::string recordLine(const ActionRecord& r)
     return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-std::optional<ActionRecord> parseLine(std::string_view line)
+std::optional<ActionRecord> ActionLog::parseLine(std::string_view line)
 {
     const json object = json::parse(line, nullptr, false);
     if (object.is_discarded() || !object.is_object())
@@ -69,24 +83,11 @@ std::optional<ActionRecord> parseLine(std::string_view line)
     return r;
 }
 
-// Whether the file's last byte ends a line; true for an empty or missing file.
-bool endsWithNewline(int fd)
-{
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size <= 0)
-        return true;
-    char last = '\n';
-    return ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
-}
-
-} // namespace
-
-ActionLog::ActionLog(std::filesystem::path file) : m_file(std::move(file)) {}
-
 Result<void> ActionLog::append(const ActionRecord& record) const
 {
     std::string bytes = recordLine(record);
-    const int fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Read access too: the check for a torn last line reads the file's last byte.
+    const int fd = ::open(m_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return Result<void>::failure("cannot open " + m_file.string() + ": " + errnoText());
     if (!endsWithNewline(fd))
@@ -111,13 +112,22 @@ Result<void> ActionLog::append(const ActionRecord& record) const
 Result<std::vector<ActionRecord>> ActionLog::read() const
 {
     std::error_code ec;
-    if (!std::filesystem::exists(m_file, ec))
+    const bool exists = std::filesystem::exists(m_file, ec);
+    // A folder that cannot be searched is no proof that the log is missing.
+    if (ec)
+        return Result<std::vector<ActionRecord>>::failure("cannot read " + m_file.string() + ": " + ec.message());
+    if (!exists)
         return std::vector<ActionRecord>{};
     const auto bytes = files::readAll(m_file);
     if (!bytes)
         return Result<std::vector<ActionRecord>>::failure(bytes.error());
+    return parse(*bytes);
+}
+
+std::vector<ActionRecord> ActionLog::parse(std::string_view bytes)
+{
     std::vector<ActionRecord> records;
-    std::string_view rest = *bytes;
+    std::string_view rest = bytes;
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         std::string_view line = rest.substr(0, end);

@@ -3,7 +3,9 @@
 #include "storage/Result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvix {
@@ -27,6 +29,8 @@ struct ActionRecord
 class ActionLog
 {
 public:
+    static constexpr std::string_view kFileName = "actions.log";
+
     explicit ActionLog(std::filesystem::path file);
 
     // Appends one line in a single write. A torn last line left by a crash is ended first, so it
@@ -38,6 +42,12 @@ public:
 
     // The current local time in the form of ActionRecord::time.
     static std::string localTimeNow();
+
+    // The file's layout: one record as its line (newline included), one line back into a record, and
+    // a whole file's readable records.
+    static std::string recordLine(const ActionRecord& record);
+    static std::optional<ActionRecord> parseLine(std::string_view line);
+    static std::vector<ActionRecord> parse(std::string_view bytes);
 
     const std::filesystem::path& file() const { return m_file; }
 

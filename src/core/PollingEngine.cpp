@@ -18,14 +18,6 @@ std::string num(int v)
 
 } // namespace
 
-std::optional<int> sleepCommandMs(std::string_view line)
-{
-    if (line.substr(0, 5) != "sleep")
-        return std::nullopt;
-    const auto ms = decimalInt(line.substr(5, 9));
-    return ms && *ms > 0 ? *ms : 0;
-}
-
 PollingEngine::PollingEngine(PlayerLookups lookups, PollTiming timing, TransferIndicator* indicator)
     : m_lookups(std::move(lookups)), m_timing(timing), m_indicator(indicator)
 {
@@ -256,25 +248,16 @@ void PollingEngine::sendQueuedCommands(UdpEndpoint& endpoint)
         const auto server = serverAt(selected);
         if (!server)
             return;
-        const std::deque<std::string> lines = server->takeCommands();
-        const ExchangeContext context = exchangeContext();
-        for (const auto& line : lines) {
-            if (m_control.abortFlag || m_control.shutdown)
-                break;
-            try {
-                if (const auto ms = sleepCommandMs(line)) {
-                    sleepFor(*ms);
-                    continue;
-                }
-                if (m_indicator)
-                    m_indicator->showTransferActive();
-                sendRconCommand(endpoint, *server, selected, line, context);
-                if (m_indicator)
-                    m_indicator->hideTransferActive();
-            } catch (const std::exception&) {
-                // One failed line does not stop the next one.
-            }
+        const std::deque<std::string> queued = server->takeCommands();
+        CommandLineHooks hooks;
+        hooks.pause = [this](int ms) { sleepFor(ms); };
+        hooks.stopRequested = [this] { return m_control.abortFlag || m_control.shutdown; };
+        if (m_indicator) {
+            hooks.sending = [this] { m_indicator->showTransferActive(); };
+            hooks.sent = [this] { m_indicator->hideTransferActive(); };
         }
+        // One failed line does not stop the next one: no accept hook.
+        sendCommandLines(endpoint, *server, selected, {queued.begin(), queued.end()}, exchangeContext(), hooks);
     } catch (const std::exception& e) {
         trace::failure("cmdthread Execute0", e.what());
     }

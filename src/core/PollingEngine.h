@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CommandLines.h"
 #include "core/Exchange.h"
 #include "core/PlayerMerge.h"
 #include "core/ServerList.h"
@@ -114,8 +115,5 @@ private:
     std::condition_variable m_stopWake;
     std::vector<std::thread> m_threads;
 };
-
-// The milliseconds of a "sleep" pseudo-command ("sleep6000"), or nullopt for an ordinary line.
-std::optional<int> sleepCommandMs(std::string_view line);
 
 } // namespace korvix

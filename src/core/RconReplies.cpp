@@ -146,6 +146,23 @@ void fillRow(RconPlayer& row, std::string line)
 
 } // namespace
 
+bool isRconRefusal(std::string_view reply)
+{
+    if (reply.substr(0, kPrintHeader.size()) != kPrintHeader)
+        return false;
+    reply.remove_prefix(kPrintHeader.size());
+    // CoD and UO, then CoD2: the wrong password and the server without one.
+    constexpr std::array<std::string_view, 4> refusals = {
+        "Bad rconpassword.", "No rconpassword set on the server.", "Invalid password.",
+        "The server must set 'rcon_password' for clients to use 'rcon'."};
+    for (const auto refusal : refusals) {
+        if (reply.substr(0, refusal.size()) == refusal &&
+            (reply.size() == refusal.size() || reply[refusal.size()] == '\n' || reply[refusal.size()] == '\r'))
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string> joinStatusReply(const std::vector<std::string>& datagrams)
 {
     std::size_t first = datagrams.size();

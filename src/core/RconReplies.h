@@ -12,6 +12,10 @@ namespace korvix {
 // Every printed rcon reply datagram begins with this 10-byte header.
 inline constexpr std::string_view kPrintHeader = "\xFF\xFF\xFF\xFFprint\n";
 
+// Whether an rcon reply datagram is the server turning the command away: a wrong rcon password, or
+// none set on the server. The command did not run.
+bool isRconRefusal(std::string_view reply);
+
 // Joins the datagrams of an rcon "status" reply collected in arrival order: the one that begins
 // "print\nmap:" (the last such, if several) comes first, without header and "map: "; the others follow
 // in arrival order without their print header. nullopt when no datagram begins the table.

@@ -1,1 +1,2 @@
 korvix2_fuzz_target(fuzz_object_record ObjectRecordFuzz.cpp LIBS korvix2_core SEEDS servers)
+korvix2_fuzz_target(fuzz_action_log ActionLogFuzz.cpp LIBS korvix2_core)

@@ -1,4 +1,4 @@
-korvix2_test(exchange_tests SOURCES ExchangeTest.cpp LIBS korvix2_core korvix2_testserver LABELS integration)
+korvix2_test(exchange_tests SOURCES ExchangeTest.cpp CommandLinesTest.cpp LIBS korvix2_core korvix2_testserver LABELS integration)
 korvix2_test(cli_query_tests SOURCES CliQueryTest.cpp LIBS korvix2_core korvix2_testserver nlohmann_json::nlohmann_json LABELS integration)
 target_compile_definitions(cli_query_tests PRIVATE KORVIX2_CLI="$<TARGET_FILE:korvix2-cli>")
 add_dependencies(cli_query_tests korvix2-cli)

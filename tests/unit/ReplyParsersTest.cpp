@@ -494,4 +494,26 @@ TEST(RconListingTest, ConfigListKeepsTheExtension)
     }
 }
 
+// ---- refusals ----------------------------------------------------------------------------------
+
+TEST(RconRefusalTest, EveryEditionsComplaintAndNothingElse)
+{
+    struct Case { std::string reply; bool refused; };
+    const Case cases[] = {
+        {printed("Bad rconpassword.\n"), true},
+        {printed("No rconpassword set on the server.\n"), true},
+        {printed("Invalid password.\n"), true},
+        {printed("The server must set 'rcon_password' for clients to use 'rcon'.\n"), true},
+        {printed("Bad rconpassword."), true},
+        // What an executed command may print, even when it begins with the same words.
+        {printed(""), false},
+        {printed("Invalid password.s are not allowed\n"), false},
+        {printed("Client 3 is not active\n"), false},
+        {"Bad rconpassword.\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isRconRefusal(c.reply), c.refused) << c.reply;
+}
+
 } // namespace

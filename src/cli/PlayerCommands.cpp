@@ -1,0 +1,214 @@
+#include "PlayerCommands.h"
+#include "ServerAccess.h"
+
+#include "core/ActionLog.h"
+#include "core/CommandLines.h"
+#include "core/PlayerActions.h"
+#include "core/RconReplies.h"
+#include "storage/Cp1252.h"
+#include "storage/Numbers.h"
+
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace korvix::cli {
+namespace {
+
+using playeractions::Removal;
+
+struct ActionOptions : ServerOptions
+{
+    std::string slot; // taken as text so that a bad one is our usage error, "-1" included
+    std::string text; // the message
+    std::optional<std::string> reason;
+};
+
+int slotNumber(const std::string& text)
+{
+    const auto slot = decimalInt(text);
+    // No sign: "+3" and "-0" are no client numbers a script means.
+    if (!slot || *slot < 0 || !std::isdigit(static_cast<unsigned char>(text.front())))
+        throw CliExit{ExitUsage, "SLOT must be a player's client number (0 or more), got \"" + text + "\""};
+    return *slot;
+}
+
+// Arguments arrive as UTF-8; the games take 8-bit text, one line per command.
+std::string gameText(const std::string& utf8, const char* what)
+{
+    if (utf8.empty())
+        throw CliExit{ExitUsage, std::string(what) + " must not be empty"};
+    if (utf8.find_first_of("\r\n") != std::string::npos)
+        throw CliExit{ExitUsage, std::string(what) + " must be one line"};
+    return cp1252::fromUtf8(utf8);
+}
+
+ActionLog actionLog(const CliContext& context)
+{
+    return ActionLog(context.dataFolder().file(ActionLog::kFileName));
+}
+
+// The name the server reports, else the one saved for its address, else none.
+std::string serverName(const CliContext& context, const Server& server, const Peer& peer)
+{
+    std::string name = server.settings().name;
+    if (!name.empty())
+        return name;
+    for (const auto& saved : savedServers(context, peer)) {
+        if (!saved.name.empty())
+            return saved.name;
+    }
+    return {};
+}
+
+void recordAction(const CliContext& context, ActionRecord record)
+{
+    std::string error;
+    if (!context.dataFolder().ensureExists(&error))
+        throw CliExit{ExitFailure, "the lines were sent, but the action log cannot be written: " + error};
+    const auto appended = actionLog(context).append(record);
+    if (!appended)
+        throw CliExit{ExitFailure, "the lines were sent, but the action log cannot be written: " + appended.error()};
+}
+
+// Sends the lines as the worker does, pausing on "sleepN", and stops at the first line the server does
+// not answer or refuses. What went out is recorded in actions.log, and on success printed.
+void runAction(const ActionOptions& o, const CliContext& context, const std::vector<std::string>& lines)
+{
+    const Peer peer = parseAddress(o.address);
+    const auto server = makeServer(peer, rconPassword(o, context, peer));
+    UdpEndpoint endpoint;
+    const ExchangeContext exchange = exchangeContext(o);
+    // One status query tells a dead server at once instead of after every rcon attempt, and gives the name.
+    if (!queryStatus(endpoint, *server, exchange))
+        throw CliExit{ExitNegative, o.address + " does not answer"};
+
+    // The time the action began, not the end of its pause.
+    const std::string started = ActionLog::localTimeNow();
+    std::string failure;
+    CommandLineHooks hooks;
+    hooks.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    hooks.accept = [&failure, &o](std::string_view line, const ExchangeReply& reply) {
+        // Only the command word: the rest of a line is no business of an error message.
+        const std::string command(line.substr(0, line.find(' ')));
+        if (!reply.answered())
+            failure = "no reply from " + o.address + " to " + command;
+        else if (isRconRefusal(reply.text))
+            failure = o.address + " refused the rcon password (wrong rcon password, or none set on the server)";
+        return failure.empty();
+    };
+    const std::size_t done = sendCommandLines(endpoint, *server, 0, lines, exchange, hooks);
+
+    std::vector<std::string> sent(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(done));
+    // A pause that no sent line followed did nothing worth recording.
+    while (!sent.empty() && sleepCommandMs(sent.back()))
+        sent.pop_back();
+    if (!sent.empty()) {
+        ActionRecord record;
+        record.time = started;
+        record.server = peer.address();
+        record.serverName = serverName(context, *server, peer);
+        record.lines = sent;
+        recordAction(context, std::move(record));
+    }
+    if (!failure.empty())
+        throw CliExit{ExitNegative, failure};
+
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& line : sent)
+        out.push_back(CliContext::utf8(line));
+    CliContext::printJson({{"server", peer.address()}, {"lines", out}});
+}
+
+using LinesOf = std::function<std::vector<std::string>(const ActionOptions&)>;
+
+CLI::App* addActionCommand(CLI::App& app, const char* name, const char* description, CliContext& context, int& exitCode,
+                           const std::shared_ptr<ActionOptions>& o, LinesOf linesOf)
+{
+    auto* cmd = app.add_subcommand(name, description);
+    cmd->add_option("HOST:PORT", o->address)->required();
+    addCommonOptions(cmd, *o);
+    addPasswordOptions(cmd, *o);
+    cmd->callback([o, &context, &exitCode, linesOf] {
+        // Usage errors first: nothing is asked of the server for a command line that is wrong.
+        const std::vector<std::string> lines = linesOf(*o);
+        runAction(*o, context, lines);
+        exitCode = ExitOk;
+    });
+    return cmd;
+}
+
+void addRemoval(CLI::App& app, const char* name, const char* description, Removal removal, CliContext& context,
+                int& exitCode)
+{
+    auto o = std::make_shared<ActionOptions>();
+    auto* cmd = addActionCommand(app, name, description, context, exitCode, o, [removal](const ActionOptions& opts) {
+        const int slot = slotNumber(opts.slot);
+        const std::string reason = opts.reason ? gameText(*opts.reason, "--reason") : std::string();
+        return playeractions::removalLines(removal, slot, reason);
+    });
+    cmd->add_option("SLOT", o->slot, "The player's client number, as `players` lists it")->required();
+    cmd->add_option("--reason", o->reason, "Tell the player this first, then wait 6 s so it can be read");
+}
+
+} // namespace
+
+void addPlayerCommands(CLI::App& app, CliContext& context, int& exitCode)
+{
+    addRemoval(app, "kick", "Kick a player (clientkick)", Removal::Kick, context, exitCode);
+    addRemoval(app, "ban", "Ban a player for good (banclient)", Removal::Ban, context, exitCode);
+    addRemoval(app, "tempban", "Ban a player for the server's temporary ban time (tempbanclient)", Removal::TempBan,
+               context, exitCode);
+    {
+        auto o = std::make_shared<ActionOptions>();
+        auto* cmd = addActionCommand(app, "say", "Say a message to everybody on the server", context, exitCode, o,
+                                     [](const ActionOptions& opts) {
+            return std::vector<std::string>{playeractions::sayLine(gameText(opts.text, "TEXT"))};
+        });
+        cmd->add_option("TEXT", o->text, "The message")->required();
+    }
+    {
+        auto o = std::make_shared<ActionOptions>();
+        auto* cmd = addActionCommand(app, "tell", "Tell one player a message", context, exitCode, o,
+                                     [](const ActionOptions& opts) {
+            const int slot = slotNumber(opts.slot);
+            return std::vector<std::string>{playeractions::tellLine(slot, gameText(opts.text, "TEXT"))};
+        });
+        cmd->add_option("SLOT", o->slot, "The player's client number, as `players` lists it")->required();
+        cmd->add_option("TEXT", o->text, "The message")->required();
+    }
+    {
+        auto server = std::make_shared<std::optional<std::string>>();
+        auto* cmd = app.add_subcommand("actions", "The player actions recorded in actions.log, oldest first");
+        cmd->add_option("--server", *server, "Only the actions on HOST:PORT");
+        cmd->callback([server, &context, &exitCode] {
+            std::optional<std::string> only;
+            if (*server)
+                only = parseAddress(**server).address();
+            const auto records = actionLog(context).read();
+            if (!records)
+                throw CliExit{ExitFailure, "cannot read the action log: " + records.error()};
+            nlohmann::json out = nlohmann::json::array();
+            for (const auto& r : *records) {
+                if (only && r.server != *only && r.server != **server)
+                    continue;
+                nlohmann::json lines = nlohmann::json::array();
+                for (const auto& line : r.lines)
+                    lines.push_back(CliContext::utf8(line));
+                out.push_back({{"time", CliContext::utf8(r.time)},
+                               {"server", CliContext::utf8(r.server)},
+                               {"servername", CliContext::utf8(r.serverName)},
+                               {"player", CliContext::utf8(r.player)},
+                               {"guid", CliContext::utf8(r.guid)},
+                               {"lines", lines}});
+            }
+            CliContext::printJson(out);
+            exitCode = ExitOk;
+        });
+    }
+}
+
+} // namespace korvix::cli

@@ -1,0 +1,119 @@
+// The run of queued command lines that the polling worker and the command line share, against a
+// simulated server: order, pauses, and where a run ends.
+#include "core/CommandLines.h"
+#include "testserver/ServerFarm.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvix;
+namespace ts = korvix::testserver;
+
+namespace {
+
+constexpr const char* kPassword = "lines-pw";
+
+ExchangeContext fastContext()
+{
+    ExchangeContext c;
+    c.timing.replyTimeoutMs = 100;
+    c.timing.maxAttempts = 2;
+    c.timing.retryPauseMs = 5;
+    c.timing.jitterMs = 5;
+    c.timing.pacingMs = 0;
+    return c;
+}
+
+class CommandLinesTest : public ::testing::Test
+{
+protected:
+    ts::ServerFarm farm;
+    ts::GameServer* game = nullptr;
+    std::shared_ptr<Server> server;
+    UdpEndpoint endpoint;
+
+    void SetUp() override
+    {
+        ts::ServerConfig c;
+        c.rconPassword = kPassword;
+        ts::Player p;
+        p.slot = 0;
+        p.name = "Target";
+        c.players = {p};
+        game = &farm.addServer(c);
+        farm.start();
+        ServerSettings settings;
+        settings.ip = "127.0.0.1";
+        settings.port = game->port();
+        settings.rconPassword = kPassword;
+        server = std::make_shared<Server>(std::move(settings));
+        server->update([](ServerState& s) { s.status.online = true; });
+    }
+
+    std::size_t run(const std::vector<std::string>& lines, const CommandLineHooks& hooks)
+    {
+        return sendCommandLines(endpoint, *server, 0, lines, fastContext(), hooks);
+    }
+
+    // The commands that reached the server, whether it answered them or not.
+    std::vector<std::string> received() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : game->rconLog())
+            out.push_back(entry.command);
+        return out;
+    }
+};
+
+TEST_F(CommandLinesTest, LinesGoInOrderAndSleepLinesPauseInstead)
+{
+    std::vector<int> pauses;
+    int sending = 0;
+    int sent = 0;
+    CommandLineHooks hooks;
+    hooks.pause = [&pauses](int ms) { pauses.push_back(ms); };
+    hooks.sending = [&sending] { ++sending; };
+    hooks.sent = [&sent] { ++sent; };
+    const std::vector<std::string> lines = {"say one", "sleep25", "tell 0 two", "sleep", "clientkick 0"};
+    EXPECT_EQ(run(lines, hooks), lines.size());
+    EXPECT_EQ(received(), (std::vector<std::string>{"say one", "tell 0 two", "clientkick 0"}));
+    EXPECT_EQ(pauses, (std::vector<int>{25, 0}));
+    EXPECT_EQ(sending, 3);
+    EXPECT_EQ(sent, 3);
+    EXPECT_TRUE(game->players().empty());
+}
+
+TEST_F(CommandLinesTest, UnansweredLineEndsTheRunOnlyWhenAcceptSaysSo)
+{
+    const std::vector<std::string> lines = {"say one", "sleep5", "clientkick 0", "say three"};
+    // The server falls silent once the first line is through.
+    std::vector<std::pair<std::string, bool>> replies;
+    CommandLineHooks hooks;
+    hooks.accept = [this, &replies](std::string_view line, const ExchangeReply& reply) {
+        replies.emplace_back(line, reply.answered());
+        game->setSilent(true);
+        return reply.answered();
+    };
+    EXPECT_EQ(run(lines, hooks), 2u) << "the run ends at the unanswered kick";
+    EXPECT_EQ(replies, (std::vector<std::pair<std::string, bool>>{{"say one", true}, {"clientkick 0", false}}));
+    EXPECT_EQ(received(), (std::vector<std::string>{"say one", "clientkick 0", "clientkick 0"})) << "two attempts";
+
+    // The worker's way: every line goes out, answered or not.
+    game->clearRconLog();
+    EXPECT_EQ(run(lines, {}), lines.size());
+    EXPECT_EQ(received(), (std::vector<std::string>{"say one", "say one", "clientkick 0", "clientkick 0", "say three",
+                                                    "say three"}));
+}
+
+TEST_F(CommandLinesTest, StopRequestEndsTheRunBeforeTheNextLine)
+{
+    bool stop = false;
+    CommandLineHooks hooks;
+    // "Abbruch" pressed during the pause: the kick after it never goes out.
+    hooks.pause = [&stop](int) { stop = true; };
+    hooks.stopRequested = [&stop] { return stop; };
+    EXPECT_EQ(run({"tell 0 bye", "sleep6000", "clientkick 0"}, hooks), 2u);
+    EXPECT_EQ(received(), std::vector<std::string>{"tell 0 bye"});
+    EXPECT_EQ(game->players().size(), 1u);
+}
+
+} // namespace
