@@ -20,7 +20,8 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_colourCodes(std::make_unique<ColourCodesDialog>())
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
-    for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_about.get(), m_guids.get(), m_colourCodes.get()})
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{m_settings.get(), m_about.get(), m_guids.get(), m_colourCodes.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });

@@ -22,7 +22,8 @@ void loadOrFail(GuidDatabase& guids, const CliContext& context)
     if (!loaded.error.empty())
         std::cerr << "korvix2-cli: " << loaded.error << '\n';
     else if (!loaded.damagedCopy.empty())
-        std::cerr << "korvix2-cli: guids.dat ended inside a record; the whole records were read and the file was kept as "
+        std::cerr << "korvix2-cli: guids.dat ended inside a record; the whole records were read and the file "
+                     "was kept as "
                   << loaded.damagedCopy.string() << '\n';
 }
 

@@ -399,7 +399,10 @@ void GuidDatabaseWindowTest::cancelledOrFailedFiles()
     QFETCH(QString, message);
     startServices(kFixture);
     QVERIFY(openFromMenu());
-    const QStringList before = QDir(m_dataDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const auto entries = [this] {
+        return QDir(m_dataDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
 
     korvix::FileDialog::setNextFileName(answer.isEmpty() ? QString() : tempFile(answer));
     click(button.toLatin1().constData());
@@ -407,7 +410,7 @@ void GuidDatabaseWindowTest::cancelledOrFailedFiles()
     QCOMPARE(rowsOf(records()), rowsOf(kFixture));
     QCOMPARE(shownRows(grid()->model()), rowsOf(kFixture));
     QVERIFY(!m_services->data.guids.modified());
-    QCOMPARE(QDir(m_dataDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QCOMPARE(entries(), before);
     if (message.isEmpty()) {
         QVERIFY(korvix::MessageBox::shown().isEmpty());
     } else {

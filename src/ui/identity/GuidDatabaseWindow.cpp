@@ -125,7 +125,8 @@ void GuidDatabaseWindow::exportList()
     if (const auto written = files::writeAtomically(localPath(file), text); !written) {
         trace::failure("GuidDatabaseWindow::exportList", written.error());
         MessageBox::critical(this, caption,
-                             u"Die Guidliste konnte nicht gespeichert werden: "_s + QString::fromStdString(written.error()));
+                             u"Die Guidliste konnte nicht gespeichert werden: "_s +
+                                 QString::fromStdString(written.error()));
     }
 }
 
