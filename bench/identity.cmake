@@ -1,2 +1,4 @@
 add_executable(ip_lookup_bench IpLookupBench.cpp)
 target_link_libraries(ip_lookup_bench PRIVATE korvix2_options korvix2_identity benchmark::benchmark)
+add_executable(guid_bench GuidBench.cpp)
+target_link_libraries(guid_bench PRIVATE korvix2_options korvix2_identity benchmark::benchmark)

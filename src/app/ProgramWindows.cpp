@@ -1,6 +1,8 @@
 #include "ProgramWindows.h"
 
+#include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/main/AppServices.h"
+#include "ui/main/ColourCodesDialog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/settings/AboutDialog.h"
 #include "ui/settings/SettingsDialog.h"
@@ -14,9 +16,19 @@ ProgramWindows::ProgramWindows(AppServices& services)
     : m_main(std::make_unique<MainWindow>(services))
     , m_settings(std::make_unique<SettingsDialog>(services.settings))
     , m_about(std::make_unique<AboutDialog>(services.settings))
+    , m_guids(std::make_unique<GuidDatabaseWindow>(services.data.guids, services.settings))
+    , m_colourCodes(std::make_unique<ColourCodesDialog>())
 {
+    // The program ends with its main window, even while a window opened beside it is still shown.
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{m_settings.get(), m_about.get(), m_guids.get(), m_colourCodes.get()})
+        window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });
+    QObject::connect(m_main.get(), &MainWindow::guidDatabaseRequested, m_main.get(), [this] {
+        m_guids->showRecords();
+        showWindow(*m_guids);
+    });
 }
 
 ProgramWindows::~ProgramWindows() = default;
@@ -26,6 +38,15 @@ void ProgramWindows::showModal(QDialog& dialog)
     if (m_main->isVisible())
         dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog.size(), m_main->geometry()));
     dialog.exec();
+}
+
+void ProgramWindows::showWindow(QWidget& window)
+{
+    if (!window.isVisible() && m_main->isVisible())
+        window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), m_main->geometry()));
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 } // namespace korvix

@@ -3,11 +3,14 @@
 #include <memory>
 
 class QDialog;
+class QWidget;
 
 namespace korvix {
 
 class AboutDialog;
 class AppServices;
+class ColourCodesDialog;
+class GuidDatabaseWindow;
 class MainWindow;
 class SettingsDialog;
 
@@ -25,9 +28,14 @@ public:
     MainWindow& mainWindow() { return *m_main; }
     SettingsDialog& settingsWindow() { return *m_settings; }
     AboutDialog& aboutWindow() { return *m_about; }
+    GuidDatabaseWindow& guidDatabaseWindow() { return *m_guids; }
+    ColourCodesDialog& colourCodesWindow() { return *m_colourCodes; }
 
     // Shows the dialog modally, centred on the main window.
     void showModal(QDialog& dialog);
+    // Shows the window beside the main window's work, centred on it when it was hidden, and brings it
+    // to the front.
+    void showWindow(QWidget& window);
 
 private:
     std::unique_ptr<MainWindow> m_main;
@@ -35,6 +43,9 @@ private:
     // clash with the main window's in every search by name.
     std::unique_ptr<SettingsDialog> m_settings;
     std::unique_ptr<AboutDialog> m_about;
+    std::unique_ptr<GuidDatabaseWindow> m_guids;
+    // Opened by no command yet; its captions come from the language files.
+    std::unique_ptr<ColourCodesDialog> m_colourCodes;
 };
 
 } // namespace korvix

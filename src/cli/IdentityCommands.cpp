@@ -1,19 +1,36 @@
 #include "IdentityCommands.h"
 
-#include "identity/IpRanges.h"
 #include "identity/GuidDatabase.h"
+#include "identity/GuidExchange.h"
+#include "identity/IpRanges.h"
+#include "storage/AtomicFile.h"
 
+#include <iostream>
 #include <memory>
 
 namespace korvix::cli {
 namespace {
 
+constexpr const char* kGuidsFile = "guids.dat";
+
+// Ends with exit 3 when guids.dat is there but cannot be read: it is then never saved over.
+void loadOrFail(GuidDatabase& guids, const CliContext& context)
+{
+    const auto loaded = guids.load(context.dataFolder().file(kGuidsFile));
+    if (!loaded.ok)
+        throw CliExit{ExitFailure, "cannot read the GUID database: " + loaded.error};
+    if (!loaded.error.empty())
+        std::cerr << "korvix2-cli: " << loaded.error << '\n';
+    else if (!loaded.damagedCopy.empty())
+        std::cerr << "korvix2-cli: guids.dat ended inside a record; the whole records were read and the file "
+                     "was kept as "
+                  << loaded.damagedCopy.string() << '\n';
+}
+
 std::vector<GuidRecord> loadGuids(const CliContext& context)
 {
     GuidDatabase guids;
-    const auto loaded = guids.load(context.dataFolder().file("guids.dat"));
-    if (!loaded.ok)
-        throw CliExit{ExitFailure, "cannot read the GUID database: " + loaded.error};
+    loadOrFail(guids, context);
     return guids.records();
 }
 
@@ -69,6 +86,33 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
             }
         }
         throw CliExit{ExitNegative, "GUID " + std::to_string(*guid) + " is not in the database"};
+    });
+
+    auto exchangeFile = std::make_shared<std::string>();
+    auto* import = guids->add_subcommand("import", "Apply a .gid exchange file to the database and save it");
+    import->add_option("FILE", *exchangeFile, "exchange file: GUID, a blank, the name; one per line")->required();
+    import->callback([exchangeFile, &context, &exitCode] {
+        GuidDatabase guids;
+        loadOrFail(guids, context);
+        const auto text = files::readAll(*exchangeFile);
+        if (!text)
+            throw CliExit{ExitFailure, "cannot read " + *exchangeFile + ": " + text.error()};
+        const std::size_t imported = guidexchange::importText(guids, *text);
+        if (std::string error; !context.dataFolder().ensureExists(&error))
+            throw CliExit{ExitFailure, error};
+        if (const auto saved = guids.save(context.dataFolder().file(kGuidsFile)); !saved)
+            throw CliExit{ExitFailure, "cannot save the GUID database: " + saved.error()};
+        CliContext::printJson({{"records", guids.count()}, {"imported", imported}});
+        exitCode = ExitOk;
+    });
+    auto* exportCommand = guids->add_subcommand("export", "Write the database as a .gid exchange file");
+    exportCommand->add_option("FILE", *exchangeFile, "exchange file to write (replaced)")->required();
+    exportCommand->callback([exchangeFile, &context, &exitCode] {
+        const auto records = loadGuids(context);
+        if (const auto written = files::writeAtomically(*exchangeFile, guidexchange::exportText(records)); !written)
+            throw CliExit{ExitFailure, "cannot write " + *exchangeFile + ": " + written.error()};
+        CliContext::printJson({{"records", records.size()}});
+        exitCode = ExitOk;
     });
 }
 

@@ -5,6 +5,7 @@
 #include "storage/Trace.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace korvix {
 namespace {
@@ -241,6 +242,37 @@ void GuidDatabase::setOrAppend(std::int32_t guid, std::string_view name)
         setName(*it, name);
     else
         m_records.push_back(makeRecord(guid, name));
+    ++m_changes;
+}
+
+void GuidDatabase::applyImport(std::span<const GuidRecord> entries)
+{
+    if (entries.empty())
+        return;
+    // Each GUID's first record found in one pass: entry by entry, a search through 100 000 records
+    // for every line would hold the workers' lock for minutes.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unordered_map<std::int32_t, std::size_t> firstRecord;
+    for (const auto& entry : entries) {
+        if (entry.guid >= 0)
+            firstRecord.emplace(entry.guid, kNone);
+    }
+    std::lock_guard guard(m_lock);
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        const auto it = firstRecord.find(guidOf(m_records[i]));
+        if (it != firstRecord.end() && it->second == kNone)
+            it->second = i;
+    }
+    for (const auto& entry : entries) {
+        const auto it = entry.guid >= 0 ? firstRecord.find(entry.guid) : firstRecord.end();
+        if (it != firstRecord.end() && it->second != kNone) {
+            setName(m_records[it->second], entry.name);
+            continue;
+        }
+        if (it != firstRecord.end())
+            it->second = m_records.size();
+        m_records.push_back(makeRecord(entry.guid, entry.name));
+    }
     ++m_changes;
 }
 

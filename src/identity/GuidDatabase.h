@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,8 @@
 namespace korvix {
 
 // One record of guids.dat, 45 bytes: the GUID as a signed 32-bit number, then the name as a length
-// byte and 40 character bytes (Windows-1252).
+// byte and 40 character bytes (Windows-1252). Also a GUID and name on their way in (an import line),
+// whose name is cut to 40 bytes where it is stored.
 struct GuidRecord
 {
     static constexpr std::size_t kSize = 45;
@@ -59,6 +61,10 @@ public:
     void clear();
     // The first record with the GUID gets the name, or a record is appended (import).
     void setOrAppend(std::int32_t guid, std::string_view name);
+    // An exchange file's entries, in order and under one lock hold, so that no worker's new record
+    // lands between two of them: a GUID that is not negative renames the first record with it, any
+    // other entry is appended. Names are cut to 40 bytes.
+    void applyImport(std::span<const GuidRecord> entries);
     // Whether the database changed since the last save (or load).
     bool modified() const;
 

@@ -15,5 +15,8 @@ std::string fromUtf8(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view text);
 std::u16string utf8ToUtf16(std::string_view utf8);
 bool isAscii(std::string_view text);
+// Upper case as Windows gives it for this code page: a-z, the accented letters (ä -> Ä, ÿ -> Ÿ,
+// š -> Š, œ -> Œ, ž -> Ž); ß, µ and the other bytes stay.
+std::string toUpper(std::string_view text);
 
 } // namespace korvix::cp1252

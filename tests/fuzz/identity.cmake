@@ -1,2 +1,3 @@
 korvix2_fuzz_target(fuzz_guids_dat GuidsDatFuzz.cpp LIBS korvix2_identity)
 korvix2_fuzz_target(fuzz_ipranges_dat IpRangesDatFuzz.cpp LIBS korvix2_identity)
+korvix2_fuzz_target(fuzz_guid_exchange GuidExchangeFuzz.cpp LIBS korvix2_identity)

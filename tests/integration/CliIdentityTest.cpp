@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "identity/GuidDatabase.h"
+#include "storage/AtomicFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -62,6 +63,69 @@ TEST_F(CliIdentityTest, GuidsListAndLookup)
     EXPECT_EQ(run.exitCode, 1);
     run = runCli({"--data-dir", dataDir, "guids", "list"}, env);
     EXPECT_EQ(nlohmann::json::parse(run.out).size(), 2u) << "a lookup never records anything";
+}
+
+TEST_F(CliIdentityTest, GuidsImportThenExport)
+{
+    const std::string exchange = (dir / "in.gid").string();
+    ASSERT_TRUE(files::writeAtomically(exchange, "1234567 Seven Digits\r\n"
+                                                 "12345 Five Digits\r\n"
+                                                 "222222\x0Eshifted out name\r\n"
+                                                 "654321 Gr\xFCn with blank\r\n"));
+    auto run = runCli({"--data-dir", dataDir, "guids", "import", exchange}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json({{"records", 3}, {"imported", 3}}));
+
+    GuidDatabase saved;
+    ASSERT_TRUE(saved.load(std::filesystem::path(dataDir) / "guids.dat").ok);
+    ASSERT_EQ(saved.count(), 3u);
+    EXPECT_EQ(saved.records()[0].guid, 123456) << "seven digits keep the first six";
+    EXPECT_EQ(saved.records()[0].name, "Seven Digits");
+
+    const std::string exported = (dir / "out.gid").string();
+    run = runCli({"--data-dir", dataDir, "guids", "export", exported}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json({{"records", 3}}));
+    const std::string text = "123456 Seven Digits\r\n222222 shifted out name\r\n654321 Gr\xFCn with blank\r\n";
+    EXPECT_EQ(files::readAll(exported), text);
+
+    // Importing its own export changes nothing.
+    run = runCli({"--data-dir", dataDir, "guids", "import", exported}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json({{"records", 3}, {"imported", 3}}));
+    run = runCli({"--data-dir", dataDir, "guids", "export", exported}, env);
+    EXPECT_EQ(files::readAll(exported), text);
+}
+
+TEST_F(CliIdentityTest, GuidsImportAndExportFailures)
+{
+    const std::string exchange = (dir / "in.gid").string();
+    ASSERT_TRUE(files::writeAtomically(exchange, "123456 Name\r\n"));
+    struct Case { const char* why; std::vector<std::string> args; int exit; };
+    const Case cases[] = {
+        {"missing import file", {"guids", "import", (dir / "none.gid").string()}, 3},
+        {"export into a missing folder", {"guids", "export", (dir / "no" / "out.gid").string()}, 3},
+        {"no file named", {"guids", "import"}, 2},
+        {"two files named", {"guids", "export", "a.gid", "b.gid"}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--data-dir", dataDir};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = runCli(args, env);
+        EXPECT_EQ(run.exitCode, c.exit) << c.why;
+        EXPECT_TRUE(run.out.empty()) << c.why;
+        EXPECT_FALSE(run.err.empty()) << c.why;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dataDir) / "guids.dat")) << c.why;
+    }
+
+    // A guids.dat that cannot be read is left as it is.
+    std::filesystem::create_directories(std::filesystem::path(dataDir) / "guids.dat");
+    for (const char* command : {"import", "export"}) {
+        const auto run = runCli({"--data-dir", dataDir, "guids", command, exchange}, env);
+        EXPECT_EQ(run.exitCode, 3) << command;
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(dataDir) / "guids.dat")) << command;
+    }
+    EXPECT_EQ(files::readAll(exchange), std::string("123456 Name\r\n")) << "export wrote nothing";
 }
 
 } // namespace

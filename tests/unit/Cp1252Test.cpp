@@ -43,4 +43,18 @@ TEST(Cp1252Test, UnmappableAndMalformedInputBecomesQuestionMarks)
     EXPECT_EQ(cp1252::utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\xD83D\xDE00"));
 }
 
+TEST(Cp1252Test, UpperCaseAsWindowsGivesIt)
+{
+    struct Case { std::string text; std::string upper; };
+    const Case cases[] = {
+        {"abc xyz ABC", "ABC XYZ ABC"},
+        {"^1fox9", "^1FOX9"},
+        {"\xE4\xF6\xFC\xE0\xFE", "\xC4\xD6\xDC\xC0\xDE"}, // äöüàþ
+        {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},         // š œ ž ÿ
+        {"\xDF\xB5\xF7", "\xDF\xB5\xF7"},                 // ß, µ and ÷ have no capital here
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cp1252::toUpper(c.text), c.upper) << c.text;
+}
+
 } // namespace

@@ -3,10 +3,13 @@
 #include "core/PlayerMerge.h"
 #include "identity/IpRanges.h"
 #include "identity/GuidDatabase.h"
+#include "identity/GuidExchange.h"
+#include "identity/GuidSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 using namespace korvix;
@@ -75,6 +78,46 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
     for (const auto& server : servers)
         EXPECT_EQ(server->read([](const ServerState& st) { return st.status.players.size(); }), 8u);
     EXPECT_GT(seen, 0u);
+}
+
+TEST(IdentityConcurrencyTest, ImportsAndSearchesWhileWorkersRecord)
+{
+    GuidDatabase guids;
+    std::string newcomers;
+    for (int id = 200000; id < 200100; ++id)
+        newcomers += std::to_string(id) + " Imported\r\n";
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) {
+        workers.emplace_back([&guids, w] {
+            for (int round = 0; round < 2000; ++round)
+                guids.nameForGuid(100000 + (round * 7 + w) % 500, "Player");
+        });
+    }
+    std::size_t wrongMatches = 0;
+    std::thread window([&] {
+        const GuidSearch search("play");
+        do {
+            guidexchange::importText(guids, newcomers);
+            guidexchange::importText(guids, guidexchange::exportText(guids.records()));
+            for (const auto& r : search.filter(guids.records()))
+                wrongMatches += r.name != "Player";
+        } while (!stop);
+    });
+    for (auto& w : workers)
+        w.join();
+    stop = true;
+    window.join();
+
+    const auto records = guids.records();
+    std::set<std::int32_t> distinct;
+    for (const auto& r : records)
+        distinct.insert(r.guid);
+    EXPECT_EQ(records.size(), 600u);
+    EXPECT_EQ(distinct.size(), records.size()) << "no GUID recorded twice";
+    EXPECT_EQ(GuidSearch("play").filter(records).size(), 500u);
+    EXPECT_EQ(wrongMatches, 0u);
 }
 
 } // namespace

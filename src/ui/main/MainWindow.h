@@ -88,6 +88,8 @@ Q_SIGNALS:
     // "Einstellungen" and "Information": the windows that own the dialogs show them.
     void settingsRequested();
     void aboutRequested();
+    // "GUID-Datenbank".
+    void guidDatabaseRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

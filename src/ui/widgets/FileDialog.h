@@ -17,6 +17,12 @@ public:
     static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                    const QString& filter);
 
+    // The file to write, or an empty text when the user cancelled. `directory` may end in a proposed
+    // file name; a name typed without a suffix gets `defaultSuffix`, and an existing file is only
+    // chosen after the user agreed to replace it.
+    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                   const QString& filter, const QString& defaultSuffix = {});
+
     // The next dialog is not shown and answers this file name instead; an empty name answers as a cancel.
     static void setNextFileName(const QString& fileName);
 

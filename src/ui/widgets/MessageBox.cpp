@@ -6,6 +6,7 @@ namespace {
 bool g_testMode = false;
 QMessageBox::StandardButton g_answer = QMessageBox::Yes;
 QStringList g_shown;
+QStringList g_shownCaptions;
 
 } // namespace
 
@@ -14,6 +15,7 @@ QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget* pa
 {
     if (g_testMode) {
         g_shown.append(text);
+        g_shownCaptions.append(caption);
         return buttons.testFlag(g_answer) ? g_answer : QMessageBox::Ok;
     }
     QMessageBox box(icon, caption, text, buttons, parent);
@@ -51,9 +53,15 @@ const QStringList& MessageBox::shown()
     return g_shown;
 }
 
+const QStringList& MessageBox::shownCaptions()
+{
+    return g_shownCaptions;
+}
+
 void MessageBox::clearShown()
 {
     g_shown.clear();
+    g_shownCaptions.clear();
 }
 
 } // namespace korvix

@@ -18,6 +18,8 @@ public:
     static void setTestMode(bool on, QMessageBox::StandardButton answer = QMessageBox::Yes);
     static void setNextAnswer(QMessageBox::StandardButton answer);
     static const QStringList& shown();
+    // The captions of the boxes in shown(), in the same order.
+    static const QStringList& shownCaptions();
     static void clearShown();
 
 private:

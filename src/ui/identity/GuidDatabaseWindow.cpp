@@ -1,0 +1,161 @@
+#include "GuidDatabaseWindow.h"
+
+#include "GuidGridModel.h"
+#include "identity/GuidDatabase.h"
+#include "identity/GuidExchange.h"
+#include "identity/GuidSearch.h"
+#include "settings/ProgramSettings.h"
+#include "storage/AtomicFile.h"
+#include "storage/Trace.h"
+#include "ui/widgets/FadeInEffect.h"
+#include "ui/widgets/FileDialog.h"
+#include "ui/widgets/GridRows.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/QtText.h"
+#include "ui_GuidDatabaseWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHideEvent>
+#include <QLayout>
+#include <QStringListModel>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+namespace {
+
+const QString kFilter = u"Guidliste (*.gid)"_s;
+const QString kProposedName = u"guidliste.gid"_s;
+const QString kSuffix = u"gid"_s;
+
+std::filesystem::path localPath(const QString& file)
+{
+    return QFile::encodeName(file).toStdString();
+}
+
+} // namespace
+
+GuidDatabaseWindow::GuidDatabaseWindow(GuidDatabase& guids, ProgramSettings& settings, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::GuidDatabaseWindow>())
+    , m_guids(guids)
+    , m_settings(settings)
+    , m_gridModel(new GuidGridModel(this))
+    , m_results(new QStringListModel(this))
+    , m_folder(QDir::homePath())
+{
+    ui->setupUi(this);
+    // Never smaller than the controls need with the desktop's fonts.
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(400, 340)));
+    resize(QSize(520, 480).expandedTo(minimumSize()));
+
+    ui->guidgrid->setModel(m_gridModel);
+    ui->guidgrid->setColumnWidth(GuidGridModel::GuidColumn, 60);
+    ui->guidgrid->setColumnWidth(GuidGridModel::NameColumn, 400);
+    pinRowHeight(ui->guidgrid, 16);
+    ui->ListBox1->setModel(m_results);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &GuidDatabaseWindow::search);
+    connect(ui->Edit1, &QLineEdit::returnPressed, this, &GuidDatabaseWindow::search);
+    connect(ui->Button2, &QPushButton::clicked, this, &GuidDatabaseWindow::clearDatabase);
+    connect(ui->Button3, &QPushButton::clicked, this, &GuidDatabaseWindow::exportList);
+    connect(ui->Button4, &QPushButton::clicked, this, &GuidDatabaseWindow::importList);
+    connect(ui->Button5, &QPushButton::clicked, this, &QDialog::accept);
+    showCount();
+}
+
+GuidDatabaseWindow::~GuidDatabaseWindow() = default;
+
+void GuidDatabaseWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FadeInEffect::fadeIn(*this, m_settings.fadeIn);
+}
+
+void GuidDatabaseWindow::hideEvent(QHideEvent* event)
+{
+    // Closed, not minimised: the copy is taken again at the next opening and until then would only
+    // hold memory.
+    if (!event->spontaneous())
+        m_gridModel->setRecords({});
+    QDialog::hideEvent(event);
+}
+
+void GuidDatabaseWindow::showRecords()
+{
+    m_gridModel->setRecords(m_guids.records());
+    showCount();
+}
+
+void GuidDatabaseWindow::showCount()
+{
+    ui->Label1->setText(u"Guids in Datenbank: "_s + QString::number(m_gridModel->rowCount()));
+}
+
+void GuidDatabaseWindow::search()
+{
+    const GuidSearch query(toGameText(ui->Edit1->text()));
+    const std::vector<GuidRecord> found = query.filter(m_guids.records());
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(found.size()));
+    for (const auto& r : found)
+        lines.append(QString::number(r.guid) + u" / "_s + fromGameText(r.name));
+    m_results->setStringList(lines);
+}
+
+void GuidDatabaseWindow::clearDatabase()
+{
+    if (MessageBox::question(this, u"Guids löschen"_s, u"Willst du wirklich alle Guid-Datensätze löschen?"_s) !=
+        QMessageBox::Yes)
+        return;
+    m_guids.clear();
+    showRecords();
+}
+
+void GuidDatabaseWindow::exportList()
+{
+    const QString caption = u"Guidliste exportieren"_s;
+    const QString file = FileDialog::getSaveFileName(this, caption, proposedFile(), kFilter, kSuffix);
+    if (file.isEmpty())
+        return;
+    rememberFolder(file);
+    const std::string text = guidexchange::exportText(m_guids.records());
+    if (const auto written = files::writeAtomically(localPath(file), text); !written) {
+        trace::failure("GuidDatabaseWindow::exportList", written.error());
+        MessageBox::critical(this, caption,
+                             u"Die Guidliste konnte nicht gespeichert werden: "_s +
+                                 QString::fromStdString(written.error()));
+    }
+}
+
+void GuidDatabaseWindow::importList()
+{
+    const QString caption = u"Guidliste importieren"_s;
+    const QString file = FileDialog::getOpenFileName(this, caption, proposedFile(), kFilter);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    rememberFolder(file);
+    const auto text = files::readAll(localPath(file));
+    if (!text) {
+        trace::failure("GuidDatabaseWindow::importList", text.error());
+        MessageBox::critical(this, caption,
+                             u"Die Guidliste konnte nicht gelesen werden: "_s + QString::fromStdString(text.error()));
+        return;
+    }
+    guidexchange::importText(m_guids, *text);
+    showRecords();
+}
+
+QString GuidDatabaseWindow::proposedFile() const
+{
+    return QDir(m_folder).filePath(kProposedName);
+}
+
+void GuidDatabaseWindow::rememberFolder(const QString& file)
+{
+    m_folder = QFileInfo(file).absolutePath();
+}
+
+} // namespace korvix

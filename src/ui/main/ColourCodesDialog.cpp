@@ -1,0 +1,37 @@
+#include "ColourCodesDialog.h"
+
+#include "ui/widgets/ColourCodeLegend.h"
+#include "ui_ColourCodesDialog.h"
+
+#include <QPalette>
+
+#include <array>
+
+namespace korvix {
+
+ColourCodesDialog::ColourCodesDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::ColourCodesDialog>())
+{
+    ui->setupUi(this);
+    for (const auto& entry : colourCodeLegend()) {
+        QLabel* label = codeLabel(entry.digit);
+        label->setText(entry.caption);
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, entry.colour);
+        colours.setColor(QPalette::Window, legibleBackground(entry.colour));
+        label->setPalette(colours);
+    }
+    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+ColourCodesDialog::~ColourCodesDialog() = default;
+
+QLabel* ColourCodesDialog::codeLabel(int digit) const
+{
+    const std::array<QLabel*, 10> labels{ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5,
+                                         ui->Label6, ui->Label7, ui->Label8, ui->Label9, ui->Label10};
+    return digit >= 0 && digit <= 9 ? labels[static_cast<std::size_t>(digit)] : nullptr;
+}
+
+} // namespace korvix
