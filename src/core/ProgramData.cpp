@@ -45,6 +45,12 @@ ProgramData::Report ProgramData::load()
                                   "). It is left as it is and will not be overwritten; GUIDs seen from now on are "
                                   "not saved until Korvix2 is started again with a readable file.");
     }
+    else if (!guidResult.error.empty()) {
+        m_toldFailures.insert("guids.dat");
+        report.messages.push_back("guids.dat ended inside a record and no copy of it could be kept (" + guidResult.error +
+                                  "). The whole records were read; the file is left as it is and will not be "
+                                  "overwritten until Korvix2 is started again.");
+    }
     else if (!guidResult.damagedCopy.empty())
         report.messages.push_back("guids.dat ended inside a record; the whole records were read and the file was kept as " +
                                   guidResult.damagedCopy.string());

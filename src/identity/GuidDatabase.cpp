@@ -86,16 +86,20 @@ GuidLoadResult GuidDatabase::load(const std::filesystem::path& file)
         m_protectedFile = file;
         return result;
     }
+    bool protect = false;
     if (*size % GuidRecord::kSize != 0) {
-        if (auto copy = files::keepDamagedCopy(file))
+        if (auto copy = files::keepDamagedCopy(file)) {
             result.damagedCopy = *copy;
-        else
+        } else {
+            // Saving writes whole records only: without a copy the torn tail would be gone for good.
             result.error = copy.error();
+            protect = true;
+        }
     }
     std::lock_guard guard(m_lock);
     m_records = std::move(loaded);
     m_savedChanges = m_changes;
-    m_protectedFile.clear();
+    m_protectedFile = protect ? file : std::filesystem::path();
     return result;
 }
 

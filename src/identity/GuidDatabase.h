@@ -28,6 +28,7 @@ struct GuidRecord
 struct GuidLoadResult
 {
     bool ok = true;
+    // With ok: the file ended inside a record and no copy of it could be kept, so it is not saved over.
     std::string error;
     // A file with a torn last record loads its whole records; the original is kept here first,
     // because the next save writes whole records only.

@@ -75,6 +75,29 @@ TEST(GuidDatabaseTest, FileRoundTripAndPartialTail)
     EXPECT_EQ(missing.count(), 0u);
 }
 
+TEST(GuidDatabaseTest, TornFileWithoutACopyIsNotSavedOver)
+{
+    TempDir dir;
+    GuidDatabase db;
+    db.nameForGuid(123456, "Kept");
+    ASSERT_TRUE(db.save(dir / "guids.dat"));
+    const std::string torn = *files::readAll(dir / "guids.dat") + "\x01\x02";
+    ASSERT_TRUE(files::writeAtomically(dir / "guids.dat", torn));
+    // Every name a copy could take is already something else.
+    std::filesystem::create_directory(dir / "guids.dat.damaged");
+    for (int n = 1; n < 1000; ++n)
+        std::filesystem::create_directory(dir / ("guids.dat.damaged." + std::to_string(n)));
+
+    GuidDatabase loaded;
+    const auto result = loaded.load(dir / "guids.dat");
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(loaded.count(), 1u) << "the whole records are still there to use";
+    loaded.nameForGuid(234567, "New");
+    EXPECT_FALSE(loaded.save(dir / "guids.dat"));
+    EXPECT_EQ(files::readAll(dir / "guids.dat"), torn);
+}
+
 TEST(GuidDatabaseTest, OverlongLengthByteIsCutToTheRecord)
 {
     std::string record("\x40\xE2\x01\x00", 4);
