@@ -90,6 +90,8 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->Button1, &QPushButton::clicked, this, &MainWindow::sendConsoleCommand);
     connect(ui->Edit1, &QLineEdit::returnPressed, this, &MainWindow::sendConsoleCommand);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
+    // The pages that size their contents by the page's width follow a resize of the lower panel.
+    ui->PageControl1->installEventFilter(this);
 
     m_scheduler.setSingleShot(true);
     connect(&m_scheduler, &QTimer::timeout, this, &MainWindow::runSchedulerTick);
@@ -275,6 +277,13 @@ void MainWindow::sendConsoleCommand()
         return;
     ui->RichEdit1->setPlainText(visibleReply(reply->text));
     ui->Edit1->clear();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->PageControl1 && event->type() == QEvent::Resize)
+        refreshCurrentPage();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::changeEvent(QEvent* event)

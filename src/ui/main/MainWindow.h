@@ -90,8 +90,11 @@ Q_SIGNALS:
     void aboutRequested();
     // "GUID-Datenbank".
     void guidDatabaseRequested();
+    // "Maprotation-Editor" on the maps page, for the selected server.
+    void rotationEditorRequested();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
