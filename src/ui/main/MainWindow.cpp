@@ -1,12 +1,14 @@
 #include "MainWindow.h"
 
 #include "core/Exchange.h"
+#include "core/RconQueries.h"
 #include "core/PlayerMerge.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/PlayerListCommands.h"
+#include "ui/pages/GametypesPage.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/main/ServerListCommands.h"
@@ -61,6 +63,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 
     m_serverList = new ServerListCommands(*this, *ui);
     m_playerList = new PlayerListCommands(*this, *ui);
+    createGametypesPage();
     pinRowHeight(ui->servergrid, 18);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
@@ -228,6 +231,10 @@ void MainWindow::refreshCurrentPage()
     try {
         if (ui->PageControl1->currentWidget() == ui->TabSheet7)
             ui->RichEdit1->clear();
+        if (ui->PageControl1->currentWidget() == ui->TabSheet3) {
+            if (const auto server = selectedServer())
+                m_gametypesPage->refresh(server->read([](const ServerState& s) { return s.status.gametype; }));
+        }
         refreshPlayerGrid();
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles2", e.what());
@@ -251,6 +258,29 @@ void MainWindow::redrawServerGrid()
     }
     m_services.engine->visibleServers().assign(visible);
     ui->servergrid->viewport()->update();
+}
+
+void MainWindow::createGametypesPage()
+{
+    GametypesPage::Actions actions;
+    actions.queue = [this](const std::string& line) { m_services.engine->queueCommand(selectedIndex(), line); };
+    actions.readVariables = [this](const std::vector<std::string>& names) {
+        std::vector<std::string> values;
+        const auto server = selectedServer();
+        if (!server)
+            return values;
+        ExchangeContext context;
+        context.control = &m_services.engine->control();
+        const int index = selectedIndex();
+        m_exchanges.run([&](UdpEndpoint& endpoint) {
+            for (const auto& name : names)
+                values.push_back(readVariable(endpoint, *server, index, name, context));
+            return ExchangeReply{ExchangeOutcome::Answer, {}};
+        });
+        return values;
+    };
+    m_gametypesPage = new GametypesPage(std::move(actions), ui->TabSheet3);
+    ui->TabSheet3Layout->addWidget(m_gametypesPage);
 }
 
 void MainWindow::setInputBlocked(bool blocked)

@@ -16,6 +16,7 @@ class QTableView;
 namespace korvix {
 
 class AppServices;
+class GametypesPage;
 class InfoGridModel;
 class PlayerListCommands;
 class ServerListCommands;
@@ -45,6 +46,7 @@ public:
     ServerListCommands& serverList() const { return *m_serverList; }
     // The page "Spielerliste": player grid, player menus and their actions.
     PlayerListCommands& playerList() const { return *m_playerList; }
+    GametypesPage& gametypesPage() const { return *m_gametypesPage; }
 
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
@@ -107,12 +109,14 @@ private:
     void trayActivated(int reason);
     // While a direct exchange waits, only "Abbruch" takes input.
     void setInputBlocked(bool blocked);
+    void createGametypesPage();
 
     std::unique_ptr<Ui::MainWindow> ui;
     AppServices& m_services;
     InfoGridModel* m_infoModel = nullptr;
     ServerListCommands* m_serverList = nullptr;
     PlayerListCommands* m_playerList = nullptr;
+    GametypesPage* m_gametypesPage = nullptr;
     QTimer m_scheduler;
     int m_schedulerInterval = 1500;
     DirectExchangeRunner m_exchanges;

@@ -1,0 +1,197 @@
+#include "GametypesPage.h"
+
+#include "storage/Trace.h"
+#include "ui/pages/GametypeSettings.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/QtText.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+namespace {
+
+constexpr int kBoxWidth = 77;
+
+} // namespace
+
+GametypesPage::GametypesPage(Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"PageControl2"_s);
+    layout->addWidget(m_tabs);
+    m_boxes.resize(gametypeVariables().size(), nullptr);
+    for (int tab = 0; tab < static_cast<int>(gametypeTabs().size()); ++tab)
+        m_tabs->addTab(buildTab(tab), QString::fromLatin1(gametypeTabs()[static_cast<std::size_t>(tab)].caption));
+    m_tabs->tabBar()->installEventFilter(this);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &GametypesPage::tabChanged);
+}
+
+GametypesPage::~GametypesPage() = default;
+
+QWidget* GametypesPage::buildTab(int tab)
+{
+    const GametypeTab& info = gametypeTabs()[static_cast<std::size_t>(tab)];
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QString::fromLatin1(info.sheet));
+    auto* grid = new QGridLayout(sheet);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(3);
+
+    auto* query = new QToolButton(sheet);
+    query->setObjectName(QString::fromLatin1(info.queryButton));
+    query->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    query->setToolTip(u"Werte vom Server abfragen"_s);
+    connect(query, &QToolButton::clicked, this, [this, tab] { readTab(tab); });
+    grid->addWidget(query, 0, 0, Qt::AlignLeft);
+
+    const auto newLabel = [this, sheet](const QString& text) {
+        auto* label = new QLabel(text, sheet);
+        label->setObjectName(u"Label"_s + QString::number(m_nextLabel++));
+        return label;
+    };
+    int row = 1;
+    const auto variables = gametypeVariables();
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        const GametypeVariable& variable = variables[i];
+        if (variable.tab != tab)
+            continue;
+        auto* box = new QLineEdit(sheet);
+        box->setObjectName(QString::fromLatin1(variable.box));
+        box->setFixedWidth(kBoxWidth);
+        m_boxes[i] = box;
+        connect(box, &QLineEdit::returnPressed, this, [this, &variable] { sendBox(variable); });
+        QLabel* name = newLabel(QString::fromLatin1(variable.variable));
+        name->setBuddy(box);
+        grid->addWidget(name, row, 0);
+        grid->addWidget(box, row, 1);
+        grid->addWidget(newLabel(QString::fromUtf8(variable.description)), row, 2);
+        ++row;
+        if (variable.secondLine) {
+            grid->addWidget(newLabel(QString::fromUtf8(variable.secondLine)), row, 2);
+            ++row;
+        }
+    }
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(row, 1);
+    return sheet;
+}
+
+QLineEdit* GametypesPage::box(const GametypeVariable& variable) const
+{
+    const auto variables = gametypeVariables();
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (&variables[i] == &variable)
+            return m_boxes[i];
+    }
+    return nullptr;
+}
+
+void GametypesPage::sendBox(const GametypeVariable& variable)
+{
+    try {
+        if (QLineEdit* edit = box(variable); edit && m_actions.queue)
+            m_actions.queue(gametypeSetLine(variable, toGameText(edit->text())));
+    } catch (const std::exception& e) {
+        trace::failure("gametypeEditKeyPress", e.what());
+    }
+}
+
+void GametypesPage::readTab(int tab)
+{
+    std::vector<std::string> names;
+    std::vector<QLineEdit*> boxes;
+    const auto variables = gametypeVariables();
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (variables[i].tab == tab) {
+            names.emplace_back(variables[i].variable);
+            boxes.push_back(m_boxes[i]);
+        }
+    }
+    try {
+        const std::vector<std::string> values = m_actions.readVariables ? m_actions.readVariables(names)
+                                                                        : std::vector<std::string>{};
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            boxes[i]->setText(i < values.size() ? fromGameText(values[i]) : QString());
+    } catch (const std::exception& e) {
+        trace::failure("SpeedButtonClick", e.what());
+    }
+}
+
+void GametypesPage::refresh(const std::string& serverGametype)
+{
+    try {
+        if (const int tab = gametypeTabIndex(serverGametype); tab >= 0 && tab != m_tabs->currentIndex()) {
+            m_switching = true;
+            m_tabs->setCurrentIndex(tab);
+            m_switching = false;
+        }
+        for (QLineEdit* box : m_boxes)
+            box->clear();
+    } catch (const std::exception& e) {
+        m_switching = false;
+        trace::failure("RefreshAlles2", e.what());
+    }
+}
+
+bool GametypesPage::confirmGametypeChange()
+{
+    // Asked without an owner window, as a box of its own.
+    return MessageBox::question(nullptr, u"Spieltyp"_s, u"Spieltyp ändern?"_s) == QMessageBox::Yes;
+}
+
+bool GametypesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click on another tab asks before the tab changes, so "No" leaves everything as it was.
+    if (watched == m_tabs->tabBar() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const int index = m_tabs->tabBar()->tabAt(press->position().toPoint());
+        if (press->button() == Qt::LeftButton && index >= 0 && index != m_tabs->currentIndex()) {
+            if (!confirmGametypeChange())
+                return true;
+            m_clickApproved = true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GametypesPage::tabChanged(int index)
+{
+    const int previous = m_currentTab;
+    m_currentTab = index;
+    if (m_switching)
+        return;
+    const bool approved = m_clickApproved;
+    m_clickApproved = false;
+    // Keys and the mouse wheel switch tabs too; they are asked after the switch and put back on "No".
+    if (!approved && !confirmGametypeChange()) {
+        m_switching = true;
+        m_tabs->setCurrentIndex(previous);
+        m_currentTab = previous;
+        m_switching = false;
+        return;
+    }
+    try {
+        if (m_actions.queue) {
+            m_actions.queue(gametypeChangeLine(toGameText(m_tabs->tabText(index))));
+            m_actions.queue("map_restart");
+        }
+    } catch (const std::exception& e) {
+        trace::failure("PageControl2Change", e.what());
+    }
+}
+
+} // namespace korvix

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+
+namespace korvix {
+
+class Server;
+struct GametypeVariable;
+
+// The page "Spieletypen": one inner tab per stock gametype with the limits of that gametype. Enter in
+// a box queues its "set" line, a tab's query button reads the tab's values from the server, and a
+// click on another tab switches the server's gametype after a question.
+class GametypesPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Actions
+    {
+        // Queues a line on the selected server (refused without rcon password).
+        std::function<void(const std::string& line)> queue;
+        // Reads the variables from the selected server in one direct exchange: one value per name,
+        // empty where the server gave none.
+        std::function<std::vector<std::string>(const std::vector<std::string>& names)> readVariables;
+    };
+
+    explicit GametypesPage(Actions actions, QWidget* parent = nullptr);
+    ~GametypesPage() override;
+
+    QTabWidget* tabs() const { return m_tabs; }
+    QLineEdit* box(const GametypeVariable& variable) const;
+
+    // The page refresh: the inner tab follows the server's gametype (without a question) and every
+    // box is emptied.
+    void refresh(const std::string& serverGametype);
+    // The tab's query button.
+    void readTab(int tab);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildTab(int tab);
+    void sendBox(const GametypeVariable& variable);
+    void tabChanged(int index);
+    // Asks whether the gametype is to change; true for "Yes".
+    bool confirmGametypeChange();
+
+    Actions m_actions;
+    QTabWidget* m_tabs = nullptr;
+    std::vector<QLineEdit*> m_boxes; // in the order of gametypeVariables()
+    int m_currentTab = 0;
+    bool m_switching = false;     // the program itself changes the tab
+    bool m_clickApproved = false; // the user answered "Yes" before the click switches the tab
+    int m_nextLabel = 100;
+};
+
+} // namespace korvix
