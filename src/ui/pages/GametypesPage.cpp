@@ -22,6 +22,14 @@ namespace {
 
 constexpr int kBoxWidth = 77;
 
+// The long descriptions are cut at the page's edge rather than widening the main window.
+QLabel* descriptionLabel(QLabel* label)
+{
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setToolTip(label->text());
+    return label;
+}
+
 } // namespace
 
 GametypesPage::GametypesPage(Actions actions, QWidget* parent)
@@ -78,10 +86,10 @@ QWidget* GametypesPage::buildTab(int tab)
         name->setBuddy(box);
         grid->addWidget(name, row, 0);
         grid->addWidget(box, row, 1);
-        grid->addWidget(newLabel(QString::fromUtf8(variable.description)), row, 2);
+        grid->addWidget(descriptionLabel(newLabel(QString::fromUtf8(variable.description))), row, 2);
         ++row;
         if (variable.secondLine) {
-            grid->addWidget(newLabel(QString::fromUtf8(variable.secondLine)), row, 2);
+            grid->addWidget(descriptionLabel(newLabel(QString::fromUtf8(variable.secondLine))), row, 2);
             ++row;
         }
     }
