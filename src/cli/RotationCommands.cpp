@@ -113,8 +113,17 @@ void setRotation(const RotationOptions& o, const CliContext& context)
     printSent(*r, line);
 }
 
+void readOrSetRotation(const RotationOptions& o, const CliContext& context)
+{
+    if (o.set)
+        setRotation(o, context);
+    else
+        printRotation(o, context);
+}
+
 CLI::App* addCommand(CLI::App& app, const char* name, const char* description, CliContext& context, int& exitCode,
-                     const std::shared_ptr<RotationOptions>& o, std::function<void(const RotationOptions&, const CliContext&)> body)
+                     const std::shared_ptr<RotationOptions>& o,
+                     std::function<void(const RotationOptions&, const CliContext&)> body)
 {
     auto* cmd = app.add_subcommand(name, description);
     cmd->add_option("HOST:PORT", o->address)->required();
@@ -133,20 +142,17 @@ void addRotationCommands(CLI::App& app, CliContext& context, int& exitCode)
 {
     {
         auto o = std::make_shared<RotationOptions>();
-        auto* cmd = addCommand(app, "map", "Change the server's map at once (rcon map)", context, exitCode, o, changeMap);
+        auto* cmd =
+            addCommand(app, "map", "Change the server's map at once (rcon map)", context, exitCode, o, changeMap);
         cmd->add_option("MAP", o->map, "The map's name, as `maps` lists it")->required();
     }
     {
         auto o = std::make_shared<RotationOptions>();
         auto* cmd = addCommand(app, "rotation", "The server's sv_mapRotation as JSON, or set it with --set", context,
-                               exitCode, o, [](const RotationOptions& opts, const CliContext& ctx) {
-            if (opts.set)
-                setRotation(opts, ctx);
-            else
-                printRotation(opts, ctx);
-        });
-        cmd->add_option("--set", o->set,
-                        "Make these steps the rotation: a JSON array of {\"gametype\", \"map\"}, the gametype optional");
+                               exitCode, o, readOrSetRotation);
+        cmd->add_option(
+            "--set", o->set,
+            "Make these steps the rotation: a JSON array of {\"gametype\", \"map\"}, the gametype optional");
     }
 }
 

@@ -63,8 +63,8 @@ protected:
     CliRun cli(std::vector<std::string> args, const std::string& password = kPassword)
     {
         args.insert(args.begin(), {"--data-dir", (dir / "data").string()});
-        const CliRun run = runCli(
-            args, {"XDG_CONFIG_HOME=" + (dir / "config").string(), "KORVIX2_RCON_PASSWORD=" + password});
+        const CliRun run =
+            runCli(args, {"XDG_CONFIG_HOME=" + (dir / "config").string(), "KORVIX2_RCON_PASSWORD=" + password});
         EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
         EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
         return run;
@@ -196,8 +196,14 @@ TEST_F(CliRotationTest, RefusedOrUnansweredCommandsExitOne)
         {"map, wrong password", {"map", address, "mp_carentan"}, wrong, "refused the rcon password"},
         {"rotation, wrong password", {"rotation", address}, wrong, "refused the rcon password"},
         {"set, wrong password", {"rotation", address, "--set", R"([{"map":"mp_carentan"}])"}, wrong, "refused"},
-        {"map, silent server", {"map", "--timeout", "300", "--attempts", "1", silentAddress, "mp_carentan"}, kPassword, "does not answer"},
-        {"rotation, silent server", {"rotation", "--timeout", "300", "--attempts", "1", silentAddress}, kPassword, "does not answer"},
+        {"map, silent server",
+         {"map", "--timeout", "300", "--attempts", "1", silentAddress, "mp_carentan"},
+         kPassword,
+         "does not answer"},
+        {"rotation, silent server",
+         {"rotation", "--timeout", "300", "--attempts", "1", silentAddress},
+         kPassword,
+         "does not answer"},
     };
     for (const auto& c : cases) {
         const CliRun run = cli(c.args, c.password);

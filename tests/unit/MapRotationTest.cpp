@@ -83,7 +83,8 @@ TEST(MapRotationTest, StepsFromJson)
     };
     const Case cases[] = {
         {R"([])", {}},
-        {R"([{"gametype":"sd","map":"mp_toujane"},{"map":"mp_burgundy"}])", {{"sd", "mp_toujane"}, {"", "mp_burgundy"}}},
+        {R"([{"gametype":"sd","map":"mp_toujane"},{"map":"mp_burgundy"}])",
+         {{"sd", "mp_toujane"}, {"", "mp_burgundy"}}},
         {R"([{"gametype":"","map":"mp_a"},{"gametype":null,"map":"mp_b"}])", {{"", "mp_a"}, {"", "mp_b"}}},
         // JSON is UTF-8, the games take Windows-1252.
         {"[{\"map\":\"mp_gr\xC3\xBCn\"}]", {{"", "mp_gr\xFCn"}}},
