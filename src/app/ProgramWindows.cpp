@@ -4,6 +4,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/ColourCodesDialog.h"
 #include "ui/main/MainWindow.h"
+#include "ui/pages/RotationEditorDialog.h"
 #include "ui/settings/AboutDialog.h"
 #include "ui/settings/SettingsDialog.h"
 
@@ -18,10 +19,11 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_about(std::make_unique<AboutDialog>(services.settings))
     , m_guids(std::make_unique<GuidDatabaseWindow>(services.data.guids, services.settings))
     , m_colourCodes(std::make_unique<ColourCodesDialog>())
+    , m_rotationEditor(std::make_unique<RotationEditorDialog>(*services.engine, m_main->exchanges()))
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{m_settings.get(), m_about.get(), m_guids.get(), m_colourCodes.get()})
+    for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_about.get(), m_guids.get(),
+                                                           m_colourCodes.get(), m_rotationEditor.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });
@@ -29,6 +31,8 @@ ProgramWindows::ProgramWindows(AppServices& services)
         m_guids->showRecords();
         showWindow(*m_guids);
     });
+    QObject::connect(m_main.get(), &MainWindow::rotationEditorRequested, m_main.get(),
+                     [this] { openRotationEditor(); });
 }
 
 ProgramWindows::~ProgramWindows() = default;
@@ -38,6 +42,12 @@ void ProgramWindows::showModal(QDialog& dialog)
     if (m_main->isVisible())
         dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog.size(), m_main->geometry()));
     dialog.exec();
+}
+
+void ProgramWindows::openRotationEditor()
+{
+    if (m_rotationEditor->load(m_main->selectedServer(), m_main->selectedIndex()))
+        showModal(*m_rotationEditor);
 }
 
 void ProgramWindows::showWindow(QWidget& window)

@@ -12,6 +12,7 @@ class AppServices;
 class ColourCodesDialog;
 class GuidDatabaseWindow;
 class MainWindow;
+class RotationEditorDialog;
 class SettingsDialog;
 
 // The program's windows, created once at start-up in the order of the start-up sequence and kept until
@@ -30,12 +31,15 @@ public:
     AboutDialog& aboutWindow() { return *m_about; }
     GuidDatabaseWindow& guidDatabaseWindow() { return *m_guids; }
     ColourCodesDialog& colourCodesWindow() { return *m_colourCodes; }
+    RotationEditorDialog& rotationEditor() { return *m_rotationEditor; }
 
     // Shows the dialog modally, centred on the main window.
     void showModal(QDialog& dialog);
     // Shows the window beside the main window's work, centred on it when it was hidden, and brings it
     // to the front.
     void showWindow(QWidget& window);
+    // The rotation editor for the selected server, shown once its rotation has been read.
+    void openRotationEditor();
 
 private:
     std::unique_ptr<MainWindow> m_main;
@@ -46,6 +50,7 @@ private:
     std::unique_ptr<GuidDatabaseWindow> m_guids;
     // Opened by no command yet; its captions come from the language files.
     std::unique_ptr<ColourCodesDialog> m_colourCodes;
+    std::unique_ptr<RotationEditorDialog> m_rotationEditor;
 };
 
 } // namespace korvix

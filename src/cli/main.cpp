@@ -4,6 +4,7 @@
 #include "MaskCommands.h"
 #include "PlayerCommands.h"
 #include "QueryCommands.h"
+#include "RotationCommands.h"
 #include "ServersCommand.h"
 
 #include "storage/Trace.h"
@@ -30,6 +31,7 @@ const CommandGroup kCommandGroups[] = {
     {{"servers"}, addServersCommand},
     {{"status", "rcon", "players", "maps", "get", "cfgs"}, addQueryCommands},
     {{"kick", "ban", "tempban", "say", "tell", "actions"}, addPlayerCommands},
+    {{"map", "rotation"}, addRotationCommands},
     {{"country", "guids"}, addIdentityCommands},
     {{"mask", "addr"}, addMaskCommands},
 };

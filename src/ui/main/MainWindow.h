@@ -77,6 +77,9 @@ public:
 
     // The console: sends the field's text to the selected server and shows the reply.
     void sendConsoleCommand();
+    // The one runner of direct exchanges from this thread, also lent to the windows that read from the
+    // selected server before they open, so that two exchanges never run at once.
+    DirectExchangeRunner& exchanges() { return m_exchanges; }
 
 public Q_SLOTS:
     // Direct exchanges keep the window alive while they wait; this is how the user sees that and

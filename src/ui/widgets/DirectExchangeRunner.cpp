@@ -13,12 +13,14 @@ DirectExchangeRunner::DirectExchangeRunner(Hooks hooks, std::size_t receiveBuffe
     m_endpoint.setIdleHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 }
 
-std::optional<ExchangeReply> DirectExchangeRunner::run(const std::function<ExchangeReply(UdpEndpoint&)>& exchange)
+std::optional<ExchangeReply> DirectExchangeRunner::run(const std::function<ExchangeReply(UdpEndpoint&)>& exchange,
+                                                       BusyIndicator indicator)
 {
     if (m_running)
         return std::nullopt;
     m_running = true;
-    if (m_hooks.showBusy)
+    const bool showIndicator = indicator == BusyIndicator::Shown;
+    if (showIndicator && m_hooks.showBusy)
         m_hooks.showBusy();
     if (m_hooks.blockInput)
         m_hooks.blockInput(true);
@@ -32,7 +34,7 @@ std::optional<ExchangeReply> DirectExchangeRunner::run(const std::function<Excha
     }
     if (m_hooks.blockInput)
         m_hooks.blockInput(false);
-    if (m_hooks.hideBusy)
+    if (showIndicator && m_hooks.hideBusy)
         m_hooks.hideBusy();
     m_running = false;
     return reply;

@@ -22,13 +22,17 @@ public:
         std::function<void()> hideBusy;
     };
 
+    // Some reads happen before their window opens and show no indicator; input is blocked all the same.
+    enum class BusyIndicator { Shown, Hidden };
+
     explicit DirectExchangeRunner(Hooks hooks, std::size_t receiveBufferSize = 8192);
     DirectExchangeRunner(const DirectExchangeRunner&) = delete;
     DirectExchangeRunner& operator=(const DirectExchangeRunner&) = delete;
 
     bool isRunning() const { return m_running; }
     // Runs `exchange` with the runner's endpoint; nullopt when another exchange is running.
-    std::optional<ExchangeReply> run(const std::function<ExchangeReply(UdpEndpoint&)>& exchange);
+    std::optional<ExchangeReply> run(const std::function<ExchangeReply(UdpEndpoint&)>& exchange,
+                                     BusyIndicator indicator = BusyIndicator::Shown);
 
 private:
     Hooks m_hooks;

@@ -1,0 +1,159 @@
+#include "RotationCommands.h"
+#include "ServerAccess.h"
+
+#include "core/MapRotation.h"
+#include "core/RconReplies.h"
+#include "storage/Cp1252.h"
+#include "storage/TextCase.h"
+#include "storage/TextSplit.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvix::cli {
+namespace {
+
+struct RotationOptions : ServerOptions
+{
+    std::string map;
+    std::optional<std::string> set; // the steps as JSON
+};
+
+// A server that answers its status query, with the rcon password and the endpoint that reached it.
+struct Reached
+{
+    Peer peer;
+    std::shared_ptr<Server> server;
+    UdpEndpoint endpoint;
+    ExchangeContext exchange;
+};
+
+// One status query first, as the player actions do: a dead server ends the command at once instead of
+// after every rcon attempt.
+std::unique_ptr<Reached> reach(const RotationOptions& o, const CliContext& context)
+{
+    auto r = std::make_unique<Reached>();
+    r->peer = parseAddress(o.address);
+    r->server = makeServer(r->peer, rconPassword(o, context, r->peer));
+    r->exchange = exchangeContext(o);
+    if (!queryStatus(r->endpoint, *r->server, r->exchange))
+        throw CliExit{ExitNegative, o.address + " does not answer"};
+    return r;
+}
+
+// The reply to one rcon line; ends with exit 1 when none came or the password was refused.
+ExchangeReply sendChecked(Reached& r, const std::string& line)
+{
+    const ExchangeReply reply = sendRconCommand(r.endpoint, *r.server, 0, line, r.exchange);
+    // Only the command word: the rest of a line is no business of an error message.
+    if (!reply.answered())
+        throw CliExit{ExitNegative, "no reply from " + r.peer.address() + " to " + line.substr(0, line.find(' '))};
+    if (isRconRefusal(reply.text))
+        throw CliExit{ExitNegative,
+                      r.peer.address() + " refused the rcon password (wrong rcon password, or none set on the server)"};
+    return reply;
+}
+
+void printSent(const Reached& r, const std::string& line)
+{
+    CliContext::printJson({{"server", r.peer.address()}, {"lines", nlohmann::json::array({CliContext::utf8(line)})}});
+}
+
+// Arguments arrive as UTF-8; a map name goes to the console as one word.
+std::string mapName(const std::string& utf8)
+{
+    const std::string name = cp1252::fromUtf8(utf8);
+    if (!isRotationWord(name))
+        throw CliExit{ExitUsage, "MAP must be one word without blanks, quotes or semicolons"};
+    return name;
+}
+
+void changeMap(const RotationOptions& o, const CliContext& context)
+{
+    const std::string line = "map " + mapName(o.map);
+    auto r = reach(o, context);
+    const ExchangeReply reply = sendChecked(*r, line);
+    // The games' words for a map file they do not have; the running map stays.
+    if (reply.text.starts_with(std::string(kPrintHeader) + "Can't find map"))
+        throw CliExit{ExitNegative, r->peer.address() + " has no map " + o.map};
+    printSent(*r, line);
+}
+
+// A long rotation is printed over several datagrams; the first holds the quoted name.
+std::string variableReply(Reached& r, std::string_view name)
+{
+    std::string text = sendChecked(r, std::string(name)).text;
+    for (const auto& more : receiveRest(r.endpoint, r.exchange.timing.restMs))
+        text += more.substr(more.starts_with(kPrintHeader) ? kPrintHeader.size() : 0);
+    return text;
+}
+
+void printRotation(const RotationOptions& o, const CliContext& context)
+{
+    auto r = reach(o, context);
+    const std::string reply = variableReply(*r, kRotationVariable);
+    // An empty rotation is still one; only a reply that does not quote the name means there is none.
+    if (!equalsNoCase(splitPiece(reply, "\"", 1), kRotationVariable))
+        throw CliExit{ExitNegative, o.address + " has no sv_mapRotation"};
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& entry : parseRotation(parseVarGetReply(reply, kRotationVariable)))
+        out.push_back({{"gametype", CliContext::utf8(entry.gametype)}, {"map", CliContext::utf8(entry.map)}});
+    CliContext::printJson(out);
+}
+
+void setRotation(const RotationOptions& o, const CliContext& context)
+{
+    const auto entries = rotationFromJson(*o.set);
+    if (!entries)
+        throw CliExit{ExitUsage, "--set: " + entries.error()};
+    const std::string line = rotationSetLine(*entries);
+    auto r = reach(o, context);
+    sendChecked(*r, line);
+    printSent(*r, line);
+}
+
+void readOrSetRotation(const RotationOptions& o, const CliContext& context)
+{
+    if (o.set)
+        setRotation(o, context);
+    else
+        printRotation(o, context);
+}
+
+CLI::App* addCommand(CLI::App& app, const char* name, const char* description, CliContext& context, int& exitCode,
+                     const std::shared_ptr<RotationOptions>& o,
+                     std::function<void(const RotationOptions&, const CliContext&)> body)
+{
+    auto* cmd = app.add_subcommand(name, description);
+    cmd->add_option("HOST:PORT", o->address)->required();
+    addCommonOptions(cmd, *o);
+    addPasswordOptions(cmd, *o);
+    cmd->callback([o, &context, &exitCode, body] {
+        body(*o, context);
+        exitCode = ExitOk;
+    });
+    return cmd;
+}
+
+} // namespace
+
+void addRotationCommands(CLI::App& app, CliContext& context, int& exitCode)
+{
+    {
+        auto o = std::make_shared<RotationOptions>();
+        auto* cmd =
+            addCommand(app, "map", "Change the server's map at once (rcon map)", context, exitCode, o, changeMap);
+        cmd->add_option("MAP", o->map, "The map's name, as `maps` lists it")->required();
+    }
+    {
+        auto o = std::make_shared<RotationOptions>();
+        auto* cmd = addCommand(app, "rotation", "The server's sv_mapRotation as JSON, or set it with --set", context,
+                               exitCode, o, readOrSetRotation);
+        cmd->add_option(
+            "--set", o->set,
+            "Make these steps the rotation: a JSON array of {\"gametype\", \"map\"}, the gametype optional");
+    }
+}
+
+} // namespace korvix::cli

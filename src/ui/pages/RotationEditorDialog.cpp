@@ -1,0 +1,147 @@
+#include "RotationEditorDialog.h"
+
+#include "core/PollingEngine.h"
+#include "core/RconQueries.h"
+#include "core/Server.h"
+#include "storage/Trace.h"
+#include "ui/widgets/DirectExchangeRunner.h"
+#include "ui/widgets/QtText.h"
+#include "ui_RotationEditorDialog.h"
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+namespace {
+
+// The combo's first item: the step keeps the gametype that runs.
+const QString kNoGametype = u"---"_s;
+
+QString entryLine(const RotationEntry& entry)
+{
+    return fromGameText(entry.map + " / " + entry.gametype);
+}
+
+} // namespace
+
+RotationEditorDialog::RotationEditorDialog(PollingEngine& engine, DirectExchangeRunner& exchanges, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::RotationEditorDialog>())
+    , m_engine(engine)
+    , m_exchanges(exchanges)
+{
+    ui->setupUi(this);
+    // Its size is known before the first showing, which centres it by that size.
+    resize(size().expandedTo(minimumSizeHint()));
+    connect(ui->Button1, &QPushButton::clicked, this, &RotationEditorDialog::addSelectedMap);
+    connect(ui->ListBox1, &QListWidget::itemDoubleClicked, this, &RotationEditorDialog::addSelectedMap);
+    connect(ui->Button2, &QPushButton::clicked, this, &RotationEditorDialog::removeSelectedEntry);
+    connect(ui->ListBox2, &QListWidget::itemDoubleClicked, this, &RotationEditorDialog::removeSelectedEntry);
+    connect(ui->Button5, &QPushButton::clicked, this, &RotationEditorDialog::moveSelectedEntryUp);
+    connect(ui->Button6, &QPushButton::clicked, this, &RotationEditorDialog::moveSelectedEntryDown);
+    connect(ui->Button3, &QPushButton::clicked, this, &RotationEditorDialog::applyRotation);
+    connect(ui->Button4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+RotationEditorDialog::~RotationEditorDialog() = default;
+
+bool RotationEditorDialog::load(const std::shared_ptr<Server>& server, int serverIndex)
+{
+    try {
+        if (!server)
+            throw std::runtime_error("no server selected");
+        ExchangeContext context;
+        context.control = &m_engine.control();
+        std::string text;
+        // The editor shows what was read, so there is nothing for "Abbruch" to end early.
+        const auto done = m_exchanges.run(
+            [&](UdpEndpoint& endpoint) {
+            text = readVariable(endpoint, *server, serverIndex, kRotationVariable, context);
+            return ExchangeReply{ExchangeOutcome::Answer, {}};
+            },
+            DirectExchangeRunner::BusyIndicator::Hidden);
+        if (!done)
+            throw std::runtime_error("another exchange is running");
+        m_serverIndex = serverIndex;
+        m_rotation = parseRotation(text);
+        showRotation();
+        const auto maps = server->read([](const ServerState& s) { return s.status.mapList; });
+        ui->ListBox1->clear();
+        for (const auto& map : maps)
+            ui->ListBox1->addItem(fromGameText(map));
+        return true;
+    } catch (const std::exception& e) {
+        trace::failure("Maprotation-Editor", e.what());
+        return false;
+    }
+}
+
+void RotationEditorDialog::addSelectedMap()
+{
+    const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    RotationEntry entry;
+    entry.map = toGameText(selected.first()->text());
+    if (ui->ComboBox1->currentText() != kNoGametype)
+        entry.gametype = toGameText(ui->ComboBox1->currentText());
+    m_rotation.push_back(std::move(entry));
+    showRotation();
+}
+
+void RotationEditorDialog::removeSelectedEntry()
+{
+    const int row = selectedEntry();
+    if (row < 0)
+        return;
+    m_rotation.erase(m_rotation.begin() + row);
+    showRotation();
+}
+
+void RotationEditorDialog::moveSelectedEntryUp()
+{
+    moveSelectedEntry(-1);
+}
+
+void RotationEditorDialog::moveSelectedEntryDown()
+{
+    moveSelectedEntry(1);
+}
+
+void RotationEditorDialog::moveSelectedEntry(int by)
+{
+    const int row = selectedEntry();
+    const int target = row + by;
+    if (row < 0 || target < 0 || target >= static_cast<int>(m_rotation.size()))
+        return;
+    std::swap(m_rotation[static_cast<std::size_t>(row)], m_rotation[static_cast<std::size_t>(target)]);
+    showRotation(target);
+}
+
+void RotationEditorDialog::applyRotation()
+{
+    // Queued only for a server with an rcon password; a worker sends it with the next poll.
+    m_engine.queueCommand(m_serverIndex, rotationSetLine(m_rotation));
+    accept();
+}
+
+int RotationEditorDialog::selectedEntry() const
+{
+    const QModelIndexList selected = ui->ListBox2->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return -1;
+    const int row = selected.first().row();
+    return row < static_cast<int>(m_rotation.size()) ? row : -1;
+}
+
+void RotationEditorDialog::showRotation(int selectedRow)
+{
+    ui->ListBox2->clear();
+    for (const auto& entry : m_rotation)
+        ui->ListBox2->addItem(entryLine(entry));
+    if (selectedRow >= 0)
+        ui->ListBox2->setCurrentRow(selectedRow);
+}
+
+} // namespace korvix

@@ -1,0 +1,2 @@
+korvix2_fuzz_target(fuzz_map_rotation MapRotationFuzz.cpp LIBS korvix2_core)
+korvix2_fuzz_target(fuzz_rotation_json RotationJsonFuzz.cpp LIBS korvix2_core)
