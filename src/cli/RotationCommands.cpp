@@ -2,6 +2,7 @@
 #include "ServerAccess.h"
 
 #include "core/MapRotation.h"
+#include "core/RconQueries.h"
 #include "core/RconReplies.h"
 #include "storage/Cp1252.h"
 #include "storage/TextCase.h"
@@ -83,10 +84,7 @@ void changeMap(const RotationOptions& o, const CliContext& context)
 // A long rotation is printed over several datagrams; the first holds the quoted name.
 std::string variableReply(Reached& r, std::string_view name)
 {
-    std::string text = sendChecked(r, std::string(name)).text;
-    for (const auto& more : receiveRest(r.endpoint, r.exchange.timing.restMs))
-        text += more.substr(more.starts_with(kPrintHeader) ? kPrintHeader.size() : 0);
-    return text;
+    return joinLongReply(r.endpoint, sendChecked(r, std::string(name)).text, r.exchange.timing);
 }
 
 void printRotation(const RotationOptions& o, const CliContext& context)

@@ -115,6 +115,27 @@ std::string readVariable(UdpEndpoint& endpoint, Server& server, int serverIndex,
     }
 }
 
+std::string joinLongReply(UdpEndpoint& endpoint, std::string first, const ExchangeTiming& timing)
+{
+    for (const auto& more : receiveRest(endpoint, timing.restMs))
+        first += more.substr(more.starts_with(kPrintHeader) ? kPrintHeader.size() : 0);
+    return first;
+}
+
+std::string readLongVariable(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view name,
+                             const ExchangeContext& context)
+{
+    try {
+        const ExchangeReply reply = sendRconCommand(endpoint, server, serverIndex, name, context);
+        if (!reply.answered())
+            return {};
+        return parseVarGetReply(joinLongReply(endpoint, reply.text, context.timing), name);
+    } catch (const std::exception& e) {
+        trace::failure("getstatus VarGet", e.what());
+        return {};
+    }
+}
+
 bool fetchConfigList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& list,
                 const ExchangeContext& context)
 {

@@ -92,6 +92,7 @@ private Q_SLOTS:
 
     void opensWithTheServersRotationAndMaps();
     void sendsAnUnchangedRotationBackAsItCame();
+    void aRotationLongerThanOneDatagramIsReadWhole();
     void captions_data();
     void captions();
     void editing_data();
@@ -249,6 +250,21 @@ void RotationEditorTest::sendsAnUnchangedRotationBackAsItCame()
     QVERIFY(!editor().isVisible());
     QCOMPARE(queued(), std::vector<std::string>{
                            "set sv_maprotation \"gametype sd map mp_carentan map mp_harbor map mp_dawnville \""});
+}
+
+void RotationEditorTest::aRotationLongerThanOneDatagramIsReadWhole()
+{
+    // Real servers print long rotations over several datagrams; sending back a cut list would lose maps.
+    std::string rotation = "gametype tdm";
+    for (int i = 0; i < 60; ++i)
+        rotation += " map mp_custom_map_" + std::to_string(i);
+    m_game->setVariable("sv_mapRotation", rotation);
+    m_game->setPrintChunkSize(200);
+    QVERIFY(open([this] {
+        QCOMPARE(steps()->count(), 60);
+        click("Button3");
+    }));
+    QCOMPARE(queued(), std::vector<std::string>{"set sv_maprotation \"" + rotation + " \""});
 }
 
 void RotationEditorTest::captions_data()

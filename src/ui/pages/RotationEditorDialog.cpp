@@ -57,7 +57,7 @@ bool RotationEditorDialog::load(const std::shared_ptr<Server>& server, int serve
         // The editor shows what was read, so there is nothing for "Abbruch" to end early.
         const auto done = m_exchanges.run(
             [&](UdpEndpoint& endpoint) {
-            text = readVariable(endpoint, *server, serverIndex, kRotationVariable, context);
+            text = readLongVariable(endpoint, *server, serverIndex, kRotationVariable, context);
             return ExchangeReply{ExchangeOutcome::Answer, {}};
             },
             DirectExchangeRunner::BusyIndicator::Hidden);
