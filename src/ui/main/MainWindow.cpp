@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -90,8 +91,11 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->Button1, &QPushButton::clicked, this, &MainWindow::sendConsoleCommand);
     connect(ui->Edit1, &QLineEdit::returnPressed, this, &MainWindow::sendConsoleCommand);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
-    // The pages that size their contents by the page's width follow a resize of the lower panel.
-    ui->PageControl1->installEventFilter(this);
+    // The pages that size their contents by the page's width follow a resize of the lower panel. The
+    // page stack is watched, not the tab widget: the tab widget gives its pages their new size in its
+    // own resize handler, which runs only after its filters.
+    if (auto* pages = ui->PageControl1->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        pages->installEventFilter(this);
 
     m_scheduler.setSingleShot(true);
     connect(&m_scheduler, &QTimer::timeout, this, &MainWindow::runSchedulerTick);
@@ -281,7 +285,7 @@ void MainWindow::sendConsoleCommand()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->PageControl1 && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched->parent() == ui->PageControl1)
         refreshCurrentPage();
     return QMainWindow::eventFilter(watched, event);
 }
