@@ -7,6 +7,7 @@
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/PlayerListCommands.h"
+#include "ui/pages/MapsPage.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/main/ServerListCommands.h"
@@ -62,6 +63,9 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 
     m_serverList = new ServerListCommands(*this, *ui);
     m_playerList = new PlayerListCommands(*this, *ui);
+    m_mapsPage = new MapsPage(*m_services.engine, m_services.mapPictures, ui->TabSheet2);
+    ui->TabSheet2Layout->addWidget(m_mapsPage);
+    connect(m_mapsPage, &MapsPage::rotationEditorRequested, this, &MainWindow::rotationEditorRequested);
     pinRowHeight(ui->servergrid, 18);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
@@ -222,6 +226,8 @@ void MainWindow::refreshViews()
         updateRconActions();
         m_infoModel->refresh(selectedServer().get());
         refreshPlayerGrid();
+        if (ui->PageControl1->currentWidget() == ui->TabSheet2)
+            m_mapsPage->showStatus(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles0", e.what());
     }
@@ -233,6 +239,8 @@ void MainWindow::refreshCurrentPage()
         if (ui->PageControl1->currentWidget() == ui->TabSheet7)
             ui->RichEdit1->clear();
         refreshPlayerGrid();
+        if (ui->PageControl1->currentWidget() == ui->TabSheet2)
+            m_mapsPage->refresh(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles2", e.what());
     }

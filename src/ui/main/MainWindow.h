@@ -17,6 +17,7 @@ namespace korvix {
 
 class AppServices;
 class InfoGridModel;
+class MapsPage;
 class PlayerListCommands;
 class ServerListCommands;
 class Server;
@@ -45,6 +46,8 @@ public:
     ServerListCommands& serverList() const { return *m_serverList; }
     // The page "Spielerliste": player grid, player menus and their actions.
     PlayerListCommands& playerList() const { return *m_playerList; }
+    // The page "Mapliste".
+    MapsPage& mapsPage() const { return *m_mapsPage; }
 
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
@@ -113,6 +116,7 @@ private:
     InfoGridModel* m_infoModel = nullptr;
     ServerListCommands* m_serverList = nullptr;
     PlayerListCommands* m_playerList = nullptr;
+    MapsPage* m_mapsPage = nullptr;
     QTimer m_scheduler;
     int m_schedulerInterval = 1500;
     DirectExchangeRunner m_exchanges;
