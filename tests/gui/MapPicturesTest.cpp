@@ -18,10 +18,10 @@ namespace {
 
 // A file for the folder: "good:NAME" a JPEG, "png:NAME" a PNG, "junk:NAME" bytes that are no
 // picture, "empty:NAME" nothing; NAME may lie in a subfolder.
-void writeFile(const QString& folder, const QString& spec, const QColor& colour = Qt::darkGreen)
+void writeFile(const QString& folder, const QString& file, const QColor& colour = Qt::darkGreen)
 {
-    const QString kind = spec.section(u':', 0, 0);
-    const QString path = folder + u'/' + spec.section(u':', 1);
+    const QString kind = file.section(u':', 0, 0);
+    const QString path = folder + u'/' + file.section(u':', 1);
     QDir().mkpath(QFileInfo(path).path());
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(colour);
