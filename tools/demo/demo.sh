@@ -1,10 +1,17 @@
 #!/bin/sh
 # Korvix2 against a dozen simulated servers on a virtual X display; writes a screenshot of the first
-# server selected with its player list.
-# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png]
+# server selected with its player list, or with PAGE "maps" its "Mapliste" with a tile selected.
+# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png] [players|maps]
 set -eu
 build=${1:-build}
 out=${2:-docs/screenshot.png}
+# The points are the window's own: its tab "Mapliste", the second tile of the second row, the third
+# player's row.
+case ${3:-players} in
+players) show="xdotool mousemove --window \$win 200 330" ;;
+maps) show="xdotool mousemove --window \$win 131 247 click 1; sleep 1; xdotool mousemove --window \$win 268 442 click 1" ;;
+*) echo "usage: $0 [BUILD_DIR] [OUT.png] [players|maps]" >&2; exit 2 ;;
+esac
 work=$(mktemp -d)
 base=39500
 echo "demo-rcon" >"$work/pw"
@@ -25,11 +32,11 @@ KORVIX2_NO_MODAL=1 xvfb-run -a -s "-screen 0 1024x720x24" sh -c "
     '$build/src/app/Korvix2' --data-dir '$work/data' &
     app=\$!
     sleep 8
-    # Select the first server (it has the rcon password) and point at its third player.
+    # Select the first server (it has the rcon password), then show the page.
     win=\$(xdotool search --sync --name 'rcon Korvix 2')
     xdotool mousemove --window \$win 120 70 click 1
     sleep 6
-    xdotool mousemove --window \$win 200 330
+    $show
     sleep 1
     '$build/tools/demo/korvix2-screenshot' '$out'
     kill \$app; wait \$app 2>/dev/null || true"

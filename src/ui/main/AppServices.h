@@ -5,6 +5,7 @@
 #include "identity/ReverseLookup.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
+#include "ui/widgets/MapPictures.h"
 
 #include <QObject>
 
@@ -35,7 +36,7 @@ public:
     explicit AppServices(DataFolder folder, PollTiming timing = {});
     ~AppServices();
 
-    // Loads the data files and config.cfg; the messages are for the user, each shown once.
+    // Loads the data files, the map pictures and config.cfg; the messages are for the user, each shown once.
     std::vector<std::string> start();
     // Saves config.cfg, servers.cfg and guids.dat and stops the workers.
     std::vector<std::string> finish(const WindowPlacement& mainWindow);
@@ -45,6 +46,8 @@ public:
     PollPolicy pollPolicy() const;
 
     ProgramData data;
+    // Pictures need Qt's image classes, which the UI-free ProgramData does without.
+    MapPictures mapPictures;
     IniFile config;
     ProgramSettings settings;
     // Declared before the engine: they live until the last worker has ended.

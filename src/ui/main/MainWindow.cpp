@@ -9,6 +9,7 @@
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/PlayerListCommands.h"
 #include "ui/pages/GametypesPage.h"
+#include "ui/pages/MapsPage.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/main/ServerListCommands.h"
@@ -24,6 +25,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -64,6 +66,9 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     m_serverList = new ServerListCommands(*this, *ui);
     m_playerList = new PlayerListCommands(*this, *ui);
     createGametypesPage();
+    m_mapsPage = new MapsPage(*m_services.engine, m_services.mapPictures, ui->TabSheet2);
+    ui->TabSheet2Layout->addWidget(m_mapsPage);
+    connect(m_mapsPage, &MapsPage::rotationEditorRequested, this, &MainWindow::rotationEditorRequested);
     pinRowHeight(ui->servergrid, 18);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
@@ -93,8 +98,11 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->Button1, &QPushButton::clicked, this, &MainWindow::sendConsoleCommand);
     connect(ui->Edit1, &QLineEdit::returnPressed, this, &MainWindow::sendConsoleCommand);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
-    // The pages that size their contents by the page's width follow a resize of the lower panel.
-    ui->PageControl1->installEventFilter(this);
+    // The pages that size their contents by the page's width follow a resize of the lower panel. The
+    // page stack is watched, not the tab widget: the tab widget gives its pages their new size in its
+    // own resize handler, which runs only after its filters.
+    if (auto* pages = ui->PageControl1->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        pages->installEventFilter(this);
 
     m_scheduler.setSingleShot(true);
     connect(&m_scheduler, &QTimer::timeout, this, &MainWindow::runSchedulerTick);
@@ -221,6 +229,8 @@ void MainWindow::refreshViews()
         updateRconActions();
         m_infoModel->refresh(selectedServer().get());
         refreshPlayerGrid();
+        if (ui->PageControl1->currentWidget() == ui->TabSheet2)
+            m_mapsPage->showStatus(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles0", e.what());
     }
@@ -236,6 +246,8 @@ void MainWindow::refreshCurrentPage()
                 m_gametypesPage->refresh(server->read([](const ServerState& s) { return s.status.gametype; }));
         }
         refreshPlayerGrid();
+        if (ui->PageControl1->currentWidget() == ui->TabSheet2)
+            m_mapsPage->refresh(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles2", e.what());
     }
@@ -311,7 +323,7 @@ void MainWindow::sendConsoleCommand()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->PageControl1 && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched->parent() == ui->PageControl1)
         refreshCurrentPage();
     return QMainWindow::eventFilter(watched, event);
 }

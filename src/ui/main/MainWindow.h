@@ -18,6 +18,7 @@ namespace korvix {
 class AppServices;
 class GametypesPage;
 class InfoGridModel;
+class MapsPage;
 class PlayerListCommands;
 class ServerListCommands;
 class Server;
@@ -47,6 +48,8 @@ public:
     // The page "Spielerliste": player grid, player menus and their actions.
     PlayerListCommands& playerList() const { return *m_playerList; }
     GametypesPage& gametypesPage() const { return *m_gametypesPage; }
+    // The page "Mapliste".
+    MapsPage& mapsPage() const { return *m_mapsPage; }
 
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
@@ -120,6 +123,7 @@ private:
     ServerListCommands* m_serverList = nullptr;
     PlayerListCommands* m_playerList = nullptr;
     GametypesPage* m_gametypesPage = nullptr;
+    MapsPage* m_mapsPage = nullptr;
     QTimer m_scheduler;
     int m_schedulerInterval = 1500;
     DirectExchangeRunner m_exchanges;

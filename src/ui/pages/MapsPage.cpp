@@ -1,0 +1,124 @@
+#include "MapsPage.h"
+
+#include "core/PollingEngine.h"
+#include "core/Server.h"
+#include "ui/pages/MapGridDelegate.h"
+#include "ui/pages/MapGridModel.h"
+#include "ui/widgets/GridRows.h"
+#include "ui_MapsPage.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+MapsPage::MapsPage(PollingEngine& engine, const MapPictures& pictures, QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::MapsPage>())
+    , m_engine(engine)
+{
+    ui->setupUi(this);
+    QTableView* grid = ui->mapgrid;
+    m_model = new MapGridModel(this);
+    grid->setModel(m_model);
+    grid->setItemDelegate(new MapGridDelegate(
+        pictures, [this] { return m_selectedCell; }, grid));
+    pinRowHeight(grid, MapGridDelegate::kTileHeight);
+    QHeaderView* columns = grid->horizontalHeader();
+    columns->setMinimumSectionSize(MapGridDelegate::kTileWidth);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setDefaultSectionSize(MapGridDelegate::kTileWidth);
+    // A pixel size keeps the names inside their 16 pixel strip on every desktop.
+    QFont font(u"Arial"_s);
+    font.setPixelSize(12);
+    grid->setFont(font);
+
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { recordSelectedCell(current); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, &MapsPage::loadSelectedMap);
+    connect(ui->Button2, &QPushButton::clicked, this, &MapsPage::restartMapFast);
+    connect(ui->Button3, &QPushButton::clicked, this, &MapsPage::reloadMap);
+    connect(ui->Button4, &QPushButton::clicked, this, &MapsPage::loadSelectedMap);
+    connect(ui->Button9, &QPushButton::clicked, this, &MapsPage::rotateMaps);
+    connect(ui->Button16, &QPushButton::clicked, this, &MapsPage::rotationEditorRequested);
+}
+
+MapsPage::~MapsPage() = default;
+
+QTableView* MapsPage::grid() const
+{
+    return ui->mapgrid;
+}
+
+void MapsPage::refresh(const Server* server)
+{
+    if (server) {
+        const auto [rcon, maps] = server->read([](const ServerState& s) {
+            return std::pair(!s.settings.rconPassword.empty(), static_cast<int>(s.status.mapList.size()));
+        });
+        int columns = 0;
+        int rows = 0;
+        if (rcon) {
+            columns = ui->mapgrid->viewport()->width() / MapGridDelegate::kTileWidth;
+            // One row more than the maps fill, also when they fill the last row exactly.
+            rows = columns > 0 ? maps / columns + 1 : 0;
+        }
+        m_movingCurrent = true;
+        m_model->setGridSize(columns, rows);
+        m_movingCurrent = false;
+        restoreCurrentCell();
+    }
+    showStatus(server);
+    ui->mapgrid->viewport()->update();
+}
+
+void MapsPage::showStatus(const Server* server)
+{
+    m_model->showStatus(server);
+}
+
+void MapsPage::restoreCurrentCell()
+{
+    m_movingCurrent = true;
+    ui->mapgrid->setCurrentIndex(m_model->index(m_selectedCell.y(), m_selectedCell.x()));
+    m_movingCurrent = false;
+}
+
+void MapsPage::recordSelectedCell(const QModelIndex& current)
+{
+    if (m_movingCurrent || !current.isValid())
+        return;
+    m_selectedCell = QPoint(current.column(), current.row());
+    ui->mapgrid->viewport()->update();
+}
+
+void MapsPage::queue(const std::string& line)
+{
+    m_engine.queueCommand(m_engine.selectedIndex(), line);
+}
+
+void MapsPage::restartMapFast()
+{
+    queue("fast_restart");
+}
+
+void MapsPage::reloadMap()
+{
+    queue("map_restart");
+}
+
+void MapsPage::rotateMaps()
+{
+    queue("map_rotate");
+}
+
+void MapsPage::loadSelectedMap()
+{
+    if (const auto map = m_model->mapAt(m_selectedCell.x(), m_selectedCell.y()))
+        queue("map " + *map);
+}
+
+} // namespace korvix
