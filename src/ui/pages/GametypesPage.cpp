@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -55,19 +56,28 @@ QWidget* GametypesPage::buildTab(int tab)
     const GametypeTab& info = gametypeTabs()[static_cast<std::size_t>(tab)];
     auto* sheet = new QWidget;
     sheet->setObjectName(QString::fromLatin1(info.sheet));
-    auto* grid = new QGridLayout(sheet);
+    // Scrolled, so the longest tab never makes the lower panel taller than the window allows.
+    auto* sheetLayout = new QVBoxLayout(sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    sheetLayout->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* grid = new QGridLayout(content);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(3);
 
-    auto* query = new QToolButton(sheet);
+    auto* query = new QToolButton(content);
     query->setObjectName(QString::fromLatin1(info.queryButton));
     query->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     query->setToolTip(u"Werte vom Server abfragen"_s);
     connect(query, &QToolButton::clicked, this, [this, tab] { readTab(tab); });
     grid->addWidget(query, 0, 0, Qt::AlignLeft);
 
-    const auto newLabel = [this, sheet](const QString& text) {
-        auto* label = new QLabel(text, sheet);
+    const auto newLabel = [this, content](const QString& text) {
+        auto* label = new QLabel(text, content);
         label->setObjectName(u"Label"_s + QString::number(m_nextLabel++));
         return label;
     };
@@ -77,7 +87,7 @@ QWidget* GametypesPage::buildTab(int tab)
         const GametypeVariable& variable = variables[i];
         if (variable.tab != tab)
             continue;
-        auto* box = new QLineEdit(sheet);
+        auto* box = new QLineEdit(content);
         box->setObjectName(QString::fromLatin1(variable.box));
         box->setFixedWidth(kBoxWidth);
         m_boxes[i] = box;
