@@ -91,7 +91,7 @@ QWidget* GametypesPage::buildTab(int tab)
         box->setObjectName(QString::fromLatin1(variable.box));
         box->setFixedWidth(kBoxWidth);
         m_boxes[i] = box;
-        connect(box, &QLineEdit::returnPressed, this, [this, &variable] { sendBox(variable); });
+        connect(box, &QLineEdit::returnPressed, this, [this, box, &variable] { sendBox(variable, *box); });
         QLabel* name = newLabel(QString::fromLatin1(variable.variable));
         name->setBuddy(box);
         grid->addWidget(name, row, 0);
@@ -108,21 +108,11 @@ QWidget* GametypesPage::buildTab(int tab)
     return sheet;
 }
 
-QLineEdit* GametypesPage::box(const GametypeVariable& variable) const
-{
-    const auto variables = gametypeVariables();
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        if (&variables[i] == &variable)
-            return m_boxes[i];
-    }
-    return nullptr;
-}
-
-void GametypesPage::sendBox(const GametypeVariable& variable)
+void GametypesPage::sendBox(const GametypeVariable& variable, const QLineEdit& box)
 {
     try {
-        if (QLineEdit* edit = box(variable); edit && m_actions.queue)
-            m_actions.queue(gametypeSetLine(variable, toGameText(edit->text())));
+        if (m_actions.queue)
+            m_actions.queue(gametypeSetLine(variable, toGameText(box.text())));
     } catch (const std::exception& e) {
         trace::failure("gametypeEditKeyPress", e.what());
     }

@@ -37,7 +37,6 @@ public:
     ~GametypesPage() override;
 
     QTabWidget* tabs() const { return m_tabs; }
-    QLineEdit* box(const GametypeVariable& variable) const;
 
     // The page refresh: the inner tab follows the server's gametype (without a question) and every
     // box is emptied.
@@ -50,7 +49,7 @@ protected:
 
 private:
     QWidget* buildTab(int tab);
-    void sendBox(const GametypeVariable& variable);
+    void sendBox(const GametypeVariable& variable, const QLineEdit& box);
     void tabChanged(int index);
     // Asks whether the gametype is to change; true for "Yes".
     bool confirmGametypeChange();
