@@ -1,0 +1,143 @@
+#include "core/ServerOptionLists.h"
+
+#include "storage/AtomicFile.h"
+#include "storage/DataFolder.h"
+
+#include <set>
+#include <system_error>
+
+namespace korvix {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view trimBlanks(std::string_view text)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Calls `line` for every line of `text`, without its LF or CR LF; a last line without LF counts.
+template <typename F>
+void forEachLine(std::string_view text, F&& line)
+{
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view piece = text.substr(0, end);
+        if (!piece.empty() && piece.back() == '\r')
+            piece.remove_suffix(1);
+        line(piece);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+bool endsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+void collectNames(const fs::path& dir, std::string_view prefix, std::set<std::string>& variables,
+                  std::set<std::string>& commands)
+{
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return;
+    const std::string variableTail = std::string(prefix) + ".mdv";
+    const std::string commandTail = std::string(prefix) + ".mdx";
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const std::string name = it->path().filename().string();
+        if (endsWith(name, variableTail))
+            variables.insert(name);
+        else if (endsWith(name, commandTail))
+            commands.insert(name);
+    }
+}
+
+} // namespace
+
+std::vector<VariableEntry> parseVariableList(std::string_view text)
+{
+    std::vector<VariableEntry> entries;
+    forEachLine(text, [&entries](std::string_view line) {
+        if (line.empty())
+            return;
+        VariableEntry entry;
+        const auto first = line.find(';');
+        entry.name = std::string(trimBlanks(line.substr(0, first)));
+        if (first != std::string_view::npos) {
+            const std::string_view rest = line.substr(first + 1);
+            entry.description = std::string(trimBlanks(rest.substr(0, rest.find(';'))));
+        }
+        entries.push_back(std::move(entry));
+    });
+    return entries;
+}
+
+std::optional<std::vector<VariableEntry>> loadVariableList(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    auto bytes = files::readAll(path);
+    if (!bytes)
+        return std::nullopt;
+    return parseVariableList(*bytes);
+}
+
+std::string codcfgFileName(GameEdition edition, std::string_view prefix)
+{
+    std::string name;
+    switch (edition) {
+    case GameEdition::Cod1:
+        name = "COD1";
+        break;
+    case GameEdition::UnitedOffensive:
+        name = "COD1UO";
+        break;
+    case GameEdition::Cod2:
+        name = "COD2";
+        break;
+    }
+    return name + std::string(prefix) + ".cfg";
+}
+
+fs::path codcfgFile(const DataFolder& folder, std::string_view fileName)
+{
+    return folder.shipped((fs::path(kCodcfgFolder) / fileName).string());
+}
+
+std::vector<std::string> loadLineList(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return lines;
+    const auto bytes = files::readAll(path);
+    if (!bytes)
+        return lines;
+    forEachLine(*bytes, [&lines](std::string_view line) {
+        line = trimBlanks(line);
+        if (!line.empty())
+            lines.emplace_back(line);
+    });
+    return lines;
+}
+
+ModListFiles listModFiles(const DataFolder& folder, std::string_view prefix)
+{
+    std::set<std::string> variables;
+    std::set<std::string> commands;
+    collectNames(folder.dir() / kCodcfgFolder, prefix, variables, commands);
+    collectNames(folder.shareDir() / kCodcfgFolder, prefix, variables, commands);
+    return {{variables.begin(), variables.end()}, {commands.begin(), commands.end()}};
+}
+
+} // namespace korvix

@@ -1,0 +1,1 @@
+korvix2_fuzz_target(fuzz_codcfg CodcfgFuzz.cpp LIBS korvix2_core)
