@@ -83,6 +83,8 @@ public:
     void requestAbort() { m_control.abortFlag = true; }
     // The words every exchange shares: direct exchanges of the window use them too.
     ExchangeControl& control() { return m_control; }
+    // The shared words with the engine's exchange timing, for the window's direct exchanges too.
+    ExchangeContext exchangeContext();
     // The rows the grid shows, which the "all visible" policy and the rotation poll.
     VisibleServers& visibleServers() { return m_visible; }
     const VisibleServers& visibleServers() const { return m_visible; }
@@ -97,7 +99,6 @@ private:
     void pollWithRcon(UdpEndpoint& endpoint, Server& server, int index, bool passwordProtected, bool newName);
     // Sleeps unless the engine stops first; false when it stops.
     bool sleepFor(int ms);
-    ExchangeContext exchangeContext();
 
     PlayerLookups m_lookups;
     PollTiming m_timing;

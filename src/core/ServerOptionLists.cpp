@@ -140,4 +140,49 @@ ModListFiles listModFiles(const DataFolder& folder, std::string_view prefix)
     return {{variables.begin(), variables.end()}, {commands.begin(), commands.end()}};
 }
 
+namespace {
+
+void replaceFrom(std::vector<VariableEntry>& list, const fs::path& path)
+{
+    if (auto loaded = loadVariableList(path))
+        list = std::move(*loaded);
+}
+
+} // namespace
+
+void ServerOptionData::load(const DataFolder& folder)
+{
+    weapons = loadLineList(folder.shipped(kWeaponListFile));
+    pamModes = loadLineList(folder.shipped(kPamModeFile));
+    loadLanguageLists(folder);
+}
+
+void ServerOptionData::loadLanguageLists(const DataFolder& folder)
+{
+    replaceFrom(cod1, codcfgFile(folder, codcfgFileName(GameEdition::Cod1, languagePrefix)));
+    replaceFrom(unitedOffensive, codcfgFile(folder, codcfgFileName(GameEdition::UnitedOffensive, languagePrefix)));
+    replaceFrom(cod2, codcfgFile(folder, codcfgFileName(GameEdition::Cod2, languagePrefix)));
+    modFiles = listModFiles(folder, languagePrefix);
+}
+
+std::vector<VariableEntry>* ServerOptionData::editionList(std::string_view codVersion)
+{
+    if (codVersion == "COD1")
+        return &cod1;
+    if (codVersion == "COD1UO")
+        return &unitedOffensive;
+    if (codVersion == "COD2")
+        return &cod2;
+    return nullptr;
+}
+
+void ServerOptionData::loadModLists(const DataFolder& folder, const std::string& variableFile,
+                                    const std::string& commandFile)
+{
+    if (!variableFile.empty())
+        replaceFrom(modVariables, codcfgFile(folder, variableFile));
+    if (!commandFile.empty())
+        replaceFrom(modCommands, codcfgFile(folder, commandFile));
+}
+
 } // namespace korvix

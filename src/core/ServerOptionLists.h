@@ -61,4 +61,30 @@ struct ModListFiles
 };
 ModListFiles listModFiles(const DataFolder& folder, std::string_view prefix);
 
+// The lists of the option pages for the whole run, kept by the user-interface thread. The values read
+// from a server stay in the lists (one per edition, not per server) until read again or reloaded.
+struct ServerOptionData
+{
+    std::string languagePrefix = "de";
+    std::vector<VariableEntry> cod1;
+    std::vector<VariableEntry> unitedOffensive;
+    std::vector<VariableEntry> cod2;
+    std::vector<VariableEntry> modVariables;
+    std::vector<VariableEntry> modCommands;
+    std::vector<std::string> weapons;  // weapons.txt
+    std::vector<std::string> pamModes; // pam_modes.txt
+    ModListFiles modFiles;
+
+    // Start-up: the weapon and PAM mode lists, then what a language brings (editionLists, modFiles).
+    void load(const DataFolder& folder);
+    // The edition lists and the mod file names of the language prefix; a missing edition file keeps
+    // that list as it is.
+    void loadLanguageLists(const DataFolder& folder);
+    // The list for a server's codversion ("COD1", "COD1UO", "COD2"); null for any other.
+    std::vector<VariableEntry>* editionList(std::string_view codVersion);
+    // Reloads the mod lists from the chosen files (empty name: no choice); a file that is gone keeps
+    // its list.
+    void loadModLists(const DataFolder& folder, const std::string& variableFile, const std::string& commandFile);
+};
+
 } // namespace korvix

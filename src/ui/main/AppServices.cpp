@@ -26,6 +26,7 @@ std::vector<std::string> AppServices::start()
 {
     auto report = data.load();
     mapPictures.load(data.folder());
+    options.load(data.folder());
     const auto loaded = config.load(data.folder().file("config.cfg"));
     if (loaded.state == IniFile::LoadState::Damaged)
         report.messages.push_back("config.cfg could not be read" +

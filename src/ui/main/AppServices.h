@@ -2,6 +2,7 @@
 
 #include "core/PollingEngine.h"
 #include "core/ProgramData.h"
+#include "core/ServerOptionLists.h"
 #include "identity/ReverseLookup.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
@@ -48,6 +49,8 @@ public:
     ProgramData data;
     // Pictures need Qt's image classes, which the UI-free ProgramData does without.
     MapPictures mapPictures;
+    // The variable, weapon, PAM mode and mod lists of the option pages.
+    ServerOptionData options;
     IniFile config;
     ProgramSettings settings;
     // Declared before the engine: they live until the last worker has ended.

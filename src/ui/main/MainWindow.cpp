@@ -8,6 +8,10 @@
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/PlayerListCommands.h"
+#include "ui/main/ServerPasswordDialog.h"
+#include "ui/pages/AddOnPages.h"
+#include "ui/pages/GameOptionsPage.h"
+#include "ui/pages/ServerPageActions.h"
 #include "ui/pages/GametypesPage.h"
 #include "ui/pages/MapsPage.h"
 #include "ui/widgets/MessageBox.h"
@@ -30,6 +34,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
 
 
 using namespace Qt::StringLiterals;
@@ -51,6 +56,104 @@ constexpr int defaultUpperAreaHeight = 209;
 constexpr int serverGridInfoColumnWidth = 36;
 constexpr int defaultColumnWidth = 100;
 
+// The setting pages' way to the selected server: the queue of its worker, or a direct exchange
+// through the window's one runner.
+class SelectedServerActions : public ServerPageActions
+{
+public:
+    SelectedServerActions(MainWindow& form, PollingEngine& engine) : m_form(form), m_engine(engine) {}
+
+    void queue(const std::string& line) override { m_engine.queueCommand(m_form.selectedIndex(), line); }
+
+    std::optional<ExchangeReply> send(const std::string& line, Busy busy) override
+    {
+        const auto server = m_form.selectedServer();
+        if (!server)
+            return std::nullopt;
+        const int index = m_form.selectedIndex();
+        const ExchangeContext context = this->context();
+        return m_form.exchanges().run(
+            [&](UdpEndpoint& endpoint) { return sendRconCommand(endpoint, *server, index, line, context); }, busy);
+    }
+
+    std::optional<std::string> read(const std::string& name, Busy busy) override
+    {
+        const auto server = m_form.selectedServer();
+        if (!server)
+            return std::nullopt;
+        const int index = m_form.selectedIndex();
+        const ExchangeContext context = this->context();
+        std::string value;
+        const auto ran = m_form.exchanges().run(
+            [&](UdpEndpoint& endpoint) {
+                value = readVariable(endpoint, *server, index, name, context);
+                return ExchangeReply{ExchangeOutcome::Answer, {}};
+            },
+            busy);
+        if (!ran)
+            return std::nullopt;
+        return value;
+    }
+
+    bool readEach(const std::vector<std::string>& names,
+                  const std::function<void(std::size_t, const std::string&)>& each) override
+    {
+        // "Abbruch" ends the loop before its next variable; the engine's own flag may be cleared by a
+        // worker before the loop sees it, so the click is caught here as well.
+        bool stopped = false;
+        const auto connection = QObject::connect(&m_form, &MainWindow::abortRequested, &m_form, [&stopped] { stopped = true; });
+        const ExchangeContext context = this->context();
+        const auto ran = m_form.exchanges().run([&](UdpEndpoint& endpoint) {
+            for (std::size_t i = 0; i < names.size() && !stopped; ++i) {
+                // The selected server is taken afresh for every variable.
+                const auto server = m_form.selectedServer();
+                if (!server)
+                    break;
+                each(i, readVariable(endpoint, *server, m_form.selectedIndex(), names[i], context));
+                QCoreApplication::processEvents();
+            }
+            return ExchangeReply{ExchangeOutcome::Answer, {}};
+        });
+        QObject::disconnect(connection);
+        return ran.has_value();
+    }
+
+    std::optional<std::vector<std::string>> configFiles() override
+    {
+        const auto server = m_form.selectedServer();
+        if (!server)
+            return std::nullopt;
+        const int index = m_form.selectedIndex();
+        const ExchangeContext context = this->context();
+        std::vector<std::string> files;
+        const auto ran = m_form.exchanges().run([&](UdpEndpoint& endpoint) {
+            fetchConfigList(endpoint, *server, index, files, context);
+            return ExchangeReply{ExchangeOutcome::Answer, {}};
+        });
+        if (!ran)
+            return std::nullopt;
+        return files;
+    }
+
+    std::string joinPassword() const override
+    {
+        const auto server = m_form.selectedServer();
+        return server ? server->read([](const ServerState& s) { return s.status.joinPassword; }) : std::string();
+    }
+
+    void readJoinPasswordSoon() override
+    {
+        if (const auto server = m_form.selectedServer())
+            server->update([](ServerState& s) { s.status.lastSlowQuery = Clock::now() - std::chrono::minutes(1); });
+    }
+
+private:
+    ExchangeContext context() const { return m_engine.exchangeContext(); }
+
+    MainWindow& m_form;
+    PollingEngine& m_engine;
+};
+
 } // namespace
 
 MainWindow::MainWindow(AppServices& services, QWidget* parent)
@@ -69,6 +172,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     m_mapsPage = new MapsPage(*m_services.engine, m_services.mapPictures, ui->TabSheet2);
     ui->TabSheet2Layout->addWidget(m_mapsPage);
     connect(m_mapsPage, &MapsPage::rotationEditorRequested, this, &MainWindow::rotationEditorRequested);
+    createOptionPages();
     pinRowHeight(ui->servergrid, 18);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
@@ -231,6 +335,8 @@ void MainWindow::refreshViews()
         refreshPlayerGrid();
         if (ui->PageControl1->currentWidget() == ui->TabSheet2)
             m_mapsPage->showStatus(selectedServer().get());
+        if (ui->PageControl1->currentWidget() == ui->TabSheet4)
+            m_gameOptionsPage->followServer(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles0", e.what());
     }
@@ -245,6 +351,10 @@ void MainWindow::refreshCurrentPage()
             if (const auto server = selectedServer())
                 m_gametypesPage->refresh(server->read([](const ServerState& s) { return s.status.gametype; }));
         }
+        if (ui->PageControl1->currentWidget() == ui->TabSheet4)
+            m_gameOptionsPage->refresh(selectedServer().get());
+        if (ui->PageControl1->currentWidget() == ui->TabSheet6 && selectedServer())
+            m_pamModPage->refresh();
         refreshPlayerGrid();
         if (ui->PageControl1->currentWidget() == ui->TabSheet2)
             m_mapsPage->refresh(selectedServer().get());
@@ -293,6 +403,32 @@ void MainWindow::createGametypesPage()
     };
     m_gametypesPage = new GametypesPage(std::move(actions), ui->TabSheet3);
     ui->TabSheet3Layout->addWidget(m_gametypesPage);
+}
+
+void MainWindow::createOptionPages()
+{
+    m_pageActions = std::make_unique<SelectedServerActions>(*this, *m_services.engine);
+    const auto place = [](QWidget* tab, QWidget* page) {
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    };
+    m_gameOptionsPage = new GameOptionsPage(*m_pageActions, m_services.options, ui->TabSheet4);
+    place(ui->TabSheet4, m_gameOptionsPage);
+    m_punkbusterPage = new PunkbusterPage(*m_pageActions, ui->TabSheet5);
+    place(ui->TabSheet5, m_punkbusterPage);
+    m_pamModPage = new PamModPage(*m_pageActions, m_services.options, ui->TabSheet6);
+    place(ui->TabSheet6, m_pamModPage);
+    m_modsPage = new ModsPage(*m_pageActions, m_services.options, m_services.data.folder(), ui->TabSheet17);
+    place(ui->TabSheet17, m_modsPage);
+    m_passwordDialog = std::make_unique<ServerPasswordDialog>(*m_pageActions, [this] { return m_services.settings.fadeIn; });
+    connect(ui->Serverpasswortndern1, &QAction::triggered, this, &MainWindow::changeServerPassword);
+}
+
+void MainWindow::changeServerPassword()
+{
+    if (selectedServer())
+        m_passwordDialog->open(this);
 }
 
 void MainWindow::setInputBlocked(bool blocked)

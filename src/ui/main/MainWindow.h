@@ -16,7 +16,13 @@ class QTableView;
 namespace korvix {
 
 class AppServices;
+class GameOptionsPage;
 class GametypesPage;
+class ModsPage;
+class PamModPage;
+class PunkbusterPage;
+class ServerPageActions;
+class ServerPasswordDialog;
 class InfoGridModel;
 class MapsPage;
 class PlayerListCommands;
@@ -50,6 +56,14 @@ public:
     GametypesPage& gametypesPage() const { return *m_gametypesPage; }
     // The page "Mapliste".
     MapsPage& mapsPage() const { return *m_mapsPage; }
+    // The pages "Call of Duty", "Punkbuster", "PAM-MOD" and "MODs".
+    GameOptionsPage& gameOptionsPage() const { return *m_gameOptionsPage; }
+    PunkbusterPage& punkbusterPage() const { return *m_punkbusterPage; }
+    PamModPage& pamModPage() const { return *m_pamModPage; }
+    ModsPage& modsPage() const { return *m_modsPage; }
+    // "Serverpasswort ändern", for the selected server.
+    ServerPasswordDialog& serverPasswordDialog() const { return *m_passwordDialog; }
+    void changeServerPassword();
 
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
@@ -116,6 +130,7 @@ private:
     // While a direct exchange waits, only "Abbruch" takes input.
     void setInputBlocked(bool blocked);
     void createGametypesPage();
+    void createOptionPages();
 
     std::unique_ptr<Ui::MainWindow> ui;
     AppServices& m_services;
@@ -124,6 +139,12 @@ private:
     PlayerListCommands* m_playerList = nullptr;
     GametypesPage* m_gametypesPage = nullptr;
     MapsPage* m_mapsPage = nullptr;
+    std::unique_ptr<ServerPageActions> m_pageActions;
+    GameOptionsPage* m_gameOptionsPage = nullptr;
+    PunkbusterPage* m_punkbusterPage = nullptr;
+    PamModPage* m_pamModPage = nullptr;
+    ModsPage* m_modsPage = nullptr;
+    std::unique_ptr<ServerPasswordDialog> m_passwordDialog;
     QTimer m_scheduler;
     int m_schedulerInterval = 1500;
     DirectExchangeRunner m_exchanges;

@@ -26,4 +26,20 @@ inline QString dbIpPage()
     return QStringLiteral("https://db-ip.com");
 }
 
+// Pages about the add-ons the server pages control.
+inline QString punkbusterHome()
+{
+    return QStringLiteral("https://www.evenbalance.com/");
+}
+
+inline QString punkbusterServerGuide()
+{
+    return QStringLiteral("https://en.wikipedia.org/wiki/PunkBuster");
+}
+
+inline QString pamMod()
+{
+    return QStringLiteral("https://www.moddb.com/search?q=PAM+mod");
+}
+
 } // namespace korvix::WebLinks

@@ -1,0 +1,238 @@
+#include "AddOnPages.h"
+
+#include "core/ServerOptionLists.h"
+#include "ui/pages/ServerPageActions.h"
+#include "ui/pages/VariableGrid.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/WebLinks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+QLabel* linkLabel(const QString& name, const QString& url, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(u"<a href=\"%1\">%2</a>"_s.arg(url, text.toHtmlEscaped()), parent);
+    label->setObjectName(name);
+    label->setOpenExternalLinks(true);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    return label;
+}
+
+QToolButton* queryButton(const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(QStyle::SP_BrowserReload));
+    button->setToolTip(u"Vom Server abfragen"_s);
+    return button;
+}
+
+QLabel* label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
+{
+    setObjectName(u"PunkbusterPage"_s);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* buttons = new QVBoxLayout;
+    const struct
+    {
+        const char16_t* name;
+        const char16_t* caption;
+        const char* command;
+    } commands[] = {
+        {u"Button5", u"PB_SV_PList", "pb_sv_plist"},     {u"Button6", u"PB_SV_Ver", "pb_sv_ver"},
+        {u"Button7", u"PB_SV_GetSS", "pb_sv_getss"},     {u"Button11", u"PB_SV_Update", "pb_sv_update"},
+        {u"Button12", u"PB_SV_Restart", "pb_sv_restart"},
+    };
+    for (const auto& command : commands) {
+        auto* button = new QPushButton(QString::fromUtf16(command.caption), this);
+        button->setObjectName(QString::fromUtf16(command.name));
+        const std::string line = command.command;
+        connect(button, &QPushButton::clicked, this, [this, line] { sendCommand(line); });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(linkLabel(u"LinkLabel1"_s, WebLinks::punkbusterHome(), u"PunkBuster"_s, this));
+    buttons->addWidget(linkLabel(u"LinkLabel2"_s, WebLinks::punkbusterServerGuide(), u"PunkBuster für Server"_s, this));
+    layout->addLayout(buttons);
+
+    m_reply = new QPlainTextEdit(this);
+    m_reply->setObjectName(u"RichEdit2"_s);
+    m_reply->setReadOnly(true);
+    m_reply->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_reply->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_reply->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(m_reply, 1);
+}
+
+void PunkbusterPage::sendCommand(const std::string& command)
+{
+    if (const auto reply = m_actions.send(command))
+        m_reply->setPlainText(reply->text.empty() ? QString() : visibleReply(reply->text));
+}
+
+PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& options, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(actions)
+{
+    setObjectName(u"PamModPage"_s);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    QToolButton* readMode = queryButton(u"SpeedButton2"_s, this);
+    layout->addWidget(label(u"Label1"_s, u"pam_mode"_s, this), 0, 0);
+    layout->addWidget(readMode, 0, 1, Qt::AlignLeft);
+    m_modes = new QListWidget(this);
+    m_modes->setObjectName(u"ListBox1"_s);
+    for (const auto& mode : options.pamModes)
+        m_modes->addItem(fromGameText(mode));
+    layout->addWidget(m_modes, 1, 0, 1, 2);
+    auto* setMode = new QPushButton(u"PAM-Mode setzen"_s, this);
+    setMode->setObjectName(u"Button13"_s);
+    layout->addWidget(setMode, 2, 0, 1, 2, Qt::AlignLeft);
+
+    auto* right = new QVBoxLayout;
+    auto* enabledRow = new QHBoxLayout;
+    m_enabled = new QCheckBox(u"sv_pam (PAM aktiviert)"_s, this);
+    m_enabled->setObjectName(u"CheckBox1"_s);
+    QToolButton* readEnabled = queryButton(u"SpeedButton3"_s, this);
+    enabledRow->addWidget(m_enabled);
+    enabledRow->addWidget(readEnabled);
+    enabledRow->addStretch(1);
+    right->addLayout(enabledRow);
+    right->addStretch(1);
+    right->addWidget(linkLabel(u"LinkLabel3"_s, WebLinks::pamMod(), u"PAM-MOD"_s, this));
+    layout->addLayout(right, 0, 2, 3, 1);
+    layout->setColumnStretch(2, 1);
+    layout->setRowStretch(1, 1);
+
+    connect(readMode, &QToolButton::clicked, this, &PamModPage::readMode);
+    connect(setMode, &QPushButton::clicked, this, &PamModPage::setSelectedMode);
+    connect(m_modes, &QListWidget::itemDoubleClicked, this, &PamModPage::setSelectedMode);
+    connect(readEnabled, &QToolButton::clicked, this, &PamModPage::readEnabled);
+    // clicked, not toggled: what the program sets itself is only shown, never sent.
+    connect(m_enabled, &QCheckBox::clicked, this,
+            [this](bool checked) { m_actions.queue(checked ? "set sv_pam 1" : "set sv_pam 0"); });
+}
+
+void PamModPage::refresh()
+{
+    m_enabled->setChecked(false);
+}
+
+void PamModPage::readMode()
+{
+    const auto value = m_actions.read("pam_mode");
+    if (!value)
+        return;
+    const QString mode = fromGameText(*value);
+    m_modes->setCurrentRow(-1);
+    m_modes->clearSelection();
+    for (int row = 0; row < m_modes->count(); ++row) {
+        if (m_modes->item(row)->text().compare(mode, Qt::CaseInsensitive) == 0) {
+            m_modes->setCurrentRow(row);
+            break;
+        }
+    }
+}
+
+void PamModPage::setSelectedMode()
+{
+    m_actions.queue("set sv_pam 1");
+    const QListWidgetItem* item = m_modes->currentItem();
+    if (item && item->isSelected())
+        m_actions.queue("set pam_mode " + toGameText(item->text()));
+}
+
+void PamModPage::readEnabled()
+{
+    if (const auto value = m_actions.read("sv_pam"))
+        m_enabled->setChecked(*value == "1");
+}
+
+ModsPage::ModsPage(ServerPageActions& actions, ServerOptionData& options, const DataFolder& folder, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(actions)
+    , m_options(options)
+    , m_folder(folder)
+{
+    setObjectName(u"ModsPage"_s);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_variableFiles = new QComboBox(this);
+    m_variableFiles->setObjectName(u"ComboBox2"_s);
+    m_commandFiles = new QComboBox(this);
+    m_commandFiles->setObjectName(u"ComboBox3"_s);
+    layout->addWidget(label(u"Label2"_s, u"MOD Variablenliste:"_s, this), 0, 0);
+    layout->addWidget(m_variableFiles, 0, 1);
+    layout->addWidget(label(u"Label3"_s, u"MOD Kommandoliste:"_s, this), 0, 2);
+    layout->addWidget(m_commandFiles, 0, 3);
+    m_variables = new VariableGrid(VariableListModel::Kind::Variables, u"modvars"_s, u"Edit12"_s, this);
+    m_commands = new VariableGrid(VariableListModel::Kind::Commands, u"modexec"_s, QString(), this);
+    m_variables->listModel()->setList(&m_options.modVariables);
+    m_commands->listModel()->setList(&m_options.modCommands);
+    layout->addWidget(m_variables, 1, 0, 1, 2);
+    layout->addWidget(m_commands, 1, 2, 1, 2);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(3, 1);
+    layout->setRowStretch(1, 1);
+
+    connect(m_variableFiles, &QComboBox::activated, this, [this] { fileChosen(true); });
+    connect(m_commandFiles, &QComboBox::activated, this, [this] { fileChosen(false); });
+    connect(m_variables, &VariableGrid::rowActivated, this, [this](int row) { readGridRow(m_actions, *m_variables, row); });
+    connect(m_variables, &VariableGrid::allRowsRequested, this, [this] { readGridRows(m_actions, *m_variables); });
+    connect(m_variables, &VariableGrid::valueEntered, this,
+            [this](int row, const QString& text) { setGridRowValue(m_actions, *m_variables, row, text); });
+    connect(m_commands, &VariableGrid::rowActivated, this, [this](int row) { runGridCommand(m_actions, *m_commands, row); });
+    fillFileBoxes();
+}
+
+void ModsPage::fillFileBoxes()
+{
+    const auto fill = [](QComboBox* box, const std::vector<std::string>& names) {
+        box->clear();
+        for (const auto& name : names)
+            box->addItem(QString::fromStdString(name));
+        box->setCurrentIndex(-1);
+    };
+    fill(m_variableFiles, m_options.modFiles.variableLists);
+    fill(m_commandFiles, m_options.modFiles.commandLists);
+}
+
+void ModsPage::fileChosen(bool variableBox)
+{
+    const auto chosen = [](const QComboBox* box) {
+        return box->currentIndex() >= 0 ? box->currentText().toStdString() : std::string();
+    };
+    m_options.loadModLists(m_folder, chosen(m_variableFiles), chosen(m_commandFiles));
+    VariableGrid* grid = variableBox ? m_variables : m_commands;
+    const auto& list = variableBox ? m_options.modVariables : m_options.modCommands;
+    grid->listModel()->setShownRows(static_cast<int>(list.size()));
+    m_variables->listModel()->valuesChanged();
+    m_commands->listModel()->valuesChanged();
+}
+
+} // namespace korvix

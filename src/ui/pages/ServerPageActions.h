@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Exchange.h"
+#include "ui/widgets/DirectExchangeRunner.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvix {
+
+// What the setting pages and their dialogs may do with the selected server. The main window keeps
+// the selection and the one runner of direct exchanges; every call takes the selected server afresh.
+// A call made while another direct exchange runs does nothing and returns nullopt (or false).
+class ServerPageActions
+{
+public:
+    using Busy = DirectExchangeRunner::BusyIndicator;
+
+    virtual ~ServerPageActions() = default;
+
+    // Queued on the selected server for its worker; dropped without rcon password.
+    virtual void queue(const std::string& line) = 0;
+    // One rcon line in a direct exchange; the reply is the first datagram (empty unless answered).
+    virtual std::optional<ExchangeReply> send(const std::string& line, Busy busy = Busy::Shown) = 0;
+    // The value of one server variable, empty when the server gave none.
+    virtual std::optional<std::string> read(const std::string& name, Busy busy = Busy::Shown) = 0;
+    // Reads the variables in order in one busy period, handing each value to `each` and letting the
+    // window repaint in between; stops before the next variable once "Abbruch" was pressed.
+    virtual bool readEach(const std::vector<std::string>& names,
+                          const std::function<void(std::size_t index, const std::string& value)>& each) = 0;
+    // The config files of the server's base folder.
+    virtual std::optional<std::vector<std::string>> configFiles() = 0;
+
+    // The join password the worker last read from the selected server.
+    virtual std::string joinPassword() const = 0;
+    // Has the worker read the join password again on its next pass.
+    virtual void readJoinPasswordSoon() = 0;
+};
+
+} // namespace korvix
