@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void passwordDialogButtons_data();
     void passwordDialogButtons();
     void passwordDialogReadsWithoutBusyIndicator();
+    void newPasswordReachesTheServerAndTheStatus();
     void punkbusterButtonsSendAndShowTheReply();
     void pamPage();
     void modsPageListsAndCommands();
@@ -140,6 +142,9 @@ void OptionPagesTest::init()
     timing.exchange.replyTimeoutMs = 300;
     timing.exchange.maxAttempts = 3;
     timing.exchange.retryPauseMs = 20;
+    timing.cycleSleepMs = 200;
+    timing.rotationSleepMs = 200;
+    timing.idleSleepMs = 50;
     m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(folder, KORVIX2_SOURCE_DATA_DIR), timing);
     m_services->settings.fadeIn = false;
     m_services->options.load(m_services->data.folder());
@@ -245,6 +250,9 @@ void OptionPagesTest::weaponQueryChecksOnlyExactOnesAndTogglesSend()
     showTab(u"TabSheet4"_s);
     QTest::mouseClick(child<QToolButton>(u"SpeedButton4"_s), Qt::LeftButton);
     auto* list = child<QListWidget>(u"CheckListBox1"_s);
+    // The busy line coming and going must not count as a resize of the pages, whose refresh would
+    // empty the list again.
+    QCoreApplication::processEvents();
     QCOMPARE(list->count(), 4);
     const QStringList names{u"scr_allow_kar98k"_s, u"scr_allow_mp44"_s, u"scr_allow_thompson"_s, u"scr_allow_bar"_s};
     const QList<Qt::CheckState> states{Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked};
@@ -505,6 +513,34 @@ void OptionPagesTest::passwordDialogReadsWithoutBusyIndicator()
     showTab(u"TabSheet4"_s);
     QTest::mouseClick(child<QToolButton>(u"SpeedButton14"_s), Qt::LeftButton);
     QCOMPARE(busy.shows, 1);
+}
+
+void OptionPagesTest::newPasswordReachesTheServerAndTheStatus()
+{
+    m_game->setVariable("g_password", "");
+    m_server->update([](korvix::ServerState& s) { s.status.joinPassword.clear(); });
+    m_services->engine->start();
+    m_form->startScheduler(100);
+    const auto status = [this] {
+        return m_server->read([](const korvix::ServerState& s) {
+            return std::pair(s.status.passwordProtected, s.status.joinPassword);
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->read([](const korvix::ServerState& s) { return s.status.online && !s.status.mapName.empty(); }), 15000);
+    QVERIFY(!status().first);
+
+    korvix::ServerPasswordDialog& dialog = m_form->serverPasswordDialog();
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(dialog.isVisible());
+        dialog.newPassword()->setText(u"neu-pw"_s);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button2"_s), Qt::LeftButton);
+    });
+    m_form->changeServerPassword();
+    QTRY_VERIFY_WITH_TIMEOUT(m_game->variable("g_password") == std::optional<std::string>("neu-pw"), 15000);
+    // The next status shows the server protected, and the worker reads the new password.
+    QTRY_VERIFY_WITH_TIMEOUT(status() == std::pair(true, std::string("neu-pw")), 15000);
+    m_form->stopScheduler();
+    m_services->engine->stop();
 }
 
 void OptionPagesTest::punkbusterButtonsSendAndShowTheReply()

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Korvix2 against a dozen simulated servers on a virtual X display; writes a screenshot of the first
-# server selected with its player list, or with PAGE "maps" its "Mapliste" with a tile selected.
-# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png] [players|maps]
+# server selected with its player list, with PAGE "maps" its "Mapliste" with a tile selected, or with
+# "options" its page "Call of Duty" with the weapons and the further variables read.
+# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png] [players|maps|options]
 set -eu
 build=${1:-build}
 out=${2:-docs/screenshot.png}
@@ -10,7 +11,8 @@ out=${2:-docs/screenshot.png}
 case ${3:-players} in
 players) show="xdotool mousemove --window \$win 200 330" ;;
 maps) show="xdotool mousemove --window \$win 131 247 click 1; sleep 1; xdotool mousemove --window \$win 268 442 click 1" ;;
-*) echo "usage: $0 [BUILD_DIR] [OUT.png] [players|maps]" >&2; exit 2 ;;
+options) show="xdotool mousemove --window \$win ${OPTIONS_TAB:-300 247} click 1; sleep 1; xdotool mousemove --window \$win ${OPTIONS_WEAPONS:-31 443} click 1; sleep 28; xdotool mousemove --window \$win ${OPTIONS_READ_ALL:-305 303} click 1; sleep 28" ;;
+*) echo "usage: $0 [BUILD_DIR] [OUT.png] [players|maps|options]" >&2; exit 2 ;;
 esac
 work=$(mktemp -d)
 base=39500

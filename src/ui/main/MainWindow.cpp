@@ -190,6 +190,12 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     ui->infogrid->verticalHeader()->hide();
     ui->infogrid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
 
+    // The busy line keeps its height while "Abbruch" is hidden: a line that came and went with every
+    // exchange would resize the pages, and their refresh would empty what the exchange just read.
+    QSizePolicy abortPolicy = ui->Button15->sizePolicy();
+    abortPolicy.setRetainSizeWhenHidden(true);
+    ui->Button15->setSizePolicy(abortPolicy);
+
     connect(ui->Image2, &QToolButton::clicked, this, &MainWindow::toggleInfoPanel);
     connect(ui->Button15, &QPushButton::clicked, this, &MainWindow::abortTransfer);
     connect(ui->Beenden1, &QAction::triggered, this, &MainWindow::close);

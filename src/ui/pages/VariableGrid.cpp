@@ -190,6 +190,7 @@ VariableGrid::VariableGrid(VariableListModel::Kind kind, const QString& objectNa
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(kIconColumnWidth);
+    header->setStretchLastSection(true);
     header->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; padding-left: 2px; }"_s);
     for (int column = 1; column < m_model->columnCount(); ++column)
         setColumnWidth(column, 100);
