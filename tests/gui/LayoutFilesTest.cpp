@@ -17,6 +17,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_view_literals;
 using korvix::LayoutFiles;
 
 namespace {
@@ -149,14 +150,17 @@ void LayoutFilesTest::defaultsWithoutFiles()
     QCOMPARE(m_form->infogrid()->columnWidth(1), 500);
     QCOMPARE(m_form->size(), QSize(789, 569));
 
-    // The first start writes every key, also of the grids that do not exist yet.
+    // The first start writes every key, also of the grids that do not exist yet; the icon column of
+    // the mod grids keeps its 16 pixels and is written so.
     QVERIFY(QFile::exists(m_dataDir->filePath(u"colwidths.cfg"_s)));
     const korvix::IniFile widths = readFile(u"colwidths.cfg"_s);
     int keys = 0;
     for (const auto& grid : LayoutFiles::kGrids) {
         QCOMPARE(widths.keys(grid.section).size(), std::size_t(grid.lastColumn - grid.firstColumn + 1));
-        for (int column = grid.firstColumn; column <= grid.lastColumn; ++column, ++keys)
-            QCOMPARE(iniValue(widths, grid.section, std::to_string(column)), QByteArray("100"));
+        for (int column = grid.firstColumn; column <= grid.lastColumn; ++column, ++keys) {
+            const bool icon = column == 0 && (grid.section == "modvars"sv || grid.section == "modexec"sv);
+            QCOMPARE(iniValue(widths, grid.section, std::to_string(column)), QByteArray(icon ? "16" : "100"));
+        }
     }
     QCOMPARE(keys, 6 + 8 + 3 + 10 + 4 + 3);
     QVERIFY(!widths.hasKey("servergrid", "0"));

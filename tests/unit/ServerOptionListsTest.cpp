@@ -161,4 +161,48 @@ TEST(ServerOptionListsTest, ModFilesOfALanguage)
     EXPECT_TRUE(none.commandLists.empty());
 }
 
+// The lists of a run: the edition lists follow the language prefix, a missing file keeps what a list
+// holds (values read from a server included), and a server's codversion picks its list.
+TEST(ServerOptionListsTest, ProgramListsFollowTheLanguageAndKeepWhatIsMissing)
+{
+    TempDir dir;
+    const DataFolder folder(dir / "data", dir / "share");
+    std::filesystem::create_directories(dir / "share" / "codcfg");
+    ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "COD1de.cfg", "g_speed;Tempo\n"));
+    ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "COD2de.cfg", "sv_fps;Bilder\ng_gravity;Schwerkraft\n"));
+    ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "COD2en.cfg", "sv_fps;Frames\n"));
+    ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "Mod de.mdv", "mod_a;A\n"));
+    ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "Mod de.mdx", "say hi;Gruss\n"));
+    ASSERT_TRUE(files::writeAtomically(dir / "share" / "weapons.txt", "scr_allow_bar\n\nscr_allow_sten\n"));
+
+    ServerOptionData data;
+    data.load(folder);
+    EXPECT_EQ(data.weapons, (std::vector<std::string>{"scr_allow_bar", "scr_allow_sten"}));
+    EXPECT_TRUE(data.pamModes.empty());
+    EXPECT_EQ(describe(data.cod2), describe({{"sv_fps", "", "Bilder"}, {"g_gravity", "", "Schwerkraft"}}));
+    EXPECT_TRUE(data.unitedOffensive.empty());
+    EXPECT_EQ(data.editionList("COD2"), &data.cod2);
+    EXPECT_EQ(data.editionList("COD1UO"), &data.unitedOffensive);
+    EXPECT_EQ(data.editionList("COD1"), &data.cod1);
+    EXPECT_EQ(data.editionList(""), nullptr);
+    EXPECT_EQ(data.editionList("cod2"), nullptr);
+    EXPECT_EQ(data.modFiles.variableLists, std::vector<std::string>{"Mod de.mdv"});
+
+    // English: the CoD2 list changes, CoD1 has no English file and keeps its list and values.
+    data.cod1[0].value = "190";
+    data.languagePrefix = "en";
+    data.loadLanguageLists(folder);
+    EXPECT_EQ(describe(data.cod2), describe({{"sv_fps", "", "Frames"}}));
+    EXPECT_EQ(describe(data.cod1), describe({{"g_speed", "190", "Tempo"}}));
+    EXPECT_TRUE(data.modFiles.variableLists.empty());
+
+    // Mod lists: only the chosen files load; a file that is gone keeps its list.
+    data.loadModLists(folder, "Mod de.mdv", "");
+    EXPECT_EQ(describe(data.modVariables), describe({{"mod_a", "", "A"}}));
+    EXPECT_TRUE(data.modCommands.empty());
+    data.loadModLists(folder, "Gone de.mdv", "Mod de.mdx");
+    EXPECT_EQ(describe(data.modVariables), describe({{"mod_a", "", "A"}}));
+    EXPECT_EQ(describe(data.modCommands), describe({{"say hi", "", "Gruss"}}));
+}
+
 } // namespace

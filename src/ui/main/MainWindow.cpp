@@ -415,6 +415,9 @@ void MainWindow::createOptionPages()
 {
     m_pageActions = std::make_unique<SelectedServerActions>(*this, *m_services.engine);
     const auto place = [](QWidget* tab, QWidget* page) {
+        // The pages squeeze (and at last cut) their contents rather than making the window or the
+        // lower panel bigger than the user made them, whatever the fonts.
+        page->setMinimumSize(1, 1);
         auto* layout = new QVBoxLayout(tab);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
