@@ -105,6 +105,8 @@ void MapsPageTest::init()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_form->findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(kMapsPage);
+    // Tall enough for two rows of tiles whatever the style makes of the rest of the window.
+    m_form->resize(m_form->width(), m_form->height() + 120);
     resizeWindowForGridWidth(789);
 }
 

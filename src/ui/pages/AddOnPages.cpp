@@ -1,6 +1,7 @@
 #include "AddOnPages.h"
 
 #include "core/ServerOptionLists.h"
+#include "ui/pages/PageWidgets.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/VariableGrid.h"
 #include "ui/widgets/QtText.h"
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,22 +30,6 @@ QLabel* linkLabel(const QString& name, const QString& url, const QString& text, 
     label->setObjectName(name);
     label->setOpenExternalLinks(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    return label;
-}
-
-QToolButton* queryButton(const QString& name, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(QStyle::SP_BrowserReload));
-    button->setToolTip(u"Vom Server abfragen"_s);
-    return button;
-}
-
-QLabel* label(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
     return label;
 }
 
@@ -102,8 +86,8 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
-    QToolButton* readMode = queryButton(u"SpeedButton2"_s, this);
-    layout->addWidget(label(u"Label1"_s, u"pam_mode"_s, this), 0, 0);
+    QToolButton* readMode = makeQueryButton(u"SpeedButton2"_s, this);
+    layout->addWidget(makeLabel(u"Label1"_s, u"pam_mode"_s, this), 0, 0);
     layout->addWidget(readMode, 0, 1, Qt::AlignLeft);
     m_modes = new QListWidget(this);
     m_modes->setObjectName(u"ListBox1"_s);
@@ -118,7 +102,7 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
     auto* enabledRow = new QHBoxLayout;
     m_enabled = new QCheckBox(u"sv_pam (PAM aktiviert)"_s, this);
     m_enabled->setObjectName(u"CheckBox1"_s);
-    QToolButton* readEnabled = queryButton(u"SpeedButton3"_s, this);
+    QToolButton* readEnabled = makeQueryButton(u"SpeedButton3"_s, this);
     enabledRow->addWidget(m_enabled);
     enabledRow->addWidget(readEnabled);
     enabledRow->addStretch(1);
@@ -186,9 +170,9 @@ ModsPage::ModsPage(ServerPageActions& actions, ServerOptionData& options, const 
     m_variableFiles->setObjectName(u"ComboBox2"_s);
     m_commandFiles = new QComboBox(this);
     m_commandFiles->setObjectName(u"ComboBox3"_s);
-    layout->addWidget(label(u"Label2"_s, u"MOD Variablenliste:"_s, this), 0, 0);
+    layout->addWidget(makeLabel(u"Label2"_s, u"MOD Variablenliste:"_s, this), 0, 0);
     layout->addWidget(m_variableFiles, 0, 1);
-    layout->addWidget(label(u"Label3"_s, u"MOD Kommandoliste:"_s, this), 0, 2);
+    layout->addWidget(makeLabel(u"Label3"_s, u"MOD Kommandoliste:"_s, this), 0, 2);
     layout->addWidget(m_commandFiles, 0, 3);
     m_variables = new VariableGrid(VariableListModel::Kind::Variables, u"modvars"_s, u"Edit12"_s, this);
     m_commands = new VariableGrid(VariableListModel::Kind::Commands, u"modexec"_s, QString(), this);

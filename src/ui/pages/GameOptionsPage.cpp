@@ -2,20 +2,17 @@
 
 #include "core/Server.h"
 #include "core/ServerOptionLists.h"
-#include "storage/Trace.h"
+#include "ui/pages/PageWidgets.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/VariableGrid.h"
 #include "ui/widgets/QtText.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,15 +21,6 @@ using namespace Qt::StringLiterals;
 namespace korvix {
 
 namespace {
-
-QToolButton* queryButton(const QString& name, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(QStyle::SP_BrowserReload));
-    button->setToolTip(u"Vom Server abfragen"_s);
-    return button;
-}
 
 QGroupBox* groupBox(const QString& name, const QString& title, QWidget* parent)
 {
@@ -72,7 +60,7 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
 
     QGroupBox* configGroup = groupBox(u"GroupBox1"_s, u"CFG ausführen"_s, this);
     auto* configRow = new QHBoxLayout(configGroup);
-    QToolButton* fetchConfigs = queryButton(u"SpeedButton1"_s, configGroup);
+    QToolButton* fetchConfigs = makeQueryButton(u"SpeedButton1"_s, configGroup);
     m_configs = new QComboBox(configGroup);
     m_configs->setObjectName(u"ComboBox1"_s);
     m_configs->setMinimumWidth(130);
@@ -85,7 +73,7 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
 
     QGroupBox* passwordGroup = groupBox(u"GroupBox2"_s, u"Serverpasswort"_s, this);
     auto* passwordRow = new QHBoxLayout(passwordGroup);
-    QToolButton* fetchPassword = queryButton(u"SpeedButton14"_s, passwordGroup);
+    QToolButton* fetchPassword = makeQueryButton(u"SpeedButton14"_s, passwordGroup);
     m_password = new QLineEdit(passwordGroup);
     m_password->setObjectName(u"Edit8"_s);
     auto* setPassword = new QPushButton(u"Setzen"_s, passwordGroup);
@@ -97,7 +85,7 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
 
     QGroupBox* weaponGroup = groupBox(u"GroupBox3"_s, u"Waffenauswahl"_s, this);
     auto* weaponLayout = new QHBoxLayout(weaponGroup);
-    QToolButton* fetchWeapons = queryButton(u"SpeedButton4"_s, weaponGroup);
+    QToolButton* fetchWeapons = makeQueryButton(u"SpeedButton4"_s, weaponGroup);
     m_weapons = new QListWidget(weaponGroup);
     m_weapons->setObjectName(u"CheckListBox1"_s);
     weaponLayout->addWidget(fetchWeapons, 0, Qt::AlignTop);
