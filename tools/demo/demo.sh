@@ -11,7 +11,7 @@ out=${2:-docs/screenshot.png}
 case ${3:-players} in
 players) show="xdotool mousemove --window \$win 200 330" ;;
 maps) show="xdotool mousemove --window \$win 131 247 click 1; sleep 1; xdotool mousemove --window \$win 268 442 click 1" ;;
-options) show="xdotool mousemove --window \$win ${OPTIONS_TAB:-300 247} click 1; sleep 1; xdotool mousemove --window \$win ${OPTIONS_WEAPONS:-31 443} click 1; sleep 28; xdotool mousemove --window \$win ${OPTIONS_READ_ALL:-305 303} click 1; sleep 28" ;;
+options) show="xdotool mousemove --window \$win ${OPTIONS_TAB:-300 247} click 1; sleep 1; xdotool mousemove --window \$win ${OPTIONS_WEAPONS:-31 443} click 1; sleep 28; xdotool mousemove --window \$win ${OPTIONS_READ_ALL:-275 303} click 1; sleep 28" ;;
 *) echo "usage: $0 [BUILD_DIR] [OUT.png] [players|maps|options]" >&2; exit 2 ;;
 esac
 work=$(mktemp -d)

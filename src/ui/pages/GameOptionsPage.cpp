@@ -63,7 +63,7 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
     QToolButton* fetchConfigs = makeQueryButton(u"SpeedButton1"_s, configGroup);
     m_configs = new QComboBox(configGroup);
     m_configs->setObjectName(u"ComboBox1"_s);
-    m_configs->setMinimumWidth(130);
+    m_configs->setMinimumWidth(100);
     auto* exec = new QPushButton(u"Ausführen"_s, configGroup);
     exec->setObjectName(u"Button10"_s);
     configRow->addWidget(fetchConfigs);
