@@ -2,6 +2,7 @@
 #include "CliContext.h"
 #include "IdentityCommands.h"
 #include "MaskCommands.h"
+#include "MasterCommand.h"
 #include "PlayerCommands.h"
 #include "QueryCommands.h"
 #include "RotationCommands.h"
@@ -34,6 +35,7 @@ const CommandGroup kCommandGroups[] = {
     {{"map", "rotation"}, addRotationCommands},
     {{"country", "guids"}, addIdentityCommands},
     {{"mask", "addr"}, addMaskCommands},
+    {{"master"}, addMasterCommand},
 };
 
 // A script may run one short command hundreds of times, so only the group of the command named on the

@@ -1,0 +1,150 @@
+#include "MasterQuery.h"
+
+#include "core/UdpEndpoint.h"
+#include "identity/IpRanges.h"
+#include "storage/AtomicFile.h"
+#include "storage/Numbers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+namespace korvix {
+
+namespace {
+
+constexpr std::string_view kOutOfBand = "\xFF\xFF\xFF\xFF";
+constexpr std::string_view kReplyHeader = "\xFF\xFF\xFF\xFFgetserversResponse";
+
+// "EOT" or "EOF" with at most the zero bytes that pad it to an entry's size.
+bool isTrailer(std::string_view rest, bool* last)
+{
+    if (rest.size() < 3 || rest.size() > 6 || (rest.substr(0, 3) != "EOT" && rest.substr(0, 3) != "EOF"))
+        return false;
+    if (!std::all_of(rest.begin() + 3, rest.end(), [](char c) { return c == '\0'; }))
+        return false;
+    if (last)
+        *last = rest.substr(0, 3) == "EOF";
+    return true;
+}
+
+} // namespace
+
+std::vector<MasterAddress> parseMasterTable(std::string_view text)
+{
+    std::vector<MasterAddress> table;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        std::string fields[3];
+        for (auto& field : fields) {
+            const auto colon = line.find(':');
+            field = std::string(line.substr(0, colon));
+            line = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+            if (colon == std::string_view::npos)
+                break;
+        }
+        table.push_back({fields[0], fields[1], fields[2]});
+    }
+    return table;
+}
+
+std::vector<MasterAddress> loadMasterTable(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return {};
+    const auto bytes = files::readAll(path);
+    return bytes ? parseMasterTable(*bytes) : std::vector<MasterAddress>{};
+}
+
+std::optional<MasterAddress> findMaster(const std::vector<MasterAddress>& table, std::string_view protocol)
+{
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [protocol](const MasterAddress& entry) { return entry.protocol == protocol; });
+    if (found == table.end() || found->host.empty() || found->port.empty())
+        return std::nullopt;
+    return *found;
+}
+
+std::string getserversRequest(std::string_view protocol)
+{
+    return std::string(kOutOfBand) + "getservers " + std::string(protocol) + " empty full";
+}
+
+std::vector<ServerAddress> parseMasterPacket(std::string_view packet, bool* last)
+{
+    if (last)
+        *last = false;
+    std::vector<ServerAddress> servers;
+    if (!packet.starts_with(kReplyHeader))
+        return servers;
+    std::size_t pos = kReplyHeader.size();
+    while (pos < packet.size()) {
+        const auto backslash = packet.find('\\', pos);
+        if (backslash == std::string_view::npos)
+            break;
+        pos = backslash + 1;
+        const std::string_view rest = packet.substr(pos);
+        if (isTrailer(rest, last) || rest.size() < 6)
+            break;
+        const auto byte = [&rest](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(rest[i])); };
+        ServerAddress address;
+        address.ip = std::to_string(byte(0)) + "." + std::to_string(byte(1)) + "." + std::to_string(byte(2)) + "." +
+                     std::to_string(byte(3));
+        address.port = std::to_string(byte(4) * 256 + byte(5));
+        servers.push_back(std::move(address));
+        pos += 6;
+    }
+    return servers;
+}
+
+MasterReply queryMaster(UdpEndpoint& endpoint, const MasterAddress& master, std::string_view protocol, int waitMs)
+{
+    MasterReply reply;
+    const int port = decimalInt(master.port).value_or(0);
+    if (!endpoint.setDestination(master.host, port) || !endpoint.send(getserversRequest(protocol)))
+        return reply;
+    for (;;) {
+        const std::string packet = endpoint.receiveFromDestination(waitMs);
+        if (packet.empty())
+            break;
+        reply.answered = true;
+        bool last = false;
+        auto servers = parseMasterPacket(packet, &last);
+        reply.servers.insert(reply.servers.end(), std::make_move_iterator(servers.begin()),
+                             std::make_move_iterator(servers.end()));
+        if (last)
+            break;
+    }
+    return reply;
+}
+
+std::vector<FoundServer> foundServersFrom(const std::vector<ServerAddress>& servers, std::string_view protocol,
+                                          const IpRanges* ranges)
+{
+    std::vector<FoundServer> records;
+    records.reserve(servers.size());
+    for (const auto& address : servers) {
+        FoundServer record;
+        record.ip = address.ip;
+        record.port = address.port;
+        record.protocol = std::string(protocol);
+        if (ranges && !ranges->empty()) {
+            const IpRangeRecord range = (*ranges)[static_cast<std::size_t>(ranges->GetRangesIndexFromIP(address.ip))];
+            record.country = range.countryName;
+            record.countryCode = range.countryCode;
+            std::transform(record.countryCode.begin(), record.countryCode.end(), record.countryCode.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+} // namespace korvix

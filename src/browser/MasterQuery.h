@@ -1,0 +1,78 @@
+#pragma once
+
+#include "browser/FoundServers.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvix {
+
+class IpRanges;
+class UdpEndpoint;
+
+// One line of masterservers.txt: "protocol:host:port".
+struct MasterAddress
+{
+    std::string protocol;
+    std::string host;
+    std::string port;
+
+    friend bool operator==(const MasterAddress&, const MasterAddress&) = default;
+};
+
+// The game versions the browser offers, with the protocol number its master is asked for.
+struct BrowserVersion
+{
+    std::string_view caption;
+    std::string_view protocol;
+};
+inline constexpr BrowserVersion kBrowserVersions[] = {
+    {"COD2 1.3", "118"}, {"COD2 1.2", "117"}, {"COD2 1.0", "115"}, {"COD:UO 1.51", "22"}, {"COD1 1.5", "6"},
+};
+
+inline constexpr std::string_view kMasterTableFile = "masterservers.txt";
+
+// Lines ended by CR LF or LF; empty lines skipped; each other line split at ":" into protocol, host
+// and port (missing fields empty, further ones ignored, nothing trimmed), in file order.
+std::vector<MasterAddress> parseMasterTable(std::string_view text);
+// The file's table; empty when it does not exist.
+std::vector<MasterAddress> loadMasterTable(const std::filesystem::path& path);
+// The first entry for the protocol; none when there is none or its host or port is empty.
+std::optional<MasterAddress> findMaster(const std::vector<MasterAddress>& table, std::string_view protocol);
+
+// The request: four 0xFF bytes and "getservers PROTOCOL empty full".
+std::string getserversRequest(std::string_view protocol);
+
+struct ServerAddress
+{
+    std::string ip;
+    std::string port;
+
+    friend bool operator==(const ServerAddress&, const ServerAddress&) = default;
+};
+
+// One reply packet: "getserversResponse" after the four 0xFF bytes, then "\" and six bytes per server
+// (four address bytes, the port big-endian), closed by "\EOT" (more packets follow) or "\EOF" (the
+// last one). The six bytes are taken by count, so a 0x5C among them is data; the trailer is never a
+// server. A packet with another header gives nothing. `last` tells whether it was the last one.
+std::vector<ServerAddress> parseMasterPacket(std::string_view packet, bool* last = nullptr);
+
+struct MasterReply
+{
+    bool answered = false; // at least one reply packet came
+    std::vector<ServerAddress> servers; // in the master's order
+};
+
+// Sends the request to the master and reads its packets until the last one, or until one wait of
+// `waitMs` brings nothing. Only datagrams from the master's own address count.
+MasterReply queryMaster(UdpEndpoint& endpoint, const MasterAddress& master, std::string_view protocol,
+                        int waitMs = 3000);
+
+// Records for the addresses: protocol as asked, not answered, the country from the ranges (name, and
+// code in lower case) when a table is given.
+std::vector<FoundServer> foundServersFrom(const std::vector<ServerAddress>& servers, std::string_view protocol,
+                                          const IpRanges* ranges);
+
+} // namespace korvix

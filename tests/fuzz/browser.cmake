@@ -1,0 +1,2 @@
+korvix2_fuzz_target(fuzz_master_reply MasterReplyFuzz.cpp LIBS korvix2_browser)
+korvix2_fuzz_target(fuzz_info_response InfoResponseFuzz.cpp LIBS korvix2_browser)

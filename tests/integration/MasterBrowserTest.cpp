@@ -1,0 +1,297 @@
+// The master query and the probes against simulated servers and a simulated master, in-process and
+// through korvix2-cli.
+#include "CliRunner.h"
+#include "TestSupport.h"
+
+#include "browser/FoundServers.h"
+#include "browser/MasterQuery.h"
+#include "browser/ServerProbes.h"
+#include "core/UdpEndpoint.h"
+#include "storage/AtomicFile.h"
+#include "testserver/ServerFarm.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+using namespace korvix;
+namespace ts = korvix::testserver;
+using korvix::test::TempDir;
+
+namespace {
+
+ProbeTiming fastProbes()
+{
+    ProbeTiming timing;
+    timing.probeTimeoutMs = 800;
+    timing.pingTimeoutMs = 400;
+    return timing;
+}
+
+// A farm of CoD2 servers, every `silentEvery`-th one silent, behind a master that sends 50 servers a
+// packet.
+class MasterFarm : public ::testing::Test
+{
+protected:
+    ts::ServerFarm farm;
+    ts::MasterServer* master = nullptr;
+    std::vector<ts::GameServer*> servers;
+    std::vector<ts::ServerConfig> configs; // as each server was made
+
+    void build(int count, int silentEvery)
+    {
+        for (int i = 0; i < count; ++i) {
+            ts::ServerConfig config;
+            config.edition = ts::Edition::Cod2;
+            config.hostname = "^2Server " + std::to_string(i);
+            config.mapname = i % 2 ? "mp_toujane" : "mp_carentan";
+            config.knobs.silent = silentEvery > 0 && i % silentEvery == silentEvery - 1;
+            configs.push_back(config);
+            servers.push_back(&farm.addServer(config));
+        }
+        master = &farm.addMaster(0, 50);
+        farm.start();
+    }
+
+    MasterAddress masterAddress() const { return {"118", "127.0.0.1", std::to_string(master->port())}; }
+
+    // The configuration of each server by its port.
+    std::map<std::string, ts::ServerConfig> byPort() const
+    {
+        std::map<std::string, ts::ServerConfig> ports;
+        for (std::size_t i = 0; i < servers.size(); ++i)
+            ports[std::to_string(servers[i]->port())] = configs[i];
+        return ports;
+    }
+
+    std::size_t getinfoTotal() const
+    {
+        std::size_t total = 0;
+        for (const auto* s : servers)
+            total += s->getinfoCount();
+        return total;
+    }
+};
+
+TEST_F(MasterFarm, RefreshListsEveryServerOnceAndProbesFillTheAnswers)
+{
+    build(130, 10);
+    UdpEndpoint endpoint(8192);
+    const MasterReply reply = queryMaster(endpoint, masterAddress(), "118", 2000);
+    ASSERT_TRUE(reply.answered);
+    // Three packets, two closed by "\EOT": exactly the announced servers, none from a trailer.
+    ASSERT_EQ(reply.servers.size(), servers.size());
+    const auto ports = byPort();
+    std::set<std::string> seen;
+    for (const auto& address : reply.servers) {
+        EXPECT_EQ(address.ip, "127.0.0.1");
+        EXPECT_TRUE(ports.contains(address.port)) << address.port;
+        EXPECT_TRUE(seen.insert(address.port).second) << "twice: " << address.port;
+    }
+
+    FoundServerList list;
+    list.replace(foundServersFrom(reply.servers, "118", nullptr));
+    ServerProbes probes(list, fastProbes());
+    probes.start(list.size());
+    EXPECT_TRUE(probes.running());
+    // The window reads while the workers write.
+    while (probes.running())
+        EXPECT_EQ(list.snapshot().size(), servers.size());
+    probes.wait();
+    for (const auto& record : list.snapshot()) {
+        const ts::ServerConfig& server = ports.at(record.port);
+        SCOPED_TRACE(record.port);
+        EXPECT_EQ(record.answered, !server.knobs.silent);
+        if (!record.answered) {
+            EXPECT_TRUE(record.hostname.empty());
+            continue;
+        }
+        EXPECT_EQ(record.hostname, server.hostname);
+        EXPECT_EQ(record.mapname, server.mapname);
+        EXPECT_EQ(record.maxclients, "20");
+        EXPECT_EQ(record.clients, "0");
+    }
+    EXPECT_EQ(getinfoTotal(), servers.size());
+}
+
+TEST_F(MasterFarm, SilentMasterAndUnknownProtocol)
+{
+    build(3, 0);
+    UdpEndpoint endpoint(8192);
+    // A protocol the master has no server for: a reply with nobody.
+    const MasterReply none = queryMaster(endpoint, {"6", "127.0.0.1", std::to_string(master->port())}, "6", 2000);
+    EXPECT_TRUE(none.answered);
+    EXPECT_TRUE(none.servers.empty());
+    // Nobody at the address: no answer.
+    const MasterReply silent = queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(servers[0]->port())}, "118", 300);
+    EXPECT_TRUE(servers[0]->waitForDatagramCount(1, std::chrono::seconds(5)));
+    EXPECT_FALSE(silent.answered);
+}
+
+TEST_F(MasterFarm, StopTakesEffectBeforeTheNextServer)
+{
+    build(120, 1); // every server silent: each probe waits its whole timeout
+    FoundServerList list;
+    std::vector<ServerAddress> addresses;
+    for (const auto* s : servers)
+        addresses.push_back({"127.0.0.1", std::to_string(s->port())});
+    list.replace(foundServersFrom(addresses, "118", nullptr));
+    ProbeTiming timing = fastProbes();
+    timing.maxInFlight = 1;
+    ServerProbes probes(list, timing);
+    probes.start(list.size());
+    probes.requestStop();
+    probes.wait();
+    EXPECT_FALSE(probes.running());
+    // Each of the 60 workers asked at most the server it had begun with.
+    EXPECT_LE(getinfoTotal(), ServerProbes::kWorkers);
+}
+
+TEST_F(MasterFarm, AnsweredOnceThenSilentIsNotAnswered)
+{
+    build(2, 0);
+    FoundServerList list;
+    list.replace(foundServersFrom({{"127.0.0.1", std::to_string(servers[0]->port())}}, "118", nullptr));
+    ServerProbes probes(list, fastProbes());
+    probes.start(1);
+    probes.wait();
+    EXPECT_TRUE(list.at(0)->answered);
+    servers[0]->setSilent(true);
+    probes.start(1);
+    probes.wait();
+    EXPECT_FALSE(list.at(0)->answered);
+    EXPECT_EQ(list.at(0)->hostname, configs[0].hostname); // the details stay
+}
+
+TEST_F(MasterFarm, PingProbeWritesTheRowShownThen)
+{
+    build(2, 2); // the second one silent
+    FoundServerList list;
+    list.replace(foundServersFrom({{"127.0.0.1", std::to_string(servers[0]->port())},
+                                   {"127.0.0.1", std::to_string(servers[1]->port())}},
+                                  "118", nullptr));
+    list.setShown({1, 0});
+    ServerProbes probes(list, fastProbes());
+    probes.ping(1); // shows record 0, which answers
+    probes.ping(0); // shows record 1, silent
+    probes.ping(5); // no such row
+    probes.waitForPings();
+    const auto answered = list.at(0);
+    EXPECT_TRUE(answered->answered);
+    ASSERT_FALSE(answered->ping.empty());
+    EXPECT_LT(std::stoi(answered->ping), 400);
+    EXPECT_EQ(list.at(1)->ping, "999");
+    EXPECT_FALSE(list.at(1)->answered);
+    EXPECT_EQ(servers[0]->getstatusCount(), 1u);
+}
+
+// A raw socket standing in for a game server, so the test decides who answers what.
+class FakeServer
+{
+public:
+    FakeServer()
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        timeval timeout{5, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~FakeServer() { close(m_fd); }
+    int port() const { return m_port; }
+    // The probe's datagram and where it came from.
+    std::optional<std::pair<std::string, sockaddr_in>> receive()
+    {
+        char buffer[2048];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const auto n = recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0)
+            return std::nullopt;
+        return std::pair(std::string(buffer, static_cast<std::size_t>(n)), from);
+    }
+    void sendTo(const sockaddr_in& to, std::string_view bytes)
+    {
+        sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+TEST(ProbeSenderTest, AnswersFromAnotherAddressAreIgnored)
+{
+    FakeServer probed;
+    FakeServer impostor;
+    FoundServerList list;
+    list.replace(foundServersFrom({{"127.0.0.1", std::to_string(probed.port())}}, "118", nullptr));
+    ServerProbes probes(list, fastProbes());
+    probes.start(1);
+    const auto request = probed.receive();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->first, "\xFF\xFF\xFF\xFFgetinfo xxx");
+    impostor.sendTo(request->second, "\xFF\xFF\xFF\xFFinfoResponse\n\\hostname\\Fake\\mapname\\mp_fake");
+    probed.sendTo(request->second, "\xFF\xFF\xFF\xFFinfoResponse\n\\hostname\\Real\\mapname\\mp_real");
+    probes.wait();
+    EXPECT_TRUE(list.at(0)->answered);
+    EXPECT_EQ(list.at(0)->hostname, "Real");
+    EXPECT_EQ(list.at(0)->mapname, "mp_real");
+}
+
+TEST_F(MasterFarm, CommandLineListsAndProbes)
+{
+    build(70, 7);
+    TempDir dir;
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string()};
+    const std::string masterText = "127.0.0.1:" + std::to_string(master->port());
+    auto run = korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--master", masterText}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(run.out);
+    ASSERT_EQ(json.size(), servers.size());
+    const auto ports = byPort();
+    std::set<std::string> seen;
+    for (const auto& record : json) {
+        const std::string port = record["port"];
+        ASSERT_TRUE(ports.contains(port));
+        EXPECT_TRUE(seen.insert(port).second);
+        const ts::ServerConfig& server = ports.at(port);
+        EXPECT_EQ(record["answered"], !server.knobs.silent);
+        EXPECT_EQ(record["protocol"], "118");
+        EXPECT_EQ(record["hostname"], server.knobs.silent ? "" : server.hostname);
+        for (const char* key : {"ip", "mapname", "clients", "maxclients", "gametype", "pure", "maxping", "mod", "voice",
+                                "pswrd", "ping", "country", "countrycode"})
+            EXPECT_TRUE(record.contains(key)) << key;
+    }
+
+    // Without probing: the addresses alone, nothing asked.
+    const std::size_t asked = getinfoTotal();
+    run = korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--master", masterText, "--no-probe"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).size(), servers.size());
+    EXPECT_EQ(getinfoTotal(), asked);
+
+    // The data folder's masterservers.txt names the master; a protocol it lacks is a failure.
+    std::filesystem::create_directories(dir / "data");
+    ASSERT_TRUE(files::writeAtomically(dir / "data" / "masterservers.txt", "118:127.0.0.1:" + std::to_string(master->port()) + "\r\n"));
+    run = korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--no-probe"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).size(), servers.size());
+    run = korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "117"}, env);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("117"), std::string::npos);
+}
+
+} // namespace
