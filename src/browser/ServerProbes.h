@@ -24,7 +24,7 @@ struct ProbeTiming
     int pingTimeoutMs = 999;   // one getstatus of the ping probe
     // Probes one worker keeps waiting at once, each with its own deadline, so that silent servers do
     // not queue up behind each other.
-    int maxInFlight = 8;
+    int maxInFlight = 32;
 };
 
 // The probing of a refresh: 60 workers, the k-th found server going to worker k mod 60, each asking
