@@ -2,6 +2,7 @@
 
 #include "ServerAccess.h"
 
+#include "browser/BrowserRefresh.h"
 #include "browser/FoundServers.h"
 #include "browser/MasterQuery.h"
 #include "browser/ServerProbes.h"
@@ -46,33 +47,36 @@ nlohmann::json recordJson(const FoundServer& r)
 void runMaster(const MasterOptions& options, const CliContext& context)
 {
     const DataFolder folder = context.dataFolder();
-    MasterAddress master;
+    std::vector<MasterAddress> masters;
+    std::string source;
     if (options.master) {
         const Peer peer = parseAddress(*options.master);
-        master = {options.protocol, peer.ip, std::to_string(peer.port)};
+        masters.push_back({options.protocol, peer.ip, std::to_string(peer.port)});
+        source = *options.master;
     } else {
         const auto file = folder.shipped(kMasterTableFile);
-        const auto found = findMaster(loadMasterTable(file), options.protocol);
-        if (!found)
-            throw CliExit{ExitFailure, "no master server for protocol " + options.protocol + " in " + file.string()};
-        master = *found;
+        masters = loadMasterTable(file);
+        source = file.string();
     }
-
-    UdpEndpoint endpoint(8192);
-    const MasterReply reply = queryMaster(endpoint, master, options.protocol);
-    if (!reply.answered)
-        throw CliExit{ExitNegative, "master server " + master.host + ":" + master.port + " did not answer"};
 
     // The countries are a nicety: without the ranges table the fields stay empty.
     IpRanges ranges;
     const bool haveRanges = static_cast<bool>(ranges.load(folder.shipped("ipranges.dat"))) && !ranges.empty();
     FoundServerList list;
-    list.replace(foundServersFrom(reply.servers, options.protocol, haveRanges ? &ranges : nullptr));
-    if (!options.noProbe) {
-        ServerProbes probes(list);
-        probes.start(list.size());
-        probes.wait();
+    ServerProbes probes(list);
+    UdpEndpoint endpoint(8192);
+    const RefreshResult result =
+        refreshFoundServers(list, probes, endpoint, masters, options.protocol, haveRanges ? &ranges : nullptr,
+                            !options.noProbe);
+    switch (result.outcome) {
+    case RefreshOutcome::NoMaster:
+        throw CliExit{ExitFailure, "no master server for protocol " + options.protocol + " in " + source};
+    case RefreshOutcome::NoAnswer:
+        throw CliExit{ExitNegative, "master server of " + source + " did not answer"};
+    case RefreshOutcome::Started:
+        break;
     }
+    probes.wait();
     nlohmann::json out = nlohmann::json::array();
     for (const auto& record : list.snapshot())
         out.push_back(recordJson(record));

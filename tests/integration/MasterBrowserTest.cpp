@@ -3,6 +3,7 @@
 #include "CliRunner.h"
 #include "TestSupport.h"
 
+#include "browser/BrowserRefresh.h"
 #include "browser/FoundServers.h"
 #include "browser/MasterQuery.h"
 #include "browser/ServerProbes.h"
@@ -133,6 +134,40 @@ TEST_F(MasterFarm, SilentMasterAndUnknownProtocol)
     const MasterReply silent = queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(servers[0]->port())}, "118", 300);
     EXPECT_TRUE(servers[0]->waitForDatagramCount(1, std::chrono::seconds(5)));
     EXPECT_FALSE(silent.answered);
+}
+
+TEST_F(MasterFarm, RefreshStopsTheLastOneEmptiesTheListsAndStartsAgain)
+{
+    build(61, 0);
+    FoundServerList list;
+    ServerProbes probes(list, fastProbes());
+    UdpEndpoint endpoint(8192);
+    const std::string port = std::to_string(master->port());
+
+    // No usable master: the lists are emptied all the same, nothing is asked.
+    list.replace({FoundServer{}});
+    list.setShown({0});
+    RefreshResult result = refreshFoundServers(list, probes, endpoint, {{"118", "127.0.0.1", ""}}, "118", nullptr);
+    EXPECT_EQ(result.outcome, RefreshOutcome::NoMaster);
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_TRUE(list.shown().empty());
+    EXPECT_EQ(master->queryCount(), 0u);
+
+    // Two lines for the protocol: the first is asked.
+    const std::vector<MasterAddress> masters{{"6", "127.0.0.1", port}, {"118", "127.0.0.1", port},
+                                             {"118", "127.0.0.1", std::to_string(servers[0]->port())}};
+    result = refreshFoundServers(list, probes, endpoint, masters, "118", nullptr);
+    EXPECT_EQ(result.outcome, RefreshOutcome::Started);
+    EXPECT_EQ(result.servers, servers.size());
+    probes.wait();
+    EXPECT_EQ(getinfoTotal(), servers.size());
+    EXPECT_TRUE(list.at(60)->answered);
+
+    // A master that does not answer.
+    result = refreshFoundServers(list, probes, endpoint, {{"118", "127.0.0.1", std::to_string(servers[0]->port())}},
+                                 "118", nullptr, true, 300);
+    EXPECT_EQ(result.outcome, RefreshOutcome::NoAnswer);
+    EXPECT_EQ(list.size(), 0u);
 }
 
 TEST_F(MasterFarm, StopTakesEffectBeforeTheNextServer)
