@@ -1,8 +1,10 @@
 // The master browser without its window: masterservers.txt, the master's reply packets, the info
 // replies of the probes and mservers.dat.
+#include "browser/BrowserFilter.h"
 #include "browser/FoundServerFile.h"
 #include "browser/MasterQuery.h"
 #include "browser/ServerProbes.h"
+#include "settings/IniFile.h"
 #include "storage/AtomicFile.h"
 #include "storage/Numbers.h"
 
@@ -293,6 +295,152 @@ TEST(FoundServerFileTest, DamagedFileKeepsWhatWasReadAndACopy)
     EXPECT_FALSE(missing.existed);
     EXPECT_TRUE(missing.ok);
     EXPECT_TRUE(missing.records.empty());
+}
+
+FoundServer browserRecord(std::string host, std::string map, std::string clients, std::string maxclients)
+{
+    FoundServer r;
+    r.hostname = std::move(host);
+    r.mapname = std::move(map);
+    r.clients = std::move(clients);
+    r.maxclients = std::move(maxclients);
+    return r;
+}
+
+TEST(BrowserFilterTest, Rules)
+{
+    FoundServer answered = browserRecord("A", "MP_Toujane", "5", "20");
+    answered.gametype = "SD";
+    answered.pure = "1";
+    answered.pswrd = "0";
+    answered.mod = "1";
+    answered.voice = "1";
+    answered.maxping = "200";
+    answered.countryCode = "de";
+    const FoundServer silent; // never answered: every text empty
+
+    struct Case
+    {
+        const char* what;
+        BrowserFilter filter;
+        bool answeredPasses;
+        bool silentPasses;
+    };
+    const auto f = [](auto change) {
+        BrowserFilter filter;
+        change(filter);
+        return filter;
+    };
+    const Case cases[] = {
+        {"nothing checked", {}, true, true},
+        {"map name, case ignored", f([](BrowserFilter& x) { x.mapname = true; x.mapText = "mp_toujane"; }), true, false},
+        {"map name must be equal", f([](BrowserFilter& x) { x.mapname = true; x.mapText = "mp_tou"; }), false, false},
+        {"gametype", f([](BrowserFilter& x) { x.gametype = true; x.gametypeText = "sd"; }), true, false},
+        {"country", f([](BrowserFilter& x) { x.country = true; x.countryText = "DE"; }), true, false},
+        {"pure without Aktiv keeps the not pure, also the silent",
+         f([](BrowserFilter& x) { x.pure = true; }), false, true},
+        {"pure with Aktiv", f([](BrowserFilter& x) { x.pure = x.pureActive = true; }), true, false},
+        {"password without Aktiv", f([](BrowserFilter& x) { x.password = true; }), true, true},
+        {"mod with Aktiv", f([](BrowserFilter& x) { x.mod = x.modActive = true; }), true, false},
+        {"voice without Aktiv", f([](BrowserFilter& x) { x.voice = true; }), false, true},
+        {"max ping < with an empty field: nobody",
+         f([](BrowserFilter& x) { x.maxPing = true; }), false, false},
+        {"max ping < 250", f([](BrowserFilter& x) { x.maxPing = true; x.maxPingValue = "250"; }), true, true},
+        {"max ping > 200 is strict",
+         f([](BrowserFilter& x) { x.maxPing = true; x.maxPingValue = "200"; x.maxPingCondition = BrowserFilter::Greater; }),
+         false, false},
+        {"max clients > 10",
+         f([](BrowserFilter& x) { x.maxClients = true; x.maxClientsValue = "10"; x.maxClientsCondition = 1; }), true, false},
+        {"clients < x: text that is no number counts as 0",
+         f([](BrowserFilter& x) { x.clients = true; x.clientsValue = "x"; }), false, false},
+        {"not empty and not full", f([](BrowserFilter& x) { x.notEmptyNotFull = true; }), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(passesBrowserFilter(answered, c.filter), c.answeredPasses);
+        EXPECT_EQ(passesBrowserFilter(silent, c.filter), c.silentPasses);
+    }
+
+    // Full as numbers, a leading zero making no difference; "0" players is empty.
+    BrowserFilter busy;
+    busy.notEmptyNotFull = true;
+    const std::vector<FoundServer> records{browserRecord("a", "m", "020", "20"), browserRecord("b", "m", "0", "20"),
+                                           browserRecord("c", "m", "19", "20"), browserRecord("d", "m", "", "20")};
+    EXPECT_EQ(filterFoundServers(records, busy), std::vector<std::size_t>{2});
+}
+
+TEST(BrowserFilterTest, SortOrders)
+{
+    std::vector<FoundServer> records{browserRecord("^1beta", "mp_b", "10", "8"), browserRecord("Alpha", "mp_c", "9", "32"),
+                                     browserRecord("gamma", "MP_A", "x", "16")};
+    records[0].countryCode = "fr";
+    records[1].countryCode = "de";
+    records[2].countryCode = "nl";
+    records[0].gametype = "tdm";
+    records[1].gametype = "SD";
+    records[2].gametype = "ctf";
+    const std::vector<std::vector<std::size_t>> expected{
+        {0, 1, 2}, {2, 1, 0}, // host names with colour codes in place: "^" sorts before letters
+        {2, 0, 1}, {1, 0, 2}, {2, 1, 0}, {0, 1, 2}, // map, gametype (case ignored)
+        {2, 1, 0}, {0, 1, 2}, // clients as numbers, "x" is 0
+        {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1},
+    };
+    ASSERT_EQ(std::size(kSortChoices), expected.size());
+    for (int choice = 0; choice < 12; ++choice) {
+        SCOPED_TRACE(std::string(kSortChoices[choice]));
+        std::vector<std::size_t> shown{0, 1, 2};
+        sortShownServers(shown, records, choice);
+        EXPECT_EQ(shown, expected[static_cast<std::size_t>(choice)]);
+    }
+}
+
+TEST(BrowserFilterTest, NameSearchWrapsAround)
+{
+    const std::vector<FoundServer> records{browserRecord("^1Clan ^7Wars", "", "", ""), browserRecord("Other", "", "", ""),
+                                           browserRecord("clan^2wars 2", "", "", ""), browserRecord("Unshown clan", "", "", "")};
+    const std::vector<std::size_t> shown{0, 1, 2};
+    NameSearch search;
+    EXPECT_EQ(search.next(records, shown, "CLAN"), 0u);
+    EXPECT_EQ(search.next(records, shown, "CLAN"), 2u);
+    EXPECT_EQ(search.next(records, shown, "CLAN"), std::nullopt);
+    EXPECT_EQ(search.position(), 0u);
+    EXPECT_EQ(search.next(records, shown, "CLAN"), 0u);
+    // Digits are gone from the names, so a text with a digit never matches; nor does an empty one.
+    search.reset();
+    EXPECT_EQ(search.next(records, shown, "wars 2"), std::nullopt);
+    EXPECT_EQ(search.next(records, shown, "clanwars"), 2u);
+    EXPECT_EQ(search.next(records, shown, ""), std::nullopt);
+    EXPECT_EQ(plainSearchName("^1Red^7Fox 99"), "RedFox ");
+}
+
+TEST(BrowserFilterTest, ConfigFileKeys)
+{
+    BrowserFilter filter;
+    filter.pure = filter.pureActive = filter.country = true;
+    filter.countryText = "DE";
+    filter.maxPingValue = "120";
+    filter.clientsCondition = BrowserFilter::Greater;
+    filter.sortChoice = 7;
+    IniFile ini;
+    writeBrowserFilter(ini, filter);
+    const auto keys = ini.keys("Filter");
+    ASSERT_EQ(keys.size(), 25u);
+    EXPECT_EQ(keys.front(), "checkbox1");
+    EXPECT_EQ(keys[14], "checkbox15");
+    EXPECT_EQ(keys[15], "edit2");
+    EXPECT_EQ(keys.back(), "combobox3");
+    EXPECT_EQ(ini.value("Filter", "checkbox3"), "1");
+    EXPECT_EQ(ini.value("Filter", "checkbox1"), "0");
+    EXPECT_EQ(readBrowserFilter(ini), filter);
+
+    // A missing file: everything off, empty, "<" and the first order; values out of range likewise.
+    EXPECT_EQ(readBrowserFilter(IniFile()), BrowserFilter());
+    IniFile odd;
+    odd.loadText("[Filter]\nradiogroup1=5\ncombobox3=12\ncheckbox2=7\n");
+    const BrowserFilter read = readBrowserFilter(odd);
+    EXPECT_EQ(read.maxPingCondition, BrowserFilter::Less);
+    EXPECT_EQ(read.sortChoice, 0);
+    EXPECT_TRUE(read.gametype);
 }
 
 } // namespace
