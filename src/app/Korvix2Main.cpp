@@ -4,6 +4,7 @@
 #include "app/ProgramWindows.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
+#include "ui/browser/BrowserWindow.h"
 #include "ui/main/LayoutFiles.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/main/ProgramEndSignals.h"
@@ -103,6 +104,7 @@ int main(int argc, char* argv[])
     layout.loadObjectPositions(form1);
     if (const auto widths = layout.loadColumnWidths(korvix::LayoutFiles::findGrids()); !widths)
         korvix::trace::failure("FormCreate", widths.error());
+    windows.browserWindow().setFlagColumnWidth();
     QTimer::singleShot(10, &form1,
                        [&form1, &services] { korvix::LayoutFiles::restoreMainWindowPosition(form1, services); });
     if (qEnvironmentVariableIsSet("KORVIX2_EXIT_AFTER_SHOW")) {
@@ -120,6 +122,7 @@ int main(int argc, char* argv[])
         if (!saved)
             korvix::trace::failure("FormClose", saved.error());
     }
+    services.browserFilter = windows.browserWindow().currentFilter();
     // The frame's corner, as move() takes it when the position is restored.
     for (const auto& message : services.finish({form1.x(), form1.y(), form1.isMaximized()}))
         korvix::trace::failure("FormClose", message);

@@ -1,9 +1,11 @@
 #include "ProgramWindows.h"
 
+#include "ui/browser/BrowserWindow.h"
 #include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/ColourCodesDialog.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/ServerListCommands.h"
 #include "ui/pages/RotationEditorDialog.h"
 #include "ui/settings/AboutDialog.h"
 #include "ui/settings/SettingsDialog.h"
@@ -20,10 +22,11 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_guids(std::make_unique<GuidDatabaseWindow>(services.data.guids, services.settings))
     , m_colourCodes(std::make_unique<ColourCodesDialog>())
     , m_rotationEditor(std::make_unique<RotationEditorDialog>(*services.engine, m_main->exchanges()))
+    , m_browser(std::make_unique<BrowserWindow>(services))
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
     for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_about.get(), m_guids.get(),
-                                                           m_colourCodes.get(), m_rotationEditor.get()})
+                                                           m_colourCodes.get(), m_rotationEditor.get(), m_browser.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });
@@ -33,6 +36,9 @@ ProgramWindows::ProgramWindows(AppServices& services)
     });
     QObject::connect(m_main.get(), &MainWindow::rotationEditorRequested, m_main.get(),
                      [this] { openRotationEditor(); });
+    QObject::connect(m_main.get(), &MainWindow::browserRequested, m_main.get(), [this] { showModal(*m_browser); });
+    QObject::connect(m_browser.get(), &BrowserWindow::adoptServerRequested, m_main.get(),
+                     [this](const QString& address) { m_main->serverList().addServer(address, QString()); });
 }
 
 ProgramWindows::~ProgramWindows() = default;

@@ -9,6 +9,7 @@ namespace korvix {
 
 class AboutDialog;
 class AppServices;
+class BrowserWindow;
 class ColourCodesDialog;
 class GuidDatabaseWindow;
 class MainWindow;
@@ -32,6 +33,7 @@ public:
     GuidDatabaseWindow& guidDatabaseWindow() { return *m_guids; }
     ColourCodesDialog& colourCodesWindow() { return *m_colourCodes; }
     RotationEditorDialog& rotationEditor() { return *m_rotationEditor; }
+    BrowserWindow& browserWindow() { return *m_browser; }
 
     // Shows the dialog modally, centred on the main window.
     void showModal(QDialog& dialog);
@@ -51,6 +53,7 @@ private:
     // Opened by no command yet; its captions come from the language files.
     std::unique_ptr<ColourCodesDialog> m_colourCodes;
     std::unique_ptr<RotationEditorDialog> m_rotationEditor;
+    std::unique_ptr<BrowserWindow> m_browser;
 };
 
 } // namespace korvix

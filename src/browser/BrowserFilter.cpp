@@ -1,6 +1,5 @@
 #include "BrowserFilter.h"
 
-#include "settings/IniFile.h"
 #include "storage/Numbers.h"
 
 #include <algorithm>
@@ -9,8 +8,6 @@
 namespace korvix {
 
 namespace {
-
-constexpr std::string_view kSection = "Filter";
 
 std::string lowerAscii(std::string_view text)
 {
@@ -73,15 +70,16 @@ constexpr std::array<IntKey, 4> kIntKeys{{
 
 } // namespace
 
-BrowserFilter readBrowserFilter(const IniFile& ini)
+BrowserFilter browserFilterFrom(const std::function<std::optional<std::string>(std::string_view key)>& value)
 {
     BrowserFilter filter;
+    const auto integer = [&value](std::string_view key) { return decimalInt(value(key).value_or("0")).value_or(0); };
     for (const auto& [key, field] : kBoolKeys)
-        filter.*field = ini.readBool(kSection, key, false);
+        filter.*field = integer(key) != 0;
     for (const auto& [key, field] : kTextKeys)
-        filter.*field = ini.readString(kSection, key, "");
+        filter.*field = value(key).value_or("");
     for (const auto& [key, field] : kIntKeys)
-        filter.*field = ini.readInteger(kSection, key, 0);
+        filter.*field = integer(key);
     // The boxes offer two conditions and twelve orders; a stored value outside them means the first.
     for (int BrowserFilter::*condition :
          {&BrowserFilter::maxPingCondition, &BrowserFilter::maxClientsCondition, &BrowserFilter::clientsCondition}) {
@@ -93,14 +91,16 @@ BrowserFilter readBrowserFilter(const IniFile& ini)
     return filter;
 }
 
-void writeBrowserFilter(IniFile& ini, const BrowserFilter& filter)
+std::vector<std::pair<std::string, std::string>> browserFilterEntries(const BrowserFilter& filter)
 {
+    std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& [key, field] : kBoolKeys)
-        ini.writeBool(kSection, key, filter.*field);
+        entries.emplace_back(key, filter.*field ? "1" : "0");
     for (const auto& [key, field] : kTextKeys)
-        ini.writeString(kSection, key, filter.*field);
+        entries.emplace_back(key, filter.*field);
     for (const auto& [key, field] : kIntKeys)
-        ini.writeInteger(kSection, key, filter.*field);
+        entries.emplace_back(key, std::to_string(filter.*field));
+    return entries;
 }
 
 bool passesBrowserFilter(const FoundServer& r, const BrowserFilter& f)

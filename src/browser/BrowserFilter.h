@@ -3,14 +3,13 @@
 #include "browser/FoundServers.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korvix {
-
-class IniFile;
 
 // The browser's filter page and sort choice, as mservconfig.cfg keeps them.
 struct BrowserFilter
@@ -47,11 +46,15 @@ struct BrowserFilter
 };
 
 inline constexpr std::string_view kBrowserConfigFile = "mservconfig.cfg";
+inline constexpr std::string_view kBrowserConfigSection = "Filter";
 
-// Section "Filter": a missing key gives false, empty text or 0.
-BrowserFilter readBrowserFilter(const IniFile& ini);
-// Every key, in the file's order, booleans as 1 and 0.
-void writeBrowserFilter(IniFile& ini, const BrowserFilter& filter);
+// The keys of mservconfig.cfg's section "Filter" with their values, in the file's order, booleans as
+// "1" and "0".
+std::vector<std::pair<std::string, std::string>> browserFilterEntries(const BrowserFilter& filter);
+// The filter from the section's values (`value` gives none for a missing key): a missing key gives
+// false, empty text or 0; a boolean is any number but 0; a condition or sort choice outside the
+// boxes' items gives the first.
+BrowserFilter browserFilterFrom(const std::function<std::optional<std::string>(std::string_view key)>& value);
 
 // Every active rule of the filter page; texts compared with ASCII case ignored, numbers as integers
 // (text that is none counts as 0), both comparisons strict.

@@ -89,6 +89,7 @@ ServerProbes::ServerProbes(FoundServerList& list, ProbeTiming timing) : m_list(l
 ServerProbes::~ServerProbes()
 {
     m_closing = true;
+    m_abandon = true;
     stopAndWait();
     waitForPings();
 }
@@ -105,6 +106,7 @@ void ServerProbes::start(std::size_t count)
 {
     stopAndWait();
     m_stop = false;
+    m_abandon = false;
     std::vector<std::vector<std::size_t>> shares(kWorkers);
     for (std::size_t index = 0; index < count; ++index)
         shares[workerFor(index)].push_back(index);
@@ -124,6 +126,7 @@ void ServerProbes::requestStop()
 void ServerProbes::stopAndWait()
 {
     requestStop();
+    m_abandon = true;
     wait();
 }
 
@@ -138,8 +141,8 @@ void ServerProbes::probe(std::vector<std::size_t> indexes)
 {
     try {
         UdpEndpoint endpoint(9999);
-        // The program's end does not wait for the probes under way.
-        endpoint.setCancelFlag(&m_closing);
+        // A new refresh and the program's end do not wait for the probes under way.
+        endpoint.setCancelFlag(&m_abandon);
         struct InFlight
         {
             std::size_t index;

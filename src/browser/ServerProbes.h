@@ -44,7 +44,8 @@ public:
     void start(std::size_t count);
     // No worker starts another server; probes under way finish (within their timeout).
     void requestStop();
-    // requestStop, then waits for every worker.
+    // Ends the probing at once for a new refresh: no further server, and the probes under way are
+    // given up (their records are about to go); then waits for every worker.
     void stopAndWait();
     // Waits until every worker has gone through its list.
     void wait();
@@ -67,6 +68,7 @@ private:
     FoundServerList& m_list;
     ProbeTiming m_timing;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_abandon{false}; // waits of the workers end at once
     std::atomic<int> m_running{0};
     std::vector<std::thread> m_workers;
 

@@ -4,7 +4,6 @@
 #include "browser/FoundServerFile.h"
 #include "browser/MasterQuery.h"
 #include "browser/ServerProbes.h"
-#include "settings/IniFile.h"
 #include "storage/AtomicFile.h"
 #include "storage/Numbers.h"
 
@@ -421,23 +420,28 @@ TEST(BrowserFilterTest, ConfigFileKeys)
     filter.maxPingValue = "120";
     filter.clientsCondition = BrowserFilter::Greater;
     filter.sortChoice = 7;
-    IniFile ini;
-    writeBrowserFilter(ini, filter);
-    const auto keys = ini.keys("Filter");
-    ASSERT_EQ(keys.size(), 25u);
-    EXPECT_EQ(keys.front(), "checkbox1");
-    EXPECT_EQ(keys[14], "checkbox15");
-    EXPECT_EQ(keys[15], "edit2");
-    EXPECT_EQ(keys.back(), "combobox3");
-    EXPECT_EQ(ini.value("Filter", "checkbox3"), "1");
-    EXPECT_EQ(ini.value("Filter", "checkbox1"), "0");
-    EXPECT_EQ(readBrowserFilter(ini), filter);
+    const auto entries = browserFilterEntries(filter);
+    ASSERT_EQ(entries.size(), 25u);
+    EXPECT_EQ(entries.front().first, "checkbox1");
+    EXPECT_EQ(entries[14].first, "checkbox15");
+    EXPECT_EQ(entries[15].first, "edit2");
+    EXPECT_EQ(entries.back(), (std::pair<std::string, std::string>{"combobox3", "7"}));
+    EXPECT_EQ(entries[2].second, "1");
+    EXPECT_EQ(entries[0].second, "0");
+    const auto lookup = [](const std::vector<std::pair<std::string, std::string>>& stored) {
+        return [stored](std::string_view key) -> std::optional<std::string> {
+            for (const auto& [k, v] : stored) {
+                if (k == key)
+                    return v;
+            }
+            return std::nullopt;
+        };
+    };
+    EXPECT_EQ(browserFilterFrom(lookup(entries)), filter);
 
     // A missing file: everything off, empty, "<" and the first order; values out of range likewise.
-    EXPECT_EQ(readBrowserFilter(IniFile()), BrowserFilter());
-    IniFile odd;
-    odd.loadText("[Filter]\nradiogroup1=5\ncombobox3=12\ncheckbox2=7\n");
-    const BrowserFilter read = readBrowserFilter(odd);
+    EXPECT_EQ(browserFilterFrom(lookup({})), BrowserFilter());
+    const BrowserFilter read = browserFilterFrom(lookup({{"radiogroup1", "5"}, {"combobox3", "12"}, {"checkbox2", "7"}}));
     EXPECT_EQ(read.maxPingCondition, BrowserFilter::Less);
     EXPECT_EQ(read.sortChoice, 0);
     EXPECT_TRUE(read.gametype);

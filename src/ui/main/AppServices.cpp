@@ -1,5 +1,7 @@
 #include "AppServices.h"
 
+#include "browser/FoundServerFile.h"
+
 #include "identity/ReverseLookup.h"
 #include "settings/WineRegistry.h"
 #include "storage/Trace.h"
@@ -27,6 +29,7 @@ std::vector<std::string> AppServices::start()
     auto report = data.load();
     mapPictures.load(data.folder());
     options.load(data.folder());
+    masters = loadMasterTable(data.folder().shipped(kMasterTableFile));
     const auto loaded = config.load(data.folder().file("config.cfg"));
     if (loaded.state == IniFile::LoadState::Damaged)
         report.messages.push_back("config.cfg could not be read" +
@@ -43,7 +46,18 @@ std::vector<std::string> AppServices::start()
 std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
 {
     engine->stop();
+    probes.requestStop();
     auto report = data.saveAtExit();
+    IniFile browserConfig;
+    for (const auto& [key, value] : browserFilterEntries(browserFilter))
+        browserConfig.writeString(kBrowserConfigSection, key, value);
+    if (const auto saved = browserConfig.save(data.folder().file(std::string(kBrowserConfigFile))); !saved)
+        report.messages.push_back(std::string(kBrowserConfigFile) + " could not be saved: " + saved.error());
+    // An empty list leaves the last one on disk.
+    if (const auto found = foundServers.snapshot(); !found.empty() && !foundServersProtected) {
+        if (const auto saved = saveFoundServers(data.folder().file(std::string(kFoundServerFile)), found); !saved)
+            report.messages.push_back(std::string(kFoundServerFile) + " could not be saved: " + saved.error());
+    }
     settings.saveSettings(config, mainWindow);
     if (const auto saved = config.save(data.folder().file("config.cfg")); !saved)
         report.messages.push_back("config.cfg could not be saved: " + saved.error());

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "browser/BrowserFilter.h"
+#include "browser/FoundServers.h"
+#include "browser/MasterQuery.h"
+#include "browser/ServerProbes.h"
 #include "core/PollingEngine.h"
 #include "core/ProgramData.h"
 #include "core/ServerOptionLists.h"
@@ -39,7 +43,8 @@ public:
 
     // Loads the data files, the map pictures and config.cfg; the messages are for the user, each shown once.
     std::vector<std::string> start();
-    // Saves config.cfg, servers.cfg and guids.dat and stops the workers.
+    // Saves config.cfg, servers.cfg and guids.dat, the browser's mservconfig.cfg and (when it found any
+    // servers) mservers.dat, and stops the workers.
     std::vector<std::string> finish(const WindowPlacement& mainWindow);
 
     // Main thread, after every change of the server list: the workers see the new list.
@@ -57,6 +62,15 @@ public:
     WorkerSignals workerSignals;
     ReverseLookupService reverseLookups;
     std::unique_ptr<PollingEngine> engine;
+
+    // The master browser: the masters of masterservers.txt, the found servers, their probes, and the
+    // filter page's settings as the browser window last had them.
+    std::vector<MasterAddress> masters;
+    FoundServerList foundServers;
+    ServerProbes probes{foundServers};
+    BrowserFilter browserFilter;
+    // mservers.dat could be neither read whole nor kept aside: it must not be overwritten.
+    bool foundServersProtected = false;
 };
 
 } // namespace korvix

@@ -202,6 +202,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->Einstellungen1, &QAction::triggered, this, &MainWindow::settingsRequested);
     connect(ui->Information1, &QAction::triggered, this, &MainWindow::aboutRequested);
     connect(ui->GUIDDatenbank1, &QAction::triggered, this, &MainWindow::guidDatabaseRequested);
+    connect(ui->Masterserverliste2, &QAction::triggered, this, &MainWindow::browserRequested);
     connect(ui->Hilfe1, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(WebLinks::helpPage())); });
     connect(ui->Supportforum1, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(WebLinks::supportForum())); });

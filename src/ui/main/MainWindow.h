@@ -112,6 +112,8 @@ Q_SIGNALS:
     void aboutRequested();
     // "GUID-Datenbank".
     void guidDatabaseRequested();
+    // "Masterserverliste".
+    void browserRequested();
     // "Maprotation-Editor" on the maps page, for the selected server.
     void rotationEditorRequested();
 

@@ -1,0 +1,438 @@
+#include "BrowserWindow.h"
+
+#include "browser/BrowserRefresh.h"
+#include "browser/FoundServerFile.h"
+#include "settings/IniFile.h"
+#include "storage/Trace.h"
+#include "ui/browser/BrowserGrid.h"
+#include "ui/main/AppServices.h"
+#include "ui/widgets/FadeInEffect.h"
+#include "ui/widgets/GridRows.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/QtText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+constexpr int kFlagColumnWidth = 19;
+
+QLabel* namedLabel(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QString searchHint()
+{
+    return u"Bitte erst ein Serverlisten-Refresh durchführen und warten bis (alle) Server erschienen sind!\n"
+           "Erst dann kann eine sinnvolle Servernamen-Suche durchgeführt werden."_s;
+}
+
+} // namespace
+
+BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
+    : QDialog(parent)
+    , m_services(services)
+    , m_hostInfo(services.data.flags)
+{
+    setObjectName(u"TForm12"_s);
+    setWindowTitle(u"Masterserverliste"_s);
+    setModal(true);
+    setMinimumSize(765, 550);
+    resize(765, 550);
+
+    auto* layout = new QVBoxLayout(this);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(u"PageControl1"_s);
+    auto* serverPage = new QWidget(m_pages);
+    serverPage->setObjectName(u"TabSheet1"_s);
+    auto* filterPage = new QWidget(m_pages);
+    filterPage->setObjectName(u"TabSheet2"_s);
+    m_pages->addTab(serverPage, u"Serverliste"_s);
+    m_pages->addTab(filterPage, u"Filter"_s);
+    buildServerPage(serverPage);
+    buildFilterPage(filterPage);
+    layout->addWidget(m_pages, 1);
+
+    auto* bottom = new QHBoxLayout;
+    auto* query = new QGroupBox(u"Serverliste abfragen"_s, this);
+    query->setObjectName(u"GroupBox1"_s);
+    auto* queryRow = new QHBoxLayout(query);
+    m_refreshButton = new QPushButton(u"Refresh"_s, query);
+    m_refreshButton->setObjectName(u"Button1"_s);
+    m_version = new QComboBox(query);
+    m_version->setObjectName(u"ComboBox2"_s);
+    for (const auto& version : kBrowserVersions)
+        m_version->addItem(QString::fromLatin1(version.caption.data(), static_cast<qsizetype>(version.caption.size())));
+    m_version->setCurrentIndex(0);
+    queryRow->addWidget(m_refreshButton);
+    queryRow->addWidget(namedLabel(u"Label1"_s, u"COD Version:"_s, query));
+    queryRow->addWidget(m_version);
+    bottom->addWidget(query);
+
+    auto* search = new QGroupBox(u"Serversuche"_s, this);
+    search->setObjectName(u"GroupBox2"_s);
+    auto* searchRow = new QHBoxLayout(search);
+    searchRow->addWidget(namedLabel(u"Label2"_s, u"Servername"_s, search));
+    m_searchText = new QLineEdit(search);
+    m_searchText->setObjectName(u"Edit1"_s);
+    auto* searchButton = new QPushButton(u"Suche"_s, search);
+    searchButton->setObjectName(u"Button3"_s);
+    searchRow->addWidget(m_searchText, 1);
+    searchRow->addWidget(searchButton);
+    bottom->addWidget(search, 1);
+
+    auto* counts = new QGridLayout;
+    counts->addWidget(namedLabel(u"Label3"_s, u"Server:"_s, this), 0, 0);
+    m_foundCount = namedLabel(u"Label4"_s, u"0"_s, this);
+    counts->addWidget(m_foundCount, 0, 1);
+    counts->addWidget(namedLabel(u"Label5"_s, u"Angezeigt:"_s, this), 1, 0);
+    m_shownCount = namedLabel(u"Label7"_s, u"0"_s, this);
+    counts->addWidget(m_shownCount, 1, 1);
+    bottom->addLayout(counts);
+    auto* close = new QPushButton(u"Schließen"_s, this);
+    close->setObjectName(u"Button2"_s);
+    close->setAutoDefault(false);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+
+    m_progress.setInterval(3000);
+    m_repaint.setInterval(1500);
+    m_repaint.setSingleShot(true);
+    connect(&m_progress, &QTimer::timeout, this, &BrowserWindow::progressTick);
+    connect(&m_repaint, &QTimer::timeout, this, &BrowserWindow::showRows);
+    connect(m_refreshButton, &QPushButton::clicked, this, &BrowserWindow::refresh);
+    connect(searchButton, &QPushButton::clicked, this, &BrowserWindow::searchName);
+    connect(m_searchText, &QLineEdit::returnPressed, this, &BrowserWindow::searchName);
+    connect(m_searchText, &QLineEdit::textChanged, this, [this] { m_search.reset(); });
+    connect(close, &QPushButton::clicked, this, &BrowserWindow::closeAndStop);
+    FadeInEffect::fadeOnEveryShow(*this, [this] { return m_services.settings.fadeIn; });
+    // The refresh waits for the master on this endpoint; the window keeps painting meanwhile.
+    m_endpoint.setIdleHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+
+    loadFiles();
+}
+
+BrowserWindow::~BrowserWindow() = default;
+
+void BrowserWindow::buildServerPage(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    auto* sortRow = new QHBoxLayout;
+    sortRow->addStretch(1);
+    m_sort = new QComboBox(page);
+    m_sort->setObjectName(u"ComboBox3"_s);
+    for (const auto& choice : kSortChoices)
+        m_sort->addItem(QString::fromLatin1(choice.data(), static_cast<qsizetype>(choice.size())));
+    sortRow->addWidget(m_sort);
+    layout->addLayout(sortRow);
+
+    m_grid = new QTableView(page);
+    // The layout file finds the grid's column widths by this name.
+    m_grid->setObjectName(u"masterserver"_s);
+    m_model = new BrowserGridModel(this);
+    m_grid->setModel(m_model);
+    m_delegate = new BrowserGridDelegate(m_hostInfo, this);
+    m_grid->setItemDelegate(m_delegate);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTabKeyNavigation(false);
+    m_grid->verticalHeader()->hide();
+    m_grid->setMouseTracking(true);
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont font(u"Arial"_s);
+    font.setPixelSize(11);
+    m_grid->setFont(font);
+    pinRowHeight(m_grid, 16);
+    m_grid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setMinimumSectionSize(kFlagColumnWidth);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_grid->setColumnWidth(column, 100);
+    setFlagColumnWidth();
+    layout->addWidget(m_grid, 1);
+
+    m_menu = new QMenu(m_grid);
+    m_menu->setObjectName(u"PopupMenu1"_s);
+    QAction* adopt = m_menu->addAction(u"Server in Serverliste übernehmen"_s);
+    adopt->setObjectName(u"ServerinServerlistebernehmen1"_s);
+    QAction* join = m_menu->addAction(u"Server betreten"_s);
+    join->setObjectName(u"Serverbetreten1"_s);
+    // Joining needs the game launcher, which is not part of the program yet.
+    join->setVisible(false);
+    connect(adopt, &QAction::triggered, this, &BrowserWindow::adoptHoveredServer);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_menu->popup(m_grid->viewport()->mapToGlobal(pos)); });
+    connect(m_grid, &QTableView::pressed, this, [this](const QModelIndex& index) { rowSelected(index.row()); });
+    connect(m_sort, &QComboBox::currentIndexChanged, this, &BrowserWindow::applySort);
+}
+
+void BrowserWindow::buildFilterPage(QWidget* page)
+{
+    auto* grid = new QGridLayout(page);
+    const QString captions[15] = {u"Mapname"_s,  u"Gametype"_s, u"Pure"_s,     u"Aktiv"_s,   u"Passwort"_s,
+                                  u"Aktiv"_s,    u"Mod"_s,      u"Aktiv"_s,    u"Voice"_s,   u"Aktiv"_s,
+                                  u"MaxPing"_s,  u"MaxClients"_s, u"Clients"_s,
+                                  u"Server nicht leer und nicht voll"_s, u"Standort des Servers (z.B. DE):"_s};
+    for (int i = 0; i < 15; ++i) {
+        m_checks[i] = new QCheckBox(captions[i], page);
+        m_checks[i]->setObjectName(u"CheckBox"_s + QString::number(i + 1));
+    }
+    for (int i = 0; i < 6; ++i) {
+        m_edits[i] = new QLineEdit(page);
+        m_edits[i]->setObjectName(u"Edit"_s + QString::number(i + 2));
+    }
+    int row = 0;
+    grid->addWidget(m_checks[0], row, 0);
+    grid->addWidget(m_edits[0], row++, 1);
+    grid->addWidget(m_checks[1], row, 0);
+    grid->addWidget(m_edits[1], row++, 1);
+    for (int pair = 0; pair < 4; ++pair) {
+        grid->addWidget(m_checks[2 + 2 * pair], row, 0);
+        grid->addWidget(m_checks[3 + 2 * pair], row++, 1);
+    }
+    for (int limit = 0; limit < 3; ++limit) {
+        auto* condition = new QGroupBox(u"Bedingung"_s, page);
+        condition->setObjectName(u"RadioGroup"_s + QString::number(limit + 1));
+        auto* buttons = new QHBoxLayout(condition);
+        m_less[limit] = new QRadioButton(u"<"_s, condition);
+        m_greater[limit] = new QRadioButton(u">"_s, condition);
+        m_less[limit]->setChecked(true);
+        buttons->addWidget(m_less[limit]);
+        buttons->addWidget(m_greater[limit]);
+        grid->addWidget(m_checks[10 + limit], row, 0);
+        grid->addWidget(m_edits[2 + limit], row, 1);
+        grid->addWidget(condition, row++, 2);
+    }
+    grid->addWidget(m_checks[13], row++, 0, 1, 2);
+    grid->addWidget(m_checks[14], row, 0);
+    grid->addWidget(m_edits[5], row++, 1);
+    auto* apply = new QPushButton(u"Filtereinstellungen übernehmen"_s, page);
+    apply->setObjectName(u"Button4"_s);
+    grid->addWidget(apply, row++, 0, 1, 2, Qt::AlignLeft);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(3, 1);
+    connect(apply, &QPushButton::clicked, this, [this] {
+        m_pages->setCurrentIndex(0);
+        applyFilter();
+    });
+}
+
+BrowserFilter BrowserWindow::currentFilter() const
+{
+    BrowserFilter f;
+    bool* checks[15] = {&f.mapname, &f.gametype, &f.pure,     &f.pureActive, &f.password,
+                        &f.passwordActive, &f.mod, &f.modActive, &f.voice,  &f.voiceActive,
+                        &f.maxPing, &f.maxClients, &f.clients, &f.notEmptyNotFull, &f.country};
+    for (int i = 0; i < 15; ++i)
+        *checks[i] = m_checks[i]->isChecked();
+    std::string* texts[6] = {&f.mapText, &f.gametypeText, &f.maxPingValue, &f.maxClientsValue, &f.clientsValue,
+                             &f.countryText};
+    for (int i = 0; i < 6; ++i)
+        *texts[i] = toGameText(m_edits[i]->text());
+    int* conditions[3] = {&f.maxPingCondition, &f.maxClientsCondition, &f.clientsCondition};
+    for (int i = 0; i < 3; ++i)
+        *conditions[i] = m_greater[i]->isChecked() ? BrowserFilter::Greater : BrowserFilter::Less;
+    f.sortChoice = std::max(0, m_sort->currentIndex());
+    return f;
+}
+
+void BrowserWindow::showFilter(const BrowserFilter& f)
+{
+    const bool checks[15] = {f.mapname, f.gametype, f.pure,  f.pureActive, f.password, f.passwordActive, f.mod,
+                             f.modActive, f.voice, f.voiceActive, f.maxPing, f.maxClients, f.clients,
+                             f.notEmptyNotFull, f.country};
+    for (int i = 0; i < 15; ++i)
+        m_checks[i]->setChecked(checks[i]);
+    const std::string* texts[6] = {&f.mapText, &f.gametypeText, &f.maxPingValue, &f.maxClientsValue, &f.clientsValue,
+                                   &f.countryText};
+    for (int i = 0; i < 6; ++i)
+        m_edits[i]->setText(fromGameText(*texts[i]));
+    const int conditions[3] = {f.maxPingCondition, f.maxClientsCondition, f.clientsCondition};
+    for (int i = 0; i < 3; ++i)
+        (conditions[i] == BrowserFilter::Greater ? m_greater[i] : m_less[i])->setChecked(true);
+    const QSignalBlocker quiet(m_sort);
+    m_sort->setCurrentIndex(f.sortChoice);
+}
+
+void BrowserWindow::setFlagColumnWidth()
+{
+    m_grid->setColumnWidth(0, kFlagColumnWidth);
+}
+
+void BrowserWindow::loadFiles()
+{
+    IniFile config;
+    const auto read = config.load(m_services.data.folder().file(std::string(kBrowserConfigFile)));
+    if (read.state == IniFile::LoadState::Damaged || read.state == IniFile::LoadState::Unreadable)
+        trace::failure("FormCreate", std::string(kBrowserConfigFile) + ": " + read.error);
+    m_services.browserFilter = browserFilterFrom([&config](std::string_view key) {
+        return config.value(kBrowserConfigSection, key);
+    });
+    showFilter(m_services.browserFilter);
+
+    const auto loaded = loadFoundServers(m_services.data.folder().file(std::string(kFoundServerFile)));
+    m_services.foundServers.replace(loaded.records);
+    if (!loaded.ok) {
+        // What was read stays; the rest of the window's set-up waits for the user's first filter.
+        m_services.foundServersProtected = loaded.protectFile;
+        trace::failure("FormCreate", loaded.error);
+        return;
+    }
+    applyFilter();
+}
+
+void BrowserWindow::applyFilter()
+{
+    try {
+        const auto records = m_services.foundServers.snapshot();
+        const BrowserFilter filter = currentFilter();
+        auto shown = filterFoundServers(records, filter);
+        sortShownServers(shown, records, filter.sortChoice);
+        m_services.foundServers.setShown(std::move(shown));
+    } catch (const std::exception& e) {
+        trace::failure("ApplyBrowserFilter", e.what());
+    }
+    showRows();
+}
+
+void BrowserWindow::applySort()
+{
+    const auto records = m_services.foundServers.snapshot();
+    auto shown = m_services.foundServers.shown();
+    sortShownServers(shown, records, std::max(0, m_sort->currentIndex()));
+    m_services.foundServers.setShown(std::move(shown));
+    showRows();
+}
+
+void BrowserWindow::showRows()
+{
+    m_model->refresh(m_services.foundServers);
+    m_foundCount->setText(QString::number(m_services.foundServers.size()));
+    m_shownCount->setText(QString::number(m_model->rowCount()));
+    m_grid->viewport()->update();
+}
+
+void BrowserWindow::progressTick()
+{
+    if (!m_services.probes.running())
+        m_progress.stop();
+    applyFilter();
+}
+
+void BrowserWindow::refresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    m_refreshButton->setEnabled(false);
+    m_progress.stop();
+    const int choice = std::clamp(m_version->currentIndex(), 0, static_cast<int>(std::size(kBrowserVersions)) - 1);
+    const std::string_view protocol = kBrowserVersions[choice].protocol;
+    // The lists are emptied first; the grid shows that at once.
+    m_services.probes.stopAndWait();
+    m_services.foundServers.clear();
+    showRows();
+    const RefreshResult result = refreshFoundServers(m_services.foundServers, m_services.probes, m_endpoint,
+                                                     m_services.masters, protocol, &m_services.data.ranges);
+    m_refreshButton->setEnabled(true);
+    m_refreshing = false;
+    switch (result.outcome) {
+    case RefreshOutcome::NoMaster:
+        showRows();
+        break;
+    case RefreshOutcome::NoAnswer:
+        showRows();
+        MessageBox::information(this, windowTitle(), u"Masterserver antwortet nicht!"_s);
+        break;
+    case RefreshOutcome::Started:
+        m_foundCount->setText(QString::number(result.servers));
+        m_progress.start();
+        break;
+    }
+}
+
+void BrowserWindow::searchName()
+{
+    const auto shown = m_services.foundServers.shown();
+    if (shown.empty()) {
+        MessageBox::information(this, windowTitle(), searchHint());
+        return;
+    }
+    const auto found = m_search.next(m_services.foundServers.snapshot(), shown, toGameText(m_searchText->text()));
+    if (!found)
+        return;
+    const QModelIndex row = m_model->index(static_cast<int>(*found), 1);
+    m_grid->setCurrentIndex(row);
+    m_grid->scrollTo(row);
+}
+
+void BrowserWindow::rowSelected(int row)
+{
+    if (row < 0)
+        return;
+    m_services.probes.ping(static_cast<std::size_t>(row));
+    m_repaint.start();
+}
+
+void BrowserWindow::adoptHoveredServer()
+{
+    const int row = m_delegate->hoveredRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const FoundServer& record = m_model->rows()[static_cast<std::size_t>(row)];
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Q_EMIT adoptServerRequested(fromGameText(record.ip + ":" + record.port));
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void BrowserWindow::closeAndStop()
+{
+    m_progress.stop();
+    m_services.probes.requestStop();
+    accept();
+}
+
+void BrowserWindow::setHoveredRow(int row)
+{
+    if (row == m_delegate->hoveredRow())
+        return;
+    m_delegate->setHoveredRow(row);
+    m_grid->viewport()->update();
+}
+
+bool BrowserWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid->viewport()) {
+        // The hovered row stays when the pointer leaves: the context menu acts on it.
+        if (event->type() == QEvent::MouseMove)
+            setHoveredRow(m_grid->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y()));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace korvix

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "browser/BrowserFilter.h"
+#include "core/UdpEndpoint.h"
+#include "ui/widgets/HostInfoPainter.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+
+namespace korvix {
+
+class AppServices;
+class BrowserGridDelegate;
+class BrowserGridModel;
+
+// "Masterserverliste": the servers a master server lists, filled as their probes answer, with the
+// filter page, the sort orders, the name search and the adoption of a server into the server list.
+// Created once at start-up (reading mservconfig.cfg and mservers.dat); the close sequence saves both.
+class BrowserWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserWindow(AppServices& services, QWidget* parent = nullptr);
+    ~BrowserWindow() override;
+
+    QTableView* grid() const { return m_grid; }
+    BrowserGridModel* model() const { return m_model; }
+    BrowserGridDelegate* delegate() const { return m_delegate; }
+    QMenu* contextMenu() const { return m_menu; }
+    QTimer& progressTimer() { return m_progress; }
+
+    // The filter page and sort box as they stand (for mservconfig.cfg).
+    BrowserFilter currentFilter() const;
+    void showFilter(const BrowserFilter& filter);
+    // The flag column's own width, set after the stored widths were applied.
+    void setFlagColumnWidth();
+
+    // "Refresh": asks the chosen version's master and starts the probes; the window keeps painting.
+    void refresh();
+    // Filter, then sort, then show.
+    void applyFilter();
+    void applySort();
+    // "Suche".
+    void searchName();
+    // The hovered row of the context menu ("Server in Serverliste übernehmen").
+    void adoptHoveredServer();
+    // "Schließen": the probing stops.
+    void closeAndStop();
+    // Row under the mouse pointer, -1 for none.
+    void setHoveredRow(int row);
+
+Q_SIGNALS:
+    // "Server in Serverliste übernehmen": IP:Port for the server list.
+    void adoptServerRequested(const QString& address);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildServerPage(QWidget* page);
+    void buildFilterPage(QWidget* page);
+    void progressTick();
+    void showRows();
+    void rowSelected(int row);
+    void loadFiles();
+
+    AppServices& m_services;
+    HostInfoPainter m_hostInfo;
+    UdpEndpoint m_endpoint{8192};
+    NameSearch m_search;
+    QTimer m_progress;
+    QTimer m_repaint;
+    bool m_refreshing = false;
+
+    QTabWidget* m_pages = nullptr;
+    QTableView* m_grid = nullptr;
+    BrowserGridModel* m_model = nullptr;
+    BrowserGridDelegate* m_delegate = nullptr;
+    QMenu* m_menu = nullptr;
+    QComboBox* m_sort = nullptr;
+    QComboBox* m_version = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QLineEdit* m_searchText = nullptr;
+    QLabel* m_foundCount = nullptr;
+    QLabel* m_shownCount = nullptr;
+    QCheckBox* m_checks[15] = {};
+    QLineEdit* m_edits[6] = {}; // Edit2 ... Edit7
+    QRadioButton* m_greater[3] = {}; // the ">" of RadioGroup1 ... 3
+    QRadioButton* m_less[3] = {};
+};
+
+} // namespace korvix
