@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -63,6 +64,9 @@ private Q_SLOTS:
     void nameSearchSelectsInTurnAndWraps();
     void adoptingTheHoveredServer();
     void closeSequenceWritesBothFiles();
+    void olderFilesAreWrittenBackCanonically();
+    void everySortOrderOnAFixedList();
+    void staysResponsiveWhileAThousandServersAreProbed();
 
 private:
     void start();
@@ -189,6 +193,15 @@ void BrowserWindowTest::refreshFillsTheGridFromTheMaster()
     QVERIFY(korvix::MessageBox::shown().isEmpty());
     // A silent row is drawn red, an answered one blue.
     QCOMPARE(korvix::BrowserGridDelegate::rowColour(false, false, false), QColor(0xFF, 0x97, 0x97));
+
+    // Pressing a row pings that server; the repaint timer shows the result.
+    const QModelIndex first = window().model()->index(0, 2);
+    QVERIFY(first.data().toString().isEmpty());
+    QTest::mouseClick(window().grid()->viewport(), Qt::LeftButton, {}, window().grid()->visualRect(first).center());
+    QTRY_VERIFY_WITH_TIMEOUT(!window().model()->index(0, 2).data().toString().isEmpty(), 5000);
+    const QString ping = window().model()->index(0, 2).data().toString();
+    QVERIFY2(ping == u"999"_s || ping.toInt() < 999, qPrintable(ping));
+    QVERIFY(window().model()->index(1, 2).data().toString().isEmpty());
     window().hide();
 }
 
@@ -267,16 +280,21 @@ void BrowserWindowTest::nameSearchSelectsInTurnAndWraps()
 void BrowserWindowTest::adoptingTheHoveredServer()
 {
     start();
-    m_services->foundServers.replace({record("One", "28961", "1"), record("Two", "28962", "1")});
+    QVERIFY(m_services->data.ranges.load(std::filesystem::path(KORVIX2_SOURCE_DATA_DIR) / "ipranges.dat"));
+    korvix::FoundServer two = record("Two", "28962", "1");
+    two.ip = "8.8.8.8";
+    m_services->foundServers.replace({record("One", "28961", "1"), two});
     window().applyFilter();
     const int row = shownNames().indexOf(u"Two"_s);
     window().setHoveredRow(row);
     window().contextMenu()->findChild<QAction*>(u"ServerinServerlistebernehmen1"_s)->trigger();
     QCOMPARE(m_services->data.servers.count(), std::size_t(1));
     const auto settings = m_services->data.servers.at(0)->read([](const korvix::ServerState& s) { return s.settings; });
-    QCOMPARE(settings.ip, std::string("127.0.0.1"));
+    QCOMPARE(settings.ip, std::string("8.8.8.8"));
     QCOMPARE(settings.port, 28962);
     QVERIFY(settings.rconPassword.empty());
+    QCOMPARE(settings.countryCode, std::string("US"));
+    QVERIFY(!settings.country.empty());
     // No row under the pointer: nothing.
     window().setHoveredRow(-1);
     window().contextMenu()->findChild<QAction*>(u"ServerinServerlistebernehmen1"_s)->trigger();
@@ -310,6 +328,106 @@ void BrowserWindowTest::closeSequenceWritesBothFiles()
     start();
     QCOMPARE(m_services->foundServers.size(), std::size_t(1));
     QCOMPARE(shownNames(), QStringList{u"Kept"_s}); // its country code is "de"
+}
+
+void BrowserWindowTest::olderFilesAreWrittenBackCanonically()
+{
+    // Another writer's order and a long-string tag for the name; a config with few keys.
+    static constexpr korvix::objrec::PropDef older[] = {
+        {"Plandkurz", korvix::objrec::PropKind::Text}, {"Phostname", korvix::objrec::PropKind::Text},
+        {"Pport", korvix::objrec::PropKind::Text},     {"Pip", korvix::objrec::PropKind::Text},
+    };
+    const korvix::objrec::ObjectClass cls{"Tmserver", older};
+    std::filesystem::create_directories(dataDir());
+    QVERIFY(korvix::files::writeAtomically(
+        dataDir() / "mservers.dat",
+        korvix::objrec::writeFile(cls, {{std::string("nl"), std::string(300, 'n'), std::string("28960"), std::string("10.1.2.3")}})));
+    QVERIFY(korvix::files::writeAtomically(dataDir() / "mservconfig.cfg", "[Filter]\r\ncheckbox3=1\r\n"));
+    start();
+    QCOMPARE(window().model()->rowCount(), 1);
+    m_services->browserFilter = window().currentFilter();
+    m_services->finish({});
+
+    korvix::FoundServer expected;
+    expected.ip = "10.1.2.3";
+    expected.port = "28960";
+    expected.hostname = std::string(300, 'n');
+    expected.countryCode = "nl";
+    const std::filesystem::path canonical = dataDir() / "canonical.dat";
+    QVERIFY(korvix::saveFoundServers(canonical, {expected}));
+    QCOMPARE(korvix::files::readAll(dataDir() / "mservers.dat").value(), korvix::files::readAll(canonical).value());
+    const std::string config = korvix::files::readAll(dataDir() / "mservconfig.cfg").value();
+    for (const char* key : {"checkbox1=0", "checkbox3=1", "checkbox15=0", "edit2=", "edit7=", "radiogroup3=0", "combobox3=0"})
+        QVERIFY2(config.find(key) != std::string::npos, key);
+}
+
+void BrowserWindowTest::everySortOrderOnAFixedList()
+{
+    start();
+    korvix::FoundServer a = record("Alpha", "1", "9");
+    korvix::FoundServer b = record("^1beta", "2", "10");
+    korvix::FoundServer c = record("gamma", "3", "x");
+    a.mapname = "mp_c";
+    b.mapname = "mp_b";
+    c.mapname = "MP_A";
+    a.gametype = "SD";
+    b.gametype = "tdm";
+    c.gametype = "ctf";
+    a.maxclients = "32";
+    b.maxclients = "8";
+    c.maxclients = "16";
+    a.countryCode = "de";
+    b.countryCode = "fr";
+    c.countryCode = "nl";
+    m_services->foundServers.replace({a, b, c});
+    window().applyFilter();
+    const QStringList orders[] = {
+        {u"^1beta"_s, u"Alpha"_s, u"gamma"_s}, {u"gamma"_s, u"Alpha"_s, u"^1beta"_s}, // names, codes in place
+        {u"gamma"_s, u"^1beta"_s, u"Alpha"_s}, {u"Alpha"_s, u"^1beta"_s, u"gamma"_s}, // maps
+        {u"gamma"_s, u"Alpha"_s, u"^1beta"_s}, {u"^1beta"_s, u"Alpha"_s, u"gamma"_s}, // gametypes
+        {u"gamma"_s, u"Alpha"_s, u"^1beta"_s}, {u"^1beta"_s, u"Alpha"_s, u"gamma"_s}, // players, "x" is 0
+        {u"^1beta"_s, u"gamma"_s, u"Alpha"_s}, {u"Alpha"_s, u"gamma"_s, u"^1beta"_s}, // slots
+        {u"Alpha"_s, u"^1beta"_s, u"gamma"_s}, {u"gamma"_s, u"^1beta"_s, u"Alpha"_s}, // countries
+    };
+    auto* sort = child<QComboBox>(u"ComboBox3"_s);
+    for (int choice = 11; choice >= 0; --choice) {
+        sort->setCurrentIndex(choice);
+        QCOMPARE(shownNames(), orders[choice]);
+    }
+}
+
+void BrowserWindowTest::staysResponsiveWhileAThousandServersAreProbed()
+{
+    ts::ServerFarm farm;
+    for (int i = 0; i < 1000; ++i) {
+        ts::ServerConfig config;
+        config.edition = ts::Edition::Cod2;
+        config.knobs.silent = i % 20 == 19;
+        farm.addServer(config);
+    }
+    ts::MasterServer& master = farm.addMaster(0, 100);
+    farm.start();
+    start();
+    m_services->masters = {{"118", "127.0.0.1", std::to_string(master.port())}};
+    window().show();
+    // A timer of the window's thread: its ticks show that the window keeps handling events.
+    int ticks = 0;
+    QTimer pulse;
+    connect(&pulse, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    pulse.start(20);
+    window().refresh();
+    QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"1000"_s);
+    QVERIFY(m_services->probes.running());
+    int ticksWhileProbing = 0;
+    while (m_services->probes.running()) {
+        const int before = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > before || !m_services->probes.running(), 2000);
+        ticksWhileProbing += ticks > before ? 1 : 0;
+    }
+    QVERIFY(ticksWhileProbing > 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().progressTimer().isActive(), 10000);
+    QCOMPARE(window().model()->rowCount(), 1000);
+    window().hide();
 }
 
 QTEST_MAIN(BrowserWindowTest)
