@@ -1,8 +1,9 @@
 #!/bin/sh
 # Korvix2 against a dozen simulated servers on a virtual X display; writes a screenshot of the first
 # server selected with its player list, with PAGE "maps" its "Mapliste" with a tile selected, or with
-# "options" its page "Call of Duty" with the weapons and the further variables read.
-# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png] [players|maps|options]
+# "options" its page "Call of Duty" with the weapons and the further variables read, or with "browser"
+# the window "Masterserverliste" refreshed from the test server's master.
+# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png] [players|maps|options|browser]
 set -eu
 build=${1:-build}
 out=${2:-docs/screenshot.png}
@@ -12,7 +13,8 @@ case ${3:-players} in
 players) show="xdotool mousemove --window \$win 200 330" ;;
 maps) show="xdotool mousemove --window \$win 131 247 click 1; sleep 1; xdotool mousemove --window \$win 268 442 click 1" ;;
 options) show="xdotool mousemove --window \$win ${OPTIONS_TAB:-300 247} click 1; sleep 1; xdotool mousemove --window \$win ${OPTIONS_WEAPONS:-31 443} click 1; sleep 28; xdotool mousemove --window \$win ${OPTIONS_READ_ALL:-275 303} click 1; sleep 28" ;;
-*) echo "usage: $0 [BUILD_DIR] [OUT.png] [players|maps|options]" >&2; exit 2 ;;
+browser) show="xdotool mousemove --window \$win 30 8 click 1; sleep 1; xdotool mousemove --window \$win 60 80 click 1; sleep 2; bwin=\$(xdotool search --sync --name Masterserverliste | tail -1); xdotool mousemove --window \$bwin ${BROWSER_REFRESH:-40 515} click 1; sleep 10; xdotool mousemove --window \$bwin ${BROWSER_ROW:-300 120}" ;;
+*) echo "usage: $0 [BUILD_DIR] [OUT.png] [players|maps|options|browser]" >&2; exit 2 ;;
 esac
 work=$(mktemp -d)
 base=39500
@@ -29,6 +31,15 @@ for i in $(seq 11 -1 0); do
     # shellcheck disable=SC2086
     "$build/src/cli/korvix2-cli" --data-dir "$work/data" servers add --no-lookup $pwopt "127.0.0.1:$((base + i))" >/dev/null
 done
+if [ "${3:-players}" = browser ]; then
+    # Forty more CoD2 servers, every tenth silent, behind a master that the data folder names.
+    "$build/tools/testserver/korvix2-testserver" --count 40 --base-port $((base + 100)) --edition cod2 --players 6 \
+        --silent-every 10 --master-port $((base - 1)) --quiet >"$work/browser.txt" &
+    farm=$!
+    trap 'kill $servers $farm 2>/dev/null; rm -rf "$work"' EXIT
+    for _ in $(seq 100); do grep -q master "$work/browser.txt" && break; sleep 0.05; done
+    printf '118:127.0.0.1:%s\r\n' $((base - 1)) >"$work/data/masterservers.txt"
+fi
 mkdir -p "$(dirname "$out")"
 KORVIX2_NO_MODAL=1 xvfb-run -a -s "-screen 0 1024x720x24" sh -c "
     '$build/src/app/Korvix2' --data-dir '$work/data' &
