@@ -107,6 +107,12 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
             if (!first.answered())
                 throw CliExit{ExitNegative, "no reply from " + opts.address};
             std::string text = stripPrintHeader(first.text);
+            // A refused password is no answer to the command: say so, not success.
+            if (isRconRefusal(first.text)) {
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                    text.pop_back();
+                throw CliExit{ExitNegative, opts.address + " refused the command: " + CliContext::utf8(text)};
+            }
             for (const auto& more : receiveRest(endpoint, ctx.timing.restMs))
                 text += stripPrintHeader(more);
             std::cout << CliContext::utf8(text);

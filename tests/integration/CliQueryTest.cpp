@@ -166,6 +166,13 @@ TEST_F(CliQueryTest, PlayersMapsVariablesAndConfigFiles)
     run = cli({"players", "--attempts", "1", address}, {"KORVIX2_RCON_PASSWORD=wrong"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("wrong rcon password"), std::string::npos);
+
+    // A refused password is a negative answer, not the command's output.
+    run = cli({"rcon", "--attempts", "1", address, "status"}, {"KORVIX2_RCON_PASSWORD=wrong"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_NE(run.err.find("Invalid password."), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("wrong"), std::string::npos) << "the password is never printed";
 }
 
 TEST_F(CliQueryTest, BadAddressesAreUsageErrors)
