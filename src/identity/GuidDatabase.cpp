@@ -2,6 +2,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/Numbers.h"
+#include "storage/TextSplit.h"
 #include "storage/Trace.h"
 
 #include <algorithm>
@@ -9,15 +10,6 @@
 
 namespace korvix {
 namespace {
-
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20)
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20)
-        s.remove_suffix(1);
-    return s;
-}
 
 // A first sighting keeps 39 characters, an administrator's name all 40 the record holds.
 std::string trimmedName(std::string_view name, std::size_t limit)

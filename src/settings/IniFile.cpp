@@ -4,7 +4,10 @@
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
 
+// The templates are compiled here rather than taken from the package's library, which would tie the
+// statically linked command-line tool to shared objects.
 #define SI_CONVERT_ICU
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <algorithm>

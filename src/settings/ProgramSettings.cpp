@@ -10,6 +10,7 @@ constexpr std::string_view kPaths = "CodExePath";
 constexpr std::string_view kJoin = "Join";
 constexpr std::string_view kRefresh = "refresh";
 constexpr std::string_view kStart = "Start";
+constexpr std::string_view kRunner = "wine";
 constexpr std::string_view kFormPos = "formpos";
 
 struct RadioKey
@@ -122,6 +123,7 @@ void ProgramSettings::loadSettings(IniFile& ini, const RegistryDefaults& registr
         exePaths[i] = ini.readString(kPaths, keyOf(kGameVersionRows[i]), "");
     startParams = ini.readString(kStart, "param", "+exec config.cfg");
     joinCommand = ini.readString(kStart, "command", "");
+    runner = ini.readString(kStart, kRunner, "wine");
 
     for (std::size_t i = 0; i < kGameVersionRows.size(); ++i) {
         if (exePaths[i].empty())
@@ -142,6 +144,7 @@ void ProgramSettings::loadSettings(IniFile& ini, const RegistryDefaults& registr
     ini.writeBool("table", "colors", colouredNames);
     ini.writeString(kStart, "param", startParams);
     ini.writeString(kStart, "command", joinCommand);
+    ini.writeString(kStart, kRunner, runner);
 
     languageIndex = ini.readInteger("LNG", "index", 0);
     windowPosition.left = ini.readOptionalInteger(kFormPos, "left");
@@ -157,6 +160,7 @@ void ProgramSettings::saveSettings(IniFile& ini, const WindowPlacement& mainWind
     ini.writeBool("fade", "fade", fadeIn);
     ini.writeString(kStart, "param", startParams);
     ini.writeString(kStart, "command", joinCommand);
+    ini.writeString(kStart, kRunner, runner);
     ini.writeBool("hide", "tray", trayOnMinimise);
     ini.writeBool("save", "windowpos", saveWindowPos);
     ini.writeBool("table", "colors", colouredNames);

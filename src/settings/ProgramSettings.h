@@ -66,6 +66,9 @@ struct ProgramSettings
     std::array<std::string, kGameRowCount> exePaths;
     std::string startParams = "+exec config.cfg";
     std::string joinCommand;
+    // What starts a Windows program (the game, a .exe join command): "wine" by default; empty starts the
+    // program itself, for native builds. May carry words of its own ("env WINEDEBUG=-all wine").
+    std::string runner = "wine";
     JoinAction joinAction = JoinAction::minimise;
     RefreshPolicy refreshPolicy = RefreshPolicy::allVisible;
     bool fadeIn = true;

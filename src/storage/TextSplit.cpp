@@ -44,4 +44,13 @@ std::string splitPiece(std::string_view text, std::string_view separator, int in
     return piece;
 }
 
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace korvix

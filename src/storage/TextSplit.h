@@ -14,4 +14,7 @@ bool splitList(std::vector<std::string>& list, std::string_view text, std::strin
 // empty, and an index beyond the last piece gives an empty text.
 std::string splitPiece(std::string_view text, std::string_view separator, int index);
 
+// `text` without the blanks and control characters (every byte up to 0x20) at both ends.
+std::string_view trimBlanks(std::string_view text);
+
 } // namespace korvix

@@ -1,0 +1,124 @@
+#include "JoinCommand.h"
+
+#include "settings/ProgramSettings.h"
+
+#include <array>
+
+namespace korvix {
+
+namespace {
+
+struct ProtocolMessage
+{
+    int protocol;
+    std::string_view start;
+};
+
+constexpr std::array<ProtocolMessage, 7> kMessageStarts{{
+    {5, "Konnte Call of Duty "},
+    {6, "Konnte Call of Duty "},
+    {21, "Konnte Call of Duty "},
+    {22, "Konnte Call of Duty "},
+    {115, "Konnte Call of Duty 2 "},
+    {117, "Konnte Call of Duty 2 "},
+    {118, "Konnte Call of Duty 2 "},
+}};
+
+void appendQuoted(std::string& text, std::string_view value)
+{
+    text += '"';
+    text += value;
+    text += '"';
+}
+
+} // namespace
+
+std::string joinParameterText(std::string_view ip, int port, std::string_view password, std::string_view name,
+                              std::string_view startParams)
+{
+    std::string text = "+connect ";
+    appendQuoted(text, std::string(ip) + ':' + std::to_string(port));
+    text += " +password ";
+    appendQuoted(text, password);
+    text += " +name ";
+    appendQuoted(text, name);
+    text += ' ';
+    text += startParams;
+    return text;
+}
+
+std::vector<std::string> splitCommandLine(std::string_view line)
+{
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (inArgument)
+                arguments.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+            ++i;
+            continue;
+        }
+        inArgument = true;
+        if (c == '\\') {
+            std::size_t count = 0;
+            while (i < line.size() && line[i] == '\\') {
+                ++count;
+                ++i;
+            }
+            if (i < line.size() && line[i] == '"') {
+                current.append(count / 2, '\\');
+                if (count % 2 == 1) {
+                    current += '"';
+                    ++i;
+                }
+            } else {
+                current.append(count, '\\');
+            }
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        else
+            current += c;
+        ++i;
+    }
+    if (inArgument)
+        arguments.push_back(std::move(current));
+    return arguments;
+}
+
+std::optional<std::string> missingProgramMessage(int protocol)
+{
+    for (const auto& entry : kMessageStarts) {
+        if (entry.protocol == protocol)
+            return std::string(entry.start) + std::string(ProgramSettings::versionTextFor(protocol)) +
+                   " EXE nicht finden";
+    }
+    return std::nullopt;
+}
+
+ProgramStart windowsProgramStart(std::string_view runner, const std::string& program,
+                                 const std::vector<std::string>& arguments)
+{
+    ProgramStart start;
+    start.workingFolder = std::filesystem::path(program).parent_path();
+    std::vector<std::string> words = splitCommandLine(runner);
+    if (words.empty()) {
+        start.program = program;
+        start.arguments = arguments;
+        return start;
+    }
+    start.program = words.front();
+    start.arguments.assign(words.begin() + 1, words.end());
+    start.arguments.push_back(program);
+    start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+    return start;
+}
+
+} // namespace korvix

@@ -1,0 +1,96 @@
+#include "JoinHistory.h"
+
+#include "storage/AtomicFile.h"
+#include "storage/SecretBox.h"
+#include "storage/TextSplit.h"
+
+#include <algorithm>
+
+namespace korvix {
+
+namespace {
+
+// The lines of a text file: LF or CR LF, a last line break ending the last line rather than
+// starting an empty one.
+std::vector<std::string> readLines(const std::filesystem::path& path)
+{
+    const auto bytes = files::readAll(path);
+    if (!bytes || bytes->empty())
+        return {};
+    std::vector<std::string> lines;
+    splitList(lines, *bytes, "\n");
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    for (auto& line : lines) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+JoinHistory JoinHistory::load(const std::filesystem::path& folder)
+{
+    JoinHistory history;
+    history.m_names = readLines(folder / kNamesFile);
+    for (const auto& line : readLines(folder / kPasswordsFile)) {
+        auto password = secret::unprotect(line);
+        if (password.ok)
+            history.m_passwords.push_back(std::move(password.value));
+    }
+    return history;
+}
+
+std::string JoinHistory::remember(std::vector<std::string>& list, std::string_view text)
+{
+    std::string entry(trimBlanks(text));
+    std::erase(list, entry);
+    list.push_back(entry);
+    return entry;
+}
+
+std::string JoinHistory::rememberName(std::string_view name)
+{
+    return remember(m_names, name);
+}
+
+std::string JoinHistory::rememberPassword(std::string_view password)
+{
+    return remember(m_passwords, password);
+}
+
+Result<void> JoinHistory::save(const std::filesystem::path& folder) const
+{
+    std::vector<std::string> protectedLines;
+    std::string failure;
+    for (const auto& password : m_passwords) {
+        std::string error;
+        auto line = secret::protect(password, &error);
+        if (!line) {
+            failure = std::string(kPasswordsFile) + ": " + error;
+            break;
+        }
+        protectedLines.push_back(std::move(*line));
+    }
+    if (failure.empty()) {
+        if (auto saved = files::writeAtomically(folder / kPasswordsFile, joinLines(protectedLines), 0600); !saved)
+            failure = saved.error();
+    }
+    auto names = files::writeAtomically(folder / kNamesFile, joinLines(m_names));
+    if (!failure.empty())
+        return Result<void>::failure(failure);
+    return names;
+}
+
+} // namespace korvix
