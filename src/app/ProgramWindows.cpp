@@ -2,9 +2,12 @@
 
 #include "ui/browser/BrowserWindow.h"
 #include "ui/identity/GuidDatabaseWindow.h"
+#include "ui/launcher/JoinDialog.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/ColourCodesDialog.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/PlayerListCommands.h"
+#include "ui/pages/ServerPageActions.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/pages/RotationEditorDialog.h"
 #include "ui/settings/AboutDialog.h"
@@ -15,9 +18,24 @@
 
 namespace korvix {
 
+namespace {
+
+JoinDialog::Hooks joinHooks(MainWindow& main)
+{
+    JoinDialog::Hooks hooks;
+    hooks.kickHighPinger = [&main](int serverIndex) { main.playerList().kickHighPingerOf(serverIndex); };
+    hooks.readJoinPassword = [&main] { return main.selectedServerActions().read("g_password"); };
+    hooks.minimiseProgram = [&main] { main.showMinimized(); };
+    hooks.quitProgram = [&main] { main.close(); };
+    return hooks;
+}
+
+} // namespace
+
 ProgramWindows::ProgramWindows(AppServices& services)
     : m_main(std::make_unique<MainWindow>(services))
     , m_settings(std::make_unique<SettingsDialog>(services.settings))
+    , m_join(std::make_unique<JoinDialog>(services, joinHooks(*m_main)))
     , m_about(std::make_unique<AboutDialog>(services.settings))
     , m_guids(std::make_unique<GuidDatabaseWindow>(services.data.guids, services.settings))
     , m_colourCodes(std::make_unique<ColourCodesDialog>())
@@ -25,7 +43,7 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_browser(std::make_unique<BrowserWindow>(services))
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
-    for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_about.get(), m_guids.get(),
+    for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_join.get(), m_about.get(), m_guids.get(),
                                                            m_colourCodes.get(), m_rotationEditor.get(), m_browser.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
@@ -37,6 +55,15 @@ ProgramWindows::ProgramWindows(AppServices& services)
     QObject::connect(m_main.get(), &MainWindow::rotationEditorRequested, m_main.get(),
                      [this] { openRotationEditor(); });
     QObject::connect(m_main.get(), &MainWindow::browserRequested, m_main.get(), [this] { showModal(*m_browser); });
+    QObject::connect(m_main.get(), &MainWindow::joinRequested, m_main.get(), [this](int serverIndex) {
+        if (m_join->prepareForServer(serverIndex))
+            showModal(*m_join);
+    });
+    QObject::connect(m_browser.get(), &BrowserWindow::joinServerRequested, m_main.get(),
+                     [this](const FoundServer& record) {
+                         m_join->prepareForFoundServer(record);
+                         showModal(*m_join);
+                     });
     QObject::connect(m_browser.get(), &BrowserWindow::adoptServerRequested, m_main.get(),
                      [this](const QString& address) { m_main->serverList().addServer(address, QString()); });
 }

@@ -12,6 +12,7 @@ class AppServices;
 class BrowserWindow;
 class ColourCodesDialog;
 class GuidDatabaseWindow;
+class JoinDialog;
 class MainWindow;
 class RotationEditorDialog;
 class SettingsDialog;
@@ -29,6 +30,7 @@ public:
 
     MainWindow& mainWindow() { return *m_main; }
     SettingsDialog& settingsWindow() { return *m_settings; }
+    JoinDialog& joinDialog() { return *m_join; }
     AboutDialog& aboutWindow() { return *m_about; }
     GuidDatabaseWindow& guidDatabaseWindow() { return *m_guids; }
     ColourCodesDialog& colourCodesWindow() { return *m_colourCodes; }
@@ -48,6 +50,7 @@ private:
     // Top-level windows of their own: as children of the main window their controls' names would
     // clash with the main window's in every search by name.
     std::unique_ptr<SettingsDialog> m_settings;
+    std::unique_ptr<JoinDialog> m_join;
     std::unique_ptr<AboutDialog> m_about;
     std::unique_ptr<GuidDatabaseWindow> m_guids;
     // Opened by no command yet; its captions come from the language files.

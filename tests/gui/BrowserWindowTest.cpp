@@ -135,8 +135,7 @@ void BrowserWindowTest::freshStartShowsTheDefaults()
     QCOMPARE(window().grid()->model()->headerData(3, Qt::Horizontal).toString(), u"Servername"_s);
     QCOMPARE(window().model()->rowCount(), 0);
     QCOMPARE(window().currentFilter(), korvix::BrowserFilter());
-    QVERIFY(!window().contextMenu()->findChild<QAction*>(u"Serverbetreten1"_s) ||
-            !window().findChild<QAction*>(u"Serverbetreten1"_s)->isVisible());
+    QVERIFY(window().contextMenu()->findChild<QAction*>(u"Serverbetreten1"_s)->isVisible());
     window().setFlagColumnWidth();
     QCOMPARE(window().grid()->columnWidth(0), 19);
 }

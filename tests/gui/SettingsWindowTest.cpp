@@ -300,7 +300,7 @@ void SettingsWindowTest::showsStoredSettings()
     startServices("[CodExePath]\n6=/games/cod/CoDMP.exe\n118=/games/cod2/CoD2MP_s.exe\n"
                   "[Join]\nnoop=1\nmin=1\nquit=0\n[refresh]\nall=0\none=0\n2=0\n"
                   "[fade]\nfade=0\n[hide]\ntray=1\n[save]\nwindowpos=0\n[table]\ncolors=0\n"
-                  "[Start]\nparam=+set fs_game mods/pam\ncommand=/usr/bin/true\n");
+                  "[Start]\nparam=+set fs_game mods/pam\ncommand=/usr/bin/true\nwine=/opt/wine-staging/bin/wine\n");
     const auto form = openSettings();
     QVERIFY(form);
 
@@ -310,6 +310,7 @@ void SettingsWindowTest::showsStoredSettings()
     QCOMPARE(grid->item(0, 2)->text(), QString());
     QCOMPARE(form->findChild<QLineEdit*>(u"Edit1"_s)->text(), u"+set fs_game mods/pam"_s);
     QCOMPARE(form->findChild<QLineEdit*>(u"Edit2"_s)->text(), u"/usr/bin/true"_s);
+    QCOMPARE(form->findChild<QLineEdit*>(u"Edit3"_s)->text(), u"/opt/wine-staging/bin/wine"_s);
     // The last true key of a group wins; a group with every key 0 shows no selection.
     QCOMPARE(checkedButtons(form->findChild<QGroupBox*>(u"RadioGroup1"_s)), QStringList{u"RadioGroup1Item1"_s});
     QCOMPARE(checkedButtons(form->findChild<QGroupBox*>(u"RadioGroup2"_s)), QStringList());
@@ -429,8 +430,13 @@ void SettingsWindowTest::editsReachConfigAtFinish()
     QCOMPARE(bytes(m_services->settings.startParams), QByteArray("+set r_mode 6 +set name W\xFCrfel"));
     QTest::keyClicks(command, u"/home/me/join.sh"_s);
     QCOMPARE(bytes(m_services->settings.joinCommand), QByteArray("/home/me/join.sh"));
+    auto* runner = form->findChild<QLineEdit*>(u"Edit3"_s);
+    QCOMPARE(runner->text(), u"wine"_s);
+    runner->clear();
+    QTest::keyClicks(runner, u"env WINEDEBUG=-all wine64"_s);
 
     const korvix::IniFile config = configAfterFinish();
+    QCOMPARE(iniValue(config, "Start", "wine"), "env WINEDEBUG=-all wine64");
     QCOMPARE(iniValue(config, "Start", "param"), "+set r_mode 6 +set name W\xFCrfel");
     QCOMPARE(iniValue(config, "Start", "command"), "/home/me/join.sh");
 }

@@ -50,7 +50,8 @@ const std::string kFirstStartFile = "[CodExePath]\n"
                                     "\n"
                                     "[Start]\n"
                                     "param=+exec config.cfg\n"
-                                    "command=\n";
+                                    "command=\n"
+                                    "wine=wine\n";
 
 IniFile iniFrom(std::string_view text)
 {
@@ -491,11 +492,12 @@ TEST(ProgramSettingsTest, CheckBoxesFallBackToTheirDefaultsAndWriteThemBack)
 
 TEST(ProgramSettingsTest, StartTextsAreReadAsTheyAre)
 {
-    IniFile ini = iniFrom("[Start]\nparam=\ncommand=C:\\tools\\ts.bat \"join\" \xE4\n");
+    IniFile ini = iniFrom("[Start]\nparam=\ncommand=C:\\tools\\ts.bat \"join\" \xE4\nwine=\n");
     const ProgramSettings settings = loadedFrom(ini);
     EXPECT_EQ(settings.startParams, "") << "an empty value is not an absent key";
     EXPECT_EQ(settings.joinCommand, "C:\\tools\\ts.bat \"join\" \xE4");
-    EXPECT_EQ(keyLine(ini, "Start"), "param= command=C:\\tools\\ts.bat \"join\" \xE4");
+    EXPECT_EQ(settings.runner, "") << "an empty runner starts the game itself";
+    EXPECT_EQ(keyLine(ini, "Start"), "param= command=C:\\tools\\ts.bat \"join\" \xE4 wine=");
 }
 
 TEST(ProgramSettingsTest, NamesInTheFileMatchWithoutRegardToCase)

@@ -182,9 +182,9 @@ void BrowserWindow::buildServerPage(QWidget* page)
     adopt->setObjectName(u"ServerinServerlistebernehmen1"_s);
     QAction* join = m_menu->addAction(u"Server betreten"_s);
     join->setObjectName(u"Serverbetreten1"_s);
-    // Joining needs the game launcher, which is not part of the program yet.
-    join->setVisible(false);
     connect(adopt, &QAction::triggered, this, &BrowserWindow::adoptHoveredServer);
+    connect(join, &QAction::triggered, this, &BrowserWindow::joinHoveredServer);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &BrowserWindow::joinHoveredServer);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_menu->popup(m_grid->viewport()->mapToGlobal(pos)); });
     connect(m_grid, &QTableView::pressed, this, [this](const QModelIndex& index) { rowSelected(index.row()); });
@@ -408,6 +408,14 @@ void BrowserWindow::adoptHoveredServer()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Q_EMIT adoptServerRequested(fromGameText(record.ip + ":" + record.port));
     QGuiApplication::restoreOverrideCursor();
+}
+
+void BrowserWindow::joinHoveredServer()
+{
+    const int row = m_delegate->hoveredRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    Q_EMIT joinServerRequested(m_model->rows()[static_cast<std::size_t>(row)]);
 }
 
 void BrowserWindow::closeAndStop()

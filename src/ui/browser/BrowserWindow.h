@@ -57,6 +57,8 @@ public:
     void searchName();
     // The hovered row of the context menu ("Server in Serverliste übernehmen").
     void adoptHoveredServer();
+    // "Server betreten" and a double click: the game launcher for the hovered record.
+    void joinHoveredServer();
     // "Schließen": the probing stops.
     void closeAndStop();
     // Row under the mouse pointer, -1 for none.
@@ -65,6 +67,8 @@ public:
 Q_SIGNALS:
     // "Server in Serverliste übernehmen": IP:Port for the server list.
     void adoptServerRequested(const QString& address);
+    // "Server betreten" on a record row.
+    void joinServerRequested(const korvix::FoundServer& record);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -203,6 +203,11 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->Information1, &QAction::triggered, this, &MainWindow::aboutRequested);
     connect(ui->GUIDDatenbank1, &QAction::triggered, this, &MainWindow::guidDatabaseRequested);
     connect(ui->Masterserverliste2, &QAction::triggered, this, &MainWindow::browserRequested);
+    // The main menu's and the server list's "Server betreten" are one action (double click included).
+    connect(ui->Serverbetreten1, &QAction::triggered, this, [this] {
+        if (selectedServer())
+            Q_EMIT joinRequested(selectedIndex());
+    });
     connect(ui->Hilfe1, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(WebLinks::helpPage())); });
     connect(ui->Supportforum1, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(WebLinks::supportForum())); });

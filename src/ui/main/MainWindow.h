@@ -64,6 +64,8 @@ public:
     // "Serverpasswort ändern", for the selected server.
     ServerPasswordDialog& serverPasswordDialog() const { return *m_passwordDialog; }
     void changeServerPassword();
+    // What the pages may do with the selected server; the launcher reads the join password through it.
+    ServerPageActions& selectedServerActions() const { return *m_pageActions; }
 
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
@@ -114,6 +116,8 @@ Q_SIGNALS:
     void guidDatabaseRequested();
     // "Masterserverliste".
     void browserRequested();
+    // "Server betreten" for the selected server.
+    void joinRequested(int serverIndex);
     // "Maprotation-Editor" on the maps page, for the selected server.
     void rotationEditorRequested();
 

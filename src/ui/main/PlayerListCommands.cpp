@@ -172,8 +172,12 @@ std::string PlayerListCommands::askText(const QString& caption, const QString& e
 
 void PlayerListCommands::queue(const std::vector<std::string>& lines, const MergedPlayer* player)
 {
-    const int index = m_form.selectedIndex();
-    const auto server = m_form.selectedServer();
+    queueOn(m_form.selectedIndex(), lines, player);
+}
+
+void PlayerListCommands::queueOn(int index, const std::vector<std::string>& lines, const MergedPlayer* player)
+{
+    const auto server = m_services.data.servers.get(index);
     if (!server || lines.empty())
         return;
     const ServerSettings settings = server->settings();
@@ -283,6 +287,19 @@ void PlayerListCommands::kickChosenPlayer(const char* handler, Choice choice)
 void PlayerListCommands::kickHighPinger()
 {
     kickChosenPlayer("EinenHighpingerkicken1", Choice::HighPinger);
+}
+
+void PlayerListCommands::kickHighPingerOf(int serverIndex)
+{
+    try {
+        const auto server = m_services.data.servers.get(serverIndex);
+        if (!server)
+            return;
+        if (const auto player = playeractions::choosePlayer(*server, Choice::HighPinger))
+            queueOn(serverIndex, {playeractions::removalCommand(playeractions::Removal::Kick, player->num)}, &*player);
+    } catch (const std::exception& e) {
+        trace::failure("EinenHighpingerkicken1Click", e.what());
+    }
 }
 
 void PlayerListCommands::kickLowSkiller()

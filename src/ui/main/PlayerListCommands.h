@@ -56,6 +56,9 @@ public:
     void tempBanHoveredPlayer();
     void tempBanHoveredPlayerWithReason();
     void kickHighPinger();
+    // The same choice and kick for the server at `serverIndex`, whatever the grid shows: the launcher
+    // makes room on a full server this way.
+    void kickHighPingerOf(int serverIndex);
     void kickLowSkiller();
     void kickHighSkiller();
     void storeHoveredPlayersNameForGuid();
@@ -86,6 +89,7 @@ private:
     // Queues the lines on the selected server and records them in the action log; `player` is the
     // one player meant, if any.
     void queue(const std::vector<std::string>& lines, const MergedPlayer* player);
+    void queueOn(int serverIndex, const std::vector<std::string>& lines, const MergedPlayer* player);
     // Asks the dialog "Grund"; the text in the game's encoding, empty when nothing is to be sent.
     std::string askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture);
     QAction* addAction(const QString& objectName, const QString& text, void (PlayerListCommands::*slot)());

@@ -1,7 +1,6 @@
 #include "SettingsDialog.h"
 
 #include "settings/ProgramSettings.h"
-#include "settings/ProgramSettings.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/FadeInEffect.h"
@@ -95,6 +94,7 @@ void SettingsDialog::showSettings()
     ui->StringGrid1->selectRow(m_selectedRow);
     ui->Edit1->setText(fromGameText(settings.startParams));
     ui->Edit2->setText(fromLocalPath(settings.joinCommand));
+    ui->Edit3->setText(fromLocalPath(settings.runner));
     showSelection(m_joinGroup, settings.joinAction == JoinAction::none ? -1 : int(settings.joinAction));
     showSelection(m_refreshGroup, settings.refreshPolicy == RefreshPolicy::none ? -1 : int(settings.refreshPolicy));
     ui->CheckBox1->setChecked(settings.fadeIn);
@@ -118,6 +118,8 @@ void SettingsDialog::connectEdits()
             [&settings](const QString& text) { settings.startParams = toGameText(text); });
     connect(ui->Edit2, &QLineEdit::textChanged, this,
             [&settings](const QString& text) { settings.joinCommand = toLocalPath(text); });
+    connect(ui->Edit3, &QLineEdit::textChanged, this,
+            [&settings](const QString& text) { settings.runner = toLocalPath(text); });
     connect(m_joinGroup, &QButtonGroup::idClicked, this, &SettingsDialog::selectJoinAction);
     connect(m_refreshGroup, &QButtonGroup::idClicked, this, &SettingsDialog::selectRefreshPolicy);
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [&settings](bool on) { settings.fadeIn = on; });

@@ -15,8 +15,13 @@ QColor ColourText::codeColour(int digit)
     return digit >= 0 && digit <= 9 ? colours[static_cast<std::size_t>(digit)] : QColor(0, 0, 0);
 }
 
+QColor ColourText::launcherColour(int digit)
+{
+    return digit == 9 ? QColor(103, 103, 103) : codeColour(digit);
+}
+
 void ColourText::drawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
-                                bool colouredOn, bool blackWhenOff)
+                                bool colouredOn, bool blackWhenOff, CodeColours colours)
 {
     painter.save();
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -33,7 +38,7 @@ void ColourText::drawColourText(QPainter& painter, const QRect& cell, const QStr
         const QChar c = text.at(i);
         const bool afterCaret = i > 0 && text.at(i - 1) == u'^';
         if (afterCaret && colouredOn && c >= u'0' && c <= u'9')
-            painter.setPen(codeColour(c.unicode() - u'0'));
+            painter.setPen(colours(c.unicode() - u'0'));
         if (c == u'^' || afterCaret)
             continue;
         painter.drawText(QPoint(x, baseline), QString(c));

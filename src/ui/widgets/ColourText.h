@@ -14,6 +14,9 @@ class ColourText
 public:
     // The grids' colour for the code digit 0-9.
     static QColor codeColour(int digit);
+    // The game launcher's fields: a darker grey for 9, the grid colours for the rest.
+    static QColor launcherColour(int digit);
+    using CodeColours = QColor (*)(int digit);
 
     // Draws `text` into `cell` with the current font. A text with a "^" is drawn character by
     // character at (left + 2, top + 2), every "^" and the character after it hidden, each drawn
@@ -21,7 +24,7 @@ public:
     // and black throughout when only `blackWhenOff`. Otherwise the text is drawn as stored, black,
     // at (left + 2, top + 1).
     static void drawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
-                               bool colouredOn, bool blackWhenOff = false);
+                               bool colouredOn, bool blackWhenOff = false, CodeColours colours = codeColour);
 
     // The plain form for searching: without any "^" and without any digit.
     static QString stripColourCodes(const QString& text);

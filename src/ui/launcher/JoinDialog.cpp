@@ -1,0 +1,286 @@
+#include "JoinDialog.h"
+
+#include "core/Server.h"
+#include "launcher/GameLauncher.h"
+#include "storage/Numbers.h"
+#include "storage/Trace.h"
+#include "ui/main/AppServices.h"
+#include "ui/widgets/ColourCodeLegend.h"
+#include "ui/widgets/FadeInEffect.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/QtText.h"
+#include "ui_JoinDialog.h"
+
+#include <QLineEdit>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+constexpr int kPreviewDelayMs = 1000;
+constexpr int kCaptionIntervalMs = 500;
+constexpr int kWaitIntervalMs = 1000;
+
+QString joinCaption()
+{
+    return u"Server betreten"_s;
+}
+
+void fillBox(QComboBox* box, const std::vector<std::string>& items)
+{
+    box->clear();
+    for (const auto& item : items)
+        box->addItem(fromGameText(item));
+    if (!items.empty())
+        box->setCurrentIndex(box->count() - 1);
+}
+
+void setUpTimer(QTimer& timer, const char* name, int intervalMs)
+{
+    timer.setObjectName(QString::fromLatin1(name));
+    timer.setInterval(intervalMs);
+}
+
+} // namespace
+
+JoinDialog::JoinDialog(AppServices& services, Hooks hooks, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::JoinDialog>())
+    , m_services(services)
+    , m_hooks(std::move(hooks))
+{
+    ui->setupUi(this);
+    ui->PaintBox2->setFilled(false);
+    const std::array<QLabel*, 10> legend{ui->Label4, ui->Label5, ui->Label6,  ui->Label7,  ui->Label8,
+                                         ui->Label9, ui->Label10, ui->Label11, ui->Label12, ui->Label13};
+    for (const auto& entry : colourCodeLegend()) {
+        QLabel* label = legend[std::size_t(entry.digit)];
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, entry.colour);
+        colours.setColor(QPalette::Window, legibleBackground(entry.colour));
+        label->setPalette(colours);
+    }
+
+    // Created once at start, so the histories are read then.
+    m_history = JoinHistory::load(services.data.folder().dir());
+    fillBox(ui->ComboBox1, m_history.passwords());
+    fillBox(ui->ComboBox2, m_history.names());
+    if (m_history.names().empty())
+        ui->ComboBox2->setEditText(u"^9Kor^1vix^42 ^3User"_s);
+
+    setUpTimer(m_previewTimer, "Timer1", kPreviewDelayMs);
+    m_previewTimer.setSingleShot(true);
+    setUpTimer(m_captionTimer, "Timer2", kCaptionIntervalMs);
+    setUpTimer(m_waitTimer, "Timer3", kWaitIntervalMs);
+    connect(&m_previewTimer, &QTimer::timeout, this, &JoinDialog::showNames);
+    connect(&m_captionTimer, &QTimer::timeout, this, &JoinDialog::updateJoinCaption);
+    connect(&m_waitTimer, &QTimer::timeout, this, &JoinDialog::checkForFreeSlot);
+
+    connect(ui->ComboBox2, &QComboBox::editTextChanged, ui->PaintBox1, &ColourNameBox::setName);
+    // Enter in either box reaches the default button, the join button.
+    connect(ui->Button1, &QPushButton::clicked, this, &JoinDialog::join);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->Button3, &QPushButton::clicked, this, &JoinDialog::readJoinPassword);
+    showNames();
+}
+
+JoinDialog::~JoinDialog() = default;
+
+bool JoinDialog::prepareForServer(int serverIndex)
+{
+    auto server = m_services.data.servers.get(serverIndex);
+    if (!server)
+        return false;
+    m_fromBrowser = false;
+    m_serverIndex = serverIndex;
+    m_server = std::move(server);
+    const auto [passwordSet, joinPassword] = m_server->read(
+        [](const ServerState& s) { return std::pair{s.status.passwordProtected, s.status.joinPassword}; });
+    const bool known = passwordSet && !joinPassword.empty();
+    if (known)
+        ui->ComboBox1->setEditText(fromGameText(joinPassword));
+    ui->Button3->setVisible(known);
+    m_waitTimer.stop();
+    ui->Button1->setEnabled(true);
+    updateJoinCaption();
+    m_captionTimer.start();
+    m_previewTimer.start();
+    showNames();
+    return true;
+}
+
+void JoinDialog::prepareForFoundServer(const FoundServer& record)
+{
+    m_fromBrowser = true;
+    m_record = record;
+    m_server.reset();
+    m_serverIndex = -1;
+    ui->Button3->hide();
+    m_waitTimer.stop();
+    m_captionTimer.stop();
+    ui->Button1->setEnabled(true);
+    ui->Button1->setText(joinCaption());
+    m_previewTimer.start();
+    showNames();
+}
+
+void JoinDialog::showNames()
+{
+    ui->PaintBox1->setName(ui->ComboBox2->currentText());
+    if (m_fromBrowser)
+        ui->PaintBox2->setName(fromGameText(m_record.hostname));
+    else if (m_server)
+        ui->PaintBox2->setName(fromGameText(m_server->read([](const ServerState& s) { return s.settings.name; })));
+}
+
+bool JoinDialog::serverIsFullWithRcon() const
+{
+    return m_server && m_server->read([](const ServerState& s) {
+        return s.status.maxClients != 0 && s.status.players.size() >= std::size_t(s.status.maxClients) &&
+               !s.settings.rconPassword.empty();
+    });
+}
+
+bool JoinDialog::serverHasFreeSlot() const
+{
+    return m_server && m_server->read([](const ServerState& s) {
+        return s.status.maxClients != 0 && s.status.players.size() < std::size_t(s.status.maxClients);
+    });
+}
+
+void JoinDialog::updateJoinCaption()
+{
+    ui->Button1->setText(serverIsFullWithRcon() ? u"Highpinger kicken\n"_s + joinCaption() : joinCaption());
+}
+
+void JoinDialog::join()
+{
+    try {
+        if (!ui->Button1->isEnabled())
+            return;
+        if (ui->ComboBox2->currentText().isEmpty()) {
+            MessageBox::information(this, windowTitle(), u"Bitte einen Spielernamen angeben!"_s);
+            return;
+        }
+        if (!m_fromBrowser && serverIsFullWithRcon()) {
+            m_hooks.kickHighPinger(m_serverIndex);
+            m_waitCount = 0;
+            m_waitTimer.start();
+            ui->Button1->setEnabled(false);
+            m_captionTimer.stop();
+            ui->Button1->setText(u"Bitte warten"_s);
+            return;
+        }
+        closeAndStartGame();
+    } catch (const std::exception& e) {
+        trace::failure("Button1Click", e.what());
+    }
+}
+
+void JoinDialog::checkForFreeSlot()
+{
+    ++m_waitCount;
+    if (m_waitCount <= kWaitChecks) {
+        if (serverHasFreeSlot())
+            closeAndStartGame();
+        return;
+    }
+    m_waitTimer.stop();
+    ui->Button1->setEnabled(true);
+    updateJoinCaption();
+    m_captionTimer.start();
+}
+
+void JoinDialog::closeAndStartGame()
+{
+    accept();
+    startGame();
+}
+
+void JoinDialog::done(int result)
+{
+    // A wait for a free slot ends with the dialog: the game must not start after the user closed it.
+    m_captionTimer.stop();
+    m_waitTimer.stop();
+    ui->Button1->setEnabled(true);
+    QDialog::done(result);
+}
+
+void JoinDialog::startGame()
+{
+    JoinRequest request;
+    if (m_fromBrowser) {
+        // A record read from mservers.dat has no protocol: nothing is started, logged or kept.
+        const auto protocol = decimalInt(m_record.protocol);
+        if (!protocol || *protocol == 0)
+            return;
+        request.protocol = *protocol;
+        request.ip = m_record.ip;
+        request.port = decimalInt(m_record.port).value_or(0);
+    } else if (m_server) {
+        const ServerState state = m_server->snapshot();
+        request.protocol = state.status.protocol;
+        request.ip = state.settings.ip;
+        request.port = state.settings.port;
+    } else {
+        return;
+    }
+    request.name = toGameText(ui->ComboBox2->currentText());
+    request.password = toGameText(ui->ComboBox1->currentText());
+
+    JoinEnvironment environment;
+    environment.dataFolder = m_services.data.folder().dir();
+    QWidget* owner = parentWidget();
+    environment.tell = [owner](const std::string& message) {
+        MessageBox::information(owner, u"Korvix 2"_s, fromGameText(message));
+    };
+    const JoinOutcome outcome = joinServer(request, m_services.settings, m_history, environment);
+    for (const auto& error : outcome.fileErrors)
+        trace::failure("JoinServer", error);
+
+    fillBox(ui->ComboBox1, m_history.passwords());
+    ui->ComboBox1->setEditText(fromGameText(outcome.password));
+    fillBox(ui->ComboBox2, m_history.names());
+    ui->ComboBox2->setEditText(fromGameText(outcome.name));
+    afterJoin();
+}
+
+void JoinDialog::afterJoin()
+{
+    // After the modal loop has ended, so that closing the main window ends the program cleanly.
+    switch (m_services.settings.joinAction) {
+    case JoinAction::minimise:
+        if (m_hooks.minimiseProgram)
+            QMetaObject::invokeMethod(this, m_hooks.minimiseProgram, Qt::QueuedConnection);
+        break;
+    case JoinAction::quit:
+        if (m_hooks.quitProgram)
+            QMetaObject::invokeMethod(this, m_hooks.quitProgram, Qt::QueuedConnection);
+        break;
+    case JoinAction::keepOpen:
+    case JoinAction::none:
+        break;
+    }
+}
+
+void JoinDialog::readJoinPassword()
+{
+    try {
+        const auto value = m_hooks.readJoinPassword ? m_hooks.readJoinPassword() : std::nullopt;
+        ui->ComboBox1->setEditText(fromGameText(value.value_or(std::string())));
+    } catch (const std::exception& e) {
+        trace::failure("Button3Click", e.what());
+    }
+}
+
+void JoinDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FadeInEffect::fadeIn(*this, m_services.settings.fadeIn);
+}
+
+} // namespace korvix
