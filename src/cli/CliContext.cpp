@@ -9,7 +9,8 @@ namespace korvix::cli {
 
 void CliContext::printJson(const nlohmann::json& document)
 {
-    std::cout << document.dump(2) << '\n';
+    // A file name need not be UTF-8; such bytes are shown replaced rather than ending the command.
+    std::cout << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 std::string CliContext::readPasswordFile(const std::string& path)

@@ -1,6 +1,7 @@
 // korvix2-cli: scripting front end over the same libraries as the GUI.
 #include "CliContext.h"
 #include "IdentityCommands.h"
+#include "JoinServerCommand.h"
 #include "MaskCommands.h"
 #include "MasterCommand.h"
 #include "PlayerCommands.h"
@@ -36,6 +37,7 @@ const CommandGroup kCommandGroups[] = {
     {{"country", "guids"}, addIdentityCommands},
     {{"mask", "addr"}, addMaskCommands},
     {{"master"}, addMasterCommand},
+    {{"join"}, addJoinCommand},
 };
 
 // A script may run one short command hundreds of times, so only the group of the command named on the

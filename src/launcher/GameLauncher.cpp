@@ -2,6 +2,7 @@
 
 #include "launcher/JoinCommand.h"
 #include "settings/ProgramSettings.h"
+#include "storage/Cp1252.h"
 #include "storage/PlainLog.h"
 #include "storage/TextCase.h"
 
@@ -17,8 +18,10 @@ std::optional<ProgramStart> startWithPassword(const JoinRequest& request, const 
     const auto program = settings.exePathFor(request.protocol);
     if (!program)
         return std::nullopt;
-    const std::string parameters =
-        joinParameterText(request.ip, request.port, password, request.name, settings.startParams);
+    // The texts are the game's 8-bit ones; a started program reads its arguments in the desktop's
+    // encoding (Wine turns them back into the game's code page).
+    const std::string parameters = cp1252::toUtf8(
+        joinParameterText(request.ip, request.port, password, request.name, settings.startParams));
     return windowsProgramStart(settings.runner, *program, splitCommandLine(parameters));
 }
 
