@@ -79,9 +79,10 @@ private:
     AppServices& m_services;
     Hooks m_hooks;
     JoinHistory m_history;
-    QTimer m_previewTimer;
-    QTimer m_captionTimer;
-    QTimer m_waitTimer;
+    // Children, so that they are found by name like the design's timers.
+    QTimer m_previewTimer{this};
+    QTimer m_captionTimer{this};
+    QTimer m_waitTimer{this};
     bool m_fromBrowser = false;
     int m_serverIndex = -1;
     std::shared_ptr<Server> m_server;

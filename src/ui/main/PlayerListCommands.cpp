@@ -293,7 +293,9 @@ void PlayerListCommands::kickHighPingerOf(int serverIndex)
 {
     try {
         const auto server = m_services.data.servers.get(serverIndex);
-        if (!server)
+        // Slot numbers come from the rcon table; before it was read a row's slot is unknown, and the
+        // kick could hit the wrong player. The player menu waits for the table in the same way.
+        if (!server || server->read([](const ServerState& s) { return s.status.rconPlayers.empty(); }))
             return;
         if (const auto player = playeractions::choosePlayer(*server, Choice::HighPinger))
             queueOn(serverIndex, {playeractions::removalCommand(playeractions::Removal::Kick, player->num)}, &*player);
