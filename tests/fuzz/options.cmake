@@ -1,1 +1,2 @@
 korvix2_fuzz_target(fuzz_codcfg CodcfgFuzz.cpp LIBS korvix2_core)
+korvix2_fuzz_target(fuzz_command_line CommandLineFuzz.cpp LIBS korvix2_launcher)
