@@ -120,19 +120,29 @@ std::string Server::unreadableRconPassword() const
     return m_unreadableRconPassword;
 }
 
-bool Server::queueCommand(std::string line)
+bool Server::queueCommand(std::string line, std::uint64_t* mark)
 {
     std::lock_guard guard(m_lock);
     if (m_state.settings.rconPassword.empty())
         return false;
     m_commands.push_back(std::move(line));
+    ++m_queuedTotal;
+    if (mark)
+        *mark = m_queuedTotal;
     return true;
 }
 
 std::deque<std::string> Server::takeCommands()
 {
     std::lock_guard guard(m_lock);
+    m_takenTotal += m_commands.size();
     return std::exchange(m_commands, {});
+}
+
+bool Server::commandTaken(std::uint64_t mark) const
+{
+    std::lock_guard guard(m_lock);
+    return m_takenTotal >= mark;
 }
 
 } // namespace korvix

@@ -60,6 +60,7 @@ struct ServerStatus
     Clock::time_point lastExchange = Clock::now(); // paces the exchanges with this server
     Clock::time_point autoMessageDue{};
     int autoMessageLine = 0;
+    std::uint64_t autoMessageMark = 0; // the queued automatic line not yet taken for sending; 0: none
 
     ServerVariables variables;   // of the last status reply
     StatusPlayers statusPlayers; // of the last status reply
@@ -104,10 +105,13 @@ public:
 
     // Sets a new rcon password and forgets a stored value that could not be opened.
     void setRconPassword(std::string password);
-    // Queues a command line when the server has an rcon password; false when it has none.
-    bool queueCommand(std::string line);
+    // Queues a command line when the server has an rcon password; false when it has none. `mark`, when
+    // given, receives the line's place in the server's queue history, for commandTaken().
+    bool queueCommand(std::string line, std::uint64_t* mark = nullptr);
     // The queued lines, leaving the queue empty.
     std::deque<std::string> takeCommands();
+    // Whether the line queued with `mark` has been taken for sending.
+    bool commandTaken(std::uint64_t mark) const;
 
     // The servers.cfg layout of this class.
     static const objrec::ObjectClass& objectClass();
@@ -123,6 +127,8 @@ private:
     mutable std::mutex m_lock;
     ServerState m_state;
     std::deque<std::string> m_commands;
+    std::uint64_t m_queuedTotal = 0;
+    std::uint64_t m_takenTotal = 0;
     std::string m_unreadableRconPassword;
 };
 
