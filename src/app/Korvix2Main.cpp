@@ -116,8 +116,11 @@ int main(int argc, char* argv[])
         korvix::MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
     korvix::endProgramOnSignals(&form1);
     form1.startScheduler();
+    windows.startQuickCommands(hook.available() ? &hook : nullptr);
 
     const int exitCode = QApplication::exec();
+    // The hook ends with the main window, before anything else is saved.
+    hook.end();
     for (const auto& saved : {layout.saveColumnWidths(korvix::LayoutFiles::findGrids()), layout.saveObjectPositions(form1)}) {
         if (!saved)
             korvix::trace::failure("FormClose", saved.error());

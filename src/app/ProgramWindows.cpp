@@ -1,5 +1,8 @@
 #include "ProgramWindows.h"
 
+#include "core/Server.h"
+#include "ui/automation/AutoMessageWindow.h"
+#include "ui/automation/QuickCommandWindow.h"
 #include "ui/browser/BrowserWindow.h"
 #include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/launcher/JoinDialog.h"
@@ -30,6 +33,18 @@ JoinDialog::Hooks joinHooks(MainWindow& main)
     return hooks;
 }
 
+QuickCommandHandler::Hooks quickCommandHooks(MainWindow& main)
+{
+    QuickCommandHandler::Hooks hooks;
+    hooks.send = [&main](const std::string& line) { main.selectedServerActions().send(line); };
+    hooks.mapList = [&main] {
+        const auto server = main.selectedServer();
+        return server ? server->read([](const ServerState& state) { return state.status.mapList; })
+                      : std::vector<std::string>{};
+    };
+    return hooks;
+}
+
 } // namespace
 
 ProgramWindows::ProgramWindows(AppServices& services)
@@ -41,10 +56,13 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_colourCodes(std::make_unique<ColourCodesDialog>())
     , m_rotationEditor(std::make_unique<RotationEditorDialog>(*services.engine, m_main->exchanges()))
     , m_browser(std::make_unique<BrowserWindow>(services))
+    , m_quickCommands(std::make_unique<QuickCommandWindow>(services.data.folder().dir(), quickCommandHooks(*m_main)))
+    , m_autoMessages(std::make_unique<AutoMessageWindow>(services.data.servers))
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
     for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_join.get(), m_about.get(), m_guids.get(),
-                                                           m_colourCodes.get(), m_rotationEditor.get(), m_browser.get()})
+                                                           m_colourCodes.get(), m_rotationEditor.get(), m_browser.get(),
+                                                           m_quickCommands.get(), m_autoMessages.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });
@@ -64,11 +82,23 @@ ProgramWindows::ProgramWindows(AppServices& services)
                          m_join->prepareForFoundServer(record);
                          showModal(*m_join);
                      });
+    QObject::connect(m_main.get(), &MainWindow::quickCommandsRequested, m_main.get(),
+                     [this] { showModal(*m_quickCommands); });
+    QObject::connect(m_main.get(), &MainWindow::autoMessagesRequested, m_main.get(), [this] {
+        if (m_autoMessages->prepare())
+            showWindow(*m_autoMessages);
+    });
     QObject::connect(m_browser.get(), &BrowserWindow::adoptServerRequested, m_main.get(),
                      [this](const QString& address) { m_main->serverList().addServer(address, QString()); });
 }
 
 ProgramWindows::~ProgramWindows() = default;
+
+void ProgramWindows::startQuickCommands(HookLibrary* hook)
+{
+    m_quickCommands->handler().useHookLibrary(hook);
+    m_quickCommands->registerHotkeys();
+}
 
 void ProgramWindows::showModal(QDialog& dialog)
 {

@@ -9,11 +9,14 @@ namespace korvix {
 
 class AboutDialog;
 class AppServices;
+class AutoMessageWindow;
 class BrowserWindow;
 class ColourCodesDialog;
 class GuidDatabaseWindow;
+class HookLibrary;
 class JoinDialog;
 class MainWindow;
+class QuickCommandWindow;
 class RotationEditorDialog;
 class SettingsDialog;
 
@@ -36,6 +39,12 @@ public:
     ColourCodesDialog& colourCodesWindow() { return *m_colourCodes; }
     RotationEditorDialog& rotationEditor() { return *m_rotationEditor; }
     BrowserWindow& browserWindow() { return *m_browser; }
+    QuickCommandWindow& quickCommandWindow() { return *m_quickCommands; }
+    AutoMessageWindow& autoMessageWindow() { return *m_autoMessages; }
+
+    // Hands the quick commands the keyboard hook (null: none) and grabs their hotkeys; refusals are
+    // shown. Called once the main window is shown.
+    void startQuickCommands(HookLibrary* hook);
 
     // Shows the dialog modally, centred on the main window.
     void showModal(QDialog& dialog);
@@ -57,6 +66,8 @@ private:
     std::unique_ptr<ColourCodesDialog> m_colourCodes;
     std::unique_ptr<RotationEditorDialog> m_rotationEditor;
     std::unique_ptr<BrowserWindow> m_browser;
+    std::unique_ptr<QuickCommandWindow> m_quickCommands;
+    std::unique_ptr<AutoMessageWindow> m_autoMessages;
 };
 
 } // namespace korvix

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "automation/AutoMessages.h"
 #include "core/Exchange.h"
 #include "core/RconQueries.h"
 #include "core/PlayerMerge.h"
@@ -203,6 +204,21 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->Information1, &QAction::triggered, this, &MainWindow::aboutRequested);
     connect(ui->GUIDDatenbank1, &QAction::triggered, this, &MainWindow::guidDatabaseRequested);
     connect(ui->Masterserverliste2, &QAction::triggered, this, &MainWindow::browserRequested);
+    connect(ui->QuickCommandoEinstellungen1, &QAction::triggered, this, &MainWindow::quickCommandsRequested);
+    connect(ui->AutomatikServermessage1, &QAction::triggered, this, [this] {
+        if (m_services.data.servers.count() > 0)
+            Q_EMIT autoMessagesRequested();
+    });
+    // Automatic messages go out only while the switch is on; each server's cycle survives switching.
+    m_autoMessages.setInterval(1000);
+    connect(&m_autoMessages, &QTimer::timeout, this,
+            [this] { sendAutoMessages(m_services.data.servers, std::chrono::steady_clock::now()); });
+    connect(ui->AutomatikServermessageaktivieren1, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            m_autoMessages.start();
+        else
+            m_autoMessages.stop();
+    });
     // The main menu's and the server list's "Server betreten" are one action (double click included).
     connect(ui->Serverbetreten1, &QAction::triggered, this, [this] {
         if (selectedServer())

@@ -120,6 +120,10 @@ Q_SIGNALS:
     void joinRequested(int serverIndex);
     // "Maprotation-Editor" on the maps page, for the selected server.
     void rotationEditorRequested();
+    // "Quick-Commando Einstellungen".
+    void quickCommandsRequested();
+    // "Automatik-Servermessage Einstellungen", only with servers in the list.
+    void autoMessagesRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,6 +156,7 @@ private:
     ModsPage* m_modsPage = nullptr;
     std::unique_ptr<ServerPasswordDialog> m_passwordDialog;
     QTimer m_scheduler;
+    QTimer m_autoMessages; // runs while "Automatik-Servermessage aktivieren" is checked
     int m_schedulerInterval = 1500;
     DirectExchangeRunner m_exchanges;
     QSystemTrayIcon* m_tray = nullptr;

@@ -1,0 +1,143 @@
+#include "GlobalHotkeys.h"
+
+#include <QGuiApplication>
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+namespace {
+// Latin-1 characters are their own keysyms; the upper-case letter finds the key as well.
+unsigned keycodeOf(Display* display, unsigned char character)
+{
+    return XKeysymToKeycode(display, KeySym(character));
+}
+} // namespace
+
+// Xlib's macros clash with the modifier names below.
+#undef None
+#undef Bool
+#undef Status
+
+#include <array>
+#include <memory>
+
+namespace korvix {
+
+namespace {
+
+// What X11 reports for NumLock (Mod2) and CapsLock (Lock), which must not spoil a hotkey.
+constexpr std::array<std::uint16_t, 4> kLockVariants{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                                     XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+
+QNativeInterface::QX11Application* x11()
+{
+    auto* app = qGuiApp;
+    return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+std::uint16_t modifierMask(HotkeyModifier modifier)
+{
+    switch (modifier) {
+    case HotkeyModifier::Alt:
+        return XCB_MOD_MASK_1;
+    case HotkeyModifier::Ctrl:
+        return XCB_MOD_MASK_CONTROL;
+    case HotkeyModifier::Shift:
+        return XCB_MOD_MASK_SHIFT;
+    case HotkeyModifier::Win:
+        return XCB_MOD_MASK_4;
+    case HotkeyModifier::None:
+        break;
+    }
+    return 0;
+}
+
+xcb_window_t rootWindow(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+} // namespace
+
+GlobalHotkeys::GlobalHotkeys(QObject* parent)
+    : QObject(parent)
+{
+    if (qGuiApp)
+        qGuiApp->installNativeEventFilter(this);
+}
+
+GlobalHotkeys::~GlobalHotkeys()
+{
+    releaseAll();
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool GlobalHotkeys::x11Available()
+{
+    auto* native = x11();
+    return native && native->connection() && native->display();
+}
+
+bool GlobalHotkeys::grab(int id, HotkeyModifier modifier, const std::string& key)
+{
+    if (modifier == HotkeyModifier::None || key.empty() || !x11Available())
+        return false;
+    auto* connection = x11()->connection();
+    const unsigned keycode = keycodeOf(x11()->display(), static_cast<unsigned char>(key.front()));
+    if (keycode == 0)
+        return false;
+    const std::uint16_t modifiers = modifierMask(modifier);
+    const xcb_window_t root = rootWindow(connection);
+    std::vector<std::uint16_t> grabbed;
+    for (const std::uint16_t lock : kLockVariants) {
+        const auto cookie = xcb_grab_key_checked(connection, 1, root, modifiers | lock, xcb_keycode_t(keycode), XCB_GRAB_MODE_ASYNC,
+                                                 XCB_GRAB_MODE_ASYNC);
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(connection, cookie),
+                                                                        &std::free);
+        if (error) {
+            // Another program holds the combination: leave nothing half grabbed.
+            for (const std::uint16_t done : grabbed)
+                xcb_ungrab_key(connection, xcb_keycode_t(keycode), root, modifiers | done);
+            xcb_flush(connection);
+            return false;
+        }
+        grabbed.push_back(lock);
+    }
+    m_grabs.push_back({id, std::uint8_t(keycode), modifiers});
+    return true;
+}
+
+void GlobalHotkeys::releaseAll()
+{
+    if (!m_grabs.empty() && x11Available()) {
+        auto* connection = x11()->connection();
+        const xcb_window_t root = rootWindow(connection);
+        for (const Grab& grab : m_grabs) {
+            for (const std::uint16_t lock : kLockVariants)
+                xcb_ungrab_key(connection, grab.keycode, root, grab.modifiers | lock);
+        }
+        xcb_flush(connection);
+    }
+    m_grabs.clear();
+}
+
+bool GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (m_grabs.empty() || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_KEY_PRESS)
+        return false;
+    const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+    const std::uint16_t state = key->state & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
+    for (const Grab& grab : m_grabs) {
+        if (grab.keycode == key->detail && (state & 0xFF) == grab.modifiers) {
+            Q_EMIT pressed(grab.id);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace korvix

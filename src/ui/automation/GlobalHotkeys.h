@@ -1,0 +1,47 @@
+#pragma once
+
+#include "automation/QuickCommands.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+namespace korvix {
+
+// Desktop-wide hotkeys through key grabs on the X11 root window, so that they reach the program while
+// another window (the game) has the keyboard. Each hotkey is grabbed also with NumLock and CapsLock
+// held, which X11 counts as modifiers. Without an X11 connection (Wayland without XWayland, the
+// offscreen platform) nothing can be grabbed.
+class GlobalHotkeys : public QObject, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+
+public:
+    explicit GlobalHotkeys(QObject* parent = nullptr);
+    ~GlobalHotkeys() override;
+
+    // Whether the program talks to an X11 display at all.
+    static bool x11Available();
+    // Grabs `key` (one Latin-1 character) with the modifier; `id` comes back with pressed(). False when
+    // there is no display, no such key, or another program holds the combination.
+    bool grab(int id, HotkeyModifier modifier, const std::string& key);
+    void releaseAll();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+Q_SIGNALS:
+    void pressed(int id);
+
+private:
+    struct Grab
+    {
+        int id;
+        std::uint8_t keycode;
+        std::uint16_t modifiers;
+    };
+    std::vector<Grab> m_grabs;
+};
+
+} // namespace korvix

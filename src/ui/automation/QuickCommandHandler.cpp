@@ -1,0 +1,133 @@
+#include "QuickCommandHandler.h"
+
+#include "GlobalHotkeys.h"
+#include "automation/MapAliases.h"
+#include "ui/main/HookLibrary.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+QString refusalMessage(QuickHotkey hotkey)
+{
+    switch (hotkey) {
+    case QuickHotkey::FastRestart:
+        return u"Cant register fastrestart Hotkey"_s;
+    case QuickHotkey::Reload:
+        return u"Cant register map-reload Hotkey"_s;
+    case QuickHotkey::MapChange:
+        return u"Cant register mapchange Hotkey"_s;
+    case QuickHotkey::Gametype:
+        break;
+    }
+    return u"Cant register gametypechange Hotkey"_s;
+}
+
+} // namespace
+
+QuickCommandHandler::QuickCommandHandler(const MapAliases& aliases, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_aliases(aliases)
+    , m_hooks(std::move(hooks))
+    , m_hotkeys(new GlobalHotkeys(this))
+{
+    connect(m_hotkeys, &GlobalHotkeys::pressed, this, [this](int id) { hotkey(QuickHotkey(id)); });
+    m_expiry.setInterval(1000);
+    connect(&m_expiry, &QTimer::timeout, this, [this] {
+        if (m_typing.expire(QuickTyping::Clock::now()))
+            stopTyping();
+    });
+}
+
+QuickCommandHandler::~QuickCommandHandler()
+{
+    if (m_hook && m_typing.isTyping())
+        m_hook->stopTyping();
+}
+
+void QuickCommandHandler::useHookLibrary(HookLibrary* hook)
+{
+    m_hook = hook && hook->begin(this, &QuickCommandHandler::keyFromHook) ? hook : nullptr;
+}
+
+void QuickCommandHandler::keyFromHook(void* context, int code)
+{
+    // On the library's thread: the key is handled on the window thread, and dropped when the handler
+    // is gone by then.
+    QPointer<QuickCommandHandler> handler(static_cast<QuickCommandHandler*>(context));
+    QMetaObject::invokeMethod(
+        handler.data(), [handler, code] {
+            if (handler)
+                handler->key(code);
+        },
+        Qt::QueuedConnection);
+}
+
+QStringList QuickCommandHandler::registerHotkeys(const QuickCommandSettings& settings)
+{
+    m_hotkeys->releaseAll();
+    QStringList refused;
+    for (const QuickHotkey hotkey :
+         {QuickHotkey::FastRestart, QuickHotkey::Reload, QuickHotkey::MapChange, QuickHotkey::Gametype}) {
+        if (!hotkeyWanted(settings, hotkey))
+            continue;
+        const HotkeySetting& setting = settings[hotkey];
+        if (!m_hotkeys->grab(int(hotkey), setting.modifier, setting.key))
+            refused << refusalMessage(hotkey);
+    }
+    return refused;
+}
+
+void QuickCommandHandler::hotkey(QuickHotkey hotkey)
+{
+    switch (hotkey) {
+    case QuickHotkey::FastRestart:
+        m_hooks.send("fast_restart");
+        return;
+    case QuickHotkey::Reload:
+        m_hooks.send("map_restart");
+        return;
+    case QuickHotkey::MapChange:
+    case QuickHotkey::Gametype:
+        break;
+    }
+    m_typing.start(hotkey == QuickHotkey::Gametype ? TypingMode::Gametype : TypingMode::Map,
+                   QuickTyping::Clock::now());
+    if (m_hook)
+        m_hook->startTyping();
+    m_expiry.start();
+}
+
+void QuickCommandHandler::key(int code)
+{
+    if (!m_typing.isTyping())
+        return;
+    const TypingMode mode = m_typing.mode();
+    const std::optional<std::string> typed = m_typing.key(code, QuickTyping::Clock::now());
+    if (m_typing.isTyping())
+        return;
+    stopTyping();
+    if (!typed)
+        return;
+    const std::vector<std::string> mapList = mode == TypingMode::Map ? m_hooks.mapList() : std::vector<std::string>{};
+    QStringList sent;
+    for (const std::string& line : quickCommandLines(mode, *typed, m_aliases.items(), mapList)) {
+        m_hooks.send(line);
+        sent << QString::fromStdString(line);
+    }
+    Q_EMIT typedCommandsSent(sent);
+}
+
+void QuickCommandHandler::stopTyping()
+{
+    m_typing.stop();
+    m_expiry.stop();
+    if (m_hook)
+        m_hook->stopTyping();
+}
+
+} // namespace korvix

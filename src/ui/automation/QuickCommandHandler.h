@@ -1,0 +1,65 @@
+#pragma once
+
+#include "automation/QuickCommands.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvix {
+
+class GlobalHotkeys;
+class HookLibrary;
+class MapAliases;
+
+// What the hotkeys do: fast restart and reload at once, map change and gametype by the text typed
+// after them, read through the hook library only until Return, Backspace or the typing timeout.
+class QuickCommandHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Hooks
+    {
+        // One rcon line to the main window's selected server, with the busy indicator.
+        std::function<void(const std::string& line)> send;
+        // The selected server's map list, the fallback of a map change.
+        std::function<std::vector<std::string>()> mapList;
+    };
+
+    QuickCommandHandler(const MapAliases& aliases, Hooks hooks, QObject* parent = nullptr);
+    ~QuickCommandHandler() override;
+
+    // Gives the typed keys a way in; without a hook typing goes on without effect until the next hotkey.
+    void useHookLibrary(HookLibrary* hook);
+    // Releases the previous hotkeys and grabs the wanted ones; gives the refusals' messages in the
+    // window's order (they are not shown here).
+    QStringList registerHotkeys(const QuickCommandSettings& settings);
+
+    // The hotkey's action, as if it had been pressed.
+    void hotkey(QuickHotkey hotkey);
+    // A key from the hook (8 Backspace, 13 Return, else the character); ignored while not typing.
+    void key(int code);
+    const QuickTyping& typing() const { return m_typing; }
+
+Q_SIGNALS:
+    // After acting on a finished text, with the lines sent (empty when the text matched nothing).
+    void typedCommandsSent(const QStringList& lines);
+
+private:
+    void stopTyping();
+    static void keyFromHook(void* context, int code);
+
+    const MapAliases& m_aliases;
+    Hooks m_hooks;
+    HookLibrary* m_hook = nullptr;
+    GlobalHotkeys* m_hotkeys;
+    QuickTyping m_typing;
+    QTimer m_expiry;
+};
+
+} // namespace korvix
