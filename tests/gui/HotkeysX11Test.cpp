@@ -1,0 +1,157 @@
+// The quick commands on a real X server (the test runs under xvfb-run on the xcb platform): hotkeys
+// grabbed on the desktop reach the program while another program's window has the keyboard, and the
+// text typed after the map-change hotkey, read through libpalisk.so, changes the test server's map.
+#include "app/ProgramWindows.h"
+#include "core/Server.h"
+#include "testserver/ServerFarm.h"
+#include "ui/automation/GlobalHotkeys.h"
+#include "ui/automation/QuickCommandWindow.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/HookLibrary.h"
+#include "ui/main/MainWindow.h"
+#include "ui/widgets/MessageBox.h"
+
+#include <QCheckBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+namespace ts = korvix::testserver;
+
+namespace {
+
+// A window of another X client that holds the input focus, as the game would.
+class ForeignWindow
+{
+public:
+    ForeignWindow()
+        : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 200, 100, 0, 0, 0);
+        XMapRaised(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~ForeignWindow()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool takeFocus()
+    {
+        if (!m_display)
+            return false;
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        return focus == m_window;
+    }
+
+private:
+    Display* m_display;
+    Window m_window = 0;
+};
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(u"xdotool"_s, arguments) == 0;
+}
+
+} // namespace
+
+class HotkeysX11Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hotkeysAndTypingReachTheServerFromAnotherWindow();
+
+private:
+    bool received(const ts::GameServer& game, const std::string& command) const
+    {
+        for (const auto& entry : game.rconLog()) {
+            if (entry.command == command)
+                return true;
+        }
+        return false;
+    }
+};
+
+void HotkeysX11Test::hotkeysAndTypingReachTheServerFromAnotherWindow()
+{
+    QVERIFY2(korvix::GlobalHotkeys::x11Available(), "runs on the xcb platform under xvfb-run");
+    korvix::MessageBox::setTestMode(true);
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toLocal8Bit());
+    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "data";
+    std::filesystem::create_directories(folder);
+
+    ts::ServerFarm farm;
+    ts::ServerConfig config;
+    config.rconPassword = "hotkey-pw";
+    ts::GameServer& game = farm.addServer(config);
+    farm.start();
+    korvix::PollTiming timing;
+    timing.cycleSleepMs = 100;
+    timing.rotationSleepMs = 100;
+    timing.idleSleepMs = 50;
+    korvix::AppServices services(korvix::DataFolder(folder, KORVIX2_SOURCE_DATA_DIR), timing);
+    services.settings.fadeIn = false;
+    korvix::ProgramWindows windows(services);
+    korvix::ServerSettings settings;
+    settings.ip = "127.0.0.1";
+    settings.port = game.port();
+    settings.rconPassword = "hotkey-pw";
+    services.data.servers.append(std::make_shared<korvix::Server>(settings));
+    services.serversChanged();
+    windows.mainWindow().selectServer(0);
+    services.engine->start();
+    windows.mainWindow().startScheduler(100);
+    auto server = services.data.servers.get(0);
+    QTRY_VERIFY_WITH_TIMEOUT(server->read([](const korvix::ServerState& s) { return s.status.online; }), 15000);
+
+    korvix::HookLibrary hook;
+    QVERIFY(hook.load(korvix::HookLibrary::defaultPath()));
+    auto& quick = windows.quickCommandWindow();
+    quick.findChild<QCheckBox*>(u"CheckBox1"_s)->setChecked(true);
+    QCOMPARE(quick.aliases().add("mp_carentan", "car"), korvix::MapAliases::AddResult::Added);
+    windows.startQuickCommands(&hook);
+    QCOMPARE(korvix::MessageBox::shown(), QStringList());
+
+    ForeignWindow game2;
+    QVERIFY(game2.takeFocus());
+
+    QVERIFY(xdotool({u"key"_s, u"ctrl+r"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(received(game, "fast_restart"), 10000);
+
+    // NumLock held counts as a modifier in X11; the hotkey works all the same.
+    QVERIFY(xdotool({u"key"_s, u"Num_Lock"_s}));
+    QVERIFY(xdotool({u"key"_s, u"ctrl+l"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(received(game, "map_restart"), 10000);
+    QVERIFY(xdotool({u"key"_s, u"Num_Lock"_s}));
+
+    auto& handler = quick.handler();
+    QVERIFY(xdotool({u"key"_s, u"ctrl+m"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(handler.typing().isTyping(), 10000);
+    QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"car"_s}));
+    QVERIFY(xdotool({u"key"_s, u"Return"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(received(game, "map mp_carentan"), 10000);
+    QVERIFY(!handler.typing().isTyping());
+
+    // The program's end: the hook is deleted once, and typing can no longer start.
+    hook.end();
+    QVERIFY(!hook.startTyping());
+    windows.mainWindow().stopScheduler();
+    services.engine->stop();
+}
+
+QTEST_MAIN(HotkeysX11Test)
+#include "HotkeysX11Test.moc"
