@@ -3,8 +3,9 @@
 # server selected with its player list, with PAGE "maps" its "Mapliste" with a tile selected, or with
 # "options" its page "Call of Duty" with the weapons and the further variables read, or with "browser"
 # the window "Masterserverliste" refreshed from the test server's master, or with "join" the launcher
-# "Server betreten" opened by a double click on the first server.
-# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png] [players|maps|options|browser|join]
+# "Server betreten" opened by a double click on the first server, or with "quick" and "automsg" the
+# windows "Quick-Commando" and "Automsg" opened from the menu "Datei".
+# Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png] [players|maps|options|browser|join|quick|automsg]
 set -eu
 build=${1:-build}
 out=${2:-docs/screenshot.png}
@@ -16,7 +17,9 @@ maps) show="xdotool mousemove --window \$win 131 247 click 1; sleep 1; xdotool m
 options) show="xdotool mousemove --window \$win ${OPTIONS_TAB:-300 247} click 1; sleep 1; xdotool mousemove --window \$win ${OPTIONS_WEAPONS:-31 443} click 1; sleep 28; xdotool mousemove --window \$win ${OPTIONS_READ_ALL:-275 303} click 1; sleep 28" ;;
 browser) show="xdotool mousemove --window \$win 30 8 click 1; sleep 1; xdotool mousemove --window \$win 60 80 click 1; sleep 2; bwin=\$(xdotool search --sync --name Masterserverliste | tail -1); xdotool mousemove --window \$bwin ${BROWSER_REFRESH:-40 515} click 1; sleep 10; xdotool mousemove --window \$bwin ${BROWSER_ROW:-300 120}" ;;
 join) show="xdotool mousemove --window \$win 120 70 click --repeat 2 --delay 80 1; sleep 3" ;;
-*) echo "usage: $0 [BUILD_DIR] [OUT.png] [players|maps|options|browser|join]" >&2; exit 2 ;;
+quick) show="xdotool mousemove --window \$win 30 8 click 1; sleep 1; xdotool mousemove --window \$win 60 ${QUICK_ITEM:-102} click 1; sleep 2" ;;
+automsg) show="xdotool mousemove --window \$win 30 8 click 1; sleep 1; xdotool mousemove --window \$win 60 ${AUTOMSG_ITEM:-146} click 1; sleep 2" ;;
+*) echo "usage: $0 [BUILD_DIR] [OUT.png] [players|maps|options|browser|join|quick|automsg]" >&2; exit 2 ;;
 esac
 work=$(mktemp -d)
 base=39500

@@ -143,6 +143,7 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
         hotkeyGrid->addWidget(key, int(row), 3);
         hotkeyGrid->addWidget(del, int(row), 4);
     }
+    hotkeyGrid->setColumnStretch(5, 1);
     connect(m_enabled, &QCheckBox::clicked, this, &QuickCommandWindow::registerHotkeys);
 
     m_grid->setObjectName(u"maplist"_s);
