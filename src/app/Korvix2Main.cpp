@@ -129,6 +129,9 @@ int main(int argc, char* argv[])
     // The frame's corner, as move() takes it when the position is restored.
     for (const auto& message : services.finish({form1.x(), form1.y(), form1.isMaximized()}))
         korvix::trace::failure("FormClose", message);
+    // After config.cfg: what the run looked up and the language file lacked is added to it.
+    if (const std::string failed = windows.saveLanguage(); !failed.empty())
+        korvix::trace::failure("saveLanguageTable", failed);
     korvix::trace::close();
     return exitCode;
 }

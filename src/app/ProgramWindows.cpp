@@ -6,18 +6,33 @@
 #include "ui/browser/BrowserWindow.h"
 #include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/launcher/JoinDialog.h"
+#include "ui/main/AddServerDialog.h"
 #include "ui/main/AppServices.h"
+#include "ui/main/EditServerDialog.h"
+#include "ui/main/ReasonDialog.h"
+#include "ui/main/ServerPasswordDialog.h"
 #include "ui/main/ColourCodesDialog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PlayerListCommands.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/pages/RotationEditorDialog.h"
+#include "ui/pages/AddOnPages.h"
+#include "ui/pages/VariableGrid.h"
 #include "ui/settings/AboutDialog.h"
+#include "ui/settings/LanguageSetup.h"
 #include "ui/settings/SettingsDialog.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
 #include <QStyle>
+
+using namespace Qt::StringLiterals;
 
 namespace korvix {
 
@@ -58,6 +73,7 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_browser(std::make_unique<BrowserWindow>(services))
     , m_quickCommands(std::make_unique<QuickCommandWindow>(services.data.folder().dir(), quickCommandHooks(*m_main)))
     , m_autoMessages(std::make_unique<AutoMessageWindow>(services.data.servers))
+    , m_services(services)
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
     for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_join.get(), m_about.get(), m_guids.get(),
@@ -90,9 +106,69 @@ ProgramWindows::ProgramWindows(AppServices& services)
     });
     QObject::connect(m_browser.get(), &BrowserWindow::adoptServerRequested, m_main.get(),
                      [this](const QString& address) { m_main->serverList().addServer(address, QString()); });
+    // The last window exists: every window takes the chosen language.
+    buildLanguageList();
 }
 
 ProgramWindows::~ProgramWindows() = default;
+
+void ProgramWindows::buildLanguageList()
+{
+    LanguageSetup::Targets targets;
+    targets.mainMenu = m_main->findChild<QMenuBar*>(u"MainMenu1"_s);
+    targets.popupMenus = {m_main->findChild<QMenu*>(u"PopupMenu2"_s), m_main->findChild<QMenu*>(u"PopupMenu1"_s),
+                          m_browser->findChild<QMenu*>(u"PopupMenu1"_s)};
+    MainWindow& main = *m_main;
+    const std::initializer_list<QWidget*> numbered{m_main.get(),
+                                                   main.serverList().addDialog(),
+                                                   main.serverList().editDialog(),
+                                                   &main.playerList().reasonDialog(),
+                                                   m_settings.get(),
+                                                   m_join.get(),
+                                                   m_colourCodes.get(),
+                                                   m_about.get(),
+                                                   &main.serverPasswordDialog(),
+                                                   m_guids.get(),
+                                                   m_rotationEditor.get(),
+                                                   m_browser.get(),
+                                                   m_quickCommands.get(),
+                                                   &m_quickCommands->aliasDialog(),
+                                                   m_autoMessages.get()};
+    int number = 0;
+    for (QWidget* window : numbered)
+        targets.windows.emplace_back(++number, window);
+    targets.addressBox = m_main->findChild<QLineEdit*>(u"Edit9"_s);
+    targets.runtimeTextsChanged = [this] {
+        m_main->runtimeTextsChanged();
+        // Every grid asks its model for the headings again.
+        for (QWidget* window : std::initializer_list<QWidget*>{m_main.get(), m_browser.get(), m_guids.get()}) {
+            for (auto* grid : window->findChildren<QAbstractItemView*>()) {
+                if (QAbstractItemModel* model = grid->model(); model && model->columnCount() > 0)
+                    Q_EMIT model->headerDataChanged(Qt::Horizontal, 0, model->columnCount() - 1);
+            }
+        }
+    };
+    targets.prefixChanged = [this](const std::string& prefix) {
+        m_services.options.languagePrefix = prefix;
+        m_services.options.loadLanguageLists(m_services.data.folder());
+        for (const char* name : {"sonstiges", "modvars", "modexec"}) {
+            if (auto* grid = m_main->findChild<QTableView*>(QString::fromLatin1(name)))
+                grid->setColumnWidth(0, 16);
+        }
+        m_main->modsPage().fillFileBoxes();
+    };
+    m_language = std::make_unique<LanguageSetup>(m_services.data.folder().dir(), std::move(targets));
+    if (auto* box = m_settings->findChild<QComboBox*>(u"ComboBox1"_s))
+        m_language->buildLanguageList(*box, m_services.settings.languageIndex);
+}
+
+std::string ProgramWindows::saveLanguage() const
+{
+    if (!m_language)
+        return {};
+    const auto saved = m_language->save();
+    return saved ? std::string() : saved.error();
+}
 
 void ProgramWindows::startQuickCommands(HookLibrary* hook)
 {

@@ -15,6 +15,7 @@ class ColourCodesDialog;
 class GuidDatabaseWindow;
 class HookLibrary;
 class JoinDialog;
+class LanguageSetup;
 class MainWindow;
 class QuickCommandWindow;
 class RotationEditorDialog;
@@ -42,6 +43,13 @@ public:
     QuickCommandWindow& quickCommandWindow() { return *m_quickCommands; }
     AutoMessageWindow& autoMessageWindow() { return *m_autoMessages; }
 
+    LanguageSetup& language() { return *m_language; }
+    // Start-up, once every window exists: the language box lists the language files and the chosen
+    // one is applied to every window.
+    void buildLanguageList();
+    // Exit, after config.cfg: the language table into its file; the failure, if any, for the trace.
+    std::string saveLanguage() const;
+
     // Hands the quick commands the keyboard hook (null: none) and grabs their hotkeys; refusals are
     // shown. Called once the main window is shown.
     void startQuickCommands(HookLibrary* hook);
@@ -68,6 +76,8 @@ private:
     std::unique_ptr<BrowserWindow> m_browser;
     std::unique_ptr<QuickCommandWindow> m_quickCommands;
     std::unique_ptr<AutoMessageWindow> m_autoMessages;
+    std::unique_ptr<LanguageSetup> m_language;
+    AppServices& m_services;
 };
 
 } // namespace korvix

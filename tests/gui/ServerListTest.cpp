@@ -3,6 +3,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/widgets/ColourText.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui/main/ServerGridDelegate.h"
 #include "ui/main/ServerGridHeader.h"
 #include "ui/main/ServerGridModel.h"
@@ -19,11 +20,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -142,6 +145,7 @@ private Q_SLOTS:
     void entryLine_data();
     void entryLine();
     void entryLineHintRule();
+    void runtimeTextsShownWhenUsed();
     void newServersGoOnTop();
     void providerLookedUpInBackground();
     void addDialog();
@@ -343,6 +347,41 @@ void ServerListTest::entryLineHintRule()
     QTest::mouseClick(widget<QPushButton>(u"Button8"_s), Qt::LeftButton);
     QCOMPARE(addresses(), QStringList{u"10.1.2.3:500"_s});
     QCOMPARE(edit9->text(), hint);
+}
+
+void ServerListTest::runtimeTextsShownWhenUsed()
+{
+    // Other cases expect the built-in texts, also when a check here fails.
+    const auto restore = qScopeGuard([] { korvix::runtime::reset(); });
+    korvix::ServerGridModel* model = commands().model();
+    auto* header = grid()->header();
+    auto* busy = widget<QLabel>(u"Label15"_s);
+    QVERIFY(busy);
+    QCOMPARE(header->paintedTitle(ServerGridModel::Servername), u"Servername"_s);
+
+    korvix::runtime::set(1, u"Server name"_s);
+    korvix::runtime::set(52, u"Transfer active"_s);
+
+    QSignalSpy headings(model, &QAbstractItemModel::headerDataChanged);
+    QVERIFY(headings.isValid());
+    model->headingsChanged();
+    QCOMPARE(headings.count(), 1);
+    QCOMPARE(headings.first().at(0).value<Qt::Orientation>(), Qt::Horizontal);
+    QCOMPARE(headings.first().at(1).toInt(), 0);
+    QCOMPARE(headings.first().at(2).toInt(), ServerGridModel::ColumnCount - 1);
+    QCOMPARE(header->paintedTitle(ServerGridModel::Servername), u"Server name"_s);
+    // Only the replaced key changes.
+    QCOMPARE(header->paintedTitle(ServerGridModel::Ping), u"Ping"_s);
+
+    m_form->showTransferActive();
+    QCOMPARE(busy->text(), u"Transfer active"_s);
+    m_form->hideTransferActive();
+
+    korvix::runtime::reset();
+    QCOMPARE(header->paintedTitle(ServerGridModel::Servername), u"Servername"_s);
+    m_form->showTransferActive();
+    QCOMPARE(busy->text(), u"Datenübertragung aktiv"_s);
+    m_form->hideTransferActive();
 }
 
 void ServerListTest::newServersGoOnTop()

@@ -3,8 +3,11 @@
 #include "ui/widgets/ColourText.h"
 #include "ui/widgets/HostInfoPainter.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 #include <QPainter>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -89,9 +92,16 @@ QVariant BrowserGridModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    const QStringList headings{QString(),       u"Serveradresse"_s, u"Ping"_s,  u"Servername"_s, u"Map/Typ"_s,
-                               u"Spieler"_s,    u"Maxping"_s,       u"MOD"_s,   u"Pure"_s,       u"Passwd"_s};
-    return headings.value(section);
+    // The keys by column: the flag column has no heading, and the keys do not follow the column order.
+    static constexpr std::array<int, 10> keys{-1, 19, 29, 20, 21, 22, 23, 24, 25, 26};
+    if (section < 0 || section >= static_cast<int>(keys.size()))
+        return QString();
+    return runtime::text(keys[static_cast<std::size_t>(section)]);
+}
+
+void BrowserGridModel::headingsChanged()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 BrowserGridDelegate::BrowserGridDelegate(const HostInfoPainter& hostInfo, QObject* parent)

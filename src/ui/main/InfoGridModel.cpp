@@ -2,6 +2,7 @@
 
 #include "core/Server.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 #include <QBrush>
 #include <QColor>
@@ -52,7 +53,12 @@ QVariant InfoGridModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == VariableColumn ? u"Variable"_s : u"Inhalt"_s;
+    return runtime::text(section == VariableColumn ? 7 : 8);
+}
+
+void InfoGridModel::headingsChanged()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
 } // namespace korvix

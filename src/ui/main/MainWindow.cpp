@@ -17,6 +17,7 @@
 #include "ui/pages/MapsPage.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/widgets/WebLinks.h"
 #include "ui_MainWindow.h"
@@ -581,7 +582,7 @@ void MainWindow::setInfoPanelVisible(bool visible)
 
 void MainWindow::showTransferActive()
 {
-    ui->Label15->setText(u"Datenübertragung aktiv"_s);
+    ui->Label15->setText(runtime::text(52));
     ui->Button15->show();
 }
 
@@ -600,6 +601,16 @@ void MainWindow::abortTransfer()
 {
     m_services.engine->requestAbort();
     Q_EMIT abortRequested();
+}
+
+} // namespace korvix
+
+namespace korvix {
+
+void MainWindow::runtimeTextsChanged()
+{
+    if (ui->Button15->isVisible())
+        ui->Label15->setText(runtime::text(52));
 }
 
 } // namespace korvix

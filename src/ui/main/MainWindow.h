@@ -100,6 +100,9 @@ public:
     // selected server before they open, so that two exchanges never run at once.
     DirectExchangeRunner& exchanges() { return m_exchanges; }
 
+    // The run-time texts of a new language: grid headings and the busy label show them.
+    void runtimeTextsChanged();
+
 public Q_SLOTS:
     // Direct exchanges keep the window alive while they wait; this is how the user sees that and
     // gets the "Abbruch" button to end the retries.

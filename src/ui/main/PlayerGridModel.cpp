@@ -2,6 +2,7 @@
 
 #include "core/Server.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -107,26 +108,17 @@ QVariant PlayerGridModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-    case Name:
-        return u"Name"_s;
-    case Ping:
-        return u"Ping"_s;
-    case Score:
-        return u"Punkte"_s;
-    case Guid:
-        return u"GUID"_s;
-    case AliasName:
-        return u"AliasName"_s;
-    case Ip:
-        return u"IP"_s;
-    case Hostinfo:
-        return u"Hostinfo"_s;
-    case Rate:
-        return u"Rate"_s;
-    default:
-        return {};
-    }
+    // Keys 9 to 15 in column order, then the rate column's own key 55.
+    if (section >= Name && section < Rate)
+        return runtime::text(9 + section);
+    if (section == Rate)
+        return runtime::text(55);
+    return {};
+}
+
+void PlayerGridModel::headingsChanged()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
 } // namespace korvix

@@ -10,6 +10,7 @@
 #include "ui/main/PlayerGridModel.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui_MainWindow.h"
 
 #include <QContextMenuEvent>
@@ -28,7 +29,7 @@ using playeractions::Choice;
 // The explanation lines of the dialog "Grund".
 QString toPlayer(const MergedPlayer& player)
 {
-    return u"Dieser Text geht direkt an den Spieler "_s + fromGameText(player.name) + u'.';
+    return runtime::text(36) + fromGameText(player.name) + u'.';
 }
 
 } // namespace
@@ -214,17 +215,17 @@ void PlayerListCommands::removeHoveredPlayer(const Removal& removal)
             ReasonDialog::Picture picture = ReasonDialog::Picture::Kick;
             switch (removal.kind) {
             case playeractions::Removal::Kick:
-                caption = u"Spieler kicken (Grund)"_s;
-                last = u"Nach 6 Sekunden wird er dann gekickt!"_s;
+                caption = runtime::text(35);
+                last = runtime::text(37);
                 break;
             case playeractions::Removal::Ban:
-                caption = u"Spieler bannen (Grund)"_s;
-                last = u"Nach 6 Sekunden wird er dann gebannt!"_s;
+                caption = runtime::text(39);
+                last = runtime::text(38);
                 picture = ReasonDialog::Picture::Ban;
                 break;
             case playeractions::Removal::TempBan:
-                caption = u"Spieler temporär bannen (Grund)"_s;
-                last = u"Nach 6 Sekunden wird er dann temporär gebannt!"_s;
+                caption = runtime::text(40);
+                last = runtime::text(41);
                 picture = ReasonDialog::Picture::TempBan;
                 break;
             }
@@ -330,7 +331,7 @@ void PlayerListCommands::tellHoveredPlayer()
         const auto player = hoveredPlayer();
         if (!player)
             return;
-        const std::string text = askText(u"Text an Spieler senden"_s, toPlayer(*player), ReasonDialog::Picture::Message);
+        const std::string text = askText(runtime::text(42), toPlayer(*player), ReasonDialog::Picture::Message);
         if (!text.empty())
             queue({playeractions::tellLine(player->num, text)}, &*player);
     } catch (const std::exception& e) {
@@ -352,8 +353,7 @@ void PlayerListCommands::tellAllPlayers()
 void PlayerListCommands::sayToAll(const char* handler)
 {
     try {
-        const std::string text = askText(u"Text an alle Spieler senden"_s, u"Dieser Text geht an alle Spieler"_s,
-                                         ReasonDialog::Picture::Message);
+        const std::string text = askText(runtime::text(43), runtime::text(44), ReasonDialog::Picture::Message);
         if (!text.empty())
             queue({playeractions::sayLine(text)}, nullptr);
     } catch (const std::exception& e) {
@@ -381,9 +381,8 @@ void PlayerListCommands::kickAllPlayers()
         const auto server = m_form.selectedServer();
         if (!server)
             return;
-        const QString question = u"Willst du wirklich alle Spieler auf diesem Server kicken?:\n"_s
-                                 + fromGameText(server->settings().name);
-        if (MessageBox::question(&m_form, u"Alle Spieler kicken?"_s, question) != QMessageBox::Yes)
+        const QString question = runtime::text(47) + u'\n' + fromGameText(server->settings().name);
+        if (MessageBox::question(&m_form, runtime::text(48), question) != QMessageBox::Yes)
             return;
         // The table as it is after the answer: players may have come and gone while the box was open.
         queue(playeractions::kickAllLines(slotsOf(*server)), nullptr);
@@ -399,9 +398,7 @@ void PlayerListCommands::kickAllPlayersWithReason()
         if (!server)
             return;
         const std::string reason
-            = askText(u"Alle Spieler kicken (Grund)"_s,
-                      u"Dieser Text geht an alle Spieler.\nNach 6 Sekunden werden sie dann gekickt!"_s,
-                      ReasonDialog::Picture::Kick);
+            = askText(runtime::text(49), runtime::text(50) + u'\n' + runtime::text(51), ReasonDialog::Picture::Kick);
         if (reason.empty())
             return;
         queue(playeractions::kickAllLines(slotsOf(*server), reason), nullptr);

@@ -3,6 +3,7 @@
 
 #include "core/ServerList.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 
 using namespace Qt::StringLiterals;
@@ -187,9 +188,13 @@ QVariant ServerGridModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QString titles[ColumnCount] = {u"Info"_s,    u"Servername"_s, u"Ping"_s,   u"Karte/Modus"_s,
-                                                u"Spieler"_s, u"Host:Port"_s,  u"Hostinfo"_s};
-    return titles[section];
+    // Keys 0 to 6 in column order; read each time, a language may have replaced them.
+    return runtime::text(section);
+}
+
+void ServerGridModel::headingsChanged()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
 } // namespace korvix

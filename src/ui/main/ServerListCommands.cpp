@@ -6,6 +6,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui/main/ServerGridDelegate.h"
 #include "ui/main/ServerGridHeader.h"
 #include "ui/main/ServerGridModel.h"
@@ -93,15 +94,12 @@ ServerListCommands::~ServerListCommands() = default;
 
 QString ServerListCommands::addFailedMessage()
 {
-    return u"Fehler: Der Server konnte nicht hinzugefügt werden!\n\n"
-           u"Server muss im Format \"IP:Port\" angegeben werden.\n"
-           u"Beispiel: 53.223.12.80:28961 oder bla43.23.55.100:23445blablubb\n"
-           u"Die IP:Port Kombination wird selbstständig herausgefiltert."_s;
+    return runtime::text(31) + u"\n\n"_s + runtime::text(32) + u'\n' + runtime::text(33) + u'\n' + runtime::text(34);
 }
 
 QString ServerListCommands::entryLineHint()
 {
-    return u"Hier IP:PORT eingeben, um einen Server hinzuzufügen"_s;
+    return runtime::text(30);
 }
 
 ServerGridView* ServerListCommands::view() const
@@ -277,8 +275,7 @@ void ServerListCommands::deleteSelectedServer()
 void ServerListCommands::deleteAllServers()
 {
     try {
-        if (MessageBox::question(&m_form, u"Server löschen"_s, u"Willst du wirklich alle Server in der Liste löschen?"_s) !=
-            QMessageBox::Yes)
+        if (MessageBox::question(&m_form, runtime::text(46), runtime::text(45)) != QMessageBox::Yes)
             return;
         m_services.data.servers.clear();
         listChanged();

@@ -79,6 +79,9 @@ void ServerPasswordDialog::open(QWidget* over)
     if (area.isValid())
         move(area.center() - rect().center());
     exec();
+    // The join password is not left in the label, where a language change would take it for the
+    // label's caption and write it into a language file.
+    m_current->clear();
 }
 
 void ServerPasswordDialog::readCurrent()

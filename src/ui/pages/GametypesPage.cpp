@@ -4,6 +4,7 @@
 #include "ui/pages/GametypeSettings.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -158,7 +159,7 @@ void GametypesPage::refresh(const std::string& serverGametype)
 bool GametypesPage::confirmGametypeChange()
 {
     // Asked without an owner window, as a box of its own.
-    return MessageBox::question(nullptr, u"Spieltyp"_s, u"Spieltyp ändern?"_s) == QMessageBox::Yes;
+    return MessageBox::question(nullptr, runtime::text(54), runtime::text(53)) == QMessageBox::Yes;
 }
 
 bool GametypesPage::eventFilter(QObject* watched, QEvent* event)

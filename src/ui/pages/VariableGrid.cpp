@@ -3,6 +3,7 @@
 #include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -163,9 +164,14 @@ QVariant VariableListModel::headerData(int section, Qt::Orientation orientation,
         return m_kind == Kind::Variables ? queryIcon() : commandIcon();
     if (role != Qt::DisplayRole)
         return {};
-    const QStringList variables{QString(), u"Variable"_s, u"Wert"_s, u"Beschreibung"_s};
-    const QStringList commands{QString(), u"Befehl"_s, u"Beschreibung"_s};
+    const QStringList variables{QString(), runtime::text(16), runtime::text(17), runtime::text(18)};
+    const QStringList commands{QString(), runtime::text(28), runtime::text(18)};
     return (m_kind == Kind::Variables ? variables : commands).value(section);
+}
+
+void VariableListModel::headingsChanged()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 VariableGrid::VariableGrid(VariableListModel::Kind kind, const QString& objectName, const QString& editName,

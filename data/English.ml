@@ -1,0 +1,384 @@
+Datei1|  File  
+Einstellungen1|Settings
+GUIDDatenbank1|GUID database
+Masterserverliste2|Master server list
+QuickCommandoEinstellungen1|Quick command settings
+AutomatikServermessageaktivieren1|Enable automatic server messages
+AutomatikServermessage1|Automatic server message settings
+Beenden1|Exit
+Serverliste1|  Server list  
+Serverbetreten1|Join server
+Serverhinzufgen1|Add server
+Serverpasswortndern1|Change server password
+Servereditieren1|Edit server
+Serverlschen1|Delete server
+ServerausZwischenablagehinzufgen1|Add server from clipboard
+ServernachZwischenablagekopieren1|Copy server to clipboard
+AlleServerlschen1|Delete all servers
+Spielerliste1|  Player list  
+extanalleSpielersenden1|Send text to all players
+AlleSpielerKicken1|Kick all players
+AlleSpielerkickenGrund1|Kick all players (reason)
+N1|   ?   
+Hilfe1|Help
+Supportforum1|Support forum
+Information1|Information
+Autoupdate1|Autoupdate
+Kicken1|Kick
+KickenGrund1|Kick (reason)
+Bannen1|Ban
+BannenGrund1|Ban (reason)
+empBannen1|Temp ban
+empbannenGrund1|Temp ban (reason)
+EinenHighpingerkicken1|Kick a high pinger
+einenLowbirdkicken1|Kick a low skiller
+EinenRulerkicken1|Kick a high skiller
+NameinGuidlisteneubernehmen1|Re-add name to GUID list
+extanSpielersenden1|Send text to player
+extanalleSpielersenden2|Send text to all players
+Spaltesortieren1|Sort column
+ServerinServerlistebernehmen1|Add server to server list
+f1.TabSheet1|Player list
+f1.TabSheet2|Map list
+f1.TabSheet3|Gametypes
+f1.TabSheet4|Call of Duty
+f1.TabSheet5|Punkbuster
+f1.TabSheet6|PAM-MOD
+f1.TabSheet7|rcon console
+f1.TabSheet8|  DM  
+f1.TabSheet9|  TDM  
+f1.TabSheet10|  SD  
+f1.TabSheet11|  CTF  
+f1.TabSheet12|  HQ  
+f1.TabSheet13|  BEL  
+f1.TabSheet14|  BAS  
+f1.TabSheet15|  DOM  
+f1.TabSheet16|  RE  
+f1.TabSheet17|MODs
+f1.Button1|Execute command
+f1.Button2|Fast restart map
+f1.Button3|Reload map
+f1.Button4|Load selected map
+f1.Button5|PB_SV_PList
+f1.Button6|PB_SV_Ver
+f1.Button7|PB_SV_GetSS
+f1.Button8|+
+f1.Button9|Rotate maps
+f1.Button10|Execute
+f1.Button11|PB_SV_Update
+f1.Button12|PB_SV_Restart
+f1.Button13|Set PAM mode
+f1.Button14|Set
+f1.Button15|Cancel
+f1.Button16|Map rotation editor
+f1.Label1|pam_mode
+f1.Label2|MOD variable list:
+f1.Label3|MOD command list:
+f1.Label15|
+f1.Label100|scr_dm_scorelimit
+f1.Label101|Score limit
+f1.Label102|scr_dm_timelimit
+f1.Label103|Time limit in minutes - 0 to 1440
+f1.Label104|scr_tdm_scorelimit
+f1.Label105|Score limit
+f1.Label106|scr_tdm_timelimit
+f1.Label107|Time limit in minutes - 0 to 1440
+f1.Label108|scr_sd_scorelimit
+f1.Label109|Team score limit per map
+f1.Label110|scr_sd_timelimit
+f1.Label111|Time limit in minutes - 0 to 1440
+f1.Label112|scr_sd_graceperiod
+f1.Label113|Time at round start in which respawning and weapon selection are allowed, 0 - 60 sec.
+f1.Label114|scr_sd_roundlength
+f1.Label115|Round length
+f1.Label116|scr_sd_roundlimit
+f1.Label117|Maximum number of round wins per map
+f1.Label118|scr_sd_bombtimer
+f1.Label119|Seconds until the bomb explodes after it has been planted
+f1.Label120|scr_ctf_scorelimit
+f1.Label121|Maximum team score before switching to the next map
+f1.Label122|scr_ctf_timelimit
+f1.Label123|Time limit of a map before switching to the next map
+f1.Label124|scr_ctf_roundlimit
+f1.Label125|Number of rounds on a map before switching to the next map
+f1.Label126|scr_ctf_roundlength
+f1.Label127|Time limit of a round
+f1.Label128|scr_ctf_startrounddelay
+f1.Label129|Delay before the round starts once each team has at least one player
+f1.Label130|scr_ctf_endrounddelay
+f1.Label131|Delay at the end of a round before the next round starts
+f1.Label132|scr_ctf_showoncompass
+f1.Label133|If enabled, the flag position is shown after the given number of seconds
+f1.Label134|scr_ctf_clearscoreeachround
+f1.Label135|If 1 (default), player scores are reset after each round
+f1.Label136|If 0, scores are carried over to the next round
+f1.Label137|scr_hq_timelimit
+f1.Label138|Time limit in minutes - 0 to 1440
+f1.Label139|scr_hq_scorelimit
+f1.Label140|Score limit
+f1.Label141|scr_bel_alivepointtime
+f1.Label142|Number of seconds you must survive as an Allied player to earn a point
+f1.Label143|scr_bel_scorelimit
+f1.Label144|Score limit
+f1.Label145|scr_bel_timelimit
+f1.Label146|Time limit in minutes - 0 to 1440
+f1.Label147|scr_bas_scorelimit
+f1.Label148|Maximum team score before switching to the next map
+f1.Label149|scr_bas_timelimit
+f1.Label150|Time limit of a map before switching to the next map
+f1.Label151|scr_bas_roundlimit
+f1.Label152|Number of rounds on a map before switching to the next map
+f1.Label153|scr_bas_roundlength
+f1.Label154|Time limit of a round
+f1.Label155|scr_bas_respawn_wave_time
+f1.Label156|Time until respawn - counted from the first player killed
+f1.Label157|scr_bas_startrounddelay
+f1.Label158|Delay before the round starts once each team has at least one player
+f1.Label159|scr_bas_endrounddelay
+f1.Label160|Delay at the end of a round before the next round starts
+f1.Label161|scr_bas_clearscoreeachround
+f1.Label162|If 1 (default), player scores are reset after each round
+f1.Label163|If 0, scores are carried over to the next round
+f1.Label164|scr_dom_scorelimit
+f1.Label165|Maximum team score before switching to the next map
+f1.Label166|scr_dom_timelimit
+f1.Label167|Time limit of a map before switching to the next map
+f1.Label168|scr_dom_roundlimit
+f1.Label169|Number of rounds on a map before switching to the next map
+f1.Label170|scr_dom_roundlength
+f1.Label171|Time limit of a round
+f1.Label172|scr_dom_respawn_wave_time
+f1.Label173|Time until respawn - counted from the first player killed
+f1.Label174|scr_dom_startrounddelay
+f1.Label175|Delay before the round starts once each team has at least one player
+f1.Label176|scr_dom_endrounddelay
+f1.Label177|Delay at the end of a round before the next round starts
+f1.Label178|scr_dom_clearscoreeachround
+f1.Label179|If 1 (default), player scores are reset after each round
+f1.Label180|If 0, scores are carried over to the next round
+f1.Label181|scr_re_graceperiod
+f1.Label182|Time at round start in which respawning and weapon selection are allowed, 0 - 60 seconds
+f1.Label183|scr_re_roundlength
+f1.Label184|Map round length in minutes
+f1.Label185|scr_re_roundlimit
+f1.Label186|Maximum number of round wins per map
+f1.Label187|scr_re_scorelimit
+f1.Label188|Score limit
+f1.Label189|scr_re_showcarrier
+f1.Label190|Show the objective carrier on the compass
+f1.Label191|scr_re_timelimit
+f1.Label192|Time limit in minutes - 0 to 1440
+f1.CheckBox1|sv_pam (PAM enabled)
+f1.GroupBox1|Execute CFG
+f1.GroupBox2|Server password
+f1.GroupBox3|Weapon selection
+f1.GroupBox4|Other variables         Double-click a value to change it! -> Enter to apply
+f2.Button1|OK
+f2.Button2|Cancel
+f2.Label1|Server IP:Port
+f2.Label2|rcon password
+f2.Label3|The server address must use the following format:
+f2.Label4|*IP:PORT*
+f2.Label5|Example:
+f2.Label6|83.122.98.10:28961 or ds8af33.23.100.25:29384dsid93
+f2.Label7|The IP:Port combination is filtered out automatically
+f3.Button1|OK
+f3.Button2|Cancel
+f3.Label1|Server IP:Port
+f3.Label2|rcon password
+f3.Label3|The server address must use the following format:
+f3.Label4|*IP:PORT*
+f3.Label5|Example:
+f3.Label6|83.122.98.10:28961 or ds8af33.23.100.25:29384dsid93
+f3.Label7|The IP:Port combination is filtered out automatically
+f4.Button1|OK
+f4.Button2|Cancel
+f4.Label1|Text to player:
+f4.Label2|
+f5.Button1|OK
+f5.Label1|Language
+f5.Label2|Start with (empty = start program directly):
+f5.CheckBox1|Fade in windows
+f5.CheckBox2|Minimize to system tray
+f5.CheckBox3|Save main window position
+f5.CheckBox4|Colored player/server names
+f5.GroupBox1|Paths to the Call of Duty versions for joining servers                          Double-click to change !!!       
+f5.GroupBox2|Additional parameters passed when starting COD
+f5.GroupBox3|Command/program to run when joining a server (e.g. a batch file or a program incl. path)
+f5.rg1.0|Keep program open
+f5.rg1.1|Minimize program (no network traffic)
+f5.rg1.2|Exit program
+f5.rg2.0|Communicate with all visible servers
+f5.rg2.1|Only communicate with selected servers (for problems with TS or slow internet connections)
+f5.rg2.2|Only communicate with 2 servers at a time (for problems with TS or slow internet connections)
+f6.Button1|Join server
+f6.Button2|Cancel
+f6.Button3|Query
+f6.Label1|Server:
+f6.Label2|Player name
+f6.Label3|Password
+f6.Label4|^^0 = black
+f6.Label5|^1 = red
+f6.Label6|^2 = green
+f6.Label7|^3 = yellow
+f6.Label8|^4 = dark blue
+f6.Label9|^5 = cyan
+f6.Label10|^6 = magenta
+f6.Label11|^7 = white
+f6.Label12|^8 = team color
+f6.Label13|^9 = gray
+f7.Button1|OK
+f7.Label1|^^0 = black
+f7.Label2|^1 = red
+f7.Label3|^2 = green
+f7.Label4|^3 = yellow
+f7.Label5|^4 = dark blue
+f7.Label6|^5 = cyan
+f7.Label7|^6 = magenta
+f7.Label8|^7 = white
+f7.Label9|^8 = team color
+f7.Label10|^9 = gray
+f8.Label1|Korvix2 2.0.0
+f9.Button1|Query
+f9.Button2|OK
+f9.Button3|none
+f9.Button4|Cancel
+f9.Label1|Current password:
+f9.Label2|
+f9.Label3|New password:
+f10.Button1|Search
+f10.Button2|Clear GUID database
+f10.Button3|Export GUID list
+f10.Button4|Import GUID list
+f10.Button5|OK
+f10.Label1|GUIDs in database: 0
+f10.Label2|Search term:
+f10.Label3|Results:
+f10.GroupBox1|Search nickname/GUID
+f11.Button1|-->
+f11.Button2|Delete sel. map
+f11.Button3|Apply
+f11.Button4|Cancel
+f11.Button5|Move up
+f11.Button6|Move down
+f11.Label1|Available maps on server
+f11.Label2|Current map rotation
+f11.Label3|Gametype
+f12.TabSheet1|Server list
+f12.TabSheet2|Filter
+f12.Button1|Refresh
+f12.Button2|Close
+f12.Button3|Search
+f12.Button4|Apply filter settings
+f12.Label1|COD version:
+f12.Label2|Server name
+f12.Label3|Server:
+f12.Label4|0
+f12.Label5|Shown:
+f12.Label7|0
+f12.CheckBox1|Mapname
+f12.CheckBox2|Gametype
+f12.CheckBox3|Pure
+f12.CheckBox4|Active
+f12.CheckBox5|Password
+f12.CheckBox6|Active
+f12.CheckBox7|Mod
+f12.CheckBox8|Active
+f12.CheckBox9|Voice
+f12.CheckBox10|Active
+f12.CheckBox11|MaxPing
+f12.CheckBox12|MaxClients
+f12.CheckBox13|Clients
+f12.CheckBox14|Server not empty and not full
+f12.CheckBox15|Server location (e.g. DE):
+f12.GroupBox1|Query server list
+f12.GroupBox2|Server search
+f12.rg1.0|<
+f12.rg1.1|>
+f12.rg2.0|<
+f12.rg2.1|>
+f12.rg3.0|<
+f12.rg3.1|>
+f13.Button1|OK
+f13.Button2|DEL
+f13.Button3|DEL
+f13.Button4|DEL
+f13.Button5|Add entry
+f13.Button6|Delete entry
+f13.Button7|DEL
+f13.Label1|Map fast restart hotkey:
+f13.Label2|Map reload hotkey:
+f13.Label3|Map change hotkey:
+f13.Label4|Gametype hotkey:
+f13.CheckBox1|Enable quick commands
+f13.GroupBox1|Map change aliases
+f14.Button1|OK
+f14.Button2|Cancel
+f14.Label1|Mapname:
+f14.Label2|Alias (QuickCommand)
+f15.Button1|OK
+f15.Button2|Save
+f15.Label1|Interval in seconds:
+f15.Label2|Pause between lines in seconds:
+f15.Label3|Server:
+f15.Label4|
+f15.Label5|* Automatic messages only work with rcon rights!
+f15.CheckBox1|Enable automsg *
+form1.edit9|Enter IP:PORT here to add a server
+strarr0|Info
+strarr1|Server name
+strarr2|Ping
+strarr3|Map/Mode
+strarr4|Players
+strarr5|Host:Port
+strarr6|Hostinfo
+strarr7|Variable
+strarr8|Value
+strarr9|Name
+strarr10|Ping
+strarr11|Score
+strarr12|GUID
+strarr13|AliasName
+strarr14|IP
+strarr15|Hostinfo
+strarr16|Variable
+strarr17|Value
+strarr18|Description
+strarr19|Server address
+strarr20|Server name
+strarr21|Map/Type
+strarr22|Players
+strarr23|Maxping
+strarr24|MOD
+strarr25|Pure
+strarr26|Passwd
+strarr27|Voice
+strarr28|Command
+strarr29|Ping
+strarr30|Enter IP:PORT here to add a server
+strarr31|Error: The server could not be added!
+strarr32|The server must be given in the format "IP:Port".
+strarr33|Example: 53.223.12.80:28961 or bla43.23.55.100:23445blablubb
+strarr34|The IP:Port combination is filtered out automatically.
+strarr35|Kick player (reason)
+strarr36|This text goes directly to the player 
+strarr37|The player will be kicked in 6 seconds!
+strarr38|The player will be banned in 6 seconds!
+strarr39|Ban player (reason)
+strarr40|Temp ban player (reason)
+strarr41|The player will be temp banned in 6 seconds!
+strarr42|Send text to player
+strarr43|Send text to all players
+strarr44|This text goes to all players
+strarr45|Do you really want to delete all servers in the list?
+strarr46|Delete server
+strarr47|Do you really want to kick all players on this server?:
+strarr48|Kick all players?
+strarr49|Kick all players (reason)
+strarr50|This text goes to all players.
+strarr51|They will be kicked in 6 seconds!
+strarr52|Transfer active
+strarr53|Change gametype?
+strarr54|Gametype
+strarr55|Rate
+languageprefix|en

@@ -1,0 +1,185 @@
+#include "LanguageSetup.h"
+
+#include "storage/TextCase.h"
+#include "storage/Trace.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include <array>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+// The controls that take part, by the word their name starts with and the highest number after it.
+struct NameWord
+{
+    const char* word;
+    int limit;
+};
+constexpr std::array<NameWord, 7> kNameWords{{{"tabsheet", 200},
+                                              {"button", 200},
+                                              {"label", 200},
+                                              {"checkbox", 100},
+                                              {"groupbox", 100},
+                                              {"radiobutton", 100},
+                                              {"radiogroup", 10}}};
+
+// The window's own objects by their lower-case name, the first of a name winning; windows opened
+// from it (its dialogs) are left out, they have numbers of their own.
+void collectOwn(QObject& parent, std::map<std::string, QObject*>& byName)
+{
+    for (QObject* child : parent.children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isWindow())
+            continue;
+        if (!child->objectName().isEmpty())
+            byName.emplace(asciiLower(child->objectName().toStdString()), child);
+        collectOwn(*child, byName);
+    }
+}
+
+QTabWidget* tabWidgetOf(QWidget& page)
+{
+    auto* stack = qobject_cast<QStackedWidget*>(page.parentWidget());
+    return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+LanguageSetup::LanguageSetup(std::filesystem::path folder, Targets targets)
+    : m_folder(std::move(folder))
+    , m_targets(std::move(targets))
+{
+}
+
+QString LanguageSetup::lookup(const QString& key, const QString& shown)
+{
+    return fromGameText(m_table.lookup(toGameText(key), toGameText(shown)));
+}
+
+void LanguageSetup::buildLanguageList(QComboBox& box, int index)
+{
+    {
+        const QSignalBlocker quiet(box);
+        box.clear();
+        for (const std::string& name : listLanguageFiles(m_folder))
+            box.addItem(QString::fromStdString(name));
+        box.setCurrentIndex(index >= 0 && index < box.count() ? index : -1);
+    }
+    QObject::connect(&box, &QComboBox::currentIndexChanged, &box, [this, &box](int chosen) {
+        if (chosen >= 0)
+            apply(box.itemText(chosen));
+    });
+    apply(box.currentText());
+}
+
+void LanguageSetup::apply(const QString& fileName)
+{
+    m_selected = fileName;
+    const std::filesystem::path file = m_folder / fileName.toStdString();
+    std::error_code ec;
+    if (!fileName.isEmpty() && std::filesystem::is_regular_file(file, ec)) {
+        if (auto loaded = m_table.load(file); !loaded)
+            trace::failure("applyLanguage", loaded.error());
+    }
+
+    const auto translateMenu = [this](QMenu& menu, bool withItems) {
+        if (withItems) {
+            for (QAction* item : menu.actions()) {
+                if (!item->isSeparator() && !item->objectName().isEmpty())
+                    item->setText(lookup(item->objectName(), item->text()));
+            }
+        }
+    };
+    if (m_targets.mainMenu) {
+        for (QAction* top : m_targets.mainMenu->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu || menu->objectName().isEmpty())
+                continue;
+            menu->setTitle(lookup(menu->objectName(), menu->title()));
+            translateMenu(*menu, true);
+        }
+    }
+    for (QMenu* menu : m_targets.popupMenus) {
+        if (menu)
+            translateMenu(*menu, true);
+    }
+
+    for (const auto& [number, window] : m_targets.windows) {
+        if (window)
+            applyToWindow(*window, number);
+    }
+
+    if (m_targets.addressBox)
+        m_targets.addressBox->setText(lookup(u"form1.edit9"_s, m_targets.addressBox->text()));
+
+    for (int key = 0; key < runtime::kCount; ++key)
+        runtime::set(key, lookup(runtime::keyOf(key), runtime::builtIn(key)));
+    if (m_targets.runtimeTextsChanged)
+        m_targets.runtimeTextsChanged();
+
+    const std::string prefix = m_table.lookup("languageprefix", "de");
+    if (m_targets.prefixChanged)
+        m_targets.prefixChanged(prefix);
+}
+
+void LanguageSetup::applyToWindow(QWidget& window, int number)
+{
+    std::map<std::string, QObject*> own;
+    collectOwn(window, own);
+    const QString prefix = u"f"_s + QString::number(number) + u"."_s;
+    for (const NameWord& word : kNameWords) {
+        for (int n = 0; n <= word.limit; ++n) {
+            const auto found = own.find(std::string(word.word) + std::to_string(n));
+            if (found == own.end())
+                continue;
+            QObject* control = found->second;
+            const QString key = prefix + control->objectName();
+            if (std::string_view(word.word) == "radiogroup") {
+                auto* group = qobject_cast<QWidget*>(control);
+                if (!group)
+                    continue;
+                int item = 0;
+                for (QRadioButton* button : group->findChildren<QRadioButton*>()) {
+                    button->setText(lookup(prefix + u"rg"_s + QString::number(n) + u"."_s + QString::number(item),
+                                           button->text()));
+                    ++item;
+                }
+            } else if (auto* label = qobject_cast<QLabel*>(control)) {
+                label->setText(lookup(key, label->text()));
+            } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+                button->setText(lookup(key, button->text()));
+            } else if (auto* box = qobject_cast<QGroupBox*>(control)) {
+                box->setTitle(lookup(key, box->title()));
+            } else if (auto* page = qobject_cast<QWidget*>(control); page && tabWidgetOf(*page)) {
+                QTabWidget* tabs = tabWidgetOf(*page);
+                const int index = tabs->indexOf(page);
+                tabs->setTabText(index, lookup(key, tabs->tabText(index)));
+            }
+        }
+    }
+}
+
+Result<void> LanguageSetup::save() const
+{
+    if (m_selected.isEmpty())
+        return {};
+    return m_table.save(m_folder / m_selected.toStdString());
+}
+
+} // namespace korvix
