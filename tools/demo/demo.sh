@@ -45,6 +45,10 @@ if [ "${3:-players}" = browser ]; then
     for _ in $(seq 100); do grep -q master "$work/browser.txt" && break; sleep 0.05; done
     printf '118:127.0.0.1:%s\r\n' $((base - 1)) >"$work/data/masterservers.txt"
 fi
+# KORVIX2_LANGUAGE=N starts with the N-th language file of the data folder (0 German, 1 English).
+if [ -n "${KORVIX2_LANGUAGE:-}" ]; then
+    printf '[LNG]\r\nindex=%s\r\n' "$KORVIX2_LANGUAGE" >"$work/data/config.cfg"
+fi
 mkdir -p "$(dirname "$out")"
 KORVIX2_NO_MODAL=1 xvfb-run -a -s "-screen 0 1024x720x24" sh -c "
     '$build/src/app/Korvix2' --data-dir '$work/data' &
