@@ -85,10 +85,11 @@ void PlayerKickEndToEndTest::kickWithReasonReachesTheServerAndEmptiesTheRow()
 
     korvix::PlayerListCommands& players = form.playerList();
     QAction* kickWithReason = form.findChild<QAction*>(u"KickenGrund1"_s);
-    // The menu opens once the rcon table is there: then the grid has the GUIDs too.
-    QTRY_VERIFY_WITH_TIMEOUT(kickWithReason->isEnabled() && players.model()->rowCount() == 3, 15000);
+    // The menu opens once the rcon table is there; the slot numbers may come with a later merge.
+    QTRY_VERIFY_WITH_TIMEOUT(kickWithReason->isEnabled() && players.model()->rowCount() == 3 &&
+                                 rowOfSlot(*players.model(), 3) >= 0,
+                             15000);
     const int row = rowOfSlot(*players.model(), 3);
-    QVERIFY(row >= 0);
 
     QTableView* grid = form.playergrid();
     const QPoint at = grid->visualRect(players.model()->index(row, korvix::PlayerGridModel::Score)).center();
