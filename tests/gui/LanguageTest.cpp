@@ -5,6 +5,7 @@
 #include "core/Server.h"
 #include "settings/LanguageTable.h"
 #include "storage/AtomicFile.h"
+#include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 #include "ui/settings/LanguageSetup.h"
@@ -14,6 +15,7 @@
 #include "ui/widgets/RuntimeTexts.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -171,6 +173,10 @@ void LanguageTest::englishIsAppliedToMenusWindowsAndRuntimeTexts()
         }
     }
     QCOMPARE(untranslated, QStringList());
+    // A count shown later keeps the translated caption before it.
+    m_windows->guidDatabaseWindow().showRecords();
+    auto* count = m_windows->guidDatabaseWindow().findChild<QLabel*>(u"Label1"_s);
+    QVERIFY2(count->text().startsWith(u"GUIDs in database: "_s), qPrintable(count->text()));
     QCOMPARE(m_windows->saveLanguage(), std::string());
     QCOMPARE(linesOf("English.ml"), english);
 }

@@ -91,7 +91,13 @@ void GuidDatabaseWindow::showRecords()
 
 void GuidDatabaseWindow::showCount()
 {
-    ui->Label1->setText(u"Guids in Datenbank: "_s + QString::number(m_gridModel->rowCount()));
+    // The caption before the number is the label's own, so that a language file's text stays.
+    QString caption = ui->Label1->text();
+    while (!caption.isEmpty() && caption.back().isDigit())
+        caption.chop(1);
+    if (caption.isEmpty())
+        caption = u"Guids in Datenbank: "_s;
+    ui->Label1->setText(caption + QString::number(m_gridModel->rowCount()));
 }
 
 void GuidDatabaseWindow::search()
