@@ -8,6 +8,7 @@
 #include "QueryCommands.h"
 #include "RotationCommands.h"
 #include "ServersCommand.h"
+#include "SigningCommands.h"
 
 #include "storage/Trace.h"
 
@@ -38,6 +39,7 @@ const CommandGroup kCommandGroups[] = {
     {{"mask", "addr"}, addMaskCommands},
     {{"master"}, addMasterCommand},
     {{"join"}, addJoinCommand},
+    {{"keygen", "sign"}, addSigningCommands},
 };
 
 // A script may run one short command hundreds of times, so only the group of the command named on the
