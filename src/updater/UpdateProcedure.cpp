@@ -182,9 +182,9 @@ UpdateOutcome Run::run()
     }
 
     log("Update komplett");
-    outcome.version = *newest;
     if (auto saved = saveVersion(m_dir, *newest); !saved)
         return stop("Cannot save the version: " + saved.error());
+    outcome.version = *newest;
     outcome.completed = true;
     return outcome;
 }
@@ -298,16 +298,17 @@ bool processGone(int pid)
 Result<UpdateSettings> loadSettings(const fs::path& programDir)
 {
     const fs::path path = programDir / kIniFile;
-    auto ini = readIni(path);
-    if (!ini)
-        return Result<UpdateSettings>::failure(ini.error());
+    auto read = readIni(path);
+    if (!read)
+        return Result<UpdateSettings>::failure(read.error());
+    IniFile& ini = read.value();
     UpdateSettings settings;
-    settings.baseUrl = ini->readString(kIniSection, kBaseUrlKey, kDefaultBaseUrl);
-    settings.currentVersion = ini->readInteger(kIniSection, kVersionKey, 0);
-    settings.publicKey = std::string(trimBlanks(ini->readString(kIniSection, kPublicKeyKey, "")));
-    ini->writeString(kIniSection, kBaseUrlKey, settings.baseUrl);
-    ini->writeInteger(kIniSection, kVersionKey, settings.currentVersion);
-    if (auto saved = ini->save(path); !saved)
+    settings.baseUrl = ini.readString(kIniSection, kBaseUrlKey, kDefaultBaseUrl);
+    settings.currentVersion = ini.readInteger(kIniSection, kVersionKey, 0);
+    settings.publicKey = std::string(trimBlanks(ini.readString(kIniSection, kPublicKeyKey, "")));
+    ini.writeString(kIniSection, kBaseUrlKey, settings.baseUrl);
+    ini.writeInteger(kIniSection, kVersionKey, settings.currentVersion);
+    if (auto saved = ini.save(path); !saved)
         return Result<UpdateSettings>::failure(saved.error());
     return settings;
 }
@@ -315,11 +316,11 @@ Result<UpdateSettings> loadSettings(const fs::path& programDir)
 Result<void> saveVersion(const fs::path& programDir, int version)
 {
     const fs::path path = programDir / kIniFile;
-    auto ini = readIni(path);
-    if (!ini)
-        return Result<void>::failure(ini.error());
-    ini->writeInteger(kIniSection, kVersionKey, version);
-    return ini->save(path);
+    auto read = readIni(path);
+    if (!read)
+        return Result<void>::failure(read.error());
+    read.value().writeInteger(kIniSection, kVersionKey, version);
+    return read.value().save(path);
 }
 
 UpdateOutcome runUpdate(const fs::path& programDir, const UpdateSettings& settings, UpdateEnvironment& environment)

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "automation/AutoMessages.h"
+#include "platform/ProcessStart.h"
 #include "core/Exchange.h"
 #include "core/RconQueries.h"
 #include "core/PlayerMerge.h"
@@ -206,6 +207,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->GUIDDatenbank1, &QAction::triggered, this, &MainWindow::guidDatabaseRequested);
     connect(ui->Masterserverliste2, &QAction::triggered, this, &MainWindow::browserRequested);
     connect(ui->QuickCommandoEinstellungen1, &QAction::triggered, this, &MainWindow::quickCommandsRequested);
+    connect(ui->Autoupdate1, &QAction::triggered, this, &MainWindow::startAutoupdate);
     connect(ui->AutomatikServermessage1, &QAction::triggered, this, [this] {
         if (m_services.data.servers.count() > 0)
             Q_EMIT autoMessagesRequested();
@@ -611,6 +613,24 @@ void MainWindow::runtimeTextsChanged()
 {
     if (ui->Button15->isVisible())
         ui->Label15->setText(runtime::text(52));
+}
+
+} // namespace korvix
+
+namespace korvix {
+
+void MainWindow::startAutoupdate()
+{
+    ProgramStart updater;
+    updater.program = QString(QCoreApplication::applicationDirPath() + u"/Korvix2autoupdate"_s).toStdString();
+    updater.arguments = {"autostart"};
+    if (auto started = startDetached(updater); !started) {
+        MessageBox::critical(this, u"Korvix 2"_s, QString::fromStdString(started.error()));
+        return;
+    }
+    // The program ends at once, without the window's own closing steps; the files are still saved on
+    // the way out, so the updater finds them complete.
+    QCoreApplication::exit(0);
 }
 
 } // namespace korvix

@@ -100,6 +100,8 @@ public:
     // selected server before they open, so that two exchanges never run at once.
     DirectExchangeRunner& exchanges() { return m_exchanges; }
 
+    // "Autoupdate": starts Korvix2autoupdate with "autostart" and ends the program.
+    void startAutoupdate();
     // The run-time texts of a new language: grid headings and the busy label show them.
     void runtimeTextsChanged();
 
