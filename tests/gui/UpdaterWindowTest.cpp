@@ -1,0 +1,161 @@
+// The window of Korvix2autoupdate: its controls, a run against an update server on loopback in a
+// worker thread (the window stays usable), a failure's message, the restart after "autostart", and an
+// installation the user cannot write.
+#include "LoopbackHttpServer.h"
+#include "settings/IniFile.h"
+#include "storage/AtomicFile.h"
+#include "ui/updater/UpdaterWindow.h"
+#include "ui/widgets/MessageBox.h"
+#include "updater/Signing.h"
+#include "updater/UpdateProcedure.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class UpdaterWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void runInstallsTheSignedFileWhileTheWindowStaysUsable();
+    void aBadSignatureStopsWithAMessageAndKeepsTheVersion();
+    void autostartRunsByItselfAndStartsTheProgramAgain();
+    void aFolderThatCannotBeWrittenIsLeftAlone();
+
+private:
+    // An update server offering version 1 with one file, signed with `signingKey`.
+    void offerVersionOne(const std::string& signingKey);
+    QStringList logLines(korvix::UpdaterWindow& window) const;
+    int installedVersion() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::filesystem::path m_program;
+    std::unique_ptr<korvix::test::LoopbackHttpServer> m_server;
+    korvix::updater::KeyPair m_key;
+};
+
+void UpdaterWindowTest::init()
+{
+    korvix::MessageBox::setTestMode(true);
+    korvix::MessageBox::clearShown();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_program = std::filesystem::path(m_dir->path().toStdString()) / "Korvix2";
+    std::filesystem::create_directories(m_program / "bin");
+    m_server = std::make_unique<korvix::test::LoopbackHttpServer>();
+    m_key = korvix::updater::generateKeyPair().value();
+    QVERIFY(korvix::files::writeAtomically(m_program / "autoupdate.ini",
+                                           "[Autoupdate]\r\nbaseurl=" + m_server->baseUrl() +
+                                               "\r\naktver=0\r\npubkey=" + m_key.publicKey + "\r\n"));
+    QVERIFY(korvix::files::writeAtomically(m_program / "bin" / "tool.txt", "old"));
+}
+
+void UpdaterWindowTest::cleanup()
+{
+    m_server.reset();
+    m_dir.reset();
+}
+
+void UpdaterWindowTest::offerVersionOne(const std::string& signingKey)
+{
+    m_server->put("/akt.txt", "1\n");
+    m_server->put("/ver1.txt", "upd:bin/tool.txt\r\n");
+    m_server->put("/dl/bin/tool.txt", "new");
+    m_server->put("/dl/bin/tool.txt.sig", korvix::updater::sign(signingKey, "new").value());
+}
+
+QStringList UpdaterWindowTest::logLines(korvix::UpdaterWindow& window) const
+{
+    QStringList lines;
+    auto* list = window.findChild<QListWidget*>(u"log1"_s);
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+int UpdaterWindowTest::installedVersion() const
+{
+    korvix::IniFile ini;
+    ini.load(m_program / "autoupdate.ini");
+    return ini.readInteger("Autoupdate", "aktver", -1);
+}
+
+void UpdaterWindowTest::runInstallsTheSignedFileWhileTheWindowStaysUsable()
+{
+    offerVersionOne(m_key.secretKey);
+    korvix::UpdaterWindow window(m_program, false, [] { QFAIL("no restart without autostart"); });
+    window.show();
+    QCOMPARE(window.windowTitle(), u"rcon Korvix2 Autoupdate"_s);
+    auto* update = window.findChild<QPushButton*>(u"Button2"_s);
+    auto* close = window.findChild<QPushButton*>(u"Button1"_s);
+    QCOMPARE(update->text(), u"UPDATE"_s);
+    QCOMPARE(close->text(), u"Schließen"_s);
+    QCOMPARE(logLines(window), QStringList{u"Init OK"_s});
+    QVERIFY(window.findChild<QTimer*>(u"Timer1"_s));
+
+    QTest::mouseClick(update, Qt::LeftButton);
+    QVERIFY(window.running());
+    QVERIFY(!update->isEnabled());
+    QVERIFY(!close->isEnabled());
+    // The run waits a second before the jobs; the window keeps handling events meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(logLines(window).contains(u"Starte Update - Updatejobs: 2"_s), 5000);
+    QVERIFY(window.running());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+    QVERIFY(logLines(window).endsWith(u"Update komplett"_s));
+    QCOMPARE(window.findChild<QListWidget*>(u"log1"_s)->currentRow(), logLines(window).size() - 1);
+    QCOMPARE(korvix::files::readAll(m_program / "bin" / "tool.txt").value_or(""), std::string("new"));
+    QCOMPARE(installedVersion(), 1);
+    QVERIFY(update->isEnabled());
+    QVERIFY(korvix::MessageBox::shown().isEmpty());
+    const std::string written = korvix::files::readAll(m_program / "updateLOG.txt").value_or("");
+    QVERIFY(written.find("Init OK\r\n") != std::string::npos);
+    QVERIFY(written.find("Update komplett\r\n") != std::string::npos);
+}
+
+void UpdaterWindowTest::aBadSignatureStopsWithAMessageAndKeepsTheVersion()
+{
+    const auto stranger = korvix::updater::generateKeyPair().value();
+    offerVersionOne(stranger.secretKey);
+    korvix::UpdaterWindow window(m_program, false, {});
+    window.startUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+    QVERIFY(!logLines(window).contains(u"Update komplett"_s));
+    QCOMPARE(korvix::files::readAll(m_program / "bin" / "tool.txt").value_or(""), std::string("old"));
+    QCOMPARE(installedVersion(), 0);
+}
+
+void UpdaterWindowTest::autostartRunsByItselfAndStartsTheProgramAgain()
+{
+    offerVersionOne(m_key.secretKey);
+    int restarts = 0;
+    korvix::UpdaterWindow window(m_program, true, [&restarts] { ++restarts; });
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(logLines(window).contains(u"Update komplett"_s), 10000);
+    QCOMPARE(restarts, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, 10000);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(installedVersion(), 1);
+}
+
+void UpdaterWindowTest::aFolderThatCannotBeWrittenIsLeftAlone()
+{
+    const std::filesystem::path missing = m_program / "not-there";
+    korvix::UpdaterWindow window(missing, true, [] { QFAIL("nothing to restart"); });
+    QVERIFY(!window.findChild<QPushButton*>(u"Button2"_s)->isEnabled());
+    QVERIFY(logLines(window).first().contains(u"nicht beschreibbar"_s));
+    window.startUpdate();
+    QVERIFY(!window.running());
+    QVERIFY(!std::filesystem::exists(missing));
+}
+
+QTEST_MAIN(UpdaterWindowTest)
+#include "UpdaterWindowTest.moc"
