@@ -40,6 +40,8 @@ int runBatch(const std::filesystem::path& programDir, bool autostart)
     if (!korvix::updater::folderWritable(programDir)) {
         std::cerr << "Korvix2autoupdate: " << programDir.string()
                   << " is not writable; this installation is updated by the package manager.\n";
+        if (autostart)
+            startMainProgram();
         return 1;
     }
     const auto settings = korvix::updater::loadSettings(programDir);

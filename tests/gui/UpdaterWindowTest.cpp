@@ -149,11 +149,17 @@ void UpdaterWindowTest::autostartRunsByItselfAndStartsTheProgramAgain()
 void UpdaterWindowTest::aFolderThatCannotBeWrittenIsLeftAlone()
 {
     const std::filesystem::path missing = m_program / "not-there";
-    korvix::UpdaterWindow window(missing, true, [] { QFAIL("nothing to restart"); });
+    int restarts = 0;
+    korvix::UpdaterWindow window(missing, true, [&restarts] { ++restarts; });
+    window.show();
     QVERIFY(!window.findChild<QPushButton*>(u"Button2"_s)->isEnabled());
     QVERIFY(logLines(window).first().contains(u"nicht beschreibbar"_s));
     window.startUpdate();
     QVERIFY(!window.running());
+    // Started by Korvix2's "Autoupdate": the user is told, and Korvix2 comes back unchanged.
+    QTRY_COMPARE(restarts, 1);
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+    QVERIFY(!window.isVisible());
     QVERIFY(!std::filesystem::exists(missing));
 }
 

@@ -86,9 +86,19 @@ UpdaterWindow::UpdaterWindow(std::filesystem::path programDir, bool autostart, s
 
     if (!updater::folderWritable(m_programDir)) {
         // A system-wide installation belongs to the package manager.
-        log(u"Der Programmordner "_s + QString::fromStdString(m_programDir.string()) +
-            u" ist nicht beschreibbar: diese Installation wird über die Paketverwaltung aktualisiert."_s);
+        const QString message = u"Der Programmordner "_s + QString::fromStdString(m_programDir.string()) +
+                                u" ist nicht beschreibbar: diese Installation wird über die Paketverwaltung aktualisiert."_s;
+        log(message);
         m_update->setEnabled(false);
+        if (m_autostart) {
+            // Korvix2 ended for this update: it is told why nothing happened and comes back.
+            QTimer::singleShot(0, this, [this, message] {
+                MessageBox::information(this, windowTitle(), message);
+                if (m_restart)
+                    m_restart();
+                close();
+            });
+        }
         return;
     }
     const auto settings = updater::loadSettings(m_programDir);
