@@ -6,7 +6,7 @@ CLANG     := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 UIFREE    := -DKORVIX2_UI=OFF -DKORVIX2_BENCH=OFF
 FUZZ_SECONDS ?= 15
 
-.PHONY: all deps configure build run test test-main test-asan test-tsan test-fuzz fuzz bench format clean
+.PHONY: all deps configure build run demo test test-main test-asan test-tsan test-fuzz fuzz bench format clean
 
 all: build
 
@@ -23,6 +23,10 @@ build: configure
 
 run: build
 	./$(BUILD)/src/app/Korvix2
+
+# Korvix2 against simulated servers with players, a master server and a demo data folder.
+demo: build
+	./tools/demo/run-demo.sh $(BUILD)
 
 test: deps test-main test-asan test-tsan test-fuzz
 	@echo "All test suites passed."

@@ -36,6 +36,11 @@ fs::path DataFolder::defaultShareDir()
         if (!rel.empty() && *rel.begin() != "..")
             return KORVIX2_SOURCE_DATA_DIR;
     }
+    if (!exe.empty()) {
+        if (const fs::path beside = (exe.parent_path() / KORVIX2_SHARE_RELATIVE).lexically_normal();
+            fs::is_directory(beside, ec))
+            return beside;
+    }
     return KORVIX2_INSTALL_DATA_DIR;
 }
 

@@ -1,0 +1,30 @@
+#!/bin/sh
+# cmake --install into a fresh prefix gives a working program: its files in the usual places, a valid
+# desktop entry, and a first start that finds its shipped data and keyboard hook in the installation.
+# Usage: install-check.sh BUILD_DIR
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "install-check: $*" >&2; exit 1; }
+for f in bin/Korvix2 bin/Korvix2autoupdate bin/korvix2-cli lib/Korvix2/libpalisk.so \
+    share/Korvix2/ipranges.dat share/Korvix2/Deutsch.ml share/Korvix2/English.ml share/Korvix2/codcfg/COD2en.cfg \
+    share/applications/korvix2.desktop share/icons/hicolor/scalable/apps/korvix2.svg; do
+    [ -e "$prefix/$f" ] || fail "missing $f"
+done
+desktop-file-validate "$prefix/share/applications/korvix2.desktop" || fail "desktop entry not valid"
+grep -q '^Exec=Korvix2$' "$prefix/share/applications/korvix2.desktop" || fail "desktop entry does not start Korvix2"
+
+# The first start seeds the data folder from the installation and loads the hook from lib/Korvix2.
+data="$prefix/home/data"
+mkdir -p "$prefix/home"
+log="$prefix/loader.txt"
+HOME="$prefix/home" XDG_CONFIG_HOME="$prefix/home/config" KORVIX2_NO_MODAL=1 KORVIX2_EXIT_AFTER_SHOW=1 \
+    QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$log" \
+    "$prefix/bin/Korvix2" --data-dir "$data" >/dev/null 2>&1 || fail "the installed Korvix2 did not start"
+[ -f "$data/Deutsch.ml" ] && [ -f "$data/English.ml" ] || fail "the language files were not seeded"
+grep -qs "file=$prefix/bin/../lib/Korvix2/libpalisk.so" "$log".* || fail "libpalisk.so not loaded from the installation"
+out=$("$prefix/bin/korvix2-cli" --data-dir "$data" country 62.210.16.6) || fail "korvix2-cli country failed"
+echo "$out" | grep -q 'FR' || fail "korvix2-cli found no shipped ranges: $out"
+echo "install-check: ok ($prefix)"
