@@ -1,0 +1,41 @@
+#!/bin/sh
+# Kills Korvix2 with SIGKILL at a random moment of its exit, while it writes servers.cfg, guids.dat and
+# config.cfg, many times over, and checks after each kill that every file is still whole: the list and
+# the database load completely and nothing had to be put aside as damaged.
+# Usage: tools/hardening/kill-during-save.sh [BUILD_DIR] [ROUNDS]
+set -eu
+build=${1:-build}
+rounds=${2:-100}
+servers=200
+guids=50000
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+data="$work/data"
+"$build/bench/korvix2-benchdata" "$data" $servers 45000 $guids
+cli="$build/src/cli/korvix2-cli"
+export XDG_CONFIG_HOME="$work/config" KORVIX2_NO_MODAL=1 QT_QPA_PLATFORM=offscreen
+damaged=0
+lost=0
+for round in $(seq "$rounds"); do
+    "$build/src/app/Korvix2" --data-dir "$data" >/dev/null 2>&1 &
+    app=$!
+    sleep 1.5
+    kill -TERM $app
+    # Somewhere in the close sequence: 0 to 60 ms after it began.
+    sleep "0.0$(awk -v s="$round" 'BEGIN { srand(s); printf "%02d", int(rand() * 60) }')"
+    kill -KILL $app 2>/dev/null || true
+    wait $app 2>/dev/null || true
+    n=$("$cli" --data-dir "$data" servers list | grep -o '"index"' | wc -l) || n=-1
+    g=$("$cli" --data-dir "$data" guids list | grep -o '"guid"' | wc -l) || g=-1
+    if [ "$n" -ne $servers ] || [ "$g" -ne $guids ] || [ ! -s "$data/config.cfg" ]; then
+        lost=$((lost + 1))
+        echo "round $round: servers $n of $servers, guids $g of $guids" >&2
+    fi
+    if ls "$data"/*.damaged >/dev/null 2>&1; then
+        damaged=$((damaged + 1))
+        echo "round $round: a file was found damaged" >&2
+        rm -f "$data"/*.damaged
+    fi
+done
+echo "$rounds kills during saving: $damaged with a damaged file, $lost with a file lost or incomplete"
+[ $damaged -eq 0 ] && [ $lost -eq 0 ]
