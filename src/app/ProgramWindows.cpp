@@ -22,8 +22,8 @@
 #include "ui/settings/AboutDialog.h"
 #include "ui/settings/LanguageSetup.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/widgets/GridRows.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -140,13 +140,8 @@ void ProgramWindows::buildLanguageList()
     targets.addressBox = m_main->findChild<QLineEdit*>(u"Edit9"_s);
     targets.runtimeTextsChanged = [this] {
         m_main->runtimeTextsChanged();
-        // Every grid asks its model for the headings again.
-        for (QWidget* window : std::initializer_list<QWidget*>{m_main.get(), m_browser.get(), m_guids.get()}) {
-            for (auto* grid : window->findChildren<QAbstractItemView*>()) {
-                if (QAbstractItemModel* model = grid->model(); model && model->columnCount() > 0)
-                    Q_EMIT model->headerDataChanged(Qt::Horizontal, 0, model->columnCount() - 1);
-            }
-        }
+        for (QWidget* window : std::initializer_list<QWidget*>{m_main.get(), m_browser.get(), m_guids.get()})
+            refreshGridHeadings(*window);
     };
     targets.prefixChanged = [this](const std::string& prefix) {
         m_services.options.languagePrefix = prefix;

@@ -1,6 +1,7 @@
 // The quick commands and the automatic messages in the windows: the "Quick-Commando" window and its
 // files, the alias dialog, the hotkeys' actions and typed commands against a test server, hotkeys
 // refused without X11, and the "Automsg" window with the menu switch.
+#include "FastPolling.h"
 #include "app/ProgramWindows.h"
 #include "automation/MapAliases.h"
 #include "core/Server.h"
@@ -87,11 +88,7 @@ void AutomationWindowsTest::init()
 
 void AutomationWindowsTest::start()
 {
-    korvix::PollTiming timing;
-    timing.cycleSleepMs = 100;
-    timing.rotationSleepMs = 100;
-    timing.idleSleepMs = 50;
-    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(m_folder, KORVIX2_SOURCE_DATA_DIR), timing);
+    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(m_folder, KORVIX2_SOURCE_DATA_DIR), korvix::test::fastPollTiming());
     m_services->settings.fadeIn = false;
     m_windows = std::make_unique<korvix::ProgramWindows>(*m_services);
 }

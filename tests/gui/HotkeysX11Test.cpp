@@ -1,6 +1,7 @@
 // The quick commands on a real X server (the test runs under xvfb-run on the xcb platform): hotkeys
 // grabbed on the desktop reach the program while another program's window has the keyboard, and the
 // text typed after the map-change hotkey, read through libpalisk.so, changes the test server's map.
+#include "FastPolling.h"
 #include "app/ProgramWindows.h"
 #include "core/Server.h"
 #include "testserver/ServerFarm.h"
@@ -99,11 +100,7 @@ void HotkeysX11Test::hotkeysAndTypingReachTheServerFromAnotherWindow()
     config.rconPassword = "hotkey-pw";
     ts::GameServer& game = farm.addServer(config);
     farm.start();
-    korvix::PollTiming timing;
-    timing.cycleSleepMs = 100;
-    timing.rotationSleepMs = 100;
-    timing.idleSleepMs = 50;
-    korvix::AppServices services(korvix::DataFolder(folder, KORVIX2_SOURCE_DATA_DIR), timing);
+    korvix::AppServices services(korvix::DataFolder(folder, KORVIX2_SOURCE_DATA_DIR), korvix::test::fastPollTiming());
     services.settings.fadeIn = false;
     korvix::ProgramWindows windows(services);
     korvix::ServerSettings settings;

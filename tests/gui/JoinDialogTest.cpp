@@ -1,6 +1,7 @@
 // The game launcher "Server betreten": opening from the server list and the browser, the join itself
 // through a runner that records what it was given, the histories and the log, the after-join actions,
 // and, against a simulated full server, the kick of the high pinger and the wait for the free slot.
+#include "FastPolling.h"
 #include "app/ProgramWindows.h"
 #include "browser/FoundServers.h"
 #include "core/Server.h"
@@ -100,11 +101,7 @@ void JoinDialogTest::init()
 
 void JoinDialogTest::start()
 {
-    korvix::PollTiming timing;
-    timing.cycleSleepMs = 100;
-    timing.rotationSleepMs = 100;
-    timing.idleSleepMs = 50;
-    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(m_folder, KORVIX2_SOURCE_DATA_DIR), timing);
+    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(m_folder, KORVIX2_SOURCE_DATA_DIR), korvix::test::fastPollTiming());
     m_services->settings.fadeIn = false;
     m_services->settings.joinAction = korvix::JoinAction::keepOpen;
     m_services->settings.runner = (m_game.parent_path().parent_path().parent_path() / "runner.sh").string();

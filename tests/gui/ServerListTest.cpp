@@ -3,6 +3,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/widgets/ColourText.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/GridRows.h"
 #include "ui/widgets/RuntimeTexts.h"
 #include "ui/main/ServerGridDelegate.h"
 #include "ui/main/ServerGridHeader.h"
@@ -364,7 +365,7 @@ void ServerListTest::runtimeTextsShownWhenUsed()
 
     QSignalSpy headings(model, &QAbstractItemModel::headerDataChanged);
     QVERIFY(headings.isValid());
-    model->headingsChanged();
+    korvix::refreshGridHeadings(*m_form);
     QCOMPARE(headings.count(), 1);
     QCOMPARE(headings.first().at(0).value<Qt::Orientation>(), Qt::Horizontal);
     QCOMPARE(headings.first().at(1).toInt(), 0);

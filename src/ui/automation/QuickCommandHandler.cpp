@@ -4,7 +4,6 @@
 #include "automation/MapAliases.h"
 #include "ui/main/HookLibrary.h"
 
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -56,15 +55,10 @@ void QuickCommandHandler::useHookLibrary(HookLibrary* hook)
 
 void QuickCommandHandler::keyFromHook(void* context, int code)
 {
-    // On the library's thread: the key is handled on the window thread, and dropped when the handler
-    // is gone by then.
-    QPointer<QuickCommandHandler> handler(static_cast<QuickCommandHandler*>(context));
-    QMetaObject::invokeMethod(
-        handler.data(), [handler, code] {
-            if (handler)
-                handler->key(code);
-        },
-        Qt::QueuedConnection);
+    // On the library's thread: the key is handled on the window thread (a call still queued when the
+    // handler goes is dropped; the hook itself ends before the windows do).
+    auto* handler = static_cast<QuickCommandHandler*>(context);
+    QMetaObject::invokeMethod(handler, [handler, code] { handler->key(code); }, Qt::QueuedConnection);
 }
 
 QStringList QuickCommandHandler::registerHotkeys(const QuickCommandSettings& settings)

@@ -99,10 +99,6 @@ QVariant BrowserGridModel::headerData(int section, Qt::Orientation orientation, 
     return runtime::text(keys[static_cast<std::size_t>(section)]);
 }
 
-void BrowserGridModel::headingsChanged()
-{
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-}
 
 BrowserGridDelegate::BrowserGridDelegate(const HostInfoPainter& hostInfo, QObject* parent)
     : QStyledItemDelegate(parent)

@@ -33,8 +33,6 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // The run-time texts changed: the view fetches the headings again.
-    void headingsChanged();
 
 private:
     std::vector<FoundServer> m_rows;

@@ -56,9 +56,5 @@ QVariant InfoGridModel::headerData(int section, Qt::Orientation orientation, int
     return runtime::text(section == VariableColumn ? 7 : 8);
 }
 
-void InfoGridModel::headingsChanged()
-{
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
-}
 
 } // namespace korvix

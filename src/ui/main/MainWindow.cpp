@@ -605,19 +605,11 @@ void MainWindow::abortTransfer()
     Q_EMIT abortRequested();
 }
 
-} // namespace korvix
-
-namespace korvix {
-
 void MainWindow::runtimeTextsChanged()
 {
     if (ui->Button15->isVisible())
         ui->Label15->setText(runtime::text(52));
 }
-
-} // namespace korvix
-
-namespace korvix {
 
 void MainWindow::startAutoupdate()
 {

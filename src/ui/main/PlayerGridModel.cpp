@@ -116,9 +116,5 @@ QVariant PlayerGridModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-void PlayerGridModel::headingsChanged()
-{
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
-}
 
 } // namespace korvix

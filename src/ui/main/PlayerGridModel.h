@@ -40,8 +40,6 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // The run-time texts changed: the view fetches the headings again.
-    void headingsChanged();
 
 private:
     MergedPlayers m_players;

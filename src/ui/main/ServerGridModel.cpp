@@ -192,9 +192,5 @@ QVariant ServerGridModel::headerData(int section, Qt::Orientation orientation, i
     return runtime::text(section);
 }
 
-void ServerGridModel::headingsChanged()
-{
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
-}
 
 } // namespace korvix

@@ -169,10 +169,6 @@ QVariant VariableListModel::headerData(int section, Qt::Orientation orientation,
     return (m_kind == Kind::Variables ? variables : commands).value(section);
 }
 
-void VariableListModel::headingsChanged()
-{
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-}
 
 VariableGrid::VariableGrid(VariableListModel::Kind kind, const QString& objectName, const QString& editName,
                            QWidget* parent)

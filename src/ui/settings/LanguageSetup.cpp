@@ -98,12 +98,10 @@ void LanguageSetup::apply(const QString& fileName)
             trace::failure("applyLanguage", loaded.error());
     }
 
-    const auto translateMenu = [this](QMenu& menu, bool withItems) {
-        if (withItems) {
-            for (QAction* item : menu.actions()) {
-                if (!item->isSeparator() && !item->objectName().isEmpty())
-                    item->setText(lookup(item->objectName(), item->text()));
-            }
+    const auto translateItems = [this](QMenu& menu) {
+        for (QAction* item : menu.actions()) {
+            if (!item->isSeparator() && !item->objectName().isEmpty())
+                item->setText(lookup(item->objectName(), item->text()));
         }
     };
     if (m_targets.mainMenu) {
@@ -112,12 +110,12 @@ void LanguageSetup::apply(const QString& fileName)
             if (!menu || menu->objectName().isEmpty())
                 continue;
             menu->setTitle(lookup(menu->objectName(), menu->title()));
-            translateMenu(*menu, true);
+            translateItems(*menu);
         }
     }
     for (QMenu* menu : m_targets.popupMenus) {
         if (menu)
-            translateMenu(*menu, true);
+            translateItems(*menu);
     }
 
     for (const auto& [number, window] : m_targets.windows) {

@@ -132,6 +132,11 @@ void UpdaterWindow::log(const QString& entry)
 {
     if (updater::folderWritable(m_programDir))
         updater::appendLogLine(m_programDir, entry.toStdString());
+    showEntry(entry);
+}
+
+void UpdaterWindow::showEntry(const QString& entry)
+{
     m_log->addItem(entry);
     m_log->setCurrentRow(m_log->count() - 1);
     m_log->scrollToBottom();
@@ -148,8 +153,8 @@ void UpdaterWindow::startUpdate()
     worker->moveToThread(m_thread);
     connect(m_thread, &QThread::started, worker, &UpdateWorker::run);
     connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &UpdateWorker::logged, this, [this](const QString& entry) { m_log->addItem(entry);
-        m_log->setCurrentRow(m_log->count() - 1); });
+    // The run writes updateLOG.txt itself; the window only shows its entries.
+    connect(worker, &UpdateWorker::logged, this, &UpdaterWindow::showEntry);
     connect(worker, &UpdateWorker::finished, this, &UpdaterWindow::runEnded);
     m_thread->start();
 }

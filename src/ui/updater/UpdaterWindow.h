@@ -55,6 +55,8 @@ Q_SIGNALS:
     void runFinished(bool completed);
 
 private:
+    // The entry at the end of the list, selected, so that the newest line shows.
+    void showEntry(const QString& entry);
     void runEnded(bool completed, bool reachedServer, const QString& failure);
 
     std::filesystem::path m_programDir;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QHeaderView>
+#include <QSet>
 #include <QTableView>
+#include <QWidget>
 
 namespace korvix {
 
@@ -13,6 +17,20 @@ inline void pinRowHeight(QTableView* table, int height)
     rows->setMinimumSectionSize(height);
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(height);
+}
+
+// After the run-time texts changed: every grid of the window asks its model for the headings again.
+inline void refreshGridHeadings(QWidget& window)
+{
+    // A model shown by several views (the server grid's) is told once.
+    QSet<QAbstractItemModel*> told;
+    for (auto* grid : window.findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = grid->model();
+        if (model && model->columnCount() > 0 && !told.contains(model)) {
+            told.insert(model);
+            Q_EMIT model->headerDataChanged(Qt::Horizontal, 0, model->columnCount() - 1);
+        }
+    }
 }
 
 } // namespace korvix
