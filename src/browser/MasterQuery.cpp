@@ -108,7 +108,10 @@ MasterReply queryMaster(UdpEndpoint& endpoint, const MasterAddress& master, std:
 {
     MasterReply reply;
     const int port = decimalInt(master.port).value_or(0);
-    if (!endpoint.setDestination(master.host, port) || !endpoint.send(getserversRequest(protocol)))
+    if (!endpoint.setDestination(master.host, port))
+        return reply;
+    endpoint.discardPending();
+    if (!endpoint.send(getserversRequest(protocol)))
         return reply;
     for (;;) {
         const std::string packet = endpoint.receiveFromDestination(waitMs);

@@ -142,6 +142,8 @@ void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const 
     trace::line("UDPc " + std::to_string(serverIndex) + " " + std::to_string(wait));
     if (wait > 0)
         pause(endpoint, static_cast<int>(wait) + randomBelow(timing.jitterMs));
+    // Late replies of an earlier exchange and anything a flood left queued go before the request.
+    endpoint.discardPending();
 }
 
 void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing)

@@ -181,6 +181,19 @@ std::string UdpEndpoint::receiveFromDestination(int timeoutMs)
     }
 }
 
+std::size_t UdpEndpoint::discardPending()
+{
+    if (m_fd < 0)
+        return 0;
+    // Bounded, so that a sender as fast as this loop cannot keep it going for ever.
+    constexpr std::size_t kMostDiscarded = 100000;
+    std::size_t discarded = 0;
+    char byte = 0;
+    while (discarded < kMostDiscarded && ::recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_TRUNC) >= 0)
+        ++discarded;
+    return discarded;
+}
+
 void UdpEndpoint::drain(int ms)
 {
     using namespace std::chrono;

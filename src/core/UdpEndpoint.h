@@ -46,6 +46,10 @@ public:
     // Drops every datagram that arrives within `ms`, from whoever sends it; a sender that keeps
     // sending cannot make the wait longer.
     void drain(int ms);
+    // Throws away every datagram already queued, without waiting; returns how many. Called before a
+    // request: what came before it cannot answer it, and a receive queue filled by a flood would drop
+    // the real reply.
+    std::size_t discardPending();
 
     // Called at least every few tens of milliseconds while a receive waits, so that a user interface
     // driving this endpoint keeps painting and can set the abort flag.

@@ -122,6 +122,22 @@ TEST_F(MasterFarm, RefreshListsEveryServerOnceAndProbesFillTheAnswers)
     EXPECT_EQ(getinfoTotal(), servers.size());
 }
 
+// A flood from elsewhere fills the endpoint's receive queue while nobody reads it; the master's
+// answer to the next refresh must not be dropped behind it.
+TEST_F(MasterFarm, AReceiveQueueFilledByAFloodDoesNotHideTheAnswer)
+{
+    build(3, 0);
+    UdpEndpoint endpoint(8192);
+    UdpEndpoint flood;
+    ASSERT_TRUE(flood.setDestination("127.0.0.1", endpoint.localPort()));
+    const std::string junk(1200, 'x');
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(flood.send(junk));
+    const MasterReply reply = queryMaster(endpoint, masterAddress(), "118", 1000);
+    EXPECT_TRUE(reply.answered);
+    EXPECT_EQ(reply.servers.size(), 3u);
+}
+
 TEST_F(MasterFarm, SilentMasterAndUnknownProtocol)
 {
     build(3, 0);

@@ -1,0 +1,101 @@
+#include "app/ProgramRun.h"
+
+#include "app/ProgramWindows.h"
+#include "storage/Trace.h"
+#include "ui/browser/BrowserWindow.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/HookLibrary.h"
+#include "ui/main/LayoutFiles.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramEndSignals.h"
+#include "ui/widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix {
+
+namespace {
+
+// KORVIX2_EXIT_AFTER_SHOW=1, for bench/memory-and-start.sh: ends the process once the main window has
+// been exposed, skipping the close sequence, so that the run's wall time is the start alone.
+class ExitWhenExposed : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose)
+            QTimer::singleShot(0, [] { std::_Exit(0); });
+        return false;
+    }
+};
+
+} // namespace
+
+ProgramRun::ProgramRun(const DataFolder& folder, PollTiming timing)
+    : m_folder(folder)
+    , m_hook(std::make_unique<HookLibrary>())
+    , m_services(std::make_unique<AppServices>(folder, timing))
+    , m_layout(std::make_unique<LayoutFiles>(folder.dir()))
+{
+}
+
+ProgramRun::~ProgramRun() = default;
+
+MainWindow& ProgramRun::mainWindow()
+{
+    return m_windows->mainWindow();
+}
+
+void ProgramRun::start()
+{
+    m_hook->load(HookLibrary::defaultPath());
+    const auto messages = m_services->start();
+    m_windows = std::make_unique<ProgramWindows>(*m_services);
+    MainWindow& form1 = m_windows->mainWindow();
+    m_layout->loadObjectPositions(form1);
+    if (const auto widths = m_layout->loadColumnWidths(LayoutFiles::findGrids()); !widths)
+        trace::failure("FormCreate", widths.error());
+    m_windows->browserWindow().setFlagColumnWidth();
+    QTimer::singleShot(10, &form1, [&form1, this] { LayoutFiles::restoreMainWindowPosition(form1, *m_services); });
+    if (qEnvironmentVariableIsSet("KORVIX2_EXIT_AFTER_SHOW")) {
+        form1.winId();
+        form1.windowHandle()->installEventFilter(new ExitWhenExposed(&form1));
+    }
+    form1.show();
+    for (const auto& message : messages)
+        MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
+    endProgramOnSignals(&form1);
+    // Open browser, GUID or automatic-message windows do not keep the program running.
+    QObject::connect(&form1, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    form1.startScheduler();
+    m_windows->startQuickCommands(m_hook->available() ? m_hook.get() : nullptr);
+}
+
+void ProgramRun::finish()
+{
+    // The hook ends with the main window, before anything else is saved.
+    m_hook->end();
+    MainWindow& form1 = m_windows->mainWindow();
+    for (const auto& saved : {m_layout->saveColumnWidths(LayoutFiles::findGrids()), m_layout->saveObjectPositions(form1)}) {
+        if (!saved)
+            trace::failure("FormClose", saved.error());
+    }
+    m_services->browserFilter = m_windows->browserWindow().currentFilter();
+    // The frame's corner, as move() takes it when the position is restored.
+    for (const auto& message : m_services->finish({form1.x(), form1.y(), form1.isMaximized()}))
+        trace::failure("FormClose", message);
+    // After config.cfg: what the run looked up and the language file lacked is added to it.
+    if (const std::string failed = m_windows->saveLanguage(); !failed.empty())
+        trace::failure("saveLanguageTable", failed);
+}
+
+} // namespace korvix
