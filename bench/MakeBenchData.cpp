@@ -1,5 +1,7 @@
 // korvix2-benchdata: a data folder as a heavy user has it, for the whole-program benchmarks:
-// servers.cfg with COUNT servers on 127.0.0.1 from BASE_PORT, and guids.dat with GUIDS records.
+// servers.cfg with COUNT servers on 127.0.0.1 from BASE_PORT, guids.dat with GUIDS records, and
+// optionally mservers.dat with FOUND servers of a browser refresh.
+#include "browser/FoundServerFile.h"
 #include "core/AddServer.h"
 #include "core/ServerList.h"
 #include "storage/AtomicFile.h"
@@ -28,18 +30,37 @@ std::string guidRecords(int count)
     return out;
 }
 
+std::vector<korvix::FoundServer> foundServers(int count)
+{
+    std::vector<korvix::FoundServer> records;
+    for (int i = 0; i < count; ++i) {
+        korvix::FoundServer r;
+        r.ip = "198.51.100." + std::to_string(1 + i % 250);
+        r.port = std::to_string(28960 + i / 250);
+        r.hostname = "^2Found ^7" + std::to_string(i);
+        r.mapname = "mp_toujane";
+        r.clients = std::to_string(i % 20);
+        r.maxclients = "20";
+        r.gametype = "tdm";
+        r.answered = true;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: korvix2-benchdata DIR COUNT BASE_PORT GUIDS\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: korvix2-benchdata DIR COUNT BASE_PORT GUIDS [FOUND]\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
     const int count = std::atoi(argv[2]);
     const int basePort = std::atoi(argv[3]);
     const int guids = std::atoi(argv[4]);
+    const int found = argc == 6 ? std::atoi(argv[5]) : 0;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
 
@@ -54,8 +75,10 @@ int main(int argc, char** argv)
         }
     }
     const auto saved = servers.save(dir / "servers.cfg");
-    const auto written = saved.ok ? korvix::files::writeAtomically(dir / "guids.dat", guidRecords(guids))
-                                  : korvix::Result<void>::failure(saved.error);
+    auto written = saved.ok ? korvix::files::writeAtomically(dir / "guids.dat", guidRecords(guids))
+                            : korvix::Result<void>::failure(saved.error);
+    if (written && found > 0)
+        written = korvix::saveFoundServers(dir / "mservers.dat", foundServers(found));
     if (!written) {
         std::fprintf(stderr, "korvix2-benchdata: %s\n", written.error().c_str());
         return 3;

@@ -1,2 +1,2 @@
 add_executable(korvix2-benchdata MakeBenchData.cpp)
-target_link_libraries(korvix2-benchdata PRIVATE korvix2_options korvix2_core)
+target_link_libraries(korvix2-benchdata PRIVATE korvix2_options korvix2_core korvix2_browser)

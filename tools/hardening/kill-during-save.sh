@@ -1,19 +1,28 @@
 #!/bin/sh
-# Kills Korvix2 with SIGKILL at a random moment of its exit, while it writes servers.cfg, guids.dat and
-# config.cfg, many times over, and checks after each kill that every file is still whole: the list and
-# the database load completely and nothing had to be put aside as damaged.
+# Kills Korvix2 with SIGKILL at a random moment of its exit, while it writes servers.cfg, guids.dat,
+# config.cfg and mservers.dat, many times over, and checks after each kill that every file is still
+# whole: the list and the database load completely, the browser's list is byte for byte what a clean
+# exit writes, and nothing had to be put aside as damaged.
 # Usage: tools/hardening/kill-during-save.sh [BUILD_DIR] [ROUNDS]
 set -eu
 build=${1:-build}
 rounds=${2:-100}
 servers=200
 guids=50000
+found=3000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data="$work/data"
-"$build/bench/korvix2-benchdata" "$data" $servers 45000 $guids
+"$build/bench/korvix2-benchdata" "$data" $servers 45000 $guids $found
 cli="$build/src/cli/korvix2-cli"
 export XDG_CONFIG_HOME="$work/config" KORVIX2_NO_MODAL=1 QT_QPA_PLATFORM=offscreen
+# One clean start and exit: mservers.dat as Korvix2 writes it, the reference for every round.
+"$build/src/app/Korvix2" --data-dir "$data" >/dev/null 2>&1 &
+app=$!
+sleep 1.5
+kill -TERM $app
+wait $app
+cp "$data/mservers.dat" "$work/mservers.reference"
 damaged=0
 lost=0
 for round in $(seq "$rounds"); do
@@ -27,9 +36,10 @@ for round in $(seq "$rounds"); do
     wait $app 2>/dev/null || true
     n=$("$cli" --data-dir "$data" servers list | grep -o '"index"' | wc -l) || n=-1
     g=$("$cli" --data-dir "$data" guids list | grep -o '"guid"' | wc -l) || g=-1
-    if [ "$n" -ne $servers ] || [ "$g" -ne $guids ] || [ ! -s "$data/config.cfg" ]; then
+    if [ "$n" -ne $servers ] || [ "$g" -ne $guids ] || [ ! -s "$data/config.cfg" ] ||
+        ! cmp -s "$data/mservers.dat" "$work/mservers.reference"; then
         lost=$((lost + 1))
-        echo "round $round: servers $n of $servers, guids $g of $guids" >&2
+        echo "round $round: servers $n of $servers, guids $g of $guids, mservers.dat $(wc -c <"$data/mservers.dat" 2>/dev/null || echo missing)" >&2
     fi
     if ls "$data"/*.damaged >/dev/null 2>&1; then
         damaged=$((damaged + 1))
