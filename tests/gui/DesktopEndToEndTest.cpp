@@ -151,7 +151,9 @@ public:
         m_elapsed = std::chrono::steady_clock::now() - m_started;
         ::close(m_fd);
     }
+    bool running() const { return m_thread.joinable() && !m_stop; }
     std::uint64_t sent() const { return m_sent; }
+
     std::size_t targets() const { return m_targetCount; }
     double seconds() const { return std::chrono::duration<double>(m_elapsed).count(); }
 
@@ -270,6 +272,7 @@ private:
     std::vector<std::string> m_failures;
     int m_shots = 0;
     bool m_floodSeen = false;
+    std::chrono::milliseconds m_slowestGuiAnswer{0}; // the window's slowest answer to the driver during the flood
 };
 
 void DesktopEndToEndTest::initTestCase()
@@ -308,7 +311,13 @@ bool DesktopEndToEndTest::waitFor(const char* what, const std::function<bool()>&
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
-        if (onGui(onGuiCondition))
+        const auto asked = std::chrono::steady_clock::now();
+        const bool met = onGui(onGuiCondition);
+        if (m_flood && m_flood->running()) {
+            const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+            m_slowestGuiAnswer = std::max(m_slowestGuiAnswer, answered);
+        }
+        if (met)
             return true;
         std::this_thread::sleep_for(50ms); // polling a condition, not a guess at a duration
     }
@@ -628,6 +637,8 @@ void DesktopEndToEndTest::aSessionAsAUserWorksIt()
         qInfo("flood: %llu datagrams to %zu sockets in %.1f s (%.0f per second)",
               static_cast<unsigned long long>(m_flood->sent()), m_flood->targets(), m_flood->seconds(),
               m_flood->sent() / std::max(m_flood->seconds(), 0.001));
+    qInfo("the window answered the driver within %lld ms at worst during the flood",
+          static_cast<long long>(m_slowestGuiAnswer.count()));
     m_run.reset();
     m_farm->stop();
 
