@@ -16,6 +16,7 @@
 #include "testserver/ServerFarm.h"
 #include "ui/browser/BrowserGrid.h"
 #include "ui/browser/BrowserWindow.h"
+#include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/launcher/JoinDialog.h"
 #include "ui/main/AddServerDialog.h"
 #include "ui/main/AppServices.h"
@@ -43,6 +44,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -234,12 +236,14 @@ class DesktopEndToEndTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void aSessionAsAUserWorksIt();
+    void closingTheMainWindowEndsTheProgramWithOtherWindowsOpen();
 
 private:
     // --- the driver thread ---
     void drive();
     bool step(const char* what, const std::function<bool()>& body);
     bool waitFor(const char* what, const std::function<bool()>& onGuiCondition, std::chrono::milliseconds timeout = 30s);
+    bool conditionWithin(const std::function<bool()>& onGuiCondition, std::chrono::milliseconds timeout);
     bool xdotool(const QStringList& arguments);
     bool clickAt(QPoint global, int button = 1);
     bool clickWidget(const std::function<QWidget*()>& find);
@@ -272,6 +276,7 @@ private:
     std::vector<std::string> m_failures;
     int m_shots = 0;
     bool m_floodSeen = false;
+    std::atomic<bool> m_loopEnded{false};
     std::chrono::milliseconds m_slowestGuiAnswer{0}; // the window's slowest answer to the driver during the flood
 };
 
@@ -309,6 +314,14 @@ bool DesktopEndToEndTest::step(const char* what, const std::function<bool()>& bo
 bool DesktopEndToEndTest::waitFor(const char* what, const std::function<bool()>& onGuiCondition,
                                   std::chrono::milliseconds timeout)
 {
+    if (conditionWithin(onGuiCondition, timeout))
+        return true;
+    fail(std::string("timed out waiting for: ") + what);
+    return false;
+}
+
+bool DesktopEndToEndTest::conditionWithin(const std::function<bool()>& onGuiCondition, std::chrono::milliseconds timeout)
+{
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         const auto asked = std::chrono::steady_clock::now();
@@ -321,7 +334,6 @@ bool DesktopEndToEndTest::waitFor(const char* what, const std::function<bool()>&
             return true;
         std::this_thread::sleep_for(50ms); // polling a condition, not a guess at a duration
     }
-    fail(std::string("timed out waiting for: ") + what);
     return false;
 }
 
@@ -359,10 +371,19 @@ bool DesktopEndToEndTest::clickMenuItem(const QString& menu, const QString& acti
         auto* popup = form().findChild<QMenu*>(menu);
         return popup ? bar->mapToGlobal(bar->actionGeometry(popup->menuAction()).center()) : QPoint(-1, -1);
     });
-    if (title.x() < 0 || !clickAt(title))
+    // Right after another window closed, a press can land while the program still sorts out which of
+    // its windows is active, and the menu closes again at once; a user clicks once more.
+    const auto opened = [this, &menu] { return form().findChild<QMenu*>(menu)->isVisible(); };
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open && title.x() >= 0; ++attempt) {
+        if (!clickAt(title))
+            return false;
+        open = conditionWithin(opened, 3s);
+    }
+    if (!open) {
+        fail("the menu " + menu.toStdString() + " does not open");
         return false;
-    if (!waitFor("the menu opens", [this, &menu] { return form().findChild<QMenu*>(menu)->isVisible(); }))
-        return false;
+    }
     const QPoint item = onGui([this, &menu, &action] {
         auto* popup = form().findChild<QMenu*>(menu);
         for (QAction* entry : popup->actions()) {
@@ -546,7 +567,14 @@ bool DesktopEndToEndTest::quitFromMenu()
             join.close();
     });
     screenshot(u"before-quit"_s);
-    return clickMenuItem(u"Datei1"_s, u"Beenden1"_s);
+    if (!clickMenuItem(u"Datei1"_s, u"Beenden1"_s))
+        return false;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!m_loopEnded && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(50ms); // polling the flag the main thread sets
+    if (!m_loopEnded)
+        fail("the program did not end when its main window was closed");
+    return m_loopEnded;
 }
 
 void DesktopEndToEndTest::drive()
@@ -569,9 +597,13 @@ void DesktopEndToEndTest::drive()
             seen = seen || player.name.find(Flood::fakePlayer) != std::string::npos;
         return seen;
     });
-    // Whatever happened, the program ends through its own menu so that its files are saved.
-    if (!(rest && quitFromMenu()))
-        onGui([this] { form().close(); });
+    // Whatever happened, the program ends so that its files are saved.
+    if (!(rest && quitFromMenu()) && !m_loopEnded) {
+        QMetaObject::invokeMethod(qApp, [this] {
+            form().close();
+            QCoreApplication::quit();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void DesktopEndToEndTest::aSessionAsAUserWorksIt()
@@ -630,6 +662,7 @@ void DesktopEndToEndTest::aSessionAsAUserWorksIt()
 
     std::thread driver([this] { drive(); });
     const int exitCode = QApplication::exec();
+    m_loopEnded = true;
     driver.join();
     m_run->finish();
     korvix::trace::close();
@@ -682,6 +715,27 @@ void DesktopEndToEndTest::aSessionAsAUserWorksIt()
     // The players seen went into the GUID database.
     const auto records = saved.guids.records();
     QVERIFY(std::any_of(records.begin(), records.end(), [](const korvix::GuidRecord& r) { return r.guid == 234567; }));
+}
+
+void DesktopEndToEndTest::closingTheMainWindowEndsTheProgramWithOtherWindowsOpen()
+{
+    QTemporaryDir dir;
+    const korvix::DataFolder folder(std::filesystem::path(dir.path().toStdString()) / "data", KORVIX2_SOURCE_DATA_DIR);
+    QVERIFY(folder.ensureExists(nullptr));
+    korvix::ProgramRun run(folder, korvix::test::fastPollTiming());
+    run.start();
+    run.windows().showWindow(run.windows().browserWindow());
+    run.windows().showWindow(run.windows().guidDatabaseWindow());
+    QTimer::singleShot(200, &run.mainWindow(), [&run] { run.mainWindow().close(); });
+    bool stuck = false;
+    QTimer::singleShot(20000, qApp, [&stuck] {
+        stuck = true;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    run.finish();
+    QVERIFY2(!stuck, "the event loop went on after the main window closed");
+    QVERIFY(std::filesystem::exists(folder.dir() / "config.cfg"));
 }
 
 QTEST_MAIN(DesktopEndToEndTest)
