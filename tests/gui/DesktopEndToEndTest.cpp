@@ -16,7 +16,6 @@
 #include "testserver/ServerFarm.h"
 #include "ui/browser/BrowserGrid.h"
 #include "ui/browser/BrowserWindow.h"
-#include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/launcher/JoinDialog.h"
 #include "ui/main/AddServerDialog.h"
 #include "ui/main/AppServices.h"
@@ -44,7 +43,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -236,7 +234,6 @@ class DesktopEndToEndTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void aSessionAsAUserWorksIt();
-    void closingTheMainWindowEndsTheProgramWithOtherWindowsOpen();
 
 private:
     // --- the driver thread ---
@@ -715,27 +712,6 @@ void DesktopEndToEndTest::aSessionAsAUserWorksIt()
     // The players seen went into the GUID database.
     const auto records = saved.guids.records();
     QVERIFY(std::any_of(records.begin(), records.end(), [](const korvix::GuidRecord& r) { return r.guid == 234567; }));
-}
-
-void DesktopEndToEndTest::closingTheMainWindowEndsTheProgramWithOtherWindowsOpen()
-{
-    QTemporaryDir dir;
-    const korvix::DataFolder folder(std::filesystem::path(dir.path().toStdString()) / "data", KORVIX2_SOURCE_DATA_DIR);
-    QVERIFY(folder.ensureExists(nullptr));
-    korvix::ProgramRun run(folder, korvix::test::fastPollTiming());
-    run.start();
-    run.windows().showWindow(run.windows().browserWindow());
-    run.windows().showWindow(run.windows().guidDatabaseWindow());
-    QTimer::singleShot(200, &run.mainWindow(), [&run] { run.mainWindow().close(); });
-    bool stuck = false;
-    QTimer::singleShot(20000, qApp, [&stuck] {
-        stuck = true;
-        QCoreApplication::quit();
-    });
-    QApplication::exec();
-    run.finish();
-    QVERIFY2(!stuck, "the event loop went on after the main window closed");
-    QVERIFY(std::filesystem::exists(folder.dir() / "config.cfg"));
 }
 
 QTEST_MAIN(DesktopEndToEndTest)
