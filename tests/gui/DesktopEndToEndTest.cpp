@@ -447,7 +447,12 @@ bool DesktopEndToEndTest::kickWithReasonUnderFlood()
     if (!waitFor("the flood finds the program's sockets", [this] { return m_flood->targets() > 0; }))
         return false;
 
-    // The slot numbers come with the rcon table; the row is found by the name the grid shows.
+    // The slot numbers come with the rcon table, which may be merged a poll after the names.
+    if (!waitFor("the players' slot numbers", [this] {
+            const auto& players = form().playerList().model()->players();
+            return std::any_of(players.begin(), players.end(), [](const auto& p) { return p.num == 3; });
+        }))
+        return false;
     const QPoint row = onGui([this] {
         const korvix::PlayerGridModel& model = *form().playerList().model();
         for (std::size_t i = 0; i < model.players().size(); ++i) {
