@@ -10,7 +10,6 @@
 #include "ui/main/ProgramEndSignals.h"
 #include "ui/widgets/MessageBox.h"
 
-#include <QApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -41,8 +40,7 @@ protected:
 } // namespace
 
 ProgramRun::ProgramRun(const DataFolder& folder, PollTiming timing)
-    : m_folder(folder)
-    , m_hook(std::make_unique<HookLibrary>())
+    : m_hook(std::make_unique<HookLibrary>())
     , m_services(std::make_unique<AppServices>(folder, timing))
     , m_layout(std::make_unique<LayoutFiles>(folder.dir()))
 {
@@ -74,8 +72,6 @@ void ProgramRun::start()
     for (const auto& message : messages)
         MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
     endProgramOnSignals(&form1);
-    // Open browser, GUID or automatic-message windows do not keep the program running.
-    QObject::connect(&form1, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     form1.startScheduler();
     m_windows->startQuickCommands(m_hook->available() ? m_hook.get() : nullptr);
 }

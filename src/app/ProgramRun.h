@@ -35,7 +35,6 @@ public:
     MainWindow& mainWindow();
 
 private:
-    DataFolder m_folder;
     std::unique_ptr<HookLibrary> m_hook;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<ProgramWindows> m_windows;

@@ -339,7 +339,8 @@ bool DesktopEndToEndTest::xdotool(const QStringList& arguments)
     QProcess process;
     process.start(u"xdotool"_s, arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        fail("xdotool " + arguments.join(u' ').toStdString() + " failed");
+        // Only the subcommand: the arguments of "type" may be a password.
+        fail("xdotool " + arguments.first().toStdString() + " failed");
         return false;
     }
     return true;

@@ -123,45 +123,6 @@ TEST_F(MasterFarm, RefreshListsEveryServerOnceAndProbesFillTheAnswers)
     EXPECT_EQ(getinfoTotal(), servers.size());
 }
 
-// A flood from elsewhere fills the endpoint's receive queue while nobody reads it. The kernel gives the
-// queue's memory back only after a good part of it has been read, so an answer arriving at once would
-// be dropped behind the junk: what is queued before the request has to go first.
-TEST(MasterQueryTest, AReceiveQueueFilledByAFloodDoesNotHideTheAnswer)
-{
-    for (int round = 0; round < 20; ++round) {
-        UdpEndpoint endpoint(8192);
-        UdpEndpoint flood;
-        ASSERT_TRUE(flood.setDestination("127.0.0.1", endpoint.localPort()));
-        for (int i = 0; i < 5000; ++i)
-            ASSERT_TRUE(flood.send("x"));
-
-        // A master that answers the moment the request comes: one server, then the end marker.
-        const int master = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in own{};
-        own.sin_family = AF_INET;
-        own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(master, reinterpret_cast<sockaddr*>(&own), sizeof own), 0);
-        socklen_t length = sizeof own;
-        ::getsockname(master, reinterpret_cast<sockaddr*>(&own), &length);
-        std::thread answer([master] {
-            char request[512];
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            if (::recvfrom(master, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &fromLength) > 0) {
-                const std::string reply = std::string("\xff\xff\xff\xffgetserversResponse\n\\") +
-                                          std::string("\x7f\x00\x00\x01\x71\x20", 6) + "\\EOT";
-                ::sendto(master, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
-            }
-        });
-        const MasterReply reply = queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(ntohs(own.sin_port))}, "118", 500);
-        answer.join();
-        ::close(master);
-        ASSERT_TRUE(reply.answered) << "round " << round;
-        ASSERT_EQ(reply.servers.size(), 1u);
-        EXPECT_EQ(reply.servers[0].port, "28960");
-    }
-}
-
 TEST_F(MasterFarm, SilentMasterAndUnknownProtocol)
 {
     build(3, 0);
@@ -306,6 +267,33 @@ private:
     int m_fd = -1;
     int m_port = 0;
 };
+
+// A flood from elsewhere fills the endpoint's receive queue while nobody reads it. The kernel gives the
+// queue's memory back only after a good part of it has been read, so an answer arriving at once would
+// be dropped behind the junk: what is queued before the request has to go first.
+TEST(MasterQueryTest, AReceiveQueueFilledByAFloodDoesNotHideTheAnswer)
+{
+    for (int round = 0; round < 20; ++round) {
+        UdpEndpoint endpoint(8192);
+        UdpEndpoint flood;
+        ASSERT_TRUE(flood.setDestination("127.0.0.1", endpoint.localPort()));
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_TRUE(flood.send("x"));
+
+        // A master that answers the moment the request comes: one server, then the end marker.
+        FakeServer master;
+        std::thread answer([&master] {
+            if (const auto request = master.receive())
+                master.sendTo(request->second, std::string("\xff\xff\xff\xffgetserversResponse\n\\") +
+                                                   std::string("\x7f\x00\x00\x01\x71\x20", 6) + "\\EOT");
+        });
+        const MasterReply reply = queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(master.port())}, "118", 500);
+        answer.join();
+        ASSERT_TRUE(reply.answered) << "round " << round;
+        ASSERT_EQ(reply.servers.size(), 1u);
+        EXPECT_EQ(reply.servers[0].port, "28960");
+    }
+}
 
 TEST(ProbeSenderTest, AnswersFromAnotherAddressAreIgnored)
 {

@@ -552,8 +552,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
         m_tray->hide();
     stopScheduler();
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        Q_EMIT closed();
 }
 
 QTableView* MainWindow::servergrid() const

@@ -112,8 +112,6 @@ public Q_SLOTS:
     void hideTransferActive();
 
 Q_SIGNALS:
-    // The window was closed: the program ends, whatever other windows are still open.
-    void closed();
     // "Abbruch" was pressed while a transfer was shown as active.
     void abortRequested();
     // "Einstellungen" and "Information": the windows that own the dialogs show them.
