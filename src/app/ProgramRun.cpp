@@ -81,6 +81,8 @@ void ProgramRun::finish()
     // The hook ends with the main window, before anything else is saved.
     m_hook->end();
     MainWindow& form1 = m_windows->mainWindow();
+    if (form1.endingForUpdate())
+        return;
     for (const auto& saved : {m_layout->saveColumnWidths(LayoutFiles::findGrids()), m_layout->saveObjectPositions(form1)}) {
         if (!saved)
             trace::failure("FormClose", saved.error());

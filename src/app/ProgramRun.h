@@ -27,7 +27,7 @@ public:
     // the main window with the start-up messages and starts polling and the quick commands.
     void start();
     // Ends the hook, then saves the layout, the settings and lists, and the language table; failures
-    // go to the trace.
+    // go to the trace. A program that ended for the updater saves nothing more.
     void finish();
 
     AppServices& services() { return *m_services; }

@@ -47,6 +47,8 @@ int runBatch(const std::filesystem::path& programDir, bool autostart)
     const auto settings = korvix::updater::loadSettings(programDir);
     if (!settings) {
         std::cerr << "Korvix2autoupdate: " << settings.error() << '\n';
+        if (autostart)
+            startMainProgram();
         return 1;
     }
     korvix::updater::appendLogLine(programDir, "Init OK");

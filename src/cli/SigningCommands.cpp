@@ -1,12 +1,16 @@
 #include "SigningCommands.h"
 
 #include "storage/AtomicFile.h"
+#include "storage/TextSplit.h"
+#include "updater/ReleaseRules.h"
 #include "updater/Signing.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
 namespace korvix::cli {
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -18,6 +22,54 @@ std::string readSecretKey(const std::string& file)
     return std::move(*bytes);
 }
 
+// The files that the job list's "upd" jobs install, as the updater names them; a job the updater
+// would refuse ends the command before anything is signed.
+std::vector<std::string> filesToSign(const std::string& jobList, const fs::path& downloads)
+{
+    std::vector<std::string> lines;
+    splitList(lines, jobList, "\n");
+    std::vector<std::string> paths;
+    for (const auto& line : lines) {
+        const updater::Job job = updater::parseJob(line);
+        const auto refuse = [&line](const std::string& why) {
+            throw CliExit{ExitNegative, "the updater would refuse \"" + std::string(trimBlanks(line)) + "\": " + why};
+        };
+        if (job.kind == "upd") {
+            if (job.argument.empty())
+                refuse("no file named");
+            const auto target = updater::jobTarget(job.argument);
+            if (!target)
+                refuse(target.error());
+            std::error_code ec;
+            const fs::path file = downloads / *target;
+            if (!fs::is_regular_file(file, ec))
+                throw CliExit{ExitFailure, "cannot read " + file.string() + ": not a file"};
+            if (fs::file_size(file, ec) > updater::kMaxFileBytes)
+                refuse("larger than " + std::to_string(updater::kMaxFileBytes) + " bytes");
+            if (std::find(paths.begin(), paths.end(), *target) == paths.end())
+                paths.push_back(*target);
+        } else if (job.kind == "del" && !job.argument.empty()) {
+            if (const auto target = updater::jobTarget(job.argument); !target)
+                refuse(target.error());
+        } else if (job.kind == "end" && !job.argument.empty()) {
+            if (const auto program = updater::endTarget(job.argument); !program)
+                refuse(program.error());
+        } else if (!job.kind.empty() && job.kind != "upd" && job.kind != "del" && job.kind != "end") {
+            std::cerr << "korvix2-cli: ignored by the updater: " << trimBlanks(line) << '\n';
+        }
+    }
+    return paths;
+}
+
+void writeSignature(const fs::path& path, const Result<std::string>& signature)
+{
+    if (!signature)
+        throw CliExit{ExitFailure, signature.error()};
+    if (auto written = files::writeAtomically(path, *signature); !written)
+        throw CliExit{ExitFailure, "cannot write " + path.string() + ": " + written.error()};
+    std::cout << path.string() << '\n';
+}
+
 } // namespace
 
 void addSigningCommands(CLI::App& app, CliContext&, int& exitCode)
@@ -25,7 +77,8 @@ void addSigningCommands(CLI::App& app, CliContext&, int& exitCode)
     struct Args
     {
         std::string secretFile;
-        std::vector<std::string> paths;
+        std::string releaseDir;
+        int version = 0;
     };
     auto args = std::make_shared<Args>();
 
@@ -47,25 +100,35 @@ void addSigningCommands(CLI::App& app, CliContext&, int& exitCode)
         exitCode = ExitOk;
     });
 
-    auto* sign = app.add_subcommand("sign", "Write PATH.sig, the signature the updater checks, beside each PATH");
-    sign->add_option("--secret", args->secretFile, "The secret key file of keygen")->required();
-    sign->add_option("PATH", args->paths, "Files to publish under dl/")->required();
-    sign->callback([args, &exitCode] {
+    auto* release = app.add_subcommand("release", "Sign release N in DIR: DIR/verN.txt (verN.txt.sig) and every "
+                                                  "file its upd jobs install (DIR/dl/PATH.sig)");
+    release->add_option("--secret", args->secretFile, "The secret key file of keygen")->required();
+    release->add_option("DIR", args->releaseDir, "The update server's folder: akt.txt, verN.txt, dl/")->required();
+    release->add_option("N", args->version, "The version whose job list is signed")->required()->check(CLI::PositiveNumber);
+    release->callback([args, &exitCode] {
         const std::string secret = readSecretKey(args->secretFile);
         const auto publicKey = updater::publicKeyOf(secret);
         if (!publicKey)
             throw CliExit{ExitFailure, args->secretFile + ": " + publicKey.error()};
-        for (const std::string& path : args->paths) {
-            const auto bytes = files::readAll(path);
+        const fs::path dir = args->releaseDir;
+        const fs::path jobListFile = dir / ("ver" + std::to_string(args->version) + ".txt");
+        const auto jobList = files::readAll(jobListFile);
+        if (!jobList)
+            throw CliExit{ExitFailure, "cannot read " + jobListFile.string() + ": " + jobList.error()};
+        if (jobList->size() > updater::kMaxListBytes)
+            throw CliExit{ExitNegative, jobListFile.string() + " is larger than the updater takes (" +
+                                            std::to_string(updater::kMaxListBytes) + " bytes)"};
+        const auto paths = filesToSign(*jobList, dir / "dl");
+        for (const auto& path : paths) {
+            const fs::path file = dir / "dl" / path;
+            const auto bytes = files::readAll(file);
             if (!bytes)
-                throw CliExit{ExitFailure, "cannot read " + path + ": " + bytes.error()};
-            const auto signature = updater::sign(secret, *bytes);
-            if (!signature)
-                throw CliExit{ExitFailure, signature.error()};
-            if (auto written = files::writeAtomically(path + ".sig", *signature + "\n"); !written)
-                throw CliExit{ExitFailure, "cannot write " + path + ".sig: " + written.error()};
-            std::cout << path << ".sig\n";
+                throw CliExit{ExitFailure, "cannot read " + file.string() + ": " + bytes.error()};
+            writeSignature(file.string() + ".sig",
+                           updater::signFile(secret, args->version, path, updater::Sha256::of(*bytes)));
         }
+        // The job list last: a release is complete on the server once its list verifies.
+        writeSignature(jobListFile.string() + ".sig", updater::signJobList(secret, args->version, *jobList));
         std::cout << "public key: " << *publicKey << '\n';
         exitCode = ExitOk;
     });

@@ -6,7 +6,8 @@
 
 namespace korvix::cli {
 
-// `keygen --secret FILE`, `sign --secret FILE PATH...`: the release signatures the updater checks.
+// `keygen --secret FILE`, `release --secret FILE DIR N`: the release key and the signatures the
+// updater checks.
 void addSigningCommands(CLI::App& app, CliContext& context, int& exitCode);
 
 } // namespace korvix::cli

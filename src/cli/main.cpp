@@ -39,7 +39,7 @@ const CommandGroup kCommandGroups[] = {
     {{"mask", "addr"}, addMaskCommands},
     {{"master"}, addMasterCommand},
     {{"join"}, addJoinCommand},
-    {{"keygen", "sign"}, addSigningCommands},
+    {{"keygen", "release"}, addSigningCommands},
 };
 
 // A script may run one short command hundreds of times, so only the group of the command named on the

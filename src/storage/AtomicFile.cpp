@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace korvix::files {
 namespace fs = std::filesystem;
 
@@ -79,45 +81,15 @@ std::optional<std::string> readAllTo(const fs::path& path, std::string* error)
 
 bool writeAtomicallyTo(const fs::path& path, std::string_view bytes, std::string* error, unsigned mode)
 {
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        setError(error, "cannot create a file in " + dir.string() + ": " + std::strerror(errno));
-        return false;
-    }
-    const auto fail = [&](const std::string& what) {
-        const std::string reason = what + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        setError(error, reason);
-        return false;
-    };
-    if (::fchmod(fd, mode) != 0)
-        return fail("cannot set the mode of " + tmpl);
-    if (!writeFully(fd, bytes))
-        return fail("cannot write " + path.string());
-    if (::fsync(fd) != 0)
-        return fail("cannot flush " + path.string());
-    if (::close(fd) != 0) {
-        const std::string reason = "cannot close " + path.string() + ": " + std::strerror(errno);
-        ::unlink(tmpl.c_str());
-        setError(error, reason);
-        return false;
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const std::string reason = "cannot replace " + path.string() + ": " + std::strerror(errno);
-        ::unlink(tmpl.c_str());
-        setError(error, reason);
-        return false;
-    }
-    // The rename itself must reach the disk too.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    AtomicWriter writer(path);
+    Result<void> step = writer.open();
+    if (step)
+        step = writer.write(bytes);
+    if (step)
+        step = writer.commit(mode);
+    if (!step)
+        setError(error, step.error());
+    return step.ok();
 }
 
 std::optional<fs::path> keepDamagedCopyTo(const fs::path& path, std::string* error)
@@ -163,6 +135,76 @@ std::optional<std::uint64_t> readRecordsTo(const fs::path& path, std::size_t rec
 }
 
 } // namespace
+
+AtomicWriter::AtomicWriter(fs::path target) : m_target(std::move(target)) {}
+
+AtomicWriter::~AtomicWriter()
+{
+    discard();
+}
+
+Result<void> AtomicWriter::open()
+{
+    discard();
+    const fs::path dir = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+    m_temporary = (dir / ("." + m_target.filename().string() + ".XXXXXX")).string();
+    m_fd = ::mkstemp(m_temporary.data());
+    if (m_fd < 0) {
+        m_temporary.clear();
+        return Result<void>::failure("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
+    }
+    return Result<void>::success();
+}
+
+Result<void> AtomicWriter::write(std::string_view bytes)
+{
+    if (m_fd < 0)
+        return Result<void>::failure("cannot write " + m_target.string() + ": not open");
+    if (!writeFully(m_fd, bytes)) {
+        const std::string reason = "cannot write " + m_target.string() + ": " + std::strerror(errno);
+        discard();
+        return Result<void>::failure(reason);
+    }
+    return Result<void>::success();
+}
+
+Result<void> AtomicWriter::commit(unsigned mode)
+{
+    if (m_fd < 0)
+        return Result<void>::failure("cannot replace " + m_target.string() + ": not open");
+    const auto fail = [this](const std::string& what) {
+        const std::string reason = what + ": " + std::strerror(errno);
+        discard();
+        return Result<void>::failure(reason);
+    };
+    if (::fchmod(m_fd, mode) != 0)
+        return fail("cannot set the mode of " + m_temporary);
+    if (::fsync(m_fd) != 0)
+        return fail("cannot flush " + m_target.string());
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0)
+        return fail("cannot close " + m_target.string());
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return fail("cannot replace " + m_target.string());
+    m_temporary.clear();
+    // The rename itself must reach the disk too.
+    const fs::path dir = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return Result<void>::success();
+}
+
+void AtomicWriter::discard()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+}
 
 Result<std::string> readAll(const fs::path& path)
 {

@@ -24,6 +24,31 @@ Result<std::uint64_t> readRecords(const std::filesystem::path& path, std::size_t
 // a temporary file in the same folder is written, flushed to disk and renamed over the target.
 Result<void> writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
 
+// A file written in pieces that replaces its target only when committed: the pieces go to a temporary
+// file in the target's folder, which commit() flushes and renames over the target. Without a commit
+// (a failed download, an exception) the temporary file is removed and the target stays as it was.
+class AtomicWriter
+{
+public:
+    explicit AtomicWriter(std::filesystem::path target);
+    ~AtomicWriter();
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+    // Creates the temporary file; fails when the folder cannot take one.
+    Result<void> open();
+    Result<void> write(std::string_view bytes);
+    // Gives the file `mode`, flushes it and renames it over the target.
+    Result<void> commit(unsigned mode);
+    // Removes the temporary file, if any.
+    void discard();
+
+private:
+    std::filesystem::path m_target;
+    std::string m_temporary;
+    int m_fd = -1;
+};
+
 // Keeps a copy of a file that failed to load as NAME.damaged (NAME.damaged.1, .2, ... when an older,
 // different copy is already there), so that no later save destroys it. Gives the copy's path.
 Result<std::filesystem::path> keepDamagedCopy(const std::filesystem::path& path);

@@ -10,29 +10,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace korvix::updater {
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
 constexpr std::string_view kBaseUrlKey = "baseurl";
 constexpr std::string_view kVersionKey = "aktver";
 constexpr std::string_view kPublicKeyKey = "pubkey";
-
-// Job lists name the Windows executable; here the main program has no extension.
-constexpr std::string_view kWindowsProgramName = "Korvix2.exe";
-constexpr std::string_view kProgramName = "Korvix2";
 
 constexpr std::chrono::milliseconds kPauseBeforeJobs{1000};
 constexpr std::chrono::milliseconds kEndWait{5000};
@@ -50,54 +41,34 @@ std::vector<std::string> lines(std::string_view text)
     return list;
 }
 
+fs::path iniPath(const fs::path& programDir)
+{
+    return stateFolder(programDir) / kIniFile;
+}
+
+// The trust anchor is read strictly: what cannot be read or is damaged stops the update instead of
+// leaving the built-in defaults in its place.
 Result<IniFile> readIni(const fs::path& path)
 {
     IniFile ini;
     const auto loaded = ini.load(path);
-    // A damaged file has been kept aside already; the defaults take its place.
     if (loaded.state == IniFile::LoadState::Unreadable)
         return Result<IniFile>::failure(loaded.error);
+    if (loaded.state == IniFile::LoadState::Damaged)
+        return Result<IniFile>::failure(path.string() + " is damaged" +
+                                        (loaded.damagedCopy ? " (kept as " + loaded.damagedCopy->string() + ")" : "") +
+                                        "; no update runs until it is mended or removed");
     return ini;
-}
-
-struct Job
-{
-    std::string kind;
-    std::string argument;
-};
-
-Job parseJob(std::string_view line)
-{
-    line = trimBlanks(line);
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return {std::string(line), {}};
-    std::string_view rest = line.substr(colon + 1);
-    return {std::string(line.substr(0, colon)), std::string(rest.substr(0, rest.find(':')))};
-}
-
-// The argument as a path relative to the program folder, with '/' between the steps; nothing when it
-// would reach outside (the job lists come from a server, and a Windows list may use backslashes).
-std::optional<std::string> insideProgramFolder(std::string argument)
-{
-    std::replace(argument.begin(), argument.end(), '\\', '/');
-    if (argument.starts_with('/') || argument.find(':') != std::string::npos)
-        return std::nullopt;
-    std::vector<std::string> steps;
-    splitList(steps, argument, "/");
-    if (std::find(steps.begin(), steps.end(), "..") != steps.end())
-        return std::nullopt;
-    return argument;
 }
 
 // An existing file keeps its permissions (the main program must stay executable); a new one is
 // executable only when it looks like a program.
-unsigned modeFor(const fs::path& target, std::string_view bytes)
+unsigned modeFor(const fs::path& target, std::string_view start)
 {
     struct stat info{};
     if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         return info.st_mode & 07777;
-    const bool program = bytes.starts_with("\x7f" "ELF") || bytes.starts_with("#!");
+    const bool program = start.starts_with("\x7f" "ELF") || start.starts_with("#!");
     return program ? 0755 : 0644;
 }
 
@@ -125,15 +96,25 @@ private:
         else
             std::this_thread::sleep_for(duration);
     }
+    // The job list of `version`, when its signature is the release key's for exactly that version.
+    Result<std::string> signedJobList(int version);
     // An empty text: the job is done (or had nothing to do); else what stops the run.
     std::string carryOut(std::string_view line);
     std::string update(const std::string& argument);
+    std::string install(const std::string& relative);
     std::string remove(const std::string& argument);
     std::string end(const std::string& argument);
+    std::string refuse(const std::string& reason)
+    {
+        log("Abgelehnt: " + reason);
+        return "Refused: " + reason;
+    }
 
     const fs::path& m_dir;
     const UpdateSettings& m_settings;
     UpdateEnvironment& m_env;
+    int m_version = 0; // whose jobs run now
+    int m_newest = 0;  // what akt.txt offers
 };
 
 UpdateOutcome Run::run()
@@ -162,15 +143,25 @@ UpdateOutcome Run::run()
     const auto newest = allDigits(first) ? decimalInt(first) : std::nullopt;
     if (!newest)
         return stop("akt.txt does not begin with a version number");
-    log("Aktuelle Version: " + std::to_string(*newest));
+    m_newest = *newest;
+    log("Aktuelle Version: " + std::to_string(m_newest));
 
-    // long long: a version of INT_MAX must not wrap the loop.
-    for (long long version = static_cast<long long>(m_settings.currentVersion) + 1; version <= *newest; ++version) {
+    // A long way up is walked a bounded step per run; the next run goes on from there.
+    // long long: neither the step nor the loop may wrap near INT_MAX.
+    const long long current = m_settings.currentVersion;
+    int last = m_newest;
+    if (m_newest - current > kMaxVersionsPerRun) {
+        last = static_cast<int>(current + kMaxVersionsPerRun);
+        log("Dieser Lauf geht bis Version " + std::to_string(last));
+    }
+    for (long long step = current + 1; step <= last; ++step) {
+        const int version = static_cast<int>(step);
+        m_version = version;
         const std::string name = "ver" + std::to_string(version) + ".txt";
         log("Lade Update-Befehle " + name);
-        const auto jobList = m_env.http.get(m_settings.baseUrl + name);
+        const auto jobList = signedJobList(version);
         if (!jobList)
-            return stop("Download failed: " + jobList.error());
+            return stop(jobList.error());
         const auto jobs = lines(*jobList);
         log("Starte Update - Updatejobs: " + std::to_string(jobs.size()));
         sleep(kPauseBeforeJobs);
@@ -182,11 +173,26 @@ UpdateOutcome Run::run()
     }
 
     log("Update komplett");
-    if (auto saved = saveVersion(m_dir, *newest); !saved)
+    if (auto saved = saveVersion(m_dir, last); !saved)
         return stop("Cannot save the version: " + saved.error());
-    outcome.version = *newest;
+    outcome.version = last;
     outcome.completed = true;
     return outcome;
+}
+
+Result<std::string> Run::signedJobList(int version)
+{
+    const std::string url = m_settings.baseUrl + "ver" + std::to_string(version) + ".txt";
+    auto jobList = m_env.http.get(url);
+    if (!jobList)
+        return Result<std::string>::failure("Download failed: " + jobList.error());
+    const auto signature = m_env.http.get(url + ".sig");
+    if (!signature)
+        return Result<std::string>::failure("Download failed: " + signature.error());
+    if (!verifyJobList(m_settings.trustedKey(), version, *jobList, *signature))
+        return Result<std::string>::failure("Signature check failed: " + url + " is not signed for version " +
+                                            std::to_string(version) + " by the release key");
+    return jobList;
 }
 
 std::string Run::carryOut(std::string_view line)
@@ -206,33 +212,57 @@ std::string Run::update(const std::string& argument)
     log("Update Datei: " + argument);
     if (argument.empty())
         return "An upd job without a file name would replace the program folder";
-    const auto relative = insideProgramFolder(argument);
-    if (!relative) {
-        log("Abgelehnt: Pfad verlässt den Programmordner");
-        return {};
-    }
-    const fs::path target = m_dir / *relative;
-    if (!target.has_filename() || target.filename() == ".")
-        return "An upd job names a folder, not a file: " + argument;
-
-    const std::string url = m_settings.baseUrl + "dl/" + *relative;
-    log("Downloade: " + url);
-    const auto bytes = m_env.http.get(url);
-    if (!bytes)
-        return "Download failed: " + bytes.error();
-    const auto signature = m_env.http.get(url + ".sig");
-    if (!signature)
-        return "Download failed: " + signature.error();
-    const std::string_view key = m_settings.publicKey.empty() ? builtInPublicKey() : std::string_view(m_settings.publicKey);
-    if (!verify(key, *bytes, *signature))
-        return "Signature check failed: " + url;
-
+    const auto relative = jobTarget(argument);
+    if (!relative)
+        return refuse(relative.error());
+    const fs::path folder = (m_dir / *relative).parent_path();
     std::error_code ec;
-    const fs::path folder = target.parent_path();
     if (!fs::is_directory(folder, ec))
         return "Folder missing: " + folder.string();
-    if (auto written = files::writeAtomically(target, *bytes, modeFor(target, *bytes)); !written)
-        return "Cannot install " + target.string() + ": " + written.error();
+    return install(*relative);
+}
+
+std::string Run::install(const std::string& relative)
+{
+    const std::string url = m_settings.baseUrl + "dl/" + relative;
+    log("Downloade: " + url);
+    // The signature first: a file that could never be accepted is not downloaded at all.
+    const auto signatureFile = m_env.http.get(url + ".sig");
+    if (!signatureFile)
+        return "Download failed: " + signatureFile.error();
+    const auto signature = parseFileSignature(*signatureFile);
+    if (!signature)
+        return "Signature check failed: " + url + ".sig: " + signature.error();
+    // A file released with this version or a later one of this run; never an older one.
+    if (signature->version < m_version || signature->version > m_newest)
+        return "Signature check failed: " + url + " is signed for version " + std::to_string(signature->version) +
+               ", not for version " + std::to_string(m_version);
+
+    const fs::path target = m_dir / relative;
+    files::AtomicWriter writer(target);
+    if (auto opened = writer.open(); !opened)
+        return "Cannot install " + target.string() + ": " + opened.error();
+    Sha256 hash;
+    std::string start;
+    std::string writeFailure;
+    const auto downloaded = m_env.http.download(url, kMaxFileBytes, [&](std::string_view piece) {
+        hash.add(piece);
+        if (start.size() < 4)
+            start += piece.substr(0, 4 - start.size());
+        if (auto written = writer.write(piece); !written) {
+            writeFailure = written.error();
+            return false;
+        }
+        return true;
+    });
+    if (!writeFailure.empty())
+        return "Cannot install " + target.string() + ": " + writeFailure;
+    if (!downloaded)
+        return "Download failed: " + downloaded.error();
+    if (!verifyFile(m_settings.trustedKey(), *signature, relative, hash.finish()))
+        return "Signature check failed: " + url;
+    if (auto committed = writer.commit(modeFor(target, start)); !committed)
+        return "Cannot install " + target.string() + ": " + committed.error();
     return {};
 }
 
@@ -241,11 +271,9 @@ std::string Run::remove(const std::string& argument)
     log("Lösche Datei: " + argument);
     if (argument.empty())
         return {};
-    const auto relative = insideProgramFolder(argument);
-    if (!relative) {
-        log("Abgelehnt: Pfad verlässt den Programmordner");
-        return {};
-    }
+    const auto relative = jobTarget(argument);
+    if (!relative)
+        return refuse(relative.error());
     const fs::path target = m_dir / *relative;
     struct stat info{};
     // Only files: a missing one (or a folder of that name) leaves nothing to do.
@@ -261,51 +289,54 @@ std::string Run::end(const std::string& argument)
     log("Kille Programm: " + argument);
     if (argument.empty())
         return {};
-    const std::string name = argument == kWindowsProgramName ? std::string(kProgramName) : argument;
-    for (const int pid : m_env.processes.findByExecutableName(name)) {
+    const auto name = endTarget(argument);
+    if (!name)
+        return refuse(name.error());
+    for (const auto& process : m_env.processes.findByExecutable(m_dir / "bin" / *name)) {
         bool ended = false;
-        if (auto terminated = m_env.processes.terminate(pid, kEndWait, ended); !terminated)
-            return "Cannot end " + name + " (process " + std::to_string(pid) + "): " + terminated.error();
+        if (auto terminated = m_env.processes.terminate(process, kEndWait, ended); !terminated)
+            return "Cannot end " + *name + " (process " + std::to_string(process.pid()) + "): " + terminated.error();
         if (!ended)
-            log("Prozess " + std::to_string(pid) + " nicht rechtzeitig beendet");
+            log("Prozess " + std::to_string(process.pid()) + " nicht rechtzeitig beendet");
         sleep(kPauseAfterEnd);
     }
     return {};
 }
 
-// Gone, or only a zombie left: it holds no files any more. Our own zombie child is reaped.
-bool processGone(int pid)
+} // namespace
+
+fs::path stateFolder(const fs::path& programDir)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!in || !std::getline(in, stat))
-        return true;
-    // "pid (name) S ppid ...": the name may hold blanks and parentheses itself.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size())
-        return true;
-    const char state = stat[close + 2];
-    if (state != 'Z' && state != 'X')
-        return false;
-    const auto parent = decimalInt(splitPiece(std::string_view(stat).substr(close + 4), " ", 0));
-    if (parent && *parent == ::getpid())
-        ::waitpid(pid, nullptr, WNOHANG);
-    return true;
+    return programDir / kStateFolder;
 }
 
-} // namespace
+std::string_view UpdateSettings::trustedKey() const
+{
+    return publicKey.empty() ? builtInPublicKey() : std::string_view(publicKey);
+}
 
 Result<UpdateSettings> loadSettings(const fs::path& programDir)
 {
-    const fs::path path = programDir / kIniFile;
+    const fs::path path = iniPath(programDir);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
     auto read = readIni(path);
     if (!read)
         return Result<UpdateSettings>::failure(read.error());
     IniFile& ini = read.value();
+    const auto fail = [&path](const std::string& what) {
+        return Result<UpdateSettings>::failure(path.string() + ": " + what + "; no update runs until it is mended");
+    };
     UpdateSettings settings;
-    settings.baseUrl = ini.readString(kIniSection, kBaseUrlKey, kDefaultBaseUrl);
+    settings.baseUrl = std::string(trimBlanks(ini.readString(kIniSection, kBaseUrlKey, kDefaultBaseUrl)));
+    if (!settings.baseUrl.starts_with("http://") && !settings.baseUrl.starts_with("https://"))
+        return fail("baseurl is not an http:// or https:// address");
+    if (ini.hasKey(kIniSection, kVersionKey) && !ini.readOptionalInteger(kIniSection, kVersionKey))
+        return fail("aktver is not a number");
     settings.currentVersion = ini.readInteger(kIniSection, kVersionKey, 0);
     settings.publicKey = std::string(trimBlanks(ini.readString(kIniSection, kPublicKeyKey, "")));
+    if (!settings.publicKey.empty() && !validPublicKey(settings.publicKey))
+        return fail("pubkey is not a release key");
     ini.writeString(kIniSection, kBaseUrlKey, settings.baseUrl);
     ini.writeInteger(kIniSection, kVersionKey, settings.currentVersion);
     if (auto saved = ini.save(path); !saved)
@@ -315,12 +346,26 @@ Result<UpdateSettings> loadSettings(const fs::path& programDir)
 
 Result<void> saveVersion(const fs::path& programDir, int version)
 {
-    const fs::path path = programDir / kIniFile;
+    const fs::path path = iniPath(programDir);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
     auto read = readIni(path);
     if (!read)
         return Result<void>::failure(read.error());
     read.value().writeInteger(kIniSection, kVersionKey, version);
     return read.value().save(path);
+}
+
+Result<std::string> HttpClient::get(const std::string& url, std::size_t maxBytes)
+{
+    std::string body;
+    auto done = download(url, maxBytes, [&body](std::string_view piece) {
+        body += piece;
+        return true;
+    });
+    if (!done)
+        return Result<std::string>::failure(done.error());
+    return body;
 }
 
 UpdateOutcome runUpdate(const fs::path& programDir, const UpdateSettings& settings, UpdateEnvironment& environment)
@@ -331,65 +376,13 @@ UpdateOutcome runUpdate(const fs::path& programDir, const UpdateSettings& settin
 void appendLogLine(const fs::path& programDir, const std::string& entry)
 {
     // The log stays readable without the program: a lost line must not stop an update.
-    (void)plainlog::append(programDir / kLogFile, cp1252::fromUtf8(entry));
+    (void)plainlog::append(stateFolder(programDir) / kLogFile, cp1252::fromUtf8(entry));
 }
 
 bool folderWritable(const fs::path& programDir)
 {
     std::error_code ec;
     return ::access(programDir.c_str(), W_OK) == 0 && fs::is_directory(programDir, ec);
-}
-
-std::vector<int> LinuxProcessControl::findByExecutableName(const std::string& name)
-{
-    constexpr std::string_view deleted = " (deleted)";
-    std::vector<int> pids;
-    const int self = ::getpid();
-    std::error_code ec;
-    for (fs::directory_iterator it("/proc", ec), last; !ec && it != last; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        const auto pid = allDigits(entry) ? decimalInt(entry) : std::nullopt;
-        if (!pid || *pid == self)
-            continue;
-        char buffer[PATH_MAX];
-        const ssize_t length = ::readlink(("/proc/" + entry + "/exe").c_str(), buffer, sizeof buffer);
-        // Kernel threads and other users' processes have no readable link.
-        if (length <= 0)
-            continue;
-        std::string executable(buffer, static_cast<std::size_t>(length));
-        // A program replaced on disk while running: its link still names the old file.
-        if (executable.ends_with(deleted))
-            executable.resize(executable.size() - deleted.size());
-        if (fs::path(executable).filename().string() == name)
-            pids.push_back(*pid);
-    }
-    std::sort(pids.begin(), pids.end());
-    return pids;
-}
-
-Result<void> LinuxProcessControl::terminate(int pid, std::chrono::milliseconds wait, bool& ended)
-{
-    ended = false;
-    // kill() reads 0 and negative numbers as whole process groups.
-    if (pid <= 0)
-        return Result<void>::failure("not a process id: " + std::to_string(pid));
-    if (::kill(pid, SIGTERM) != 0) {
-        if (errno == ESRCH) {
-            ended = true;
-            return Result<void>::success();
-        }
-        return Result<void>::failure("process " + std::to_string(pid) + ": " + std::strerror(errno));
-    }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (processGone(pid)) {
-            ended = true;
-            return Result<void>::success();
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return Result<void>::success();
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 } // namespace korvix::updater

@@ -30,11 +30,18 @@ private Q_SLOTS:
     void aBadSignatureStopsWithAMessageAndKeepsTheVersion();
     void autostartRunsByItselfAndStartsTheProgramAgain();
     void aFolderThatCannotBeWrittenIsLeftAlone();
+    void closingIsRefusedWhileARunWorks();
+    void aDamagedTrustAnchorRunsNothing();
 
 private:
     // An update server offering version 1 with one file, signed with `signingKey`.
     void offerVersionOne(const std::string& signingKey);
     QStringList logLines(korvix::UpdaterWindow& window) const;
+    std::filesystem::path iniPath() const { return korvix::updater::stateFolder(m_program) / "autoupdate.ini"; }
+    std::string toolText() const
+    {
+        return korvix::files::readAll(m_program / "share/korvix2/tool.txt").value_or("");
+    }
     int installedVersion() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -49,13 +56,13 @@ void UpdaterWindowTest::init()
     korvix::MessageBox::clearShown();
     m_dir = std::make_unique<QTemporaryDir>();
     m_program = std::filesystem::path(m_dir->path().toStdString()) / "Korvix2";
-    std::filesystem::create_directories(m_program / "bin");
+    std::filesystem::create_directories(m_program / "share/korvix2");
+    std::filesystem::create_directories(korvix::updater::stateFolder(m_program));
     m_server = std::make_unique<korvix::test::LoopbackHttpServer>();
     m_key = korvix::updater::generateKeyPair().value();
-    QVERIFY(korvix::files::writeAtomically(m_program / "autoupdate.ini",
-                                           "[Autoupdate]\r\nbaseurl=" + m_server->baseUrl() +
-                                               "\r\naktver=0\r\npubkey=" + m_key.publicKey + "\r\n"));
-    QVERIFY(korvix::files::writeAtomically(m_program / "bin" / "tool.txt", "old"));
+    QVERIFY(korvix::files::writeAtomically(iniPath(), "[Autoupdate]\r\nbaseurl=" + m_server->baseUrl() +
+                                                          "\r\naktver=0\r\npubkey=" + m_key.publicKey + "\r\n"));
+    QVERIFY(korvix::files::writeAtomically(m_program / "share/korvix2/tool.txt", "old"));
 }
 
 void UpdaterWindowTest::cleanup()
@@ -66,10 +73,14 @@ void UpdaterWindowTest::cleanup()
 
 void UpdaterWindowTest::offerVersionOne(const std::string& signingKey)
 {
+    using namespace korvix::updater;
+    const std::string jobs = "upd:share/korvix2/tool.txt\r\n";
     m_server->put("/akt.txt", "1\n");
-    m_server->put("/ver1.txt", "upd:bin/tool.txt\r\n");
-    m_server->put("/dl/bin/tool.txt", "new");
-    m_server->put("/dl/bin/tool.txt.sig", korvix::updater::sign(signingKey, "new").value());
+    m_server->put("/ver1.txt", jobs);
+    m_server->put("/ver1.txt.sig", signJobList(signingKey, 1, jobs).value());
+    m_server->put("/dl/share/korvix2/tool.txt", "new");
+    m_server->put("/dl/share/korvix2/tool.txt.sig",
+                  signFile(signingKey, 1, "share/korvix2/tool.txt", Sha256::of("new")).value());
 }
 
 QStringList UpdaterWindowTest::logLines(korvix::UpdaterWindow& window) const
@@ -84,7 +95,7 @@ QStringList UpdaterWindowTest::logLines(korvix::UpdaterWindow& window) const
 int UpdaterWindowTest::installedVersion() const
 {
     korvix::IniFile ini;
-    ini.load(m_program / "autoupdate.ini");
+    ini.load(iniPath());
     return ini.readInteger("Autoupdate", "aktver", -1);
 }
 
@@ -111,11 +122,12 @@ void UpdaterWindowTest::runInstallsTheSignedFileWhileTheWindowStaysUsable()
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
     QVERIFY(logLines(window).endsWith(u"Update komplett"_s));
     QCOMPARE(window.findChild<QListWidget*>(u"log1"_s)->currentRow(), logLines(window).size() - 1);
-    QCOMPARE(korvix::files::readAll(m_program / "bin" / "tool.txt").value_or(""), std::string("new"));
+    QCOMPARE(toolText(), std::string("new"));
     QCOMPARE(installedVersion(), 1);
     QVERIFY(update->isEnabled());
     QVERIFY(korvix::MessageBox::shown().isEmpty());
-    const std::string written = korvix::files::readAll(m_program / "updateLOG.txt").value_or("");
+    const std::string written =
+        korvix::files::readAll(korvix::updater::stateFolder(m_program) / "updateLOG.txt").value_or("");
     QVERIFY(written.find("Init OK\r\n") != std::string::npos);
     QVERIFY(written.find("Update komplett\r\n") != std::string::npos);
 }
@@ -129,7 +141,7 @@ void UpdaterWindowTest::aBadSignatureStopsWithAMessageAndKeepsTheVersion()
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
     QCOMPARE(korvix::MessageBox::shown().size(), 1);
     QVERIFY(!logLines(window).contains(u"Update komplett"_s));
-    QCOMPARE(korvix::files::readAll(m_program / "bin" / "tool.txt").value_or(""), std::string("old"));
+    QCOMPARE(toolText(), std::string("old"));
     QCOMPARE(installedVersion(), 0);
 }
 
@@ -161,6 +173,37 @@ void UpdaterWindowTest::aFolderThatCannotBeWrittenIsLeftAlone()
     QCOMPARE(korvix::MessageBox::shown().size(), 1);
     QVERIFY(!window.isVisible());
     QVERIFY(!std::filesystem::exists(missing));
+}
+
+void UpdaterWindowTest::closingIsRefusedWhileARunWorks()
+{
+    offerVersionOne(m_key.secretKey);
+    int restarts = 0;
+    korvix::UpdaterWindow window(m_program, true, [&restarts] { ++restarts; });
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.running(), 5000);
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+    // The run goes on to its end, and Korvix2 comes back as after any automatic run.
+    QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, 15000);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(toolText(), std::string("new"));
+    QCOMPARE(installedVersion(), 1);
+}
+
+void UpdaterWindowTest::aDamagedTrustAnchorRunsNothing()
+{
+    offerVersionOne(m_key.secretKey);
+    const std::string damaged = "[Autoupdate]\r\nbaseurl=" + m_server->baseUrl() + "\r\npubkey=broken\r\n";
+    QVERIFY(korvix::files::writeAtomically(iniPath(), damaged));
+    korvix::UpdaterWindow window(m_program, false, {});
+    QVERIFY(!window.findChild<QPushButton*>(u"Button2"_s)->isEnabled());
+    QVERIFY(logLines(window).first().contains(u"pubkey"_s));
+    window.startUpdate();
+    QVERIFY(!window.running());
+    QVERIFY(m_server->paths().empty());
+    QCOMPARE(korvix::files::readAll(iniPath()).value_or(""), damaged);
 }
 
 QTEST_MAIN(UpdaterWindowTest)

@@ -8,15 +8,23 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install-check: $*" >&2; exit 1; }
-for f in bin/Korvix2 bin/Korvix2autoupdate bin/korvix2-cli lib/Korvix2/libpalisk.so \
-    share/Korvix2/ipranges.dat share/Korvix2/Deutsch.ml share/Korvix2/English.ml share/Korvix2/codcfg/COD2en.cfg \
+for f in bin/Korvix2 bin/Korvix2autoupdate bin/korvix2-cli lib/korvix2/libpalisk.so lib/korvix2/autoupdate.ini \
+    share/korvix2/ipranges.dat share/korvix2/Deutsch.ml share/korvix2/English.ml share/korvix2/codcfg/COD2en.cfg \
     share/applications/korvix2.desktop share/icons/hicolor/scalable/apps/korvix2.svg; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
+# Nothing of Korvix2 outside its own folders (the shipped data is never the data folder's name).
+[ ! -e "$prefix/share/Korvix2" ] || fail "shipped data under share/Korvix2, the name of the user's data folder"
+[ ! -e "$prefix/lib/Korvix2" ] || fail "library folder lib/Korvix2 left over"
+unexpected=$(cd "$prefix" && find . -type f | sed 's|^\./||' | grep -v -e '^bin/Korvix2$' -e '^bin/Korvix2autoupdate$' \
+    -e '^bin/korvix2-cli$' -e '^lib/korvix2/' -e '^share/korvix2/' -e '^share/applications/korvix2\.desktop$' \
+    -e '^share/icons/hicolor/[^/]*/apps/korvix2\.[a-z]*$' || true)
+[ -z "$unexpected" ] || fail "files outside Korvix2's own folders: $unexpected"
+grep -q '^aktver=[0-9][0-9]*$' "$prefix/lib/korvix2/autoupdate.ini" || fail "autoupdate.ini holds no release number"
 desktop-file-validate "$prefix/share/applications/korvix2.desktop" || fail "desktop entry not valid"
 grep -q '^Exec=Korvix2$' "$prefix/share/applications/korvix2.desktop" || fail "desktop entry does not start Korvix2"
 
-# The first start seeds the data folder from the installation and loads the hook from lib/Korvix2.
+# The first start seeds the data folder from the installation and loads the hook from lib/korvix2.
 data="$prefix/home/data"
 mkdir -p "$prefix/home"
 log="$prefix/loader.txt"
@@ -24,7 +32,7 @@ HOME="$prefix/home" XDG_CONFIG_HOME="$prefix/home/config" KORVIX2_NO_MODAL=1 KOR
     QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$log" \
     "$prefix/bin/Korvix2" --data-dir "$data" >/dev/null 2>&1 || fail "the installed Korvix2 did not start"
 [ -f "$data/Deutsch.ml" ] && [ -f "$data/English.ml" ] || fail "the language files were not seeded"
-grep -qs "file=$prefix/bin/../lib/Korvix2/libpalisk.so" "$log".* || fail "libpalisk.so not loaded from the installation"
+grep -qs "file=$prefix/bin/../lib/korvix2/libpalisk.so" "$log".* || fail "libpalisk.so not loaded from the installation"
 out=$("$prefix/bin/korvix2-cli" --data-dir "$data" country 62.210.16.6) || fail "korvix2-cli country failed"
 echo "$out" | grep -q 'FR' || fail "korvix2-cli found no shipped ranges: $out"
 echo "install-check: ok ($prefix)"

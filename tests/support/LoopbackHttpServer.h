@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,8 +21,9 @@
 
 namespace korvix::test {
 
-// An HTTP/1.1 server on loopback: one answer per connection, 200 with the body of a known path, 404
-// otherwise. Connections to the silent path are accepted and never answered.
+// An HTTP/1.1 server on loopback: one answer per connection, 200 with the body of a known path, a
+// scripted reply for a path given one, 404 otherwise. Connections to the silent path are accepted and
+// never answered.
 class LoopbackHttpServer
 {
 public:
@@ -30,6 +32,28 @@ public:
         std::string path;
         std::string userAgent;
     };
+    // A reply as a misbehaving server would send it: the status line and headers (each line ending in
+    // CR LF), then the body, a byte at a time with `trickle` between bytes when that is set.
+    struct Reply
+    {
+        std::string head;
+        std::string body;
+        std::chrono::milliseconds trickle{0};
+    };
+    static Reply redirectTo(const std::string& location)
+    {
+        return {"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n", {}};
+    }
+    // A body whose end is the closed connection: its size is known only by counting.
+    static Reply withoutLength(std::string body, std::chrono::milliseconds trickle = {})
+    {
+        return {"HTTP/1.1 200 OK\r\nConnection: close\r\n", std::move(body), trickle};
+    }
+    static Reply announcing(unsigned long long length, std::string body)
+    {
+        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n",
+                std::move(body)};
+    }
 
     explicit LoopbackHttpServer(std::string silentPath = {}) : m_silentPath(std::move(silentPath))
     {
@@ -64,6 +88,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_files[path] = std::move(body);
+    }
+    void putReply(const std::string& path, Reply reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_replies[path] = std::move(reply);
     }
     std::vector<Request> requests() const
     {
@@ -116,27 +145,48 @@ private:
             seen.userAgent = request.substr(start, request.find("\r\n", start) - start);
         }
         std::optional<std::string> body;
+        std::optional<Reply> scripted;
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(seen);
             if (const auto it = m_files.find(seen.path); it != m_files.end())
                 body = it->second;
+            if (const auto it = m_replies.find(seen.path); it != m_replies.end())
+                scripted = it->second;
         }
         if (seen.path == m_silentPath) {
             m_held.push_back(client);
             return;
         }
-        std::string response = body ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body->size()) +
-                                          "\r\nConnection: close\r\n\r\n" + *body
-                                    : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        for (std::size_t done = 0; done < response.size();) {
-            const ssize_t n = ::send(client, response.data() + done, response.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
+        if (scripted) {
+            send(client, scripted->head + "\r\n");
+            if (scripted->trickle.count() == 0)
+                send(client, scripted->body);
+            for (std::size_t i = 0; scripted->trickle.count() > 0 && i < scripted->body.size(); ++i) {
+                // The server's end is not held up by a slow reply.
+                pollfd wake{m_wake[0], POLLIN, 0};
+                if (::poll(&wake, 1, static_cast<int>(scripted->trickle.count())) != 0 ||
+                    !send(client, scripted->body.substr(i, 1)))
+                    break;
+            }
+        } else {
+            send(client, body ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body->size()) +
+                                    "\r\nConnection: close\r\n\r\n" + *body
+                              : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
         }
         ::shutdown(client, SHUT_WR);
         ::close(client);
+    }
+
+    static bool send(int client, const std::string& bytes)
+    {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
     }
 
     std::string m_silentPath;
@@ -146,6 +196,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_files;
+    std::map<std::string, Reply> m_replies;
     std::vector<Request> m_requests;
     std::vector<int> m_held;
 };

@@ -57,17 +57,20 @@ public:
     std::vector<int> running;
     bool signalFails = false;
     bool endsInTime = true;
-    Lines askedNames;
+    std::vector<fs::path> asked;
     std::vector<int> terminated;
 
-    std::vector<int> findByExecutableName(const std::string& name) override
+    std::vector<ProcessHandle> findByExecutable(const fs::path& executable) override
     {
-        askedNames.push_back(name);
-        return running;
+        asked.push_back(executable);
+        std::vector<ProcessHandle> found;
+        for (int pid : running)
+            found.emplace_back(pid, -1);
+        return found;
     }
-    Result<void> terminate(int pid, std::chrono::milliseconds, bool& ended) override
+    Result<void> terminate(const ProcessHandle& process, std::chrono::milliseconds, bool& ended) override
     {
-        terminated.push_back(pid);
+        terminated.push_back(process.pid());
         ended = endsInTime;
         return signalFails ? Result<void>::failure("Operation not permitted") : Result<void>::success();
     }
@@ -78,10 +81,15 @@ std::string fileText(const fs::path& path)
     return files::readAll(path).value_or("<missing>");
 }
 
+fs::path iniPath(const fs::path& programDir)
+{
+    return stateFolder(programDir) / kIniFile;
+}
+
 std::optional<int> iniVersion(const fs::path& programDir)
 {
     IniFile ini;
-    ini.load(programDir / kIniFile);
+    ini.load(iniPath(programDir));
     return ini.readOptionalInteger(kIniSection, "aktver");
 }
 
@@ -91,7 +99,7 @@ std::set<std::string> tree(const fs::path& root)
     std::set<std::string> out;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const auto relative = entry.path().lexically_relative(root).string();
-        if (relative != kLogFile)
+        if (relative != std::string(kStateFolder) + "/" + std::string(kLogFile))
             out.insert(relative);
     }
     return out;
@@ -102,34 +110,45 @@ bool contains(const Lines& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// One installation in a fresh folder, its update server, and the procedure's surroundings.
+bool containsPart(const Lines& lines, const std::string& part)
+{
+    return std::any_of(lines.begin(), lines.end(), [&part](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+// One installation in a fresh folder (Korvix2's own folders made), its update server, and the
+// procedure's surroundings. Releases are signed with the installation's key unless a case says not.
 class Installation
 {
 public:
     explicit Installation(ProcessControl* processes = nullptr)
         : program(dir / "install"), keys(generateKeyPair().value()), m_processes(processes ? processes : &m_scripted)
     {
-        fs::create_directories(program);
+        for (const char* folder : {"bin", "lib/korvix2", "share/korvix2", "share/applications"})
+            fs::create_directories(program / folder);
         settings.baseUrl = server.baseUrl();
         settings.currentVersion = 3;
         settings.publicKey = keys.publicKey;
     }
 
-    // A download and the signature beside it.
-    void publish(const std::string& name, const std::string& bytes)
+    // A download and its signature, bound to its path and the version it is released with.
+    void publish(const std::string& path, const std::string& bytes, int version = 4)
     {
-        server.put("/dl/" + name, bytes);
-        server.put("/dl/" + name + ".sig", sign(keys.secretKey, bytes).value());
+        server.put("/dl/" + path, bytes);
+        server.put("/dl/" + path + ".sig", signFile(keys.secretKey, version, path, Sha256::of(bytes)).value());
     }
+    // akt.txt and the job lists, each signed for its own version.
     void versions(const std::string& newest, const std::map<int, std::string>& jobLists)
     {
         server.put("/akt.txt", newest);
-        for (const auto& [version, jobs] : jobLists)
-            server.put("/ver" + std::to_string(version) + ".txt", jobs);
+        for (const auto& [version, jobs] : jobLists) {
+            const std::string name = "/ver" + std::to_string(version) + ".txt";
+            server.put(name, jobs);
+            server.put(name + ".sig", signJobList(keys.secretKey, version, jobs).value());
+        }
     }
     UpdateOutcome run()
     {
-        QtHttpClient http;
+        QtHttpClient http(pace);
         UpdateEnvironment environment{http, *m_processes,
                                       [this](std::chrono::milliseconds d) { pauses.push_back(d); },
                                       [this](const std::string& entry) { log.push_back(entry); }};
@@ -139,18 +158,24 @@ public:
     {
         Lines out;
         for (const auto& path : server.paths()) {
-            if (path.starts_with("/ver"))
+            if (path.starts_with("/ver") && !path.ends_with(".sig"))
                 out.push_back(path);
         }
         return out;
     }
-    bool refused() const { return contains(log, "Abgelehnt: Pfad verlässt den Programmordner"); }
+    bool downloaded() const
+    {
+        const auto paths = server.paths();
+        return std::any_of(paths.begin(), paths.end(),
+                           [](const std::string& p) { return p.starts_with("/dl/") && !p.ends_with(".sig"); });
+    }
 
     TempDir dir;
     fs::path program;
     LoopbackHttpServer server;
     KeyPair keys;
     UpdateSettings settings;
+    QtHttpClient::Pace pace;
     Lines log;
     std::vector<std::chrono::milliseconds> pauses;
 
@@ -167,8 +192,9 @@ TEST(UpdateSettingsTest, MissingFileGetsBothKeysWithTheDefaults)
     EXPECT_EQ(settings->baseUrl, kDefaultBaseUrl);
     EXPECT_EQ(settings->currentVersion, 0);
     EXPECT_EQ(settings->publicKey, "");
+    EXPECT_EQ(settings->trustedKey(), builtInPublicKey());
     IniFile ini;
-    ASSERT_EQ(ini.load(dir / kIniFile).state, IniFile::LoadState::Loaded);
+    ASSERT_EQ(ini.load(dir / "lib/korvix2/autoupdate.ini").state, IniFile::LoadState::Loaded);
     EXPECT_EQ(ini.value(kIniSection, "baseurl"), std::string(kDefaultBaseUrl));
     EXPECT_EQ(ini.value(kIniSection, "aktver"), "0");
     EXPECT_FALSE(ini.hasKey(kIniSection, "pubkey"));
@@ -177,23 +203,57 @@ TEST(UpdateSettingsTest, MissingFileGetsBothKeysWithTheDefaults)
 TEST(UpdateSettingsTest, ValuesAreReadAndOtherLinesKeptWhenTheVersionIsSaved)
 {
     TempDir dir;
-    ASSERT_TRUE(files::writeAtomically(dir / kIniFile, "[Autoupdate]\r\nbaseurl=http://mirror.example/k2/\r\n"
-                                                       "aktver=12\r\npubkey= QUJD \r\nchannel=beta\r\n"
-                                                       "[Other]\r\nx=1\r\n"));
+    const std::string key = generateKeyPair()->publicKey;
+    fs::create_directories(stateFolder(dir.path()));
+    ASSERT_TRUE(files::writeAtomically(iniPath(dir.path()), "[Autoupdate]\r\nbaseurl=http://mirror.example/k2/\r\n"
+                                                            "aktver=12\r\npubkey= " + key + " \r\nchannel=beta\r\n"
+                                                            "[Other]\r\nx=1\r\n"));
     const auto settings = loadSettings(dir.path());
     ASSERT_TRUE(settings) << settings.error();
     EXPECT_EQ(settings->baseUrl, "http://mirror.example/k2/");
     EXPECT_EQ(settings->currentVersion, 12);
-    EXPECT_EQ(settings->publicKey, "QUJD");
+    EXPECT_EQ(settings->publicKey, key);
+    EXPECT_EQ(settings->trustedKey(), key);
 
     ASSERT_TRUE(saveVersion(dir.path(), 13));
     IniFile ini;
-    ini.load(dir / kIniFile);
+    ini.load(iniPath(dir.path()));
     EXPECT_EQ(ini.value(kIniSection, "aktver"), "13");
     EXPECT_EQ(ini.value(kIniSection, "baseurl"), "http://mirror.example/k2/");
     EXPECT_TRUE(ini.hasKey(kIniSection, "pubkey"));
     EXPECT_EQ(ini.value(kIniSection, "channel"), "beta");
     EXPECT_EQ(ini.value("Other", "x"), "1");
+}
+
+// The file is the trust anchor: what is wrong with it stops the update; nothing falls back to the
+// built-in key or server, and the file is left for the user to mend.
+TEST(UpdateSettingsTest, DamagedTrustAnchorFailsClosed)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"binary garbage", std::string("[Autoupdate]\r\npubkey=\x01\x02\x03\r\n"), "damaged"},
+        {"a key that is no key", "[Autoupdate]\r\npubkey=not-a-key\r\n", "pubkey"},
+        {"a key of the wrong length", "[Autoupdate]\r\npubkey=QUJD\r\n", "pubkey"},
+        {"a server that is no web address", "[Autoupdate]\r\nbaseurl=file:///tmp/evil/\r\n", "baseurl"},
+        {"a version that is no number", "[Autoupdate]\r\naktver=three\r\n", "aktver"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directories(stateFolder(dir.path()));
+        ASSERT_TRUE(files::writeAtomically(iniPath(dir.path()), c.text));
+        const auto settings = loadSettings(dir.path());
+        ASSERT_FALSE(settings);
+        EXPECT_NE(settings.error().find(c.reason), std::string::npos) << settings.error();
+        EXPECT_EQ(fileText(iniPath(dir.path())), c.text) << "the anchor is not rewritten with defaults";
+        EXPECT_FALSE(saveVersion(dir.path(), 9));
+        EXPECT_EQ(fileText(iniPath(dir.path())), c.text);
+    }
 }
 
 TEST(UpdateSettingsTest, FileThatCannotBeReadOrWrittenIsAFailureWithTheReason)
@@ -209,7 +269,8 @@ TEST(UpdateSettingsTest, FileThatCannotBeReadOrWrittenIsAFailureWithTheReason)
         if (saveVersion(root / "locked", 4))
             problems += "a version was saved into a folder without write access; ";
         fs::create_directories(root / "unreadable");
-        if (!files::writeAtomically(root / "unreadable" / kIniFile, "[Autoupdate]\r\naktver=9\r\n", 0))
+        fs::create_directories(stateFolder(root / "unreadable"));
+        if (!files::writeAtomically(iniPath(root / "unreadable"), "[Autoupdate]\r\naktver=9\r\n", 0))
             problems += "fixture not written; ";
         if (const auto s = loadSettings(root / "unreadable");
             s || s.error().find(std::string(kIniFile)) == std::string::npos)
@@ -272,8 +333,8 @@ TEST(UpdateRunTest, JobListsBetweenTheInstalledAndTheNewestVersionInOrder)
 TEST(UpdateRunTest, RunIsLoggedInOrderToTheCallerAndUpdateLog)
 {
     Installation inst;
-    inst.versions("4\n", {{4, "upd:readme.txt\r\n"}});
-    inst.publish("readme.txt", "new readme");
+    inst.versions("4\n", {{4, "upd:share/korvix2/readme.txt\r\n"}});
+    inst.publish("share/korvix2/readme.txt", "new readme");
     const auto outcome = inst.run();
     ASSERT_TRUE(outcome.completed) << outcome.failure;
 
@@ -283,16 +344,16 @@ TEST(UpdateRunTest, RunIsLoggedInOrderToTheCallerAndUpdateLog)
         "Aktuelle Version: 4",
         "Lade Update-Befehle ver4.txt",
         "Starte Update - Updatejobs: 2",
-        "Update Datei: readme.txt",
-        "Downloade: " + inst.server.baseUrl() + "dl/readme.txt",
+        "Update Datei: share/korvix2/readme.txt",
+        "Downloade: " + inst.server.baseUrl() + "dl/share/korvix2/readme.txt",
         "Update Version 4 beendet",
         "Update komplett",
     };
     EXPECT_EQ(inst.log, expected);
     EXPECT_EQ(inst.pauses, std::vector<std::chrono::milliseconds>{1000ms});
-    EXPECT_EQ(fileText(inst.program / "readme.txt"), "new readme");
+    EXPECT_EQ(fileText(inst.program / "share/korvix2/readme.txt"), "new readme");
 
-    const std::string stored = fileText(inst.program / kLogFile);
+    const std::string stored = fileText(stateFolder(inst.program) / kLogFile);
     const std::regex line(R"((\d\d\.\d\d \d\d:\d\d:\d\d) ([^\r\n]*)\r\n)");
     Lines entries;
     std::size_t covered = 0;
@@ -306,7 +367,8 @@ TEST(UpdateRunTest, RunIsLoggedInOrderToTheCallerAndUpdateLog)
 
     for (const auto& request : inst.server.requests())
         EXPECT_EQ(request.userAgent, "Brannix-Autoupdate") << request.path;
-    EXPECT_EQ(inst.server.paths(), (Lines{"/akt.txt", "/ver4.txt", "/dl/readme.txt", "/dl/readme.txt.sig"}));
+    EXPECT_EQ(inst.server.paths(), (Lines{"/akt.txt", "/ver4.txt", "/ver4.txt.sig", "/dl/share/korvix2/readme.txt.sig",
+                                          "/dl/share/korvix2/readme.txt"}));
 
     const std::string secretBase64 = QByteArray::fromStdString(inst.keys.secretKey).toBase64().toStdString();
     for (const std::string& text : {stored, [&] {
@@ -332,7 +394,7 @@ TEST(UpdateRunTest, VersionFileWithoutABareNumberStopsBeforeAnyJobList)
         EXPECT_NE(outcome.failure, "");
         EXPECT_EQ(outcome.version, 3);
         EXPECT_EQ(inst.jobListsFetched(), Lines{});
-        EXPECT_FALSE(fs::exists(inst.program / kIniFile)) << "the version must not be written";
+        EXPECT_FALSE(fs::exists(iniPath(inst.program))) << "the version must not be written";
         EXPECT_FALSE(contains(inst.log, "Update komplett"));
     }
 }
@@ -381,145 +443,271 @@ TEST(UpdateRunTest, UnreachableVersionFileKeepsTheVersionAndIsNoFailure)
 TEST(UpdateRunTest, MissingJobListStopsAfterTheVersionsBeforeIt)
 {
     Installation inst;
-    inst.versions("5\n", {{4, "del:old.txt\n"}});
-    ASSERT_TRUE(files::writeAtomically(inst.program / "old.txt", "x"));
+    inst.versions("5\n", {{4, "del:share/korvix2/old.txt\n"}});
+    ASSERT_TRUE(files::writeAtomically(inst.program / "share/korvix2/old.txt", "x"));
     const auto outcome = inst.run();
     EXPECT_FALSE(outcome.completed);
     EXPECT_NE(outcome.failure.find("ver5.txt"), std::string::npos) << outcome.failure;
-    EXPECT_FALSE(fs::exists(inst.program / "old.txt")) << "version 4 was carried out";
-    EXPECT_FALSE(fs::exists(inst.program / kIniFile));
+    EXPECT_FALSE(fs::exists(inst.program / "share/korvix2/old.txt")) << "version 4 was carried out";
+    EXPECT_FALSE(fs::exists(iniPath(inst.program)));
     EXPECT_FALSE(contains(inst.log, "Update Version 5 beendet"));
+}
+
+TEST(UpdateRunTest, AtMostFiftyVersionsInOneRun)
+{
+    Installation inst;
+    inst.settings.currentVersion = 0;
+    std::map<int, std::string> lists;
+    for (int version = 1; version <= 60; ++version)
+        lists[version] = "say:hello\n";
+    inst.versions("2147483647\n", lists);
+    const auto outcome = inst.run();
+    EXPECT_TRUE(outcome.completed) << outcome.failure;
+    EXPECT_EQ(outcome.version, 50);
+    EXPECT_EQ(iniVersion(inst.program), 50) << "the next run goes on from here";
+    ASSERT_EQ(inst.jobListsFetched().size(), 50u);
+    EXPECT_EQ(inst.jobListsFetched().back(), "/ver50.txt");
 }
 
 TEST(UpdateJobTest, DownloadsLandInTheirFolderAndKeepTheInstalledMode)
 {
     Installation inst;
-    fs::create_directories(inst.program / "maps");
-    ASSERT_TRUE(files::writeAtomically(inst.program / "Korvix2", "old program", 0755));
-    inst.versions("4\n", {{4, "  upd:maps/a.bsp:ignored\t\r\nupd:Korvix2\r\n"}});
-    inst.publish("maps/a.bsp", "map bytes");
-    inst.publish("Korvix2", "new program");
+    fs::create_directories(inst.program / "share/korvix2/maps");
+    ASSERT_TRUE(files::writeAtomically(inst.program / "bin/Korvix2", "old program", 0755));
+    inst.versions("4\n", {{4, "  upd:share/korvix2/maps/a.bsp:ignored\t\r\nupd:bin\\Korvix2\r\nupd:lib/korvix2/libpalisk.so\r\n"}});
+    inst.publish("share/korvix2/maps/a.bsp", "map bytes");
+    inst.publish("bin/Korvix2", "new program");
+    inst.publish("lib/korvix2/libpalisk.so", std::string("\x7f" "ELF library", 11));
     const auto outcome = inst.run();
     ASSERT_TRUE(outcome.completed) << outcome.failure;
-    EXPECT_EQ(fileText(inst.program / "maps" / "a.bsp"), "map bytes");
-    EXPECT_EQ(fileText(inst.program / "Korvix2"), "new program");
-    struct stat info{};
-    ASSERT_EQ(::stat((inst.program / "Korvix2").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0755u) << "the main program must stay executable";
-    EXPECT_EQ(tree(inst.program), (std::set<std::string>{"Korvix2", kIniFile.data(), "maps", "maps/a.bsp"}));
+    EXPECT_EQ(fileText(inst.program / "share/korvix2/maps/a.bsp"), "map bytes");
+    EXPECT_EQ(fileText(inst.program / "bin/Korvix2"), "new program");
+    const auto mode = [&](const char* path) {
+        struct stat info{};
+        return ::stat((inst.program / path).c_str(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    EXPECT_EQ(mode("bin/Korvix2"), 0755u) << "the main program must stay executable";
+    EXPECT_EQ(mode("lib/korvix2/libpalisk.so"), 0755u) << "a new program file is executable";
+    EXPECT_EQ(mode("share/korvix2/maps/a.bsp"), 0644u);
+    EXPECT_EQ(tree(inst.program),
+              (std::set<std::string>{"bin", "bin/Korvix2", "lib", "lib/korvix2", "lib/korvix2/autoupdate.ini",
+                                     "lib/korvix2/libpalisk.so", "share", "share/applications", "share/korvix2",
+                                     "share/korvix2/maps", "share/korvix2/maps/a.bsp"}));
 }
 
-TEST(UpdateJobTest, FailedUpdateStopsAndLeavesTheInstallationAsItWas)
+// A file released with a later version of the same run is the newest there is; one released with an
+// earlier version would take the installation back.
+TEST(UpdateJobTest, FileSignedForALaterVersionOfTheRunIsTaken)
+{
+    Installation inst;
+    inst.versions("5\n", {{4, "upd:bin/Korvix2\n"}, {5, "upd:bin/Korvix2\n"}});
+    inst.publish("bin/Korvix2", "release 5", 5);
+    const auto outcome = inst.run();
+    ASSERT_TRUE(outcome.completed) << outcome.failure;
+    EXPECT_EQ(fileText(inst.program / "bin/Korvix2"), "release 5");
+    EXPECT_EQ(iniVersion(inst.program), 5);
+}
+
+// Everything that must not reach the installation: each stops the run with the files and aktver as
+// they were, and no later job runs.
+TEST(UpdateJobTest, RefusedReleaseStopsAndLeavesTheInstallationAsItWas)
 {
     struct Case
     {
         const char* what;
         std::string job;
         std::function<void(Installation&)> publish;
+        int installed = 3;
+        const char* newest = "4\n";
     };
     const auto otherKey = generateKeyPair().value();
+    const auto signedFile = [](const KeyPair& key, int version, const std::string& path, const std::string& bytes) {
+        return signFile(key.secretKey, version, path, Sha256::of(bytes)).value();
+    };
+    LoopbackHttpServer elsewhere;
+    elsewhere.put("/dl/bin/Korvix2", "from elsewhere");
     const Case cases[] = {
-        {"file missing on the server", "upd:Korvix2",
-         [](Installation& i) { i.server.put("/dl/Korvix2.sig", sign(i.keys.secretKey, "new").value()); }},
-        {"signature missing", "upd:Korvix2", [](Installation& i) { i.server.put("/dl/Korvix2", "new"); }},
-        {"signed by another key", "upd:Korvix2",
-         [&otherKey](Installation& i) {
-             i.server.put("/dl/Korvix2", "new");
-             i.server.put("/dl/Korvix2.sig", sign(otherKey.secretKey, "new").value());
+        {"file missing on the server", "upd:bin/Korvix2",
+         [&](Installation& i) { i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 4, "bin/Korvix2", "new")); }},
+        {"signature missing", "upd:bin/Korvix2", [](Installation& i) { i.server.put("/dl/bin/Korvix2", "new"); }},
+        {"signed by another key", "upd:bin/Korvix2",
+         [&](Installation& i) {
+             i.server.put("/dl/bin/Korvix2", "new");
+             i.server.put("/dl/bin/Korvix2.sig", signedFile(otherKey, 4, "bin/Korvix2", "new"));
          }},
-        {"file changed after signing", "upd:Korvix2",
+        {"file changed after signing", "upd:bin/Korvix2",
          [](Installation& i) {
-             i.publish("Korvix2", "new");
-             i.server.put("/dl/Korvix2", "new, changed");
+             i.publish("bin/Korvix2", "new");
+             i.server.put("/dl/bin/Korvix2", "new, changed");
          }},
-        {"signature that is no base64", "upd:Korvix2",
+        {"file signed for another path", "upd:bin/Korvix2",
+         [&](Installation& i) {
+             i.server.put("/dl/bin/Korvix2", "data");
+             i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 4, "share/korvix2/weapons.txt", "data"));
+         }},
+        {"old release signed for an earlier version", "upd:bin/Korvix2",
+         [&](Installation& i) {
+             i.server.put("/dl/bin/Korvix2", "release 2");
+             i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 2, "bin/Korvix2", "release 2"));
+         }},
+        {"file signed for a version beyond the newest", "upd:bin/Korvix2",
+         [&](Installation& i) {
+             i.server.put("/dl/bin/Korvix2", "new");
+             i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 9, "bin/Korvix2", "new"));
+         }},
+        {"bare signature without the version", "upd:bin/Korvix2",
          [](Installation& i) {
-             i.server.put("/dl/Korvix2", "new");
-             i.server.put("/dl/Korvix2.sig", "not a signature");
+             i.server.put("/dl/bin/Korvix2", "new");
+             i.server.put("/dl/bin/Korvix2.sig", sign(i.keys.secretKey, "new").value());
          }},
-        {"folder missing", "upd:newmaps/a.bsp", [](Installation& i) { i.publish("newmaps/a.bsp", "map"); }},
+        {"signature that is no base64", "upd:bin/Korvix2",
+         [](Installation& i) {
+             i.server.put("/dl/bin/Korvix2", "new");
+             i.server.put("/dl/bin/Korvix2.sig", "4 not a signature");
+         }},
+        {"oversized download", "upd:bin/Korvix2",
+         [](Installation& i) {
+             i.publish("bin/Korvix2", "new");
+             i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::announcing(kMaxFileBytes + 1, "new"));
+         }},
+        {"trickling download", "upd:bin/Korvix2",
+         [](Installation& i) {
+             i.publish("bin/Korvix2", std::string(400, 'x'));
+             i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::withoutLength(std::string(400, 'x'), 20ms));
+             i.pace.window = 300ms;
+             i.pace.minimumBytes = 100;
+         }},
+        {"redirect to another port", "upd:bin/Korvix2",
+         [&](Installation& i) {
+             i.publish("bin/Korvix2", "from elsewhere");
+             i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::redirectTo(elsewhere.baseUrl() + "dl/bin/Korvix2"));
+         }},
+        {"folder missing", "upd:share/korvix2/newmaps/a.bsp",
+         [](Installation& i) { i.publish("share/korvix2/newmaps/a.bsp", "map"); }},
         {"bare upd", "upd", [](Installation&) {}},
         {"upd with an empty name", "upd::x", [](Installation&) {}},
+        {"job list edited after signing", "del:share/korvix2/keep.txt",
+         [](Installation& i) { i.server.put("/ver4.txt", "del:bin/Korvix2\r\ndel:share/korvix2/keep.txt\r\n"); }},
+        {"job list unsigned", "del:share/korvix2/keep.txt", [](Installation& i) { i.server.put("/ver4.txt.sig", ""); }},
+        {"job list signed by another key", "del:share/korvix2/keep.txt",
+         [&](Installation& i) {
+             i.server.put("/ver4.txt.sig",
+                          signJobList(otherKey.secretKey, 4, "del:bin/Korvix2\r\ndel:share/korvix2/keep.txt\r\n").value());
+         }},
+        {"job list of version 4 replayed as version 5", "del:bin/Korvix2",
+         [](Installation& i) {
+             const std::string old = "del:bin/Korvix2\r\ndel:share/korvix2/keep.txt\r\n";
+             i.server.put("/ver5.txt", old);
+             i.server.put("/ver5.txt.sig", signJobList(i.keys.secretKey, 4, old).value());
+         },
+         4, "5\n"},
+        {"oversized job list", "del:share/korvix2/keep.txt",
+         [](Installation& i) {
+             const std::string huge = std::string(kMaxListBytes, '#') + "\ndel:bin/Korvix2\n";
+             i.server.put("/ver4.txt", huge);
+             i.server.put("/ver4.txt.sig", signJobList(i.keys.secretKey, 4, huge).value());
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Installation inst;
-        ASSERT_TRUE(files::writeAtomically(inst.program / "Korvix2", "old program", 0755));
-        ASSERT_TRUE(files::writeAtomically(inst.program / "keep.txt", "x"));
-        inst.versions("4\n", {{4, c.job + "\r\ndel:keep.txt\r\n"}});
+        inst.settings.currentVersion = c.installed;
+        ASSERT_TRUE(files::writeAtomically(inst.program / "bin/Korvix2", "old program", 0755));
+        ASSERT_TRUE(files::writeAtomically(inst.program / "share/korvix2/keep.txt", "x"));
+        inst.versions(c.newest, {{c.installed + 1, c.job + "\r\ndel:share/korvix2/keep.txt\r\n"}});
         c.publish(inst);
         const auto before = tree(inst.program);
 
         const auto outcome = inst.run();
         EXPECT_FALSE(outcome.completed);
+        EXPECT_TRUE(outcome.reachedServer);
         EXPECT_NE(outcome.failure, "");
-        EXPECT_EQ(outcome.version, 3);
-        EXPECT_EQ(fileText(inst.program / "Korvix2"), "old program");
+        EXPECT_EQ(outcome.version, c.installed);
+        EXPECT_FALSE(fs::exists(iniPath(inst.program))) << "aktver must not be written";
+        EXPECT_EQ(fileText(inst.program / "bin/Korvix2"), "old program");
         EXPECT_EQ(tree(inst.program), before) << "a temporary file was left, or a later job ran";
         EXPECT_FALSE(contains(inst.log, "Update komplett"));
     }
+    EXPECT_EQ(elsewhere.paths(), Lines{}) << "the redirect left the update server";
 }
 
-TEST(UpdateJobTest, PathsOutsideTheProgramFolderAreRefusedAndTheRunGoesOn)
+// Jobs act only on Korvix2's own files and programs, signed or not: a refused job stops the run.
+TEST(UpdateJobTest, JobsOutsideKorvix2sOwnFilesAreRefused)
 {
-    // VICTIM: the absolute path of a file beside the program folder.
-    const Lines jobs = {"upd:../outside.txt", "upd:/etc/passwd", "upd:maps/../../outside.txt", "upd:..\\outside.txt",
-                        "upd:\\etc\\passwd", "upd:..", "del:../victim.txt", "del:VICTIM", "del:..\\victim.txt",
-                        "del:maps/../../victim.txt"};
+    // VICTIM: the absolute path of a file beside the installation.
+    const Lines jobs = {"upd:../outside.txt", "upd:/etc/passwd", "upd:share/korvix2/../../outside.txt",
+                        "upd:..\\outside.txt", "upd:\\etc\\passwd", "upd:..", "upd:lib/korvix2/autoupdate.ini",
+                        "upd:lib/korvix2/updateLOG.txt", "upd:share/Korvix2/servers.cfg", "upd:bin/sh",
+                        "upd:share/applications/evil.desktop", "upd:share/icons/hicolor/48x48/apps/other.png",
+                        "upd:share/korvix2/./x", "upd:share/korvix2//x", "del:../victim.txt", "del:VICTIM",
+                        "del:..\\victim.txt", "del:share/korvix2/../../victim.txt", "del:share/keyrings/login.keyring",
+                        "del:lib/korvix2/autoupdate.ini", "del:lib/korvix2/updateLOG.txt", "del:C:/x",
+                        "end:hlds.exe", "end:bash", "end:/usr/bin/Korvix2", "end:bin/Korvix2"};
     for (std::string job : jobs) {
         SCOPED_TRACE(job);
-        Installation inst;
-        fs::create_directories(inst.program / "maps");
+        ScriptedProcesses processes;
+        processes.running = {4242};
+        Installation inst(&processes);
         const fs::path victim = inst.dir / "victim.txt";
         ASSERT_TRUE(files::writeAtomically(victim, "keep me"));
+        fs::create_directories(inst.program / "share/keyrings");
+        ASSERT_TRUE(files::writeAtomically(inst.program / "share/keyrings/login.keyring", "secret"));
+        ASSERT_TRUE(files::writeAtomically(inst.program / "share/korvix2/keep.txt", "x"));
+        ASSERT_TRUE(files::writeAtomically(iniPath(inst.program), "[Autoupdate]\r\naktver=3\r\n"));
         if (const auto at = job.find("VICTIM"); at != std::string::npos)
             job.replace(at, 6, victim.string());
-        inst.versions("4\n", {{4, job + "\n"}});
-        for (const auto& name : {"../outside.txt", "etc/passwd", "/etc/passwd", "outside.txt", "..\\outside.txt"})
+        inst.versions("4\n", {{4, job + "\ndel:share/korvix2/keep.txt\n"}});
+        const auto before = tree(inst.program);
+        for (const auto& name : {"../outside.txt", "etc/passwd", "/etc/passwd", "outside.txt", "..\\outside.txt",
+                                 "lib/korvix2/autoupdate.ini", "bin/sh", "share/Korvix2/servers.cfg"})
             inst.publish(name, "intruder");
 
         const auto outcome = inst.run();
-        EXPECT_TRUE(outcome.completed) << outcome.failure;
-        EXPECT_TRUE(inst.refused());
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_TRUE(containsPart(inst.log, "Abgelehnt: "));
         EXPECT_EQ(fileText(victim), "keep me");
+        EXPECT_EQ(tree(inst.program), before);
+        EXPECT_EQ(fileText(iniPath(inst.program)), "[Autoupdate]\r\naktver=3\r\n");
         EXPECT_FALSE(fs::exists(inst.dir / "outside.txt"));
-        for (const auto& path : inst.server.paths())
-            EXPECT_FALSE(path.starts_with("/dl/")) << path;
+        EXPECT_FALSE(inst.downloaded());
+        EXPECT_EQ(processes.terminated, std::vector<int>{});
     }
 }
 
 TEST(UpdateJobTest, ArgumentEndsAtTheSecondColon)
 {
     Installation inst;
-    ASSERT_TRUE(files::writeAtomically(inst.program / "C", "x"));
-    ASSERT_TRUE(files::writeAtomically(inst.dir / "x", "keep me"));
-    inst.versions("4\n", {{4, "del:C:/x\n"}});
+    ASSERT_TRUE(files::writeAtomically(inst.program / "share/korvix2/old.txt", "x"));
+    inst.versions("4\n", {{4, "del:share/korvix2/old.txt:/etc/passwd\n"}});
     const auto outcome = inst.run();
     EXPECT_TRUE(outcome.completed) << outcome.failure;
-    EXPECT_TRUE(contains(inst.log, "Lösche Datei: C"));
-    EXPECT_FALSE(fs::exists(inst.program / "C"));
-    EXPECT_EQ(fileText(inst.dir / "x"), "keep me");
+    EXPECT_TRUE(contains(inst.log, "Lösche Datei: share/korvix2/old.txt"));
+    EXPECT_FALSE(fs::exists(inst.program / "share/korvix2/old.txt"));
 }
 
 TEST(UpdateJobTest, DeleteRemovesFilesOnlyAndBareJobsDoNothing)
 {
     ScriptedProcesses processes;
     Installation inst(&processes);
-    fs::create_directories(inst.program / "maps");
-    ASSERT_TRUE(files::writeAtomically(inst.program / "old.txt", "x"));
-    ASSERT_TRUE(files::writeAtomically(inst.program / "maps" / "old.bsp", "x"));
-    inst.versions("4\n", {{4, "del\r\nend\r\ndel:old.txt\r\ndel:maps/old.bsp\r\ndel:gone.txt\r\ndel:maps\r\n"
-                              "DEL:keep\r\nupdx:old.txt\r\n"}});
+    fs::create_directories(inst.program / "share/korvix2/maps");
+    ASSERT_TRUE(files::writeAtomically(inst.program / "share/korvix2/old.txt", "x"));
+    ASSERT_TRUE(files::writeAtomically(inst.program / "share/korvix2/maps/old.bsp", "x"));
+    ASSERT_TRUE(files::writeAtomically(inst.program / "share/applications/korvix2.desktop", "x"));
+    inst.versions("4\n", {{4, "del\r\nend\r\ndel:share/korvix2/old.txt\r\ndel:share/korvix2/maps/old.bsp\r\n"
+                              "del:share/korvix2/gone.txt\r\ndel:share/korvix2/maps\r\n"
+                              "del:share/applications/korvix2.desktop\r\nDEL:keep\r\nupdx:old.txt\r\n"}});
     const auto outcome = inst.run();
     ASSERT_TRUE(outcome.completed) << outcome.failure;
-    EXPECT_EQ(tree(inst.program), (std::set<std::string>{kIniFile.data(), "maps"}));
-    EXPECT_EQ(processes.askedNames, Lines{}) << "a bare end looks for no process";
+    EXPECT_EQ(tree(inst.program),
+              (std::set<std::string>{"bin", "lib", "lib/korvix2", "lib/korvix2/autoupdate.ini", "share",
+                                     "share/applications", "share/korvix2", "share/korvix2/maps"}));
+    EXPECT_EQ(processes.asked, std::vector<fs::path>{}) << "a bare end looks for no process";
     EXPECT_EQ(inst.pauses.size(), 1u);
-    EXPECT_FALSE(inst.refused());
 
     // The log file holds Windows-1252, the caller gets UTF-8.
-    EXPECT_TRUE(contains(inst.log, "Lösche Datei: old.txt"));
-    EXPECT_NE(fileText(inst.program / kLogFile).find("L\xF6sche Datei: old.txt\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(inst.log, "Lösche Datei: share/korvix2/old.txt"));
+    EXPECT_NE(fileText(stateFolder(inst.program) / kLogFile).find("L\xF6sche Datei: share/korvix2/old.txt\r\n"),
+              std::string::npos);
 }
 
 TEST(UpdateJobTest, EndWaitsAfterEachProcessAndStopsOnlyWhenOneCannotBeSignalled)
@@ -544,14 +732,14 @@ TEST(UpdateJobTest, EndWaitsAfterEachProcessAndStopsOnlyWhenOneCannotBeSignalled
         processes.signalFails = c.signalFails;
         processes.endsInTime = c.endsInTime;
         Installation inst(&processes);
-        inst.versions("4\n", {{4, "end:Korvix2.exe\nend:hlds.exe\n"}});
+        inst.versions("4\n", {{4, "end:Korvix2.exe\nend:korvix2-cli\n"}});
         const auto outcome = inst.run();
         EXPECT_EQ(outcome.completed, c.completed) << outcome.failure;
         EXPECT_TRUE(contains(inst.log, "Kille Programm: Korvix2.exe"));
-        ASSERT_FALSE(processes.askedNames.empty());
-        EXPECT_EQ(processes.askedNames.front(), "Korvix2") << "the Windows name maps to the program's";
+        ASSERT_FALSE(processes.asked.empty());
+        EXPECT_EQ(processes.asked.front(), inst.program / "bin/Korvix2") << "the Windows name is the installation's program";
         if (c.completed) {
-            EXPECT_EQ(processes.askedNames.back(), "hlds.exe") << "other names are taken as they are";
+            EXPECT_EQ(processes.asked.back(), inst.program / "bin/korvix2-cli");
             EXPECT_EQ(std::count(inst.pauses.begin(), inst.pauses.end(), 5000ms), 4);
         }
         EXPECT_EQ(processes.terminated, c.terminated);
@@ -560,6 +748,60 @@ TEST(UpdateJobTest, EndWaitsAfterEachProcessAndStopsOnlyWhenOneCannotBeSignalled
         });
         EXPECT_EQ(late, c.endsInTime ? 0 : 4);
     }
+}
+
+// Without a key of its own, the installation trusts the project's key and nothing else.
+TEST(UpdateJobTest, BuiltInKeyRefusesAReleaseSignedByAnyOtherKey)
+{
+    Installation inst;
+    inst.settings.publicKey.clear();
+    ASSERT_TRUE(files::writeAtomically(inst.program / "share/korvix2/keep.txt", "x"));
+    inst.versions("4\n", {{4, "del:share/korvix2/keep.txt\n"}});
+    const auto outcome = inst.run();
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_NE(outcome.failure.find("Signature check failed"), std::string::npos) << outcome.failure;
+    EXPECT_EQ(fileText(inst.program / "share/korvix2/keep.txt"), "x");
+    EXPECT_FALSE(fs::exists(iniPath(inst.program)));
+}
+
+TEST(ReleaseRulesTest, OwnFilesAreTargetsAndTheUpdatersStateIsNot)
+{
+    struct Case
+    {
+        std::string argument;
+        std::optional<std::string> target;
+    };
+    const Case cases[] = {
+        {"bin/Korvix2", "bin/Korvix2"},
+        {"bin\\Korvix2autoupdate", "bin/Korvix2autoupdate"},
+        {"bin/korvix2-cli", "bin/korvix2-cli"},
+        {"lib/korvix2/libpalisk.so", "lib/korvix2/libpalisk.so"},
+        {"lib/korvix2/sub/autoupdate.ini", "lib/korvix2/sub/autoupdate.ini"},
+        {"share/korvix2/flags/de.png", "share/korvix2/flags/de.png"},
+        {"share/applications/korvix2.desktop", "share/applications/korvix2.desktop"},
+        {"share/icons/hicolor/256x256/apps/korvix2.png", "share/icons/hicolor/256x256/apps/korvix2.png"},
+        {"lib/korvix2/autoupdate.ini", std::nullopt},
+        {"lib/korvix2/updateLOG.txt", std::nullopt},
+        {"lib/korvix2", std::nullopt},
+        {"share/korvix2/", std::nullopt},
+        {"bin/Korvix2/x", std::nullopt},
+        {"bin/ls", std::nullopt},
+        {"Korvix2", std::nullopt},
+        {"share/icons/hicolor/apps/korvix2.png", std::nullopt},
+        {"share/korvix2/a\tb", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const auto target = jobTarget(c.argument);
+        EXPECT_EQ(target.ok(), c.target.has_value()) << target.error();
+        if (target && c.target)
+            EXPECT_EQ(*target, *c.target);
+    }
+    EXPECT_EQ(endTarget("Korvix2.exe").value_or(""), "Korvix2");
+    EXPECT_EQ(endTarget("Korvix2autoupdate").value_or(""), "Korvix2autoupdate");
+    EXPECT_FALSE(endTarget("korvix2-cli.exe"));
+    EXPECT_FALSE(endTarget("sleep"));
 }
 
 // Copies of /bin/sleep started under the main program's name.
@@ -613,70 +855,72 @@ private:
     fs::path m_executable;
 };
 
-// The real scan and signal, narrowed to the processes this test started: a program of that name run
-// by someone else on this machine is never ended.
-class OwnProcesses : public ProcessControl
-{
-public:
-    explicit OwnProcesses(std::vector<int> own) : m_own(std::move(own)) {}
-    std::vector<int> findByExecutableName(const std::string& name) override
-    {
-        std::vector<int> found;
-        for (int pid : m_real.findByExecutableName(name)) {
-            if (std::find(m_own.begin(), m_own.end(), pid) != m_own.end())
-                found.push_back(pid);
-        }
-        this->found.insert(this->found.end(), found.begin(), found.end());
-        return found;
-    }
-    Result<void> terminate(int pid, std::chrono::milliseconds wait, bool& ended) override
-    {
-        return m_real.terminate(pid, wait, ended);
-    }
-    std::vector<int> found;
-
-private:
-    std::vector<int> m_own;
-    LinuxProcessControl m_real;
-};
-
-TEST(ProcessEndTest, EndJobEndsEveryRunningCopyOfTheMainProgram)
+TEST(ProcessEndTest, EndJobEndsTheInstallationsProgramsOnly)
 {
     if (!fs::exists("/bin/sleep"))
         GTEST_SKIP() << "no /bin/sleep to run under another name";
-    TempDir bin;
-    NamedSleepers sleepers(bin / "bin", "Korvix2", 2);
-    ASSERT_TRUE(sleepers.started());
-    OwnProcesses processes(sleepers.pids);
-    Installation inst(&processes);
+    LinuxProcessControl control;
+    Installation inst(&control);
+    NamedSleepers own(inst.program / "bin", "Korvix2", 2);
+    // The same program of another installation, and a look-alike name in this one's folder.
+    NamedSleepers other(inst.dir / "other/bin", "Korvix2", 1);
+    NamedSleepers lookAlike(inst.program / "bin", "Korvix2x", 1);
+    ASSERT_TRUE(own.started() && other.started() && lookAlike.started());
     inst.versions("4\n", {{4, "end:Korvix2.exe\r\n"}});
 
     const auto outcome = inst.run();
     ASSERT_TRUE(outcome.completed) << outcome.failure;
-    auto found = processes.found;
-    auto started = sleepers.pids;
-    std::sort(found.begin(), found.end());
-    std::sort(started.begin(), started.end());
-    EXPECT_EQ(found, started);
-    for (int pid : sleepers.pids)
+    for (int pid : own.pids)
         EXPECT_TRUE(NamedSleepers::gone(pid)) << pid << " still there (or a zombie nobody reaped)";
+    EXPECT_FALSE(NamedSleepers::gone(other.pids[0])) << "a program of another folder was ended";
+    EXPECT_FALSE(NamedSleepers::gone(lookAlike.pids[0]));
     EXPECT_EQ(std::count(inst.pauses.begin(), inst.pauses.end(), 5000ms), 2) << "one pause per ended process";
 }
 
-TEST(ProcessEndTest, ScanMatchesTheWholeFileNameOnly)
+TEST(ProcessEndTest, ScanMatchesTheWholePathOnly)
 {
     if (!fs::exists("/bin/sleep"))
         GTEST_SKIP() << "no /bin/sleep to run under another name";
     TempDir bin;
-    const std::string name = "korvix2-scan-" + std::to_string(::getpid());
-    NamedSleepers sleepers(bin / "bin", name, 1);
+    NamedSleepers sleepers(bin / "bin", "Korvix2", 1);
     ASSERT_TRUE(sleepers.started());
     LinuxProcessControl control;
-    EXPECT_EQ(control.findByExecutableName(name), sleepers.pids);
-    EXPECT_EQ(control.findByExecutableName(name.substr(0, name.size() - 1)), std::vector<int>{});
-    EXPECT_EQ(control.findByExecutableName((bin / "bin" / name).string()), std::vector<int>{}) << "a name, no path";
-    const auto own = control.findByExecutableName(fs::read_symlink("/proc/self/exe").filename().string());
-    EXPECT_EQ(std::count(own.begin(), own.end(), ::getpid()), 0) << "the updater never ends itself";
+    const auto pidsOf = [&control](const fs::path& executable) {
+        std::vector<int> pids;
+        for (const auto& process : control.findByExecutable(executable)) {
+            EXPECT_GE(process.fd(), 0);
+            pids.push_back(process.pid());
+        }
+        return pids;
+    };
+    EXPECT_EQ(pidsOf(bin / "bin" / "Korvix2"), sleepers.pids);
+    EXPECT_EQ(pidsOf(bin / "bin" / ".." / "bin" / "Korvix2"), sleepers.pids) << "the same file by another spelling";
+    EXPECT_EQ(pidsOf(bin / "bin" / "Korvix"), std::vector<int>{});
+    EXPECT_EQ(pidsOf("Korvix2"), std::vector<int>{}) << "a bare name is no installation's program";
+    EXPECT_EQ(pidsOf(fs::read_symlink("/proc/self/exe")), std::vector<int>{}) << "the updater never ends itself";
+}
+
+// The handle holds the process it was taken for: once that one is gone, its number may belong to
+// another process, which must not be signalled.
+TEST(ProcessEndTest, HandleOfAProcessThatIsGoneSignalsNoOneElse)
+{
+    if (!fs::exists("/bin/sleep"))
+        GTEST_SKIP() << "no /bin/sleep to run under another name";
+    TempDir bin;
+    NamedSleepers first(bin / "bin", "Korvix2", 1);
+    NamedSleepers bystander(bin / "other", "Korvix2", 1);
+    ASSERT_TRUE(first.started() && bystander.started());
+    LinuxProcessControl control;
+    auto found = control.findByExecutable(bin / "bin" / "Korvix2");
+    ASSERT_EQ(found.size(), 1u);
+    ::kill(first.pids[0], SIGKILL);
+    ::waitpid(first.pids[0], nullptr, 0);
+    // As if the number had been given to the bystander since.
+    const ProcessHandle reused(bystander.pids[0], ::dup(found.front().fd()));
+    bool ended = false;
+    EXPECT_TRUE(control.terminate(reused, 200ms, ended));
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(NamedSleepers::gone(bystander.pids[0])) << "the process now holding the number was signalled";
 }
 
 TEST(ProcessEndTest, ProcessIgnoringTheSignalIsReportedAsNotEnded)
@@ -687,17 +931,17 @@ TEST(ProcessEndTest, ProcessIgnoringTheSignalIsReportedAsNotEnded)
     NamedSleepers stubborn(bin / "bin", "stubborn", 1, true);
     ASSERT_TRUE(stubborn.started());
     LinuxProcessControl control;
+    auto found = control.findByExecutable(bin / "bin" / "stubborn");
+    ASSERT_EQ(found.size(), 1u);
     bool ended = true;
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(control.terminate(stubborn.pids[0], 200ms, ended));
+    EXPECT_TRUE(control.terminate(found.front(), 200ms, ended));
     EXPECT_FALSE(ended);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 200ms);
     EXPECT_FALSE(NamedSleepers::gone(stubborn.pids[0]));
 
-    // 0 and -1 would signal a whole process group, or every process.
-    for (int pid : {0, -1}) {
-        EXPECT_FALSE(control.terminate(pid, 10ms, ended)) << pid;
-    }
+    // A handle without a pidfd is never turned into a signal by number.
+    EXPECT_FALSE(control.terminate(ProcessHandle(stubborn.pids[0], -1), 10ms, ended));
 }
 
 TEST(HttpClientTest, ServerThatNeverAnswersTimesOut)
@@ -711,6 +955,59 @@ TEST(HttpClientTest, ServerThatNeverAnswersTimesOut)
     EXPECT_NE(body.error().find("akt.txt"), std::string::npos) << body.error();
     EXPECT_GE(took, kReadTimeout - 500ms);
     EXPECT_LT(took, kReadTimeout + 10s);
+}
+
+TEST(HttpClientTest, BodiesAreBoundedAndRedirectsStayWithTheOrigin)
+{
+    LoopbackHttpServer server;
+    LoopbackHttpServer elsewhere;
+    const std::string big(5000, 'b');
+    elsewhere.put("/file", "elsewhere");
+    server.put("/file", "here");
+    server.put("/exact", std::string(1000, 'e'));
+    server.putReply("/announced", LoopbackHttpServer::announcing(1001, std::string(1001, 'a')));
+    server.putReply("/counted", LoopbackHttpServer::withoutLength(big));
+    server.putReply("/moved", LoopbackHttpServer::redirectTo(server.baseUrl() + "file"));
+    server.putReply("/away", LoopbackHttpServer::redirectTo(elsewhere.baseUrl() + "file"));
+    server.putReply("/trickle", LoopbackHttpServer::withoutLength(big, 20ms));
+    QtHttpClient::Pace pace;
+    pace.window = 300ms;
+    pace.minimumBytes = 100;
+    QtHttpClient http(pace);
+    struct Case
+    {
+        const char* path;
+        std::optional<std::string> body;
+    };
+    const Case cases[] = {
+        {"exact", std::string(1000, 'e')},
+        {"announced", std::nullopt},
+        {"counted", std::nullopt},
+        {"moved", "here"},
+        {"away", std::nullopt},
+        {"trickle", std::nullopt},
+        {"missing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::size_t largestPiece = 0;
+        std::string received;
+        const auto done = http.download(server.baseUrl() + c.path, 1000, [&](std::string_view piece) {
+            largestPiece = std::max(largestPiece, piece.size());
+            received += piece;
+            return true;
+        });
+        EXPECT_EQ(done.ok(), c.body.has_value()) << done.error();
+        if (c.body)
+            EXPECT_EQ(received, *c.body);
+        EXPECT_LE(received.size(), 1000u);
+    }
+    EXPECT_EQ(elsewhere.paths(), Lines{});
+
+    // A refused piece ends the transfer.
+    int pieces = 0;
+    EXPECT_FALSE(http.download(server.baseUrl() + "counted", 10000, [&pieces](std::string_view) { return ++pieces < 0; }));
+    EXPECT_EQ(pieces, 1);
 }
 
 } // namespace

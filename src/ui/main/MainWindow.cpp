@@ -613,6 +613,10 @@ void MainWindow::runtimeTextsChanged()
 
 void MainWindow::startAutoupdate()
 {
+    // The server list and GUID database are saved before the updater exists, so that no save of ours
+    // can race its "end" jobs; the rest of the closing steps are left out, as for any forced end.
+    for (const auto& message : m_services.data.saveAtExit().messages)
+        korvix::trace::failure("Autoupdate", message);
     ProgramStart updater;
     updater.program = QString(QCoreApplication::applicationDirPath() + u"/Korvix2autoupdate"_s).toStdString();
     updater.arguments = {"autostart"};
@@ -620,8 +624,7 @@ void MainWindow::startAutoupdate()
         MessageBox::critical(this, u"Korvix 2"_s, QString::fromStdString(started.error()));
         return;
     }
-    // The program ends at once, without the window's own closing steps; the files are still saved on
-    // the way out, so the updater finds them complete.
+    m_endingForUpdate = true;
     QCoreApplication::exit(0);
 }
 

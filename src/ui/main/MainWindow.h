@@ -100,8 +100,11 @@ public:
     // selected server before they open, so that two exchanges never run at once.
     DirectExchangeRunner& exchanges() { return m_exchanges; }
 
-    // "Autoupdate": starts Korvix2autoupdate with "autostart" and ends the program.
+    // "Autoupdate": saves the server list and GUID database, starts Korvix2autoupdate with "autostart"
+    // and ends the program without its closing steps.
     void startAutoupdate();
+    // Whether the program ends for the updater: nothing more is saved on the way out.
+    bool endingForUpdate() const { return m_endingForUpdate; }
     // The run-time texts of a new language: grid headings and the busy label show them.
     void runtimeTextsChanged();
 
@@ -165,6 +168,7 @@ private:
     int m_schedulerInterval = 1500;
     DirectExchangeRunner m_exchanges;
     QSystemTrayIcon* m_tray = nullptr;
+    bool m_endingForUpdate = false;
 };
 
 } // namespace korvix

@@ -3,6 +3,7 @@
 #include "updater/QtHttpClient.h"
 #include "ui/widgets/MessageBox.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -103,8 +104,18 @@ UpdaterWindow::UpdaterWindow(std::filesystem::path programDir, bool autostart, s
     }
     const auto settings = updater::loadSettings(m_programDir);
     if (!settings) {
-        log(u"Fehler: "_s + QString::fromStdString(settings.error()));
+        // The trust anchor is not replaced by defaults: nothing runs until the user mends it.
+        const QString message = u"Fehler: "_s + QString::fromStdString(settings.error());
+        log(message);
         m_update->setEnabled(false);
+        if (m_autostart) {
+            QTimer::singleShot(0, this, [this, message] {
+                MessageBox::critical(this, windowTitle(), message);
+                if (m_restart)
+                    m_restart();
+                close();
+            });
+        }
         return;
     }
     m_settings = *settings;
@@ -126,6 +137,17 @@ UpdaterWindow::~UpdaterWindow()
         m_thread->quit();
         m_thread->wait();
     }
+}
+
+void UpdaterWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_thread) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    MessageBox::information(this, windowTitle(),
+                            u"Das Update läuft noch. Bitte warten, bis es beendet ist."_s);
 }
 
 void UpdaterWindow::log(const QString& entry)

@@ -54,6 +54,11 @@ public:
 Q_SIGNALS:
     void runFinished(bool completed);
 
+protected:
+    // Refused while a run works: the installation must not be left half updated, and after
+    // "autostart" Korvix2 is started again only when the run ends.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // The entry at the end of the list, selected, so that the newest line shows.
     void showEntry(const QString& entry);
