@@ -11,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <poll.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -58,6 +58,17 @@ std::optional<uid_t> ownerOf(int pid)
     return std::nullopt;
 }
 
+// Through syscall(): Debian 12's <sys/pidfd.h> declares the wrappers without C linkage.
+int openPidfd(int pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+int sendSignal(int pidfd, int signal)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
+
 } // namespace
 
 ProcessHandle::~ProcessHandle()
@@ -97,14 +108,14 @@ std::vector<ProcessHandle> LinuxProcessControl::findByExecutable(const fs::path&
             continue;
         // The pidfd first: what is checked below then belongs to the process it holds, as long as
         // that process is still there afterwards.
-        const int fd = ::pidfd_open(*pid, 0);
+        const int fd = openPidfd(*pid);
         if (fd < 0)
             continue;
         ProcessHandle handle(*pid, fd);
         const auto running = executableOf(*pid);
         if (!running || *running != wanted || ownerOf(*pid) != ::getuid())
             continue;
-        if (::pidfd_send_signal(fd, 0, nullptr, 0) != 0)
+        if (sendSignal(fd, 0) != 0)
             continue;
         found.push_back(std::move(handle));
     }
@@ -117,7 +128,7 @@ Result<void> LinuxProcessControl::terminate(const ProcessHandle& process, std::c
     ended = false;
     if (process.fd() < 0)
         return Result<void>::failure("process " + std::to_string(process.pid()) + " is not held");
-    if (::pidfd_send_signal(process.fd(), SIGTERM, nullptr, 0) != 0) {
+    if (sendSignal(process.fd(), SIGTERM) != 0) {
         if (errno == ESRCH) {
             ended = true;
             return Result<void>::success();
@@ -127,7 +138,7 @@ Result<void> LinuxProcessControl::terminate(const ProcessHandle& process, std::c
     // A pidfd becomes readable when its process has ended.
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd fd{process.fd(), POLLIN, 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(std::max<long long>(0, left.count())));
         if (ready > 0) {
@@ -137,7 +148,9 @@ Result<void> LinuxProcessControl::terminate(const ProcessHandle& process, std::c
             ended = true;
             return Result<void>::success();
         }
-        if (ready == 0 || (ready < 0 && errno != EINTR))
+        if (ready < 0 && errno != EINTR)
+            return Result<void>::success();
+        if (ready == 0 && std::chrono::steady_clock::now() >= deadline)
             return Result<void>::success();
     }
 }

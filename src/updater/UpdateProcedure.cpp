@@ -315,15 +315,11 @@ std::string_view UpdateSettings::trustedKey() const
     return publicKey.empty() ? builtInPublicKey() : std::string_view(publicKey);
 }
 
-Result<UpdateSettings> loadSettings(const fs::path& programDir)
+namespace {
+
+// The settings of a file that was read, or why they cannot be trusted.
+Result<UpdateSettings> settingsOf(const IniFile& ini, const fs::path& path)
 {
-    const fs::path path = iniPath(programDir);
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    auto read = readIni(path);
-    if (!read)
-        return Result<UpdateSettings>::failure(read.error());
-    IniFile& ini = read.value();
     const auto fail = [&path](const std::string& what) {
         return Result<UpdateSettings>::failure(path.string() + ": " + what + "; no update runs until it is mended");
     };
@@ -337,8 +333,25 @@ Result<UpdateSettings> loadSettings(const fs::path& programDir)
     settings.publicKey = std::string(trimBlanks(ini.readString(kIniSection, kPublicKeyKey, "")));
     if (!settings.publicKey.empty() && !validPublicKey(settings.publicKey))
         return fail("pubkey is not a release key");
-    ini.writeString(kIniSection, kBaseUrlKey, settings.baseUrl);
-    ini.writeInteger(kIniSection, kVersionKey, settings.currentVersion);
+    return settings;
+}
+
+} // namespace
+
+Result<UpdateSettings> loadSettings(const fs::path& programDir)
+{
+    const fs::path path = iniPath(programDir);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    auto read = readIni(path);
+    if (!read)
+        return Result<UpdateSettings>::failure(read.error());
+    IniFile& ini = read.value();
+    auto settings = settingsOf(ini, path);
+    if (!settings)
+        return settings;
+    ini.writeString(kIniSection, kBaseUrlKey, settings->baseUrl);
+    ini.writeInteger(kIniSection, kVersionKey, settings->currentVersion);
     if (auto saved = ini.save(path); !saved)
         return Result<UpdateSettings>::failure(saved.error());
     return settings;
@@ -352,6 +365,9 @@ Result<void> saveVersion(const fs::path& programDir, int version)
     auto read = readIni(path);
     if (!read)
         return Result<void>::failure(read.error());
+    // A file damaged since the run began is left for the user, not overwritten.
+    if (const auto settings = settingsOf(read.value(), path); !settings)
+        return Result<void>::failure(settings.error());
     read.value().writeInteger(kIniSection, kVersionKey, version);
     return read.value().save(path);
 }

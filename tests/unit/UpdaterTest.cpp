@@ -795,8 +795,9 @@ TEST(ReleaseRulesTest, OwnFilesAreTargetsAndTheUpdatersStateIsNot)
         SCOPED_TRACE(c.argument);
         const auto target = jobTarget(c.argument);
         EXPECT_EQ(target.ok(), c.target.has_value()) << target.error();
-        if (target && c.target)
+        if (target && c.target) {
             EXPECT_EQ(*target, *c.target);
+        }
     }
     EXPECT_EQ(endTarget("Korvix2.exe").value_or(""), "Korvix2");
     EXPECT_EQ(endTarget("Korvix2autoupdate").value_or(""), "Korvix2autoupdate");
@@ -998,8 +999,9 @@ TEST(HttpClientTest, BodiesAreBoundedAndRedirectsStayWithTheOrigin)
             return true;
         });
         EXPECT_EQ(done.ok(), c.body.has_value()) << done.error();
-        if (c.body)
+        if (c.body) {
             EXPECT_EQ(received, *c.body);
+        }
         EXPECT_LE(received.size(), 1000u);
     }
     EXPECT_EQ(elsewhere.paths(), Lines{});
