@@ -966,7 +966,8 @@ TEST(HttpClientTest, BodiesAreBoundedAndRedirectsStayWithTheOrigin)
     elsewhere.put("/file", "elsewhere");
     server.put("/file", "here");
     server.put("/exact", std::string(1000, 'e'));
-    server.putReply("/announced", LoopbackHttpServer::announcing(1001, std::string(1001, 'a')));
+    // Refused on its header, before a byte is handed on.
+    server.putReply("/announced", LoopbackHttpServer::announcing(5000, std::string(600, 'a')));
     server.putReply("/counted", LoopbackHttpServer::withoutLength(big));
     server.putReply("/moved", LoopbackHttpServer::redirectTo(server.baseUrl() + "file"));
     server.putReply("/away", LoopbackHttpServer::redirectTo(elsewhere.baseUrl() + "file"));
@@ -991,10 +992,8 @@ TEST(HttpClientTest, BodiesAreBoundedAndRedirectsStayWithTheOrigin)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        std::size_t largestPiece = 0;
         std::string received;
         const auto done = http.download(server.baseUrl() + c.path, 1000, [&](std::string_view piece) {
-            largestPiece = std::max(largestPiece, piece.size());
             received += piece;
             return true;
         });
@@ -1002,9 +1001,24 @@ TEST(HttpClientTest, BodiesAreBoundedAndRedirectsStayWithTheOrigin)
         if (c.body) {
             EXPECT_EQ(received, *c.body);
         }
+        if (std::string_view(c.path) == "announced") {
+            EXPECT_EQ(received, "");
+        }
         EXPECT_LE(received.size(), 1000u);
     }
     EXPECT_EQ(elsewhere.paths(), Lines{});
+
+    // A large body is handed on in pieces as it comes, never held whole.
+    server.put("/large", std::string(std::size_t(1) << 20, 'l'));
+    std::size_t largest = 0;
+    std::size_t total = 0;
+    EXPECT_TRUE(http.download(server.baseUrl() + "large", std::size_t(2) << 20, [&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        total += piece.size();
+        return true;
+    }));
+    EXPECT_EQ(total, std::size_t(1) << 20);
+    EXPECT_LE(largest, std::size_t(64) * 1024);
 
     // A refused piece ends the transfer.
     int pieces = 0;
