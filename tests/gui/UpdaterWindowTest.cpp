@@ -204,6 +204,15 @@ void UpdaterWindowTest::aDamagedTrustAnchorRunsNothing()
     QVERIFY(!window.running());
     QVERIFY(m_server->paths().empty());
     QCOMPARE(korvix::files::readAll(iniPath()).value_or(""), damaged);
+
+    // Started by Korvix2's "Autoupdate": the user is told, and Korvix2 comes back unchanged.
+    int restarts = 0;
+    korvix::UpdaterWindow automatic(m_program, true, [&restarts] { ++restarts; });
+    automatic.show();
+    QTRY_COMPARE(restarts, 1);
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+    QVERIFY(!automatic.isVisible());
+    QVERIFY(m_server->paths().empty());
 }
 
 QTEST_MAIN(UpdaterWindowTest)

@@ -87,35 +87,15 @@ UpdaterWindow::UpdaterWindow(std::filesystem::path programDir, bool autostart, s
 
     if (!updater::folderWritable(m_programDir)) {
         // A system-wide installation belongs to the package manager.
-        const QString message = u"Der Programmordner "_s + QString::fromStdString(m_programDir.string()) +
-                                u" ist nicht beschreibbar: diese Installation wird über die Paketverwaltung aktualisiert."_s;
-        log(message);
-        m_update->setEnabled(false);
-        if (m_autostart) {
-            // Korvix2 ended for this update: it is told why nothing happened and comes back.
-            QTimer::singleShot(0, this, [this, message] {
-                MessageBox::information(this, windowTitle(), message);
-                if (m_restart)
-                    m_restart();
-                close();
-            });
-        }
+        refuseToRun(u"Der Programmordner "_s + QString::fromStdString(m_programDir.string()) +
+                        u" ist nicht beschreibbar: diese Installation wird über die Paketverwaltung aktualisiert."_s,
+                    false);
         return;
     }
     const auto settings = updater::loadSettings(m_programDir);
     if (!settings) {
         // The trust anchor is not replaced by defaults: nothing runs until the user mends it.
-        const QString message = u"Fehler: "_s + QString::fromStdString(settings.error());
-        log(message);
-        m_update->setEnabled(false);
-        if (m_autostart) {
-            QTimer::singleShot(0, this, [this, message] {
-                MessageBox::critical(this, windowTitle(), message);
-                if (m_restart)
-                    m_restart();
-                close();
-            });
-        }
+        refuseToRun(u"Fehler: "_s + QString::fromStdString(settings.error()), true);
         return;
     }
     m_settings = *settings;
@@ -129,6 +109,24 @@ UpdaterWindow::UpdaterWindow(std::filesystem::path programDir, bool autostart, s
             startUpdate();
     });
     m_startTimer->start();
+}
+
+void UpdaterWindow::refuseToRun(const QString& message, bool failure)
+{
+    log(message);
+    m_update->setEnabled(false);
+    if (!m_autostart)
+        return;
+    // Korvix2 ended for this update: it is told why nothing happened and comes back.
+    QTimer::singleShot(0, this, [this, message, failure] {
+        if (failure)
+            MessageBox::critical(this, windowTitle(), message);
+        else
+            MessageBox::information(this, windowTitle(), message);
+        if (m_restart)
+            m_restart();
+        close();
+    });
 }
 
 UpdaterWindow::~UpdaterWindow()

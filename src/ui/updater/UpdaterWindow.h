@@ -60,6 +60,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // No run is possible: the message is logged, "UPDATE" is off, and after "autostart" the user is
+    // told (as an error when `failure`) and Korvix2 is started again.
+    void refuseToRun(const QString& message, bool failure);
     // The entry at the end of the list, selected, so that the newest line shows.
     void showEntry(const QString& entry);
     void runEnded(bool completed, bool reachedServer, const QString& failure);
