@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
 
     korvix::ProgramRun run(dataFolder);
     run.start();
-    const int exitCode = QApplication::exec();
+    const int exitCode = run.endRequested() ? 0 : QApplication::exec();
     run.finish();
     korvix::trace::close();
     return exitCode;

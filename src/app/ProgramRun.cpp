@@ -68,12 +68,23 @@ void ProgramRun::start()
         form1.winId();
         form1.windowHandle()->installEventFilter(new ExitWhenExposed(&form1));
     }
-    form1.show();
-    for (const auto& message : messages)
-        MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
+    // Before the first message box, so that a signal ends the program also while one is open.
     endProgramOnSignals(&form1);
+    form1.show();
+    for (const auto& message : messages) {
+        if (endRequestedBySignal())
+            return;
+        MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
+    }
+    if (endRequestedBySignal())
+        return;
     form1.startScheduler();
     m_windows->startQuickCommands(m_hook->available() ? m_hook.get() : nullptr);
+}
+
+bool ProgramRun::endRequested() const
+{
+    return endRequestedBySignal();
 }
 
 void ProgramRun::finish()

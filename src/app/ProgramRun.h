@@ -29,6 +29,8 @@ public:
     // Ends the hook, then saves the layout, the settings and lists, and the language table; failures
     // go to the trace. A program that ended for the updater saves nothing more.
     void finish();
+    // A signal asked the program to end during start(): the event loop must not be entered.
+    bool endRequested() const;
 
     AppServices& services() { return *m_services; }
     ProgramWindows& windows() { return *m_windows; }

@@ -10,7 +10,8 @@ namespace korvix {
 // plus what was looked up for it.
 struct MergedPlayer
 {
-    int num = 0;
+    int num = 0;          // the slot, valid only with hasSlot
+    bool hasSlot = false; // num is the player's slot in the newest rcon table: actions by slot may reach him
     std::string name;
     int ping = 0;
     std::string guid;

@@ -61,6 +61,9 @@ std::optional<std::size_t> choosePlayer(const MergedPlayers& players, Choice cho
     long long best = choice == Choice::LowSkiller ? 99999999 : 0;
     for (std::size_t i = 0; i < players.size(); ++i) {
         const MergedPlayer& p = players[i];
+        // A kick by slot reaches only a player whose slot is known.
+        if (!p.hasSlot)
+            continue;
         bool better = false;
         switch (choice) {
         case Choice::HighPinger:

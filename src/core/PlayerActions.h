@@ -38,7 +38,8 @@ enum class Choice {
     HighSkiller, // highest score above 0, whatever the ping
 };
 
-// The position in `players` of the player the choice picks (the first of equals), or nothing.
+// The position in `players` of the player the choice picks (the first of equals), or nothing. Players
+// without a known slot are never picked.
 std::optional<std::size_t> choosePlayer(const MergedPlayers& players, Choice choice);
 // The chosen player of a server's merged table as it is now.
 std::optional<MergedPlayer> choosePlayer(const Server& server, Choice choice);

@@ -20,25 +20,73 @@ struct Place
     std::string provider;
 };
 
+constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+
+// For each of `names` (a table in slot order), the merged row with the same name and the same rank
+// among the rows of that name, or kNoRow.
+std::vector<std::size_t> matchRows(const MergedPlayers& merged, const std::vector<std::string>& names)
+{
+    std::map<std::string, std::vector<std::size_t>> rowsOf;
+    for (std::size_t i = 0; i < merged.size(); ++i)
+        rowsOf[merged[i].name].push_back(i);
+    std::map<std::string, std::size_t> seen;
+    std::vector<std::size_t> matches;
+    matches.reserve(names.size());
+    for (const auto& name : names) {
+        const std::size_t rank = seen[name]++;
+        const auto rows = rowsOf.find(name);
+        matches.push_back(rows != rowsOf.end() && rank < rows->second.size() ? rows->second[rank] : kNoRow);
+    }
+    return matches;
+}
+
+std::vector<std::string> rconNames(const RconPlayers& players)
+{
+    std::vector<std::string> names;
+    for (const auto& r : players)
+        names.push_back(r.name);
+    return names;
+}
+
+// Whether a row's place (country, provider) must be looked up for the table's row.
+bool needsRange(const MergedPlayer* row, const std::string& ip)
+{
+    return !ip.empty() && (!row || row->countryCode.empty() || row->ip != ip);
+}
+
+bool needsProvider(const MergedPlayer* row, const std::string& ip)
+{
+    return !row || row->provider.empty() || row->ip != ip;
+}
+
 // The lookups a row will need, decided the way the merge will decide them.
 void planLookups(const ServerStatus& server, std::map<std::string, Place>& places)
 {
+    const auto matches = matchRows(server.players, rconNames(server.rconPlayers));
+    std::size_t i = 0;
     for (const auto& r : server.rconPlayers) {
         const std::string ip = addressHost(r.address);
-        const auto m = std::find_if(server.players.begin(), server.players.end(),
-                                    [&](const MergedPlayer& a) { return a.name == r.name; });
-        const bool exists = m != server.players.end();
+        const std::size_t m = matches[i++];
+        const MergedPlayer* row = m == kNoRow ? nullptr : &server.players[m];
         Place& p = places[ip];
-        if (!ip.empty() && (!exists || m->countryCode.empty()))
+        if (needsRange(row, ip))
             p.rangeLooked = true;
-        if (!exists || m->provider.empty())
+        if (needsProvider(row, ip))
             p.providerLooked = true;
     }
 }
 
 void fillRow(MergedPlayer& a, const RconPlayer& r, GuidDatabase* guids)
 {
+    const std::string ip = addressHost(r.address);
+    // Another address is another place: the country and provider of the old one no longer hold.
+    if (a.ip != ip) {
+        a.countryCode.clear();
+        a.countryName.clear();
+        a.provider.clear();
+    }
     a.num = r.num;
+    a.hasSlot = true;
     a.name = r.name;
     a.ping = r.ping;
     a.guid = r.guid;
@@ -47,7 +95,7 @@ void fillRow(MergedPlayer& a, const RconPlayer& r, GuidDatabase* guids)
     a.address = r.address;
     a.qport = r.qport;
     a.rate = r.rate;
-    a.ip = addressHost(r.address);
+    a.ip = ip;
     a.guidName = guids ? guids->nameForGuid(guidNumber(r.guid), r.name) : std::string();
 }
 
@@ -66,28 +114,40 @@ bool mergeStatusPlayers(Server& server)
 
 bool mergeStatusPlayers(ServerStatus& server)
 {
-    bool added = false;
+    bool refetch = false;
     try {
         auto& merged = server.players;
+        std::vector<std::string> names;
+        std::map<std::string, std::size_t> listed;
+        for (const auto& p : server.statusPlayers) {
+            names.push_back(p.name);
+            ++listed[p.name];
+        }
+        const auto matches = matchRows(merged, names);
         for (auto& row : merged)
             row.stale = true;
-        for (const auto& p : server.statusPlayers) {
-            bool matched = false;
-            for (auto& row : merged) {
-                if (row.name == p.name) {
-                    row.score = p.score;
-                    row.ping = p.ping;
-                    row.stale = false;
-                    matched = true;
-                }
-            }
-            if (!matched) {
+        std::map<std::string, std::size_t> rows;
+        for (const auto& row : merged)
+            ++rows[row.name];
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto& p = server.statusPlayers[i];
+            if (matches[i] == kNoRow) {
                 MergedPlayer row;
                 row.name = p.name;
                 row.score = p.score;
                 row.ping = p.ping;
                 merged.push_back(std::move(row));
-                added = true;
+                refetch = true;
+                continue;
+            }
+            MergedPlayer& row = merged[matches[i]];
+            row.score = p.score;
+            row.ping = p.ping;
+            row.stale = false;
+            // One of several players of this name left, but which one the reply does not say.
+            if (rows[p.name] > listed[p.name] && row.hasSlot) {
+                row.hasSlot = false;
+                refetch = true;
             }
         }
         for (std::size_t i = merged.size(); i-- > 0;) {
@@ -97,7 +157,7 @@ bool mergeStatusPlayers(ServerStatus& server)
     } catch (const std::exception& e) {
         trace::failure("getstatus PlayerinfoToInfoaddons", e.what());
     }
-    return added;
+    return refetch;
 }
 
 void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
@@ -126,13 +186,16 @@ void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
         }
         server.update([&](ServerState& state) {
             auto& merged = state.status.players;
+            const auto matches = matchRows(merged, rconNames(state.status.rconPlayers));
+            for (auto& row : merged)
+                row.stale = true;
+            std::vector<MergedPlayer> fresh;
+            std::size_t i = 0;
             for (const auto& r : state.status.rconPlayers) {
-                const auto m = std::find_if(merged.begin(), merged.end(),
-                                            [&](const MergedPlayer& a) { return a.name == r.name; });
-                const bool exists = m != merged.end();
-                MergedPlayer fresh;
-                MergedPlayer& row = exists ? *m : fresh;
+                const std::size_t m = matches[i++];
+                MergedPlayer& row = m == kNoRow ? fresh.emplace_back() : merged[m];
                 fillRow(row, r, lookups.guids);
+                row.stale = false;
                 const auto place = places.find(row.ip);
                 if (place != places.end()) {
                     if (row.countryCode.empty() && !row.ip.empty() && place->second.rangeLooked) {
@@ -142,9 +205,15 @@ void mergeRconPlayers(Server& server, const PlayerLookups& lookups)
                     if (row.provider.empty() && place->second.providerLooked)
                         row.provider = place->second.provider;
                 }
-                if (!exists)
-                    merged.push_back(std::move(fresh));
             }
+            // The table is the word on slots: a row it does not list has none now.
+            for (auto& row : merged) {
+                if (row.stale)
+                    row.hasSlot = false;
+                row.stale = false;
+            }
+            for (auto& row : fresh)
+                merged.push_back(std::move(row));
         });
     } catch (const std::exception& e) {
         trace::failure("getstatus StatusToInfoaddons", e.what());

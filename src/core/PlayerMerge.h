@@ -28,14 +28,19 @@ struct PlayerLookups
 // The text before the first colon of "ip:port"; empty when there is no colon.
 std::string addressHost(std::string_view address);
 
-// Merges the status reply's players into the merged table: rows are matched by exact name and take
-// score and ping, new names are appended, rows no longer listed are removed. True when a name was new.
+// Merges the status reply's players into the merged table: the k-th player of a name is matched with
+// the k-th row of that name (both tables list players in slot order) and gives it score and ping; new
+// players are appended, rows no longer listed are removed. When fewer players of a name are listed than
+// there were rows, nobody can tell which of them left: the rows kept lose their slot until the next
+// rcon table. True when the rcon table should be read again (a new player, or such an uncertainty).
 // Takes the server's lock.
 bool mergeStatusPlayers(Server& server);
 // The same on a status the caller already holds.
 bool mergeStatusPlayers(ServerStatus& server);
 
-// Merges the rcon status table into the merged table, with GUID names, countries and providers.
+// Merges the rcon status table into the merged table, with GUID names, countries and providers: rows
+// are matched as by the status merge and take the table's slot; a row the table does not list loses its
+// slot; a row whose address changed has its country and provider looked up again.
 // Takes the server's lock for the merge; the slow lookups (a reverse name lookup can take seconds)
 // are made before, outside it, so that the window never waits for the name service.
 void mergeRconPlayers(Server& server, const PlayerLookups& lookups);

@@ -96,6 +96,16 @@ void PollingEngine::queueCommand(int serverIndex, const std::string& line)
     }
 }
 
+void PollingEngine::queueCommands(int serverIndex, const std::vector<std::string>& lines)
+{
+    try {
+        if (const auto server = serverAt(serverIndex))
+            server->queueCommands(lines);
+    } catch (const std::exception& e) {
+        trace::failure("cmdthread AddCommand", e.what());
+    }
+}
+
 void PollingEngine::fillPollSlots(PollPolicy policy)
 {
     if (policy == PollPolicy::None)

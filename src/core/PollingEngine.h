@@ -70,6 +70,8 @@ public:
 
     // Main thread: queues a line for a server that has an rcon password; "sleepN" pauses N ms.
     void queueCommand(int serverIndex, const std::string& line);
+    // Main thread: the lines of one action, queued in one step.
+    void queueCommands(int serverIndex, const std::vector<std::string>& lines);
 
     // The scheduler tick's slot filling by the policy, from the visible servers.
     void fillPollSlots(PollPolicy policy);

@@ -132,6 +132,16 @@ bool Server::queueCommand(std::string line, std::uint64_t* mark)
     return true;
 }
 
+bool Server::queueCommands(const std::vector<std::string>& lines)
+{
+    std::lock_guard guard(m_lock);
+    if (m_state.settings.rconPassword.empty())
+        return false;
+    m_commands.insert(m_commands.end(), lines.begin(), lines.end());
+    m_queuedTotal += lines.size();
+    return true;
+}
+
 std::deque<std::string> Server::takeCommands()
 {
     std::lock_guard guard(m_lock);

@@ -108,6 +108,9 @@ public:
     // Queues a command line when the server has an rcon password; false when it has none. `mark`, when
     // given, receives the line's place in the server's queue history, for commandTaken().
     bool queueCommand(std::string line, std::uint64_t* mark = nullptr);
+    // Queues the lines of one action (a message, the pause, the kick) in one step, so that whoever
+    // takes the queue gets all of them or none; false, queuing nothing, without an rcon password.
+    bool queueCommands(const std::vector<std::string>& lines);
     // The queued lines, leaving the queue empty.
     std::deque<std::string> takeCommands();
     // Whether the line queued with `mark` has been taken for sending.

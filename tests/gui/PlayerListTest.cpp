@@ -42,6 +42,7 @@ struct PlayerFixture
     int score = 0;
     std::string guid{};
     std::string guidName{};
+    bool slot = true; // false: known from the status reply only (just joined, renamed)
 };
 
 // How the test answers the dialog "Grund".
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void actionsNeedAHoveredPlayer();
     void kickAllAsksFirst_data();
     void kickAllAsksFirst();
+    void playerWithoutASlotIsNeverActedOnBySlot();
     void nameColumnShowsTheSlotOnlyWithRconRights();
     void playerMenusFollowRconRightsAndTheRconTable_data();
     void playerMenusFollowRconRightsAndTheRconTable();
@@ -151,7 +153,10 @@ std::shared_ptr<korvix::Server> PlayerListTest::addServer(const std::string& pas
             p.score = f.score;
             p.guid = f.guid;
             p.guidName = f.guidName.empty() ? f.name : f.guidName;
+            p.hasSlot = f.slot;
             s.status.players.push_back(p);
+            if (!f.slot)
+                continue;
             korvix::RconPlayer r;
             r.num = f.num;
             r.name = f.name;
@@ -383,14 +388,65 @@ void PlayerListTest::kickAllAsksFirst()
              qPrintable(korvix::MessageBox::shown().first()));
 }
 
+void PlayerListTest::playerWithoutASlotIsNeverActedOnBySlot()
+{
+    // "Fresh" just joined: the status reply lists him, the rcon table not yet. His slot is unknown, and
+    // "clientkick 0" would hit whoever holds slot 0.
+    auto server = addServer("pw", {{0, "Holder", 40, 1}, {0, "Fresh", 300, 50, "", "", false}, {6, "Other", 80, -3}});
+    hoverRow(1);
+    const QPoint at = grid()->visualRect(grid()->model()->index(1, 2)).center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, grid()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid()->viewport(), &request);
+    QMenu* menu = players().contextMenu();
+    QTRY_VERIFY(menu->isVisible());
+    for (const char* name : {"Kicken1", "KickenGrund1", "Bannen1", "BannenGrund1", "empBannen1", "empbannenGrund1",
+                             "extanSpielersenden1", "NameinGuidlisteneubernehmen1"})
+        QVERIFY2(!action(QString::fromLatin1(name))->isEnabled(), name);
+    for (const char* name : {"EinenHighpingerkicken1", "einenLowbirdkicken1", "EinenRulerkicken1", "extanalleSpielersenden2"})
+        QVERIFY2(action(QString::fromLatin1(name))->isEnabled(), name);
+    // A tick while the menu is open keeps them off.
+    players().setActionsEnabled(true);
+    QVERIFY(!action(u"Kicken1"_s)->isEnabled());
+    menu->hide();
+
+    // Called past the menu, the actions still send nothing.
+    players().kickHoveredPlayer();
+    players().banHoveredPlayer();
+    players().tempBanHoveredPlayer();
+    QCOMPARE(toList(server->takeCommands()), QStringList{});
+
+    // The choices and "kick all" pass him by.
+    const QStringList expected[] = {{u"clientkick 6"_s}, {u"clientkick 6"_s}, {u"clientkick 0"_s}};
+    const char* choices[] = {"EinenHighpingerkicken1", "einenLowbirdkicken1", "EinenRulerkicken1"};
+    for (int i = 0; i < 3; ++i) {
+        action(QString::fromLatin1(choices[i]))->trigger();
+        QCOMPARE(toList(server->takeCommands()), expected[i]);
+    }
+    korvix::MessageBox::setNextAnswer(QMessageBox::Yes);
+    players().kickAllPlayers();
+    QCOMPARE(toList(server->takeCommands()), (QStringList{u"clientkick 0"_s, u"clientkick 6"_s}));
+
+    // A player whose slot went while the reason was typed gets nothing; the admin is told.
+    hoverRow(0);
+    korvix::MessageBox::clearShown();
+    QTimer::singleShot(0, this, [server] {
+        server->update([](korvix::ServerState& s) { s.status.players[0].hasSlot = false; });
+    });
+    answerReasonDialog(Answer::Ok, u"bye"_s);
+    players().kickHoveredPlayerWithReason();
+    QCOMPARE(toList(server->takeCommands()), QStringList{});
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+}
+
 void PlayerListTest::nameColumnShowsTheSlotOnlyWithRconRights()
 {
-    addServer("pw", {{7, "^1Red", 50, 0, "", "Alias"}, {12, "Same"}});
+    addServer("pw", {{7, "^1Red", 50, 0, "", "Alias"}, {12, "Same"}, {0, "Fresh", 50, 0, "", "", false}});
     korvix::PlayerGridModel* model = players().model();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->index(0, korvix::PlayerGridModel::Name).data().toString(), u"[07] ^1Red"_s);
     QCOMPARE(model->index(1, korvix::PlayerGridModel::Name).data().toString(), u"[12] Same"_s);
+    QCOMPARE(model->index(2, korvix::PlayerGridModel::Name).data().toString(), u"[--] Fresh"_s);
     // The remembered name only where it differs.
     QCOMPARE(model->index(0, korvix::PlayerGridModel::AliasName).data().toString(), u"Alias"_s);
     QCOMPARE(model->index(1, korvix::PlayerGridModel::AliasName).data().toString(), QString());

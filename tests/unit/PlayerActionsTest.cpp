@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,12 +67,14 @@ TEST(PlayerActionsTest, KickAllLines)
         EXPECT_EQ(kickAllLines(c.slots, c.reason), c.lines) << c.reason;
 }
 
-MergedPlayers table(const std::vector<std::pair<int, int>>& pingAndScore)
+// Rows in slot order; those listed in `withoutSlot` are known from the status reply only.
+MergedPlayers table(const std::vector<std::pair<int, int>>& pingAndScore, const std::vector<std::size_t>& withoutSlot = {})
 {
     MergedPlayers players;
     for (const auto& entry : pingAndScore) {
         MergedPlayer p;
-        p.num = static_cast<int>(players.size());
+        p.hasSlot = std::find(withoutSlot.begin(), withoutSlot.end(), players.size()) == withoutSlot.end();
+        p.num = p.hasSlot ? static_cast<int>(players.size()) : 0;
         p.ping = entry.first;
         p.score = entry.second;
         players.push_back(p);
@@ -86,6 +90,7 @@ TEST(PlayerActionsTest, ChoosePlayer)
         Choice choice;
         std::vector<std::pair<int, int>> pingAndScore;
         std::optional<std::size_t> chosen;
+        std::vector<std::size_t> withoutSlot = {};
     };
     const Case cases[] = {
         {"highest ping, first of equals", Choice::HighPinger, {{80, 0}, {120, 0}, {120, 0}, {999, 0}}, 1},
@@ -102,9 +107,14 @@ TEST(PlayerActionsTest, ChoosePlayer)
         {"empty table, high pinger", Choice::HighPinger, {}, std::nullopt},
         {"empty table, low skiller", Choice::LowSkiller, {}, std::nullopt},
         {"empty table, high skiller", Choice::HighSkiller, {}, std::nullopt},
+        // A kick by slot would reach whoever holds slot 0.
+        {"high pinger without a slot", Choice::HighPinger, {{300, 0}, {120, 0}}, 1, {0}},
+        {"low skiller without a slot", Choice::LowSkiller, {{50, -9}, {50, 3}}, 1, {0}},
+        {"high skiller without a slot", Choice::HighSkiller, {{50, 3}, {50, 40}}, 0, {1}},
+        {"nobody with a slot", Choice::HighSkiller, {{50, 3}}, std::nullopt, {0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(choosePlayer(table(c.pingAndScore), c.choice), c.chosen) << c.what;
+        EXPECT_EQ(choosePlayer(table(c.pingAndScore, c.withoutSlot), c.choice), c.chosen) << c.what;
 }
 
 TEST(PlayerActionsTest, ChoosePlayerOfAServer)

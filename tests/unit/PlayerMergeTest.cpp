@@ -86,14 +86,70 @@ TEST_F(PlayerMergeTest, NewNamesAreReportedOnce)
     EXPECT_EQ(merged()[0].ping, 30);
 }
 
-TEST_F(PlayerMergeTest, DuplicateNamesShareOneRow)
+// Players copy each other's names: the k-th of a name in one table is the k-th in the other, so two
+// "Twin" are two rows with their own slot, GUID, address and country.
+TEST_F(PlayerMergeTest, PlayersOfOneNameStayApart)
 {
     setStatusPlayers({p("Twin", 1, 10), p("Twin", 7, 70)});
     EXPECT_TRUE(mergeStatusPlayers(server));
-    ASSERT_EQ(merged().size(), 1u) << "the first creates the row, the second updates it";
-    EXPECT_EQ(merged()[0].score, 7);
+    ASSERT_EQ(merged().size(), 2u);
+    EXPECT_EQ(merged()[0].score, 1);
+    EXPECT_EQ(merged()[1].score, 7);
+    EXPECT_FALSE(merged()[0].hasSlot) << "known from the status reply only";
     EXPECT_FALSE(mergeStatusPlayers(server));
-    EXPECT_EQ(merged().size(), 1u);
+
+    addRconRow(row(2, "Twin", "111", "192.0.2.7:28960"));
+    addRconRow(row(5, "Twin", "555", "203.0.113.5:28960"));
+    mergeRconPlayers(server, lookups);
+    ASSERT_EQ(merged().size(), 2u);
+    EXPECT_EQ(merged()[0].num, 2);
+    EXPECT_EQ(merged()[0].guid, "111");
+    EXPECT_EQ(merged()[0].countryCode, "de");
+    EXPECT_EQ(merged()[1].num, 5);
+    EXPECT_EQ(merged()[1].guid, "555");
+    EXPECT_EQ(merged()[1].countryCode, "zz");
+    EXPECT_TRUE(merged()[0].hasSlot && merged()[1].hasSlot);
+
+    // The one in slot 2 leaves. The status reply cannot say which one: the row kept loses its slot
+    // and the rcon table is asked for again.
+    setStatusPlayers({p("Twin", 9, 90)});
+    EXPECT_TRUE(mergeStatusPlayers(server));
+    ASSERT_EQ(merged().size(), 1u);
+    EXPECT_FALSE(merged()[0].hasSlot);
+    server.update([](ServerState& st) { st.status.rconPlayers.clear(); });
+    addRconRow(row(5, "Twin", "555", "203.0.113.5:28960"));
+    mergeRconPlayers(server, lookups);
+    ASSERT_EQ(merged().size(), 1u);
+    EXPECT_TRUE(merged()[0].hasSlot);
+    EXPECT_EQ(merged()[0].num, 5);
+    EXPECT_EQ(merged()[0].guid, "555");
+    EXPECT_EQ(merged()[0].countryCode, "zz") << "the country of the player who left stayed";
+    EXPECT_EQ(merged()[0].provider, "host-203.0.113.5");
+}
+
+TEST_F(PlayerMergeTest, OnlyTheNewestRconTableGivesSlots)
+{
+    setStatusPlayers({p("A", 1, 10), p("B", 2, 20)});
+    mergeStatusPlayers(server);
+    addRconRow(row(3, "A", "1", "192.0.2.1:1"));
+    addRconRow(row(4, "B", "2", "192.0.2.2:1"));
+    mergeRconPlayers(server, lookups);
+    EXPECT_TRUE(merged()[0].hasSlot && merged()[1].hasSlot);
+
+    // B is missing from the next table (he left, or is connecting again): his row has no slot now.
+    server.update([](ServerState& st) { st.status.rconPlayers.clear(); });
+    addRconRow(row(3, "A", "1", "192.0.2.1:1"));
+    mergeRconPlayers(server, lookups);
+    EXPECT_TRUE(merged()[0].hasSlot);
+    EXPECT_FALSE(merged()[1].hasSlot);
+
+    // A renamed player is a new row without a slot until the next table.
+    setStatusPlayers({p("A", 1, 10), p("B2", 2, 20)});
+    EXPECT_TRUE(mergeStatusPlayers(server));
+    ASSERT_EQ(merged().size(), 2u);
+    EXPECT_EQ(merged()[1].name, "B2");
+    EXPECT_FALSE(merged()[1].hasSlot);
+    EXPECT_EQ(merged()[1].num, 0);
 }
 
 TEST_F(PlayerMergeTest, RconRowsAddGuidNamesCountriesAndProviders)

@@ -46,6 +46,9 @@ QString PlayerGridModel::nameText(const MergedPlayer& player, bool rcon)
     const QString name = fromGameText(player.name);
     if (!rcon)
         return name;
+    // No slot yet (the rcon table does not list him): no number that could be taken for one.
+    if (!player.hasSlot)
+        return u"[--] "_s + name;
     return u'[' + QString::number(player.num).rightJustified(2, u'0') + u"] "_s + name;
 }
 

@@ -18,6 +18,9 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,12 @@ namespace korvix {
 namespace {
 
 using playeractions::Choice;
+
+// The context menu's actions on the hovered player that need his slot (or his GUID, which comes with
+// it from the rcon table).
+const QStringList kSlotActions = {u"Kicken1"_s,       u"KickenGrund1"_s,    u"Bannen1"_s,
+                                  u"BannenGrund1"_s,  u"empBannen1"_s,      u"empbannenGrund1"_s,
+                                  u"extanSpielersenden1"_s, u"NameinGuidlisteneubernehmen1"_s};
 
 // The explanation lines of the dialog "Grund".
 QString toPlayer(const MergedPlayer& player)
@@ -107,10 +116,31 @@ void PlayerListCommands::refresh(const Server* server)
 
 void PlayerListCommands::setActionsEnabled(bool enabled)
 {
+    m_actionsEnabled = enabled;
     for (QAction* action : m_contextMenu->actions())
         action->setEnabled(enabled);
     for (QAction* action : {m_ui.extanalleSpielersenden1, m_ui.AlleSpielerKicken1, m_ui.AlleSpielerkickenGrund1})
         action->setEnabled(enabled);
+    // The open menu keeps showing what the hovered player allows; it is worked out again at each popup.
+    if (m_contextMenu->isVisible())
+        enableSlotActions();
+}
+
+void PlayerListCommands::enableSlotActions()
+{
+    std::optional<MergedPlayer> player;
+    try {
+        player = hoveredPlayer();
+    } catch (const std::exception&) {
+        player.reset();
+    }
+    // Kicks, bans and messages by slot need the slot of the rcon table; a player known only from the
+    // status reply (just joined, renamed) has none yet.
+    const bool slot = m_actionsEnabled && player && player->hasSlot;
+    for (QAction* action : m_contextMenu->actions()) {
+        if (kSlotActions.contains(action->objectName()))
+            action->setEnabled(slot);
+    }
 }
 
 bool PlayerListCommands::eventFilter(QObject* watched, QEvent* event)
@@ -138,6 +168,7 @@ bool PlayerListCommands::eventFilter(QObject* watched, QEvent* event)
                 const QModelIndex index = grid->indexAt(grid->viewport()->mapFromGlobal(at));
                 setHoverPlayer(index.isValid() ? index.row() : -2);
             }
+            enableSlotActions();
             m_contextMenu->popup(at);
             return true;
         }
@@ -166,6 +197,22 @@ std::optional<MergedPlayer> PlayerListCommands::hoveredPlayer() const
     return m_model->players()[row];
 }
 
+bool PlayerListCommands::stillInSlot(const MergedPlayer& player)
+{
+    // The tables went on changing while the admin typed: the action goes only to the same player in
+    // the same slot.
+    const auto server = m_form.selectedServer();
+    const bool there = server && server->read([&player](const ServerState& s) {
+        return std::any_of(s.status.players.begin(), s.status.players.end(), [&player](const MergedPlayer& p) {
+            return p.hasSlot && p.num == player.num && p.name == player.name && p.guid == player.guid;
+        });
+    });
+    if (!there)
+        MessageBox::information(&m_form, u"Korvix 2"_s,
+                                toPlayer(player) + u"\nDer Spieler ist nicht mehr auf seinem Platz; nichts wurde gesendet."_s);
+    return there;
+}
+
 std::string PlayerListCommands::askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture)
 {
     return toGameText(m_reasonDialog->ask(&m_form, caption, explanation, picture));
@@ -185,8 +232,7 @@ void PlayerListCommands::queueOn(int index, const std::vector<std::string>& line
     // The queue refuses a server without rcon password; nothing was done then, so nothing is logged.
     if (settings.rconPassword.empty())
         return;
-    for (const auto& line : lines)
-        m_services.engine->queueCommand(index, line);
+    m_services.engine->queueCommands(index, lines);
 
     ActionRecord record;
     record.time = ActionLog::localTimeNow();
@@ -206,7 +252,7 @@ void PlayerListCommands::removeHoveredPlayer(const Removal& removal)
 {
     try {
         const auto player = hoveredPlayer();
-        if (!player)
+        if (!player || !player->hasSlot)
             return;
         std::string reason;
         if (removal.withReason) {
@@ -233,7 +279,8 @@ void PlayerListCommands::removeHoveredPlayer(const Removal& removal)
             if (reason.empty())
                 return;
         }
-        queue(playeractions::removalLines(removal.kind, player->num, reason), &*player);
+        if (stillInSlot(*player))
+            queue(playeractions::removalLines(removal.kind, player->num, reason), &*player);
     } catch (const std::exception& e) {
         trace::failure(std::string(removal.handler) + "Click", e.what());
     }
@@ -329,10 +376,10 @@ void PlayerListCommands::tellHoveredPlayer()
 {
     try {
         const auto player = hoveredPlayer();
-        if (!player)
+        if (!player || !player->hasSlot)
             return;
         const std::string text = askText(runtime::text(42), toPlayer(*player), ReasonDialog::Picture::Message);
-        if (!text.empty())
+        if (!text.empty() && stillInSlot(*player))
             queue({playeractions::tellLine(player->num, text)}, &*player);
     } catch (const std::exception& e) {
         trace::failure("extanSpielersenden1Click", e.what());
@@ -367,8 +414,10 @@ std::vector<int> slotsOf(const Server& server)
 {
     return server.read([](const ServerState& s) {
         std::vector<int> slots;
-        for (const MergedPlayer& p : s.status.players)
-            slots.push_back(p.num);
+        for (const MergedPlayer& p : s.status.players) {
+            if (p.hasSlot)
+                slots.push_back(p.num);
+        }
         return slots;
     });
 }

@@ -45,8 +45,11 @@ public:
 
     // Shows the server's players (null: none).
     void refresh(const Server* server);
-    // The player actions need rcon rights and a player table from the rcon status.
+    // The player actions need rcon rights and a player table from the rcon status; those by slot also
+    // a hovered player whose slot is known.
     void setActionsEnabled(bool enabled);
+    // Enables the actions by slot for the hovered player, as far as the player actions are enabled.
+    void enableSlotActions();
 
     // The player context menu, acting on the hovered player.
     void kickHoveredPlayer();
@@ -83,6 +86,8 @@ private:
 
     void setHoverPlayer(int row);
     std::optional<MergedPlayer> hoveredPlayer() const;
+    // Whether the player still holds his slot on the selected server; the admin is told when not.
+    bool stillInSlot(const MergedPlayer& player);
     void removeHoveredPlayer(const Removal& removal);
     void kickChosenPlayer(const char* handler, playeractions::Choice choice);
     void sayToAll(const char* handler);
@@ -103,6 +108,7 @@ private:
     // main window's.
     std::unique_ptr<ReasonDialog> m_reasonDialog;
     int m_hoverPlayer = -2;
+    bool m_actionsEnabled = true;
 };
 
 } // namespace korvix

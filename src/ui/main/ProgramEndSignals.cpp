@@ -12,6 +12,7 @@ namespace korvix {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_endRequested = false;
 
 // Only async-signal-safe work here: the event loop does the rest.
 void onSignal(int)
@@ -30,9 +31,12 @@ void endProgramOnSignals(QWidget* mainWindow)
     QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [mainWindow] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+        g_endRequested = true;
         mainWindow->close();
-        // Closing a hidden window does not end the event loop by itself.
-        QCoreApplication::quit();
+        // Closing a hidden window does not end the event loop by itself. exit(), not quit(): quit()
+        // does nothing before the program's own loop runs, and exit() also ends the loop of an open
+        // message box or dialog.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -40,6 +44,11 @@ void endProgramOnSignals(QWidget* mainWindow)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+bool endRequestedBySignal()
+{
+    return g_endRequested;
 }
 
 } // namespace korvix

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "storage/Trace.h"
+
 namespace korvix {
 namespace {
 
@@ -19,6 +21,8 @@ QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget* pa
         return buttons.testFlag(g_answer) ? g_answer : QMessageBox::Ok;
     }
     QMessageBox box(icon, caption, text, buttons, parent);
+    // The caption only: a message may quote what the user typed.
+    trace::line("MessageBox " + caption.toStdString());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -1,0 +1,67 @@
+// The program always ends: SIGTERM while a start-up message box is open runs the close sequence and
+// ends Korvix2, instead of leaving it running with no window.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+class ProgramEndTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signalDuringAStartUpMessageEndsTheProgram_data();
+    void signalDuringAStartUpMessageEndsTheProgram();
+};
+
+void ProgramEndTest::signalDuringAStartUpMessageEndsTheProgram_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void ProgramEndTest::signalDuringAStartUpMessageEndsTheProgram()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString data = dir.path() + u"/data"_s;
+    QVERIFY(QDir().mkpath(data));
+    // A damaged config.cfg: the program tells the user at start, in a box that waits for "OK".
+    {
+        QFile config(data + u"/config.cfg"_s);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[Options]\x01\x02\r\n");
+    }
+    const QString trace = dir.path() + u"/trace.txt"_s;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"XDG_CONFIG_HOME"_s, dir.path() + u"/config"_s);
+    environment.remove(u"KORVIX2_NO_MODAL"_s);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KORVIX2_PROGRAM), {u"--data-dir"_s, data, u"--trace"_s, trace});
+    QVERIFY(program.waitForStarted());
+
+    const auto boxOpen = [&trace] {
+        QFile file(trace);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("MessageBox ");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(boxOpen(), 20000);
+    QVERIFY(!QFile::exists(data + u"/objectpos.cfg"_s));
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    QVERIFY2(program.waitForFinished(5000), "the program went on running");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // The close sequence ran: the window layout was saved on the way out.
+    QVERIFY(QFile::exists(data + u"/objectpos.cfg"_s));
+}
+
+QTEST_GUILESS_MAIN(ProgramEndTest)
+#include "ProgramEndTest.moc"
