@@ -4,10 +4,12 @@
 #include "core/ActionLog.h"
 #include "core/CommandLines.h"
 #include "core/PlayerActions.h"
+#include "core/RconQueries.h"
 #include "core/RconReplies.h"
 #include "storage/Cp1252.h"
 #include "storage/Numbers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -19,6 +21,9 @@ namespace korvix::cli {
 namespace {
 
 using playeractions::Removal;
+
+// actions.log: a line that was due but not sent, because its player no longer held the slot.
+constexpr std::string_view kNotSentMark = "not sent: ";
 
 struct ActionOptions : ServerOptions
 {
@@ -74,9 +79,35 @@ void recordAction(const CliContext& context, ActionRecord record)
         throw CliExit{ExitFailure, "the lines were sent, but the action log cannot be written: " + appended.error()};
 }
 
+// The player in `slot` of a fresh rcon status table, or nothing when nobody holds it.
+std::optional<RconPlayer> playerInSlot(UdpEndpoint& endpoint, Server& server, int slot, const ExchangeContext& exchange,
+                                       const std::string& address)
+{
+    if (!fetchRconStatus(endpoint, server, 0, exchange))
+        throw CliExit{ExitNegative, "cannot read the player table of " + address +
+                                        ": no answer, or it refused the rcon password"};
+    return server.read([slot](const ServerState& s) -> std::optional<RconPlayer> {
+        for (const auto& p : s.status.rconPlayers) {
+            if (p.num == slot)
+                return p;
+        }
+        return std::nullopt;
+    });
+}
+
+// The same player: by GUID where the server gives one, else by name.
+bool samePlayer(const RconPlayer& a, const RconPlayer& b)
+{
+    const bool keyed = !a.guid.empty() && a.guid != "0";
+    return keyed ? a.guid == b.guid : a.name == b.name;
+}
+
 // Sends the lines as the worker does, pausing on "sleepN", and stops at the first line the server does
-// not answer or refuses. What went out is recorded in actions.log, and on success printed.
-void runAction(const ActionOptions& o, const CliContext& context, const std::vector<std::string>& lines)
+// not answer or refuses. An action on a slot goes only to a player who holds it: checked before the
+// first line, and again before the last one when a pause comes before it (the player may have left and
+// another taken his slot meanwhile). What went out is recorded in actions.log, and on success printed.
+void runAction(const ActionOptions& o, const CliContext& context, const std::vector<std::string>& lines,
+               std::optional<int> slot)
 {
     const Peer peer = parseAddress(o.address);
     const auto server = makeServer(peer, rconPassword(o, context, peer));
@@ -85,6 +116,13 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
     // One status query tells a dead server at once instead of after every rcon attempt, and gives the name.
     if (!queryStatus(endpoint, *server, exchange))
         throw CliExit{ExitNegative, o.address + " does not answer"};
+    std::optional<RconPlayer> holder;
+    if (slot) {
+        holder = playerInSlot(endpoint, *server, *slot, exchange, o.address);
+        if (!holder)
+            throw CliExit{ExitNegative, "no player in slot " + std::to_string(*slot) + " on " + o.address +
+                                            "; nothing was sent"};
+    }
 
     // The time the action began, not the end of its pause.
     const std::string started = ActionLog::localTimeNow();
@@ -100,7 +138,28 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
             failure = o.address + " refused the rcon password (wrong rcon password, or none set on the server)";
         return failure.empty();
     };
-    const std::size_t done = sendCommandLines(endpoint, *server, 0, lines, exchange, hooks);
+    const bool checkAgain = holder && lines.size() > 1 &&
+                            std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return sleepCommandMs(l); });
+    const std::vector<std::string> first(lines.begin(), checkAgain ? lines.end() - 1 : lines.end());
+    std::size_t done = sendCommandLines(endpoint, *server, 0, first, exchange, hooks);
+    std::string notSent;
+    if (checkAgain && done == first.size() && failure.empty()) {
+        std::optional<RconPlayer> now;
+        try {
+            now = playerInSlot(endpoint, *server, *slot, exchange, o.address);
+        } catch (const CliExit& e) {
+            failure = e.message;
+        }
+        if (failure.empty() && (!now || !samePlayer(*holder, *now))) {
+            notSent = lines.back();
+            failure = "slot " + std::to_string(*slot) + (now ? " is now held by another player" : " is empty now") +
+                      "; \"" + lines.back().substr(0, lines.back().find(' ')) + "\" was not sent";
+        } else if (failure.empty()) {
+            done += sendCommandLines(endpoint, *server, 0, {lines.back()}, exchange, hooks);
+        } else {
+            notSent = lines.back();
+        }
+    }
 
     std::vector<std::string> sent(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(done));
     // A pause that no sent line followed did nothing worth recording.
@@ -111,7 +170,13 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
         record.time = started;
         record.server = peer.address();
         record.serverName = serverName(context, *server, peer);
+        if (holder) {
+            record.player = holder->name;
+            record.guid = holder->guid;
+        }
         record.lines = sent;
+        if (!notSent.empty())
+            record.lines.push_back(std::string(kNotSentMark) + notSent);
         recordAction(context, std::move(record));
     }
     if (!failure.empty())
@@ -135,7 +200,7 @@ CLI::App* addActionCommand(CLI::App& app, const char* name, const char* descript
     cmd->callback([o, &context, &exitCode, linesOf] {
         // Usage errors first: nothing is asked of the server for a command line that is wrong.
         const std::vector<std::string> lines = linesOf(*o);
-        runAction(*o, context, lines);
+        runAction(*o, context, lines, o->slot.empty() ? std::nullopt : std::optional<int>(slotNumber(o->slot)));
         exitCode = ExitOk;
     });
     return cmd;

@@ -8,6 +8,8 @@
 #include "testserver/ServerFarm.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -118,7 +120,8 @@ TEST_F(CliPlayerTest, KickWithReasonTellsThePlayerWaitsThenKicks)
 
     const std::string tell = "tell 3 ^9Kor^4vix: ^1Gr\xFC\xDF dich";
     const auto log = game->rconLog();
-    ASSERT_EQ(commands(log, before), (std::vector<std::string>{tell, "clientkick 3"}));
+    // The slot's holder is read before the message and again before the kick.
+    ASSERT_EQ(commands(log, before), (std::vector<std::string>{"status", tell, "status", "clientkick 3"}));
     EXPECT_GE(log.back().received - log[before].received, std::chrono::milliseconds(5500))
         << "the player gets the time to read the reason";
     EXPECT_FALSE(hasSlot(*game, 3));
@@ -129,6 +132,8 @@ TEST_F(CliPlayerTest, KickWithReasonTellsThePlayerWaitsThenKicks)
     EXPECT_EQ(out["lines"],
               nlohmann::json({"tell 3 ^9Kor^4vix: ^1Gr\xC3\xBC\xC3\x9F dich", "sleep6000", "clientkick 3"}));
     EXPECT_EQ(actions()[0]["lines"], out["lines"]);
+    EXPECT_EQ(actions()[0]["player"], "^1Camper");
+    EXPECT_EQ(actions()[0]["guid"], "100003");
 }
 
 TEST_F(CliPlayerTest, RemovalsWithoutReasonSendTheOneCommand)
@@ -150,7 +155,7 @@ TEST_F(CliPlayerTest, RemovalsWithoutReasonSendTheOneCommand)
         const std::size_t before = game->rconLog().size();
         const CliRun run = cli({c.command, address, std::to_string(c.slot)});
         ASSERT_EQ(run.exitCode, 0) << c.command << ": " << run.err;
-        EXPECT_EQ(commands(game->rconLog(), before), std::vector<std::string>{c.line}) << c.command;
+        EXPECT_EQ(commands(game->rconLog(), before), (std::vector<std::string>{"status", c.line})) << c.command;
         EXPECT_FALSE(hasSlot(*game, c.slot)) << c.command;
         const auto bans = game->bans();
         const auto ban = std::find_if(bans.begin(), bans.end(), [&c](const ts::Ban& b) { return b.name == c.name; });
@@ -172,7 +177,7 @@ TEST_F(CliPlayerTest, SayAndTellArriveExactly)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(
         commands(game->rconLog(), before),
-        (std::vector<std::string>{"say ^9Kor^4vix: ^1^3map change in 5 minutes", "tell 7 ^9Kor^4vix: ^1last warning"}));
+        (std::vector<std::string>{"say ^9Kor^4vix: ^1^3map change in 5 minutes", "status", "tell 7 ^9Kor^4vix: ^1last warning"}));
     EXPECT_EQ(game->players().size(), 4u);
 }
 
@@ -215,6 +220,44 @@ TEST_F(CliPlayerTest, RefusedOrUnansweredCommandsExitOneAndRecordNothing)
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "actions.log"));
     EXPECT_EQ(actions(), nlohmann::json::array());
+}
+
+// An action by slot reaches exactly the player who holds it, or is not sent.
+TEST_F(CliPlayerTest, ActionsOnASlotNobodyHoldsOrThatChangesHandsAreNotSent)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"kick", address, "4"},
+                                                 std::vector<std::string>{"tell", address, "11", "hi"}}) {
+        const std::size_t before = game->rconLog().size();
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("no player in slot"), std::string::npos) << run.err;
+        EXPECT_EQ(commands(game->rconLog(), before), std::vector<std::string>{"status"});
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "actions.log"));
+
+    // "Camper" leaves while he reads the reason, and a newcomer takes slot 3: the newcomer stays.
+    const std::size_t before = game->rconLog().size();
+    std::thread swap([this, before] {
+        if (!game->waitForRconLog(before + 2, std::chrono::seconds(10)))
+            return;
+        game->removePlayer(3);
+        ts::Player newcomer = player(3, "Newcomer");
+        newcomer.guid = 424242;
+        game->addPlayer(newcomer);
+    });
+    const CliRun run = cli({"kick", address, "3", "--reason", "camping"});
+    swap.join();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("slot 3 is now held by another player"), std::string::npos) << run.err;
+    EXPECT_EQ(commands(game->rconLog(), before),
+              (std::vector<std::string>{"status", "tell 3 ^9Kor^4vix: ^1camping", "status"}));
+    const auto players = game->players();
+    EXPECT_TRUE(std::any_of(players.begin(), players.end(), [](const ts::Player& p) { return p.name == "Newcomer"; }));
+    const auto recorded = actions();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0]["player"], "^1Camper");
+    EXPECT_EQ(recorded[0]["lines"],
+              nlohmann::json({"tell 3 ^9Kor^4vix: ^1camping", "not sent: clientkick 3"}));
 }
 
 TEST_F(CliPlayerTest, UsageErrorsAskNothingOfTheServer)
@@ -267,11 +310,13 @@ TEST_F(CliPlayerTest, ActionsListWhatWasDoneOldestFirstByServer)
     const auto all = actions();
     ASSERT_EQ(all.size(), 3u) << all.dump();
     const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
-    for (const auto& record : all) {
+    for (const auto& record : all)
         EXPECT_TRUE(std::regex_match(record["time"].get<std::string>(), isoTime)) << record.dump();
-        EXPECT_EQ(record["player"], "");
-        EXPECT_EQ(record["guid"], "");
-    }
+    // The player meant is recorded where there is one.
+    EXPECT_EQ(all[0]["player"], "");
+    EXPECT_EQ(all[1]["player"], "Lagger");
+    EXPECT_EQ(all[1]["guid"], "100005");
+    EXPECT_EQ(all[2]["player"], "Spammer");
     EXPECT_EQ(all[0]["server"], address);
     EXPECT_EQ(all[0]["servername"], "^2Gr\xC3\xBCn Server");
     EXPECT_EQ(all[0]["lines"], nlohmann::json({"say ^9Kor^4vix: ^1first"}));
