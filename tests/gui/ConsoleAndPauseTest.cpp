@@ -38,6 +38,7 @@ private Q_SLOTS:
     void consoleShowsTheRconReply();
     void consoleWithoutPasswordSendsABareDatagram();
     void abbruchEndsTheRetriesOfADeadServer();
+    void closingTheWindowEndsTheRetriesOfADeadServer();
     void minimisingPausesPollingAndEmptiesPlayerTables();
     void missingHookLibraryIsReportedOnceAndTheProgramRunsOn();
     void rconActionsFollowTheSelection();
@@ -160,6 +161,29 @@ void ConsoleAndPauseTest::abbruchEndsTheRetriesOfADeadServer()
     QCOMPARE(countWhileRunning, 0);
     QVERIFY2(repaintTicks > 20, "the event loop kept running while the console waited");
     QVERIFY(m_form->findChild<QPlainTextEdit*>(u"RichEdit1"_s)->toPlainText().isEmpty());
+}
+
+void ConsoleAndPauseTest::closingTheWindowEndsTheRetriesOfADeadServer()
+{
+    auto& game = m_farm->addServer(ts::ServerConfig{});
+    game.setSilent(true);
+    m_farm->start();
+    addServer(game, "pw");
+    bool closed = false;
+    // Waits for the first attempt to reach the server, then closes the window as the user would.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [this, &game, &closed, &poll] {
+        if (game.datagramCount() == 0)
+            return;
+        poll.stop();
+        closed = m_form->close();
+    });
+    poll.start(20);
+    runConsole(u"map mp_toujane"_s);
+    QVERIFY(closed);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY2(game.datagramCount() < 3, "the retries went on after the window was closed");
+    QVERIFY(!m_form->exchanges().isRunning());
 }
 
 void ConsoleAndPauseTest::minimisingPausesPollingAndEmptiesPlayerTables()

@@ -550,6 +550,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_tray)
         m_tray->hide();
+    // A console or page exchange retrying a dead server ends with the window, as with "Abbruch".
+    if (m_exchanges.isRunning())
+        m_services.engine->requestAbort();
     stopScheduler();
     QMainWindow::closeEvent(event);
 }
