@@ -94,7 +94,8 @@ void ProgramRun::finish()
     MainWindow& form1 = m_windows->mainWindow();
     if (form1.endingForUpdate())
         return;
-    for (const auto& saved : {m_layout->saveColumnWidths(LayoutFiles::findGrids()), m_layout->saveObjectPositions(form1)}) {
+    for (const auto& saved :
+         {m_layout->saveColumnWidths(LayoutFiles::findGrids()), m_layout->saveObjectPositions(form1)}) {
         if (!saved)
             trace::failure("FormClose", saved.error());
     }

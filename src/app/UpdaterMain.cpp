@@ -75,8 +75,8 @@ int main(int argc, char** argv)
     bool batch = false;
     for (int i = 1; i < argc; ++i)
         batch = batch || std::string_view(argv[i]) == "--batch";
-    std::unique_ptr<QCoreApplication> app = batch ? std::make_unique<QCoreApplication>(argc, argv)
-                                                  : std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app =
+        batch ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(u"Kvx2autoupdate"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVIX2_VERSION));
 
@@ -91,7 +91,8 @@ int main(int argc, char** argv)
     parser.addOption(dirOption);
     parser.addPositionalArgument(u"autostart"_s, u"Update at once and start Korvix2 again afterwards."_s);
     parser.process(*app);
-    const bool autostart = !parser.positionalArguments().isEmpty() && parser.positionalArguments().front() == u"autostart"_s;
+    const bool autostart =
+        !parser.positionalArguments().isEmpty() && parser.positionalArguments().front() == u"autostart"_s;
     const std::filesystem::path programDir =
         parser.isSet(dirOption) ? std::filesystem::path(parser.value(dirOption).toStdString()) : defaultProgramDir();
 

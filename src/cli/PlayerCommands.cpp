@@ -84,8 +84,8 @@ std::optional<RconPlayer> playerInSlot(UdpEndpoint& endpoint, Server& server, in
                                        const std::string& address)
 {
     if (!fetchRconStatus(endpoint, server, 0, exchange))
-        throw CliExit{ExitNegative, "cannot read the player table of " + address +
-                                        ": no answer, or it refused the rcon password"};
+        throw CliExit{ExitNegative,
+                      "cannot read the player table of " + address + ": no answer, or it refused the rcon password"};
     return server.read([slot](const ServerState& s) -> std::optional<RconPlayer> {
         for (const auto& p : s.status.rconPlayers) {
             if (p.num == slot)
@@ -120,8 +120,8 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
     if (slot) {
         holder = playerInSlot(endpoint, *server, *slot, exchange, o.address);
         if (!holder)
-            throw CliExit{ExitNegative, "no player in slot " + std::to_string(*slot) + " on " + o.address +
-                                            "; nothing was sent"};
+            throw CliExit{ExitNegative,
+                          "no player in slot " + std::to_string(*slot) + " on " + o.address + "; nothing was sent"};
     }
 
     // The time the action began, not the end of its pause.
@@ -138,8 +138,9 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
             failure = o.address + " refused the rcon password (wrong rcon password, or none set on the server)";
         return failure.empty();
     };
-    const bool checkAgain = holder && lines.size() > 1 &&
-                            std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return sleepCommandMs(l); });
+    const bool checkAgain =
+        holder && lines.size() > 1 &&
+        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return sleepCommandMs(l); });
     const std::vector<std::string> first(lines.begin(), checkAgain ? lines.end() - 1 : lines.end());
     std::size_t done = sendCommandLines(endpoint, *server, 0, first, exchange, hooks);
     std::string notSent;
@@ -150,14 +151,13 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
         } catch (const CliExit& e) {
             failure = e.message;
         }
-        if (failure.empty() && (!now || !samePlayer(*holder, *now))) {
-            notSent = lines.back();
-            failure = "slot " + std::to_string(*slot) + (now ? " is now held by another player" : " is empty now") +
-                      "; \"" + lines.back().substr(0, lines.back().find(' ')) + "\" was not sent";
-        } else if (failure.empty()) {
+        if (failure.empty() && now && samePlayer(*holder, *now)) {
             done += sendCommandLines(endpoint, *server, 0, {lines.back()}, exchange, hooks);
         } else {
             notSent = lines.back();
+            if (failure.empty())
+                failure = "slot " + std::to_string(*slot) + (now ? " is now held by another player" : " is empty now") +
+                          "; \"" + notSent.substr(0, notSent.find(' ')) + "\" was not sent";
         }
     }
 

@@ -84,8 +84,7 @@ void addSigningCommands(CLI::App& app, CliContext&, int& exitCode)
 
     auto* keygen = app.add_subcommand("keygen", "Make an update-signing key pair: the secret key into FILE "
                                                 "(mode 0600), the public key printed in base64");
-    keygen->add_option("--secret", args->secretFile, "Where the secret key goes; an existing file is kept")
-        ->required();
+    keygen->add_option("--secret", args->secretFile, "Where the secret key goes; an existing file is kept")->required();
     keygen->callback([args, &exitCode] {
         std::error_code ec;
         if (std::filesystem::exists(args->secretFile, ec))
@@ -95,7 +94,8 @@ void addSigningCommands(CLI::App& app, CliContext&, int& exitCode)
             throw CliExit{ExitFailure, pair.error()};
         if (auto written = files::writeAtomically(args->secretFile, pair->secretKey, 0600); !written)
             throw CliExit{ExitFailure, "cannot write the signing key: " + written.error()};
-        std::cout << "secret key: " << args->secretFile << "\n" << "public key (autoupdate.ini pubkey):\n"
+        std::cout << "secret key: " << args->secretFile << "\n"
+                  << "public key (autoupdate.ini pubkey):\n"
                   << pair->publicKey << '\n';
         exitCode = ExitOk;
     });
@@ -104,7 +104,9 @@ void addSigningCommands(CLI::App& app, CliContext&, int& exitCode)
                                                   "file its upd jobs install (DIR/dl/PATH.sig)");
     release->add_option("--secret", args->secretFile, "The secret key file of keygen")->required();
     release->add_option("DIR", args->releaseDir, "The update server's folder: akt.txt, verN.txt, dl/")->required();
-    release->add_option("N", args->version, "The version whose job list is signed")->required()->check(CLI::PositiveNumber);
+    release->add_option("N", args->version, "The version whose job list is signed")
+        ->required()
+        ->check(CLI::PositiveNumber);
     release->callback([args, &exitCode] {
         const std::string secret = readSecretKey(args->secretFile);
         const auto publicKey = updater::publicKeyOf(secret);

@@ -75,7 +75,8 @@ int main(int argc, char** argv)
     int exitCode = ExitOk;
     CLI::App app{"Korvix2 command-line tool: query and administer Call of Duty servers", "korvix2-cli"};
     app.set_version_flag("--version", KORVIX2_VERSION);
-    app.add_option("--data-dir", context.dataDirOption, "Data folder (default $KORVIX2_DATA_DIR or ~/.local/share/Korvix2)");
+    app.add_option("--data-dir", context.dataDirOption,
+                   "Data folder (default $KORVIX2_DATA_DIR or ~/.local/share/Korvix2)");
     app.add_option("--trace", context.traceFile, "Write the diagnostic trace to FILE");
     app.require_subcommand(1);
     app.parse_complete_callback([&context] {

@@ -19,7 +19,9 @@ std::string num(int v)
 } // namespace
 
 PollingEngine::PollingEngine(PlayerLookups lookups, PollTiming timing, TransferIndicator* indicator)
-    : m_lookups(std::move(lookups)), m_timing(timing), m_indicator(indicator)
+    : m_lookups(std::move(lookups))
+    , m_timing(timing)
+    , m_indicator(indicator)
 {
     m_lookups.cancel = &m_control.shutdown;
     for (auto& slot : m_pollSlots)
@@ -59,7 +61,8 @@ void PollingEngine::stop()
 bool PollingEngine::sleepFor(int ms)
 {
     std::unique_lock lock(m_stopLock);
-    return !m_stopWake.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return m_control.shutdown.load(); });
+    return !m_stopWake.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
+                                [this] { return m_control.shutdown.load(); });
 }
 
 void PollingEngine::publish(const ServerList& servers)

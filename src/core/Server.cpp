@@ -76,9 +76,17 @@ std::optional<std::vector<objrec::PropValue>> Server::toRecord(std::string* erro
     } else {
         storedPw = std::move(unreadable);
     }
-    return std::vector<objrec::PropValue>{storedPw,          s.ip,          s.port,     s.name,
-                                          s.provider,        s.countryCode, s.country,  s.autoMessageEnabled,
-                                          s.autoMessageInterval, s.autoMessage, s.autoMessageLineInterval};
+    return std::vector<objrec::PropValue>{storedPw,
+                                          s.ip,
+                                          s.port,
+                                          s.name,
+                                          s.provider,
+                                          s.countryCode,
+                                          s.country,
+                                          s.autoMessageEnabled,
+                                          s.autoMessageInterval,
+                                          s.autoMessage,
+                                          s.autoMessageLineInterval};
 }
 
 void Server::fromRecord(const objrec::ObjectValues& values)

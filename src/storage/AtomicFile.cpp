@@ -74,7 +74,8 @@ std::optional<std::string> readAllTo(const fs::path& path, std::string* error)
     std::error_code ec;
     if (const auto size = fs::file_size(path, ec); !ec)
         bytes.reserve(static_cast<std::size_t>(size));
-    if (!readPieces(path, [&bytes](std::string_view piece) { bytes += piece; }, error))
+    if (!readPieces(
+            path, [&bytes](std::string_view piece) { bytes += piece; }, error))
         return std::nullopt;
     return bytes;
 }
@@ -116,19 +117,22 @@ std::optional<fs::path> keepDamagedCopyTo(const fs::path& path, std::string* err
 }
 
 std::optional<std::uint64_t> readRecordsTo(const fs::path& path, std::size_t recordSize,
-                                           const std::function<void(std::string_view record)>& record, std::string* error,
-                                           bool* missing)
+                                           const std::function<void(std::string_view record)>& record,
+                                           std::string* error, bool* missing)
 {
     std::string carry; // the start of a record that the next read completes
     std::uint64_t total = 0;
-    const bool read = readPieces(path, [&](std::string_view piece) {
+    const bool read = readPieces(
+        path,
+        [&](std::string_view piece) {
         total += piece.size();
         carry += piece;
         std::size_t pos = 0;
         for (; recordSize > 0 && pos + recordSize <= carry.size(); pos += recordSize)
             record(std::string_view(carry).substr(pos, recordSize));
         carry.erase(0, pos);
-    }, error, missing);
+        },
+        error, missing);
     if (!read)
         return std::nullopt;
     return total;
@@ -136,7 +140,9 @@ std::optional<std::uint64_t> readRecordsTo(const fs::path& path, std::size_t rec
 
 } // namespace
 
-AtomicWriter::AtomicWriter(fs::path target) : m_target(std::move(target)) {}
+AtomicWriter::AtomicWriter(fs::path target) : m_target(std::move(target))
+{
+}
 
 AtomicWriter::~AtomicWriter()
 {
@@ -216,7 +222,8 @@ Result<std::string> readAll(const fs::path& path)
 Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode)
 {
     std::string error;
-    return writeAtomicallyTo(path, bytes, &error, mode) ? Result<void>::success() : Result<void>::failure(std::move(error));
+    return writeAtomicallyTo(path, bytes, &error, mode) ? Result<void>::success()
+                                                        : Result<void>::failure(std::move(error));
 }
 
 Result<fs::path> keepDamagedCopy(const fs::path& path)

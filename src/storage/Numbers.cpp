@@ -27,4 +27,11 @@ std::optional<int> decimalInt(std::string_view s)
     return static_cast<int>(value);
 }
 
+std::optional<int> digitsInt(std::string_view s)
+{
+    if (s.empty() || s[0] == '-' || s[0] == '+')
+        return std::nullopt;
+    return decimalInt(s);
+}
+
 } // namespace korvix

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool allDigits(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The file a process runs; a program replaced on disk since it started still counts as its path.
 std::optional<fs::path> executableOf(int pid)
 {
@@ -77,8 +72,7 @@ ProcessHandle::~ProcessHandle()
         ::close(m_fd);
 }
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : m_pid(other.m_pid), m_fd(std::exchange(other.m_fd, -1))
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : m_pid(other.m_pid), m_fd(std::exchange(other.m_fd, -1))
 {
 }
 
@@ -103,7 +97,7 @@ std::vector<ProcessHandle> LinuxProcessControl::findByExecutable(const fs::path&
     const int self = ::getpid();
     for (fs::directory_iterator it("/proc", ec), last; !ec && it != last; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        const auto pid = allDigits(entry) ? decimalInt(entry) : std::nullopt;
+        const auto pid = digitsInt(entry);
         if (!pid || *pid == self)
             continue;
         // The pidfd first: what is checked below then belongs to the process it holds, as long as
@@ -119,7 +113,8 @@ std::vector<ProcessHandle> LinuxProcessControl::findByExecutable(const fs::path&
             continue;
         found.push_back(std::move(handle));
     }
-    std::sort(found.begin(), found.end(), [](const ProcessHandle& a, const ProcessHandle& b) { return a.pid() < b.pid(); });
+    std::sort(found.begin(), found.end(),
+              [](const ProcessHandle& a, const ProcessHandle& b) { return a.pid() < b.pid(); });
     return found;
 }
 

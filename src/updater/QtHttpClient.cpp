@@ -14,7 +14,8 @@ Result<void> QtHttpClient::download(const std::string& url, std::uint64_t maxByt
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(QString::fromStdString(url)));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent.data(), qsizetype(kUserAgent.size())));
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QString::fromLatin1(kUserAgent.data(), qsizetype(kUserAgent.size())));
     // A server that stops sending for this long has failed.
     request.setTransferTimeout(int(m_pace.readTimeout.count()));
     // Whoever answers for the update host may move a file within it, never to another host or port.

@@ -23,7 +23,7 @@ public:
     };
 
     QtHttpClient() = default;
-    explicit QtHttpClient(Pace pace) : m_pace(pace) {}
+    explicit QtHttpClient(Pace pace) : m_pace(pace) { }
 
     Result<void> download(const std::string& url, std::uint64_t maxBytes,
                           const std::function<bool(std::string_view)>& piece) override;

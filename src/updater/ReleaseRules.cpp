@@ -54,9 +54,8 @@ Result<std::string> jobTarget(std::string_view argument)
 {
     std::string path(argument);
     std::replace(path.begin(), path.end(), '\\', '/');
-    const bool control = std::any_of(path.begin(), path.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    const bool control =
+        std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     if (path.empty() || control)
         return Result<std::string>::failure("not a file name: \"" + path + "\"");
     std::vector<std::string> steps;

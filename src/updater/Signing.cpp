@@ -4,7 +4,6 @@
 
 #include <sodium.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace korvix::updater {
@@ -182,15 +181,14 @@ Result<FileSignature> parseFileSignature(std::string_view text)
 {
     text = trimmed(text);
     const auto blank = text.find(' ');
-    const std::string_view number = text.substr(0, blank);
-    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const auto version = digits ? decimalInt(number) : std::nullopt;
+    const auto version = digitsInt(text.substr(0, blank));
     if (blank == std::string_view::npos || !version)
         return Result<FileSignature>::failure("not a file signature (VERSION BASE64)");
     return FileSignature{*version, std::string(trimmed(text.substr(blank + 1)))};
 }
 
-bool verifyFile(std::string_view publicKey, const FileSignature& signature, std::string_view path, std::string_view digest)
+bool verifyFile(std::string_view publicKey, const FileSignature& signature, std::string_view path,
+                std::string_view digest)
 {
     return digest.size() == crypto_hash_sha256_BYTES &&
            verify(publicKey, fileMessage(signature.version, path, digest), signature.signature);

@@ -68,6 +68,7 @@ struct FileSignature
 Result<std::string> signFile(std::string_view secretKey, int version, std::string_view path, std::string_view digest);
 // Reads "VERSION BASE64"; fails for anything else.
 Result<FileSignature> parseFileSignature(std::string_view text);
-bool verifyFile(std::string_view publicKey, const FileSignature& signature, std::string_view path, std::string_view digest);
+bool verifyFile(std::string_view publicKey, const FileSignature& signature, std::string_view path,
+                std::string_view digest);
 
 } // namespace korvix::updater

@@ -8,7 +8,6 @@
 #include "storage/TextSplit.h"
 #include "updater/Signing.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -28,11 +27,6 @@ constexpr std::string_view kPublicKeyKey = "pubkey";
 constexpr std::chrono::milliseconds kPauseBeforeJobs{1000};
 constexpr std::chrono::milliseconds kEndWait{5000};
 constexpr std::chrono::milliseconds kPauseAfterEnd{5000};
-
-bool allDigits(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::vector<std::string> lines(std::string_view text)
 {
@@ -65,10 +59,13 @@ Result<IniFile> readIni(const fs::path& path)
 // executable only when it looks like a program.
 unsigned modeFor(const fs::path& target, std::string_view start)
 {
-    struct stat info{};
+    struct stat info
+    { };
     if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         return info.st_mode & 07777;
-    const bool program = start.starts_with("\x7f" "ELF") || start.starts_with("#!");
+    const bool program = start.starts_with("\x7f"
+                                           "ELF") ||
+                         start.starts_with("#!");
     return program ? 0755 : 0644;
 }
 
@@ -76,7 +73,9 @@ class Run
 {
 public:
     Run(const fs::path& programDir, const UpdateSettings& settings, UpdateEnvironment& environment)
-        : m_dir(programDir), m_settings(settings), m_env(environment)
+        : m_dir(programDir)
+        , m_settings(settings)
+        , m_env(environment)
     {
     }
 
@@ -140,7 +139,7 @@ UpdateOutcome Run::run()
     outcome.reachedServer = true;
 
     const std::string& first = versionLines.front();
-    const auto newest = allDigits(first) ? decimalInt(first) : std::nullopt;
+    const auto newest = digitsInt(first);
     if (!newest)
         return stop("akt.txt does not begin with a version number");
     m_newest = *newest;
@@ -275,7 +274,8 @@ std::string Run::remove(const std::string& argument)
     if (!relative)
         return refuse(relative.error());
     const fs::path target = m_dir / *relative;
-    struct stat info{};
+    struct stat info
+    { };
     // Only files: a missing one (or a folder of that name) leaves nothing to do.
     if (::lstat(target.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return {};

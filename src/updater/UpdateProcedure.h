@@ -59,7 +59,7 @@ public:
 class ProcessHandle
 {
 public:
-    ProcessHandle(int pid, int pidfd) : m_pid(pid), m_fd(pidfd) {}
+    ProcessHandle(int pid, int pidfd) : m_pid(pid), m_fd(pidfd) { }
     ~ProcessHandle();
     ProcessHandle(ProcessHandle&& other) noexcept;
     ProcessHandle& operator=(ProcessHandle&& other) noexcept;
@@ -119,7 +119,8 @@ struct UpdateOutcome
 // list, "upd" (signed download, checked, then replacing the target), "del", "end" — each only on
 // Korvix2's own files and programs of this installation; aktver written when the run completes or
 // akt.txt could not be reached, untouched when it stops on a failure.
-UpdateOutcome runUpdate(const std::filesystem::path& programDir, const UpdateSettings& settings, UpdateEnvironment& environment);
+UpdateOutcome runUpdate(const std::filesystem::path& programDir, const UpdateSettings& settings,
+                        UpdateEnvironment& environment);
 
 // The log line "dd.mm hh:nn:ss ENTRY" appended to updateLOG.txt of the installation.
 void appendLogLine(const std::filesystem::path& programDir, const std::string& entry);

@@ -218,9 +218,18 @@ void ConsoleAndPauseTest::rconActionsFollowTheSelection()
     m_farm->start();
     addServer(game, ""); // index 0: no rcon password
     auto admin = addServer(game, "pw");
-    const auto enabled = [this](const char* name) { return m_form->findChild<QAction*>(QString::fromLatin1(name))->isEnabled(); };
-    struct Case { int index; bool withTable; bool password; bool players; };
-    const Case cases[] = {{0, false, false, false}, {1, false, true, false}, {1, true, true, true}, {0, true, false, false}};
+    const auto enabled = [this](const char* name) {
+        return m_form->findChild<QAction*>(QString::fromLatin1(name))->isEnabled();
+    };
+    struct Case
+    {
+        int index;
+        bool withTable;
+        bool password;
+        bool players;
+    };
+    const Case cases[] = {
+        {0, false, false, false}, {1, false, true, false}, {1, true, true, true}, {0, true, false, false}};
     for (const auto& c : cases) {
         if (c.withTable)
             admin->update([](korvix::ServerState& s) { s.status.rconPlayers.push_back({}); });
@@ -330,8 +339,9 @@ void ConsoleAndPauseTest::workersReportTransfersToWhicheverWindowIsThere()
     m_form = std::make_unique<korvix::MainWindow>(*m_services);
     auto* label = m_form->findChild<QLabel*>(u"Label15"_s);
     QStringList seen;
-    connect(&m_services->workerSignals, &korvix::WorkerSignals::transferStarted, label,
-            [&] { seen << label->text(); }, Qt::QueuedConnection);
+    connect(
+        &m_services->workerSignals, &korvix::WorkerSignals::transferStarted, label, [&] { seen << label->text(); },
+        Qt::QueuedConnection);
     m_services->engine->queueCommand(0, "say three");
     QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
     QCOMPARE(seen.first(), u"Datenübertragung aktiv"_s);

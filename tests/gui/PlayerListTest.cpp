@@ -235,38 +235,37 @@ void PlayerListTest::actionsQueueExactlyTheirLines_data()
     const auto none = static_cast<int>(Answer::None);
     const QString tell3 = u"tell 3 ^9Kor^4vix: ^1"_s;
     QTest::newRow("kick") << u"Kicken1"_s << 0 << none << QString() << QStringList{u"clientkick 3"_s} << QString();
-    QTest::newRow("kick with reason")
-        << u"KickenGrund1"_s << 0 << ok << u"camping"_s
-        << QStringList{tell3 + u"camping"_s, u"sleep6000"_s, u"clientkick 3"_s} << u"Spieler kicken (Grund)"_s;
+    QTest::newRow("kick with reason") << u"KickenGrund1"_s << 0 << ok << u"camping"_s
+                                      << QStringList{tell3 + u"camping"_s, u"sleep6000"_s, u"clientkick 3"_s}
+                                      << u"Spieler kicken (Grund)"_s;
     QTest::newRow("kick with reason by Enter")
         << u"KickenGrund1"_s << 0 << static_cast<int>(Answer::Enter) << u"spawn kill"_s
         << QStringList{tell3 + u"spawn kill"_s, u"sleep6000"_s, u"clientkick 3"_s} << u"Spieler kicken (Grund)"_s;
-    QTest::newRow("kick with reason cancelled")
-        << u"KickenGrund1"_s << 0 << static_cast<int>(Answer::Cancel) << u"camping"_s << QStringList{}
-        << u"Spieler kicken (Grund)"_s;
-    QTest::newRow("kick with reason escaped")
-        << u"KickenGrund1"_s << 0 << static_cast<int>(Answer::Escape) << u"camping"_s << QStringList{}
-        << u"Spieler kicken (Grund)"_s;
-    QTest::newRow("kick with an empty reason") << u"KickenGrund1"_s << 0 << ok << u""_s << QStringList{}
-                                               << u"Spieler kicken (Grund)"_s;
+    QTest::newRow("kick with reason cancelled") << u"KickenGrund1"_s << 0 << static_cast<int>(Answer::Cancel)
+                                                << u"camping"_s << QStringList{} << u"Spieler kicken (Grund)"_s;
+    QTest::newRow("kick with reason escaped") << u"KickenGrund1"_s << 0 << static_cast<int>(Answer::Escape)
+                                              << u"camping"_s << QStringList{} << u"Spieler kicken (Grund)"_s;
+    QTest::newRow("kick with an empty reason")
+        << u"KickenGrund1"_s << 0 << ok << u""_s << QStringList{} << u"Spieler kicken (Grund)"_s;
     QTest::newRow("ban") << u"Bannen1"_s << 1 << none << QString() << QStringList{u"banclient 7"_s} << QString();
-    QTest::newRow("ban with reason")
-        << u"BannenGrund1"_s << 1 << ok << u"cheat"_s
-        << QStringList{u"tell 7 ^9Kor^4vix: ^1cheat"_s, u"sleep6000"_s, u"banclient 7"_s} << u"Spieler bannen (Grund)"_s;
+    QTest::newRow("ban with reason") << u"BannenGrund1"_s << 1 << ok << u"cheat"_s
+                                     << QStringList{u"tell 7 ^9Kor^4vix: ^1cheat"_s, u"sleep6000"_s, u"banclient 7"_s}
+                                     << u"Spieler bannen (Grund)"_s;
     QTest::newRow("temporary ban") << u"empBannen1"_s << 2 << none << QString() << QStringList{u"tempbanclient 12"_s}
                                    << QString();
     QTest::newRow("temporary ban with reason")
         << u"empbannenGrund1"_s << 2 << ok << u"language"_s
         << QStringList{u"tell 12 ^9Kor^4vix: ^1language"_s, u"sleep6000"_s, u"tempbanclient 12"_s}
         << u"Spieler temporär bannen (Grund)"_s;
-    QTest::newRow("message to the player") << u"extanSpielersenden1"_s << 1 << ok << u"hello"_s
-                                           << QStringList{u"tell 7 ^9Kor^4vix: ^1hello"_s} << u"Text an Spieler senden"_s;
-    QTest::newRow("message to all from the grid") << u"extanalleSpielersenden2"_s << 1 << ok << u"gg all"_s
-                                                  << QStringList{u"say ^9Kor^4vix: ^1gg all"_s}
-                                                  << u"Text an alle Spieler senden"_s;
-    QTest::newRow("message to all from the menu") << u"extanalleSpielersenden1"_s << -2 << ok << u"restart soon"_s
-                                                  << QStringList{u"say ^9Kor^4vix: ^1restart soon"_s}
-                                                  << u"Text an alle Spieler senden"_s;
+    QTest::newRow("message to the player")
+        << u"extanSpielersenden1"_s << 1 << ok << u"hello"_s << QStringList{u"tell 7 ^9Kor^4vix: ^1hello"_s}
+        << u"Text an Spieler senden"_s;
+    QTest::newRow("message to all from the grid")
+        << u"extanalleSpielersenden2"_s << 1 << ok << u"gg all"_s << QStringList{u"say ^9Kor^4vix: ^1gg all"_s}
+        << u"Text an alle Spieler senden"_s;
+    QTest::newRow("message to all from the menu")
+        << u"extanalleSpielersenden1"_s << -2 << ok << u"restart soon"_s
+        << QStringList{u"say ^9Kor^4vix: ^1restart soon"_s} << u"Text an alle Spieler senden"_s;
     QTest::newRow("kick all with reason")
         << u"AlleSpielerkickenGrund1"_s << -2 << ok << u"server closes"_s
         << QStringList{u"say ^9Kor^4vix: ^1Masskick executed! Reason: server closes"_s, u"sleep6000"_s,
@@ -274,7 +273,9 @@ void PlayerListTest::actionsQueueExactlyTheirLines_data()
         << u"Alle Spieler kicken (Grund)"_s;
     QTest::newRow("umlauts reach the server in the game's encoding")
         << u"extanSpielersenden1"_s << 0 << ok << u"Grüße"_s
-        << QStringList{tell3 + QString::fromLatin1("Gr\xFC\xDF" "e")} << u"Text an Spieler senden"_s;
+        << QStringList{tell3 + QString::fromLatin1("Gr\xFC\xDF"
+                                                   "e")}
+        << u"Text an Spieler senden"_s;
 }
 
 void PlayerListTest::actionsQueueExactlyTheirLines()
@@ -310,15 +311,15 @@ void PlayerListTest::choiceByPingAndScore_data()
     QTest::newRow("high pinger: first of the equal highest, 999 never")
         << u"EinenHighpingerkicken1"_s << QList<int>{80, 120, 120, 999} << QList<int>{0, 0, 0, 0}
         << QStringList{u"clientkick 11"_s};
-    QTest::newRow("high pinger: nobody above 0") << u"EinenHighpingerkicken1"_s << QList<int>{0, 999, 0, 999}
-                                                 << QList<int>{1, 2, 3, 4} << QStringList{};
+    QTest::newRow("high pinger: nobody above 0")
+        << u"EinenHighpingerkicken1"_s << QList<int>{0, 999, 0, 999} << QList<int>{1, 2, 3, 4} << QStringList{};
     QTest::newRow("low skiller: negative counts lower, 999 skipped")
         << u"einenLowbirdkicken1"_s << QList<int>{50, 50, 999, 50} << QList<int>{3, -2, -9, -2}
         << QStringList{u"clientkick 11"_s};
     QTest::newRow("high skiller: whatever the ping") << u"EinenRulerkicken1"_s << QList<int>{50, 999, 50, 50}
                                                      << QList<int>{3, 8, 8, 1} << QStringList{u"clientkick 11"_s};
-    QTest::newRow("high skiller: no score above 0") << u"EinenRulerkicken1"_s << QList<int>{50, 50, 50, 50}
-                                                    << QList<int>{0, -1, 0, -5} << QStringList{};
+    QTest::newRow("high skiller: no score above 0")
+        << u"EinenRulerkicken1"_s << QList<int>{50, 50, 50, 50} << QList<int>{0, -1, 0, -5} << QStringList{};
 }
 
 void PlayerListTest::choiceByPingAndScore()
@@ -402,7 +403,8 @@ void PlayerListTest::playerWithoutASlotIsNeverActedOnBySlot()
     for (const char* name : {"Kicken1", "KickenGrund1", "Bannen1", "BannenGrund1", "empBannen1", "empbannenGrund1",
                              "extanSpielersenden1", "NameinGuidlisteneubernehmen1"})
         QVERIFY2(!action(QString::fromLatin1(name))->isEnabled(), name);
-    for (const char* name : {"EinenHighpingerkicken1", "einenLowbirdkicken1", "EinenRulerkicken1", "extanalleSpielersenden2"})
+    for (const char* name :
+         {"EinenHighpingerkicken1", "einenLowbirdkicken1", "EinenRulerkicken1", "extanalleSpielersenden2"})
         QVERIFY2(action(QString::fromLatin1(name))->isEnabled(), name);
     // A tick while the menu is open keeps them off.
     players().setActionsEnabled(true);
@@ -429,9 +431,8 @@ void PlayerListTest::playerWithoutASlotIsNeverActedOnBySlot()
     // A player whose slot went while the reason was typed gets nothing; the admin is told.
     hoverRow(0);
     korvix::MessageBox::clearShown();
-    QTimer::singleShot(0, this, [server] {
-        server->update([](korvix::ServerState& s) { s.status.players[0].hasSlot = false; });
-    });
+    QTimer::singleShot(
+        0, this, [server] { server->update([](korvix::ServerState& s) { s.status.players[0].hasSlot = false; }); });
     answerReasonDialog(Answer::Ok, u"bye"_s);
     players().kickHoveredPlayerWithReason();
     QCOMPARE(toList(server->takeCommands()), QStringList{});
@@ -450,7 +451,8 @@ void PlayerListTest::nameColumnShowsTheSlotOnlyWithRconRights()
     // The remembered name only where it differs.
     QCOMPARE(model->index(0, korvix::PlayerGridModel::AliasName).data().toString(), u"Alias"_s);
     QCOMPARE(model->index(1, korvix::PlayerGridModel::AliasName).data().toString(), QString());
-    const QStringList headings{u"Name"_s, u"Ping"_s, u"Punkte"_s, u"GUID"_s, u"AliasName"_s, u"IP"_s, u"Hostinfo"_s, u"Rate"_s};
+    const QStringList headings{u"Name"_s,      u"Ping"_s, u"Punkte"_s,   u"GUID"_s,
+                               u"AliasName"_s, u"IP"_s,   u"Hostinfo"_s, u"Rate"_s};
     for (int column = 0; column < headings.size(); ++column)
         QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), headings[column]);
 

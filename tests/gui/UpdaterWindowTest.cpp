@@ -38,10 +38,7 @@ private:
     void offerVersionOne(const std::string& signingKey);
     QStringList logLines(korvix::UpdaterWindow& window) const;
     std::filesystem::path iniPath() const { return korvix::updater::stateFolder(m_program) / "autoupdate.ini"; }
-    std::string toolText() const
-    {
-        return korvix::files::readAll(m_program / "share/korvix2/tool.txt").value_or("");
-    }
+    std::string toolText() const { return korvix::files::readAll(m_program / "share/korvix2/tool.txt").value_or(""); }
     int installedVersion() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -175,9 +175,9 @@ TEST_F(CliPlayerTest, SayAndTellArriveExactly)
     EXPECT_EQ(nlohmann::json::parse(run.out)["lines"], nlohmann::json({"say ^9Kor^4vix: ^1^3map change in 5 minutes"}));
     run = cli({"tell", address, "7", "last warning"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(
-        commands(game->rconLog(), before),
-        (std::vector<std::string>{"say ^9Kor^4vix: ^1^3map change in 5 minutes", "status", "tell 7 ^9Kor^4vix: ^1last warning"}));
+    EXPECT_EQ(commands(game->rconLog(), before),
+              (std::vector<std::string>{"say ^9Kor^4vix: ^1^3map change in 5 minutes", "status",
+                                        "tell 7 ^9Kor^4vix: ^1last warning"}));
     EXPECT_EQ(game->players().size(), 4u);
 }
 
@@ -225,8 +225,8 @@ TEST_F(CliPlayerTest, RefusedOrUnansweredCommandsExitOneAndRecordNothing)
 // An action by slot reaches exactly the player who holds it, or is not sent.
 TEST_F(CliPlayerTest, ActionsOnASlotNobodyHoldsOrThatChangesHandsAreNotSent)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"kick", address, "4"},
-                                                 std::vector<std::string>{"tell", address, "11", "hi"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"kick", address, "4"}, std::vector<std::string>{"tell", address, "11", "hi"}}) {
         const std::size_t before = game->rconLog().size();
         const CliRun run = cli(args);
         EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -256,8 +256,7 @@ TEST_F(CliPlayerTest, ActionsOnASlotNobodyHoldsOrThatChangesHandsAreNotSent)
     const auto recorded = actions();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0]["player"], "^1Camper");
-    EXPECT_EQ(recorded[0]["lines"],
-              nlohmann::json({"tell 3 ^9Kor^4vix: ^1camping", "not sent: clientkick 3"}));
+    EXPECT_EQ(recorded[0]["lines"], nlohmann::json({"tell 3 ^9Kor^4vix: ^1camping", "not sent: clientkick 3"}));
 }
 
 TEST_F(CliPlayerTest, UsageErrorsAskNothingOfTheServer)

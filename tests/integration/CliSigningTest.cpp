@@ -62,7 +62,8 @@ protected:
 
 TEST_F(CliReleaseTest, KeygenWritesAPrivateKeyAndPrintsItsPublicHalf)
 {
-    struct stat info{};
+    struct stat info
+    { };
     ASSERT_EQ(::stat(key.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const std::string secret = files::readAll(key).value();
@@ -80,12 +81,14 @@ TEST_F(CliReleaseTest, ReleasedVersionIsAppliedByTheUpdater)
                              "upd:bin/Korvix2\r\ndel:share/korvix2/old.txt\r\nnote:for the log\r\n";
     write(release / "akt.txt", "4\n");
     write(release / "ver4.txt", jobs);
-    write(release / "dl/bin/Korvix2", std::string("\x7f" "ELF new program\0", 17));
+    write(release / "dl/bin/Korvix2", std::string("\x7f"
+                                                  "ELF new program\0",
+                                                  17));
     write(release / "dl/share/korvix2/weapons.txt", "scr_allow_mp44\r\n");
     const auto run = test::runCli({"release", "--secret", key.string(), release.string(), "4"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(signatures(release), (std::vector<std::string>{"dl/bin/Korvix2.sig", "dl/share/korvix2/weapons.txt.sig",
-                                                             "ver4.txt.sig"}));
+    EXPECT_EQ(signatures(release),
+              (std::vector<std::string>{"dl/bin/Korvix2.sig", "dl/share/korvix2/weapons.txt.sig", "ver4.txt.sig"}));
     EXPECT_NE(run.err.find("note:for the log"), std::string::npos) << "a line the updater ignores is pointed out";
     const std::string secret = files::readAll(key).value();
     EXPECT_EQ(run.out.find(secret.substr(0, 16)), std::string::npos);
@@ -109,7 +112,9 @@ TEST_F(CliReleaseTest, ReleasedVersionIsAppliedByTheUpdater)
     updater::UpdateEnvironment environment{http, processes, [](std::chrono::milliseconds) {}, {}};
     const auto outcome = updater::runUpdate(program, settings, environment);
     ASSERT_TRUE(outcome.completed) << outcome.failure;
-    EXPECT_EQ(files::readAll(program / "bin/Korvix2").value(), std::string("\x7f" "ELF new program\0", 17));
+    EXPECT_EQ(files::readAll(program / "bin/Korvix2").value(), std::string("\x7f"
+                                                                           "ELF new program\0",
+                                                                           17));
     EXPECT_EQ(files::readAll(program / "share/korvix2/weapons.txt").value(), "scr_allow_mp44\r\n");
     EXPECT_FALSE(fs::exists(program / "share/korvix2/old.txt"));
 

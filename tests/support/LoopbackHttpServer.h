@@ -170,9 +170,10 @@ private:
                     break;
             }
         } else {
-            send(client, body ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body->size()) +
-                                    "\r\nConnection: close\r\n\r\n" + *body
-                              : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+            send(client, body
+                             ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body->size()) +
+                                   "\r\nConnection: close\r\n\r\n" + *body
+                             : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
         }
         ::shutdown(client, SHUT_WR);
         ::close(client);

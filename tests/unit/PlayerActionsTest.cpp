@@ -68,7 +68,8 @@ TEST(PlayerActionsTest, KickAllLines)
 }
 
 // Rows in slot order; those listed in `withoutSlot` are known from the status reply only.
-MergedPlayers table(const std::vector<std::pair<int, int>>& pingAndScore, const std::vector<std::size_t>& withoutSlot = {})
+MergedPlayers table(const std::vector<std::pair<int, int>>& pingAndScore,
+                    const std::vector<std::size_t>& withoutSlot = {})
 {
     MergedPlayers players;
     for (const auto& entry : pingAndScore) {

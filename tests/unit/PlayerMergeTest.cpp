@@ -63,8 +63,9 @@ protected:
 
     void SetUp() override
     {
-        ranges.loadBytes(IpRanges::encode({{0, 0, "ZZ", "Unknown"},
-                                           {(192LL << 24) + (0 << 16) + (2 << 8), (192LL << 24) + (0 << 16) + (2 << 8) + 255, "DE", "Germany"}}));
+        ranges.loadBytes(IpRanges::encode(
+            {{0, 0, "ZZ", "Unknown"},
+             {(192LL << 24) + (0 << 16) + (2 << 8), (192LL << 24) + (0 << 16) + (2 << 8) + 255, "DE", "Germany"}}));
         lookups.guids = &guids;
         lookups.ranges = &ranges;
         lookups.provider = [this](const std::string& ip, const std::atomic<bool>*) {
@@ -241,16 +242,20 @@ TEST(ReverseLookupTest, EndingTheServiceDoesNotWaitForAHangingNameService)
     std::atomic<int> entered{0};
     std::string posted;
     {
-        ReverseLookupService hanging([&entered](const std::string&) {
+        ReverseLookupService hanging(
+            [&entered](const std::string&) {
             ++entered;
             std::this_thread::sleep_for(std::chrono::hours(1));
             return std::string("late");
-        }, 2);
-        hanging.post([&entered] {
+            },
+            2);
+        hanging.post(
+            [&entered] {
             ++entered;
             std::this_thread::sleep_for(std::chrono::hours(1));
             return std::string("late");
-        }, [&posted](const std::string& name) { posted = name; });
+            },
+            [&posted](const std::string& name) { posted = name; });
         EXPECT_EQ(hanging.lookup("192.0.2.7", std::chrono::milliseconds(200)), "?");
         while (entered < 2)
             std::this_thread::yield();

@@ -49,7 +49,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-
 // Whatever the processes the procedure asks for: told what it was asked, the answers scripted.
 class ScriptedProcesses : public ProcessControl
 {
@@ -112,7 +111,8 @@ bool contains(const Lines& lines, const std::string& line)
 
 bool containsPart(const Lines& lines, const std::string& part)
 {
-    return std::any_of(lines.begin(), lines.end(), [&part](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&part](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 // One installation in a fresh folder (Korvix2's own folders made), its update server, and the
@@ -121,7 +121,9 @@ class Installation
 {
 public:
     explicit Installation(ProcessControl* processes = nullptr)
-        : program(dir / "install"), keys(generateKeyPair().value()), m_processes(processes ? processes : &m_scripted)
+        : program(dir / "install")
+        , keys(generateKeyPair().value())
+        , m_processes(processes ? processes : &m_scripted)
     {
         for (const char* folder : {"bin", "lib/korvix2", "share/korvix2", "share/applications"})
             fs::create_directories(program / folder);
@@ -149,8 +151,7 @@ public:
     UpdateOutcome run()
     {
         QtHttpClient http(pace);
-        UpdateEnvironment environment{http, *m_processes,
-                                      [this](std::chrono::milliseconds d) { pauses.push_back(d); },
+        UpdateEnvironment environment{http, *m_processes, [this](std::chrono::milliseconds d) { pauses.push_back(d); },
                                       [this](const std::string& entry) { log.push_back(entry); }};
         return runUpdate(program, settings, environment);
     }
@@ -206,8 +207,10 @@ TEST(UpdateSettingsTest, ValuesAreReadAndOtherLinesKeptWhenTheVersionIsSaved)
     const std::string key = generateKeyPair()->publicKey;
     fs::create_directories(stateFolder(dir.path()));
     ASSERT_TRUE(files::writeAtomically(iniPath(dir.path()), "[Autoupdate]\r\nbaseurl=http://mirror.example/k2/\r\n"
-                                                            "aktver=12\r\npubkey= " + key + " \r\nchannel=beta\r\n"
-                                                            "[Other]\r\nx=1\r\n"));
+                                                            "aktver=12\r\npubkey= " +
+                                                                key +
+                                                                " \r\nchannel=beta\r\n"
+                                                                "[Other]\r\nx=1\r\n"));
     const auto settings = loadSettings(dir.path());
     ASSERT_TRUE(settings) << settings.error();
     EXPECT_EQ(settings->baseUrl, "http://mirror.example/k2/");
@@ -289,9 +292,8 @@ TEST(UpdateFolderTest, WritableOnlyForAFolderWithWriteAccess)
     EXPECT_TRUE(folderWritable(dir.path()));
     EXPECT_FALSE(folderWritable(dir / "file"));
     EXPECT_FALSE(folderWritable(dir / "missing"));
-    const std::string failure = test::runWithoutPrivileges([] {
-        return folderWritable("/usr") ? std::string("/usr counts as writable") : std::string();
-    });
+    const std::string failure = test::runWithoutPrivileges(
+        [] { return folderWritable("/usr") ? std::string("/usr counts as writable") : std::string(); });
     EXPECT_EQ(failure, "");
 }
 
@@ -372,11 +374,11 @@ TEST(UpdateRunTest, RunIsLoggedInOrderToTheCallerAndUpdateLog)
 
     const std::string secretBase64 = QByteArray::fromStdString(inst.keys.secretKey).toBase64().toStdString();
     for (const std::string& text : {stored, [&] {
-             std::string all;
-             for (const auto& e : inst.log)
-                 all += e + '\n';
-             return all;
-         }()}) {
+                                        std::string all;
+                                        for (const auto& e : inst.log)
+                                            all += e + '\n';
+                                        return all;
+                                    }()}) {
         EXPECT_EQ(text.find(inst.keys.secretKey), std::string::npos);
         EXPECT_EQ(text.find(secretBase64), std::string::npos);
     }
@@ -474,16 +476,21 @@ TEST(UpdateJobTest, DownloadsLandInTheirFolderAndKeepTheInstalledMode)
     Installation inst;
     fs::create_directories(inst.program / "share/korvix2/maps");
     ASSERT_TRUE(files::writeAtomically(inst.program / "bin/Korvix2", "old program", 0755));
-    inst.versions("4\n", {{4, "  upd:share/korvix2/maps/a.bsp:ignored\t\r\nupd:bin\\Korvix2\r\nupd:lib/korvix2/libpalisk.so\r\n"}});
+    inst.versions(
+        "4\n",
+        {{4, "  upd:share/korvix2/maps/a.bsp:ignored\t\r\nupd:bin\\Korvix2\r\nupd:lib/korvix2/libpalisk.so\r\n"}});
     inst.publish("share/korvix2/maps/a.bsp", "map bytes");
     inst.publish("bin/Korvix2", "new program");
-    inst.publish("lib/korvix2/libpalisk.so", std::string("\x7f" "ELF library", 11));
+    inst.publish("lib/korvix2/libpalisk.so", std::string("\x7f"
+                                                         "ELF library",
+                                                         11));
     const auto outcome = inst.run();
     ASSERT_TRUE(outcome.completed) << outcome.failure;
     EXPECT_EQ(fileText(inst.program / "share/korvix2/maps/a.bsp"), "map bytes");
     EXPECT_EQ(fileText(inst.program / "bin/Korvix2"), "new program");
     const auto mode = [&](const char* path) {
-        struct stat info{};
+        struct stat info
+        { };
         return ::stat((inst.program / path).c_str(), &info) == 0 ? info.st_mode & 0777 : 0u;
     };
     EXPECT_EQ(mode("bin/Korvix2"), 0755u) << "the main program must stay executable";
@@ -526,88 +533,90 @@ TEST(UpdateJobTest, RefusedReleaseStopsAndLeavesTheInstallationAsItWas)
     };
     LoopbackHttpServer elsewhere;
     elsewhere.put("/dl/bin/Korvix2", "from elsewhere");
-    const Case cases[] = {
-        {"file missing on the server", "upd:bin/Korvix2",
-         [&](Installation& i) { i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 4, "bin/Korvix2", "new")); }},
-        {"signature missing", "upd:bin/Korvix2", [](Installation& i) { i.server.put("/dl/bin/Korvix2", "new"); }},
-        {"signed by another key", "upd:bin/Korvix2",
-         [&](Installation& i) {
-             i.server.put("/dl/bin/Korvix2", "new");
-             i.server.put("/dl/bin/Korvix2.sig", signedFile(otherKey, 4, "bin/Korvix2", "new"));
-         }},
-        {"file changed after signing", "upd:bin/Korvix2",
-         [](Installation& i) {
-             i.publish("bin/Korvix2", "new");
-             i.server.put("/dl/bin/Korvix2", "new, changed");
-         }},
+    const Case cases[] =
+        {
+            {"file missing on the server", "upd:bin/Korvix2",
+             [&](Installation& i) {
+        i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 4, "bin/Korvix2", "new"));
+             }},
+            {"signature missing", "upd:bin/Korvix2", [](Installation& i) { i.server.put("/dl/bin/Korvix2", "new"); }},
+            {"signed by another key", "upd:bin/Korvix2",
+             [&](Installation& i) {
+        i.server.put("/dl/bin/Korvix2", "new");
+        i.server.put("/dl/bin/Korvix2.sig", signedFile(otherKey, 4, "bin/Korvix2", "new"));
+             }},
+               {"file changed after signing", "upd:bin/Korvix2",
+                [](Installation& i) {
+        i.publish("bin/Korvix2", "new");
+        i.server.put("/dl/bin/Korvix2", "new, changed");
+                }},
         {"file signed for another path", "upd:bin/Korvix2",
          [&](Installation& i) {
-             i.server.put("/dl/bin/Korvix2", "data");
-             i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 4, "share/korvix2/weapons.txt", "data"));
+        i.server.put("/dl/bin/Korvix2", "data");
+        i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 4, "share/korvix2/weapons.txt", "data"));
          }},
         {"old release signed for an earlier version", "upd:bin/Korvix2",
          [&](Installation& i) {
-             i.server.put("/dl/bin/Korvix2", "release 2");
-             i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 2, "bin/Korvix2", "release 2"));
+        i.server.put("/dl/bin/Korvix2", "release 2");
+        i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 2, "bin/Korvix2", "release 2"));
          }},
         {"file signed for a version beyond the newest", "upd:bin/Korvix2",
          [&](Installation& i) {
-             i.server.put("/dl/bin/Korvix2", "new");
-             i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 9, "bin/Korvix2", "new"));
+        i.server.put("/dl/bin/Korvix2", "new");
+        i.server.put("/dl/bin/Korvix2.sig", signedFile(i.keys, 9, "bin/Korvix2", "new"));
          }},
         {"bare signature without the version", "upd:bin/Korvix2",
          [](Installation& i) {
-             i.server.put("/dl/bin/Korvix2", "new");
-             i.server.put("/dl/bin/Korvix2.sig", sign(i.keys.secretKey, "new").value());
+        i.server.put("/dl/bin/Korvix2", "new");
+        i.server.put("/dl/bin/Korvix2.sig", sign(i.keys.secretKey, "new").value());
          }},
         {"signature that is no base64", "upd:bin/Korvix2",
          [](Installation& i) {
-             i.server.put("/dl/bin/Korvix2", "new");
-             i.server.put("/dl/bin/Korvix2.sig", "4 not a signature");
+        i.server.put("/dl/bin/Korvix2", "new");
+        i.server.put("/dl/bin/Korvix2.sig", "4 not a signature");
          }},
         {"oversized download", "upd:bin/Korvix2",
          [](Installation& i) {
-             i.publish("bin/Korvix2", "new");
-             i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::announcing(kMaxFileBytes + 1, "new"));
+        i.publish("bin/Korvix2", "new");
+        i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::announcing(kMaxFileBytes + 1, "new"));
          }},
         {"trickling download", "upd:bin/Korvix2",
          [](Installation& i) {
-             i.publish("bin/Korvix2", std::string(400, 'x'));
-             i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::withoutLength(std::string(400, 'x'), 20ms));
-             i.pace.window = 300ms;
-             i.pace.minimumBytes = 100;
+        i.publish("bin/Korvix2", std::string(400, 'x'));
+        i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::withoutLength(std::string(400, 'x'), 20ms));
+        i.pace.window = 300ms;
+        i.pace.minimumBytes = 100;
          }},
         {"redirect to another port", "upd:bin/Korvix2",
          [&](Installation& i) {
-             i.publish("bin/Korvix2", "from elsewhere");
-             i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::redirectTo(elsewhere.baseUrl() + "dl/bin/Korvix2"));
+        i.publish("bin/Korvix2", "from elsewhere");
+        i.server.putReply("/dl/bin/Korvix2", LoopbackHttpServer::redirectTo(elsewhere.baseUrl() + "dl/bin/Korvix2"));
          }},
         {"folder missing", "upd:share/korvix2/newmaps/a.bsp",
          [](Installation& i) { i.publish("share/korvix2/newmaps/a.bsp", "map"); }},
-        {"bare upd", "upd", [](Installation&) {}},
-        {"upd with an empty name", "upd::x", [](Installation&) {}},
+        {"bare upd", "upd", [](Installation&) {}}, {"upd with an empty name", "upd::x", [](Installation&) {}},
         {"job list edited after signing", "del:share/korvix2/keep.txt",
          [](Installation& i) { i.server.put("/ver4.txt", "del:bin/Korvix2\r\ndel:share/korvix2/keep.txt\r\n"); }},
         {"job list unsigned", "del:share/korvix2/keep.txt", [](Installation& i) { i.server.put("/ver4.txt.sig", ""); }},
         {"job list signed by another key", "del:share/korvix2/keep.txt",
          [&](Installation& i) {
-             i.server.put("/ver4.txt.sig",
-                          signJobList(otherKey.secretKey, 4, "del:bin/Korvix2\r\ndel:share/korvix2/keep.txt\r\n").value());
+        i.server.put("/ver4.txt.sig",
+                     signJobList(otherKey.secretKey, 4, "del:bin/Korvix2\r\ndel:share/korvix2/keep.txt\r\n").value());
          }},
         {"job list of version 4 replayed as version 5", "del:bin/Korvix2",
          [](Installation& i) {
-             const std::string old = "del:bin/Korvix2\r\ndel:share/korvix2/keep.txt\r\n";
-             i.server.put("/ver5.txt", old);
-             i.server.put("/ver5.txt.sig", signJobList(i.keys.secretKey, 4, old).value());
+        const std::string old = "del:bin/Korvix2\r\ndel:share/korvix2/keep.txt\r\n";
+        i.server.put("/ver5.txt", old);
+        i.server.put("/ver5.txt.sig", signJobList(i.keys.secretKey, 4, old).value());
          },
          4, "5\n"},
         {"oversized job list", "del:share/korvix2/keep.txt",
          [](Installation& i) {
-             const std::string huge = std::string(kMaxListBytes, '#') + "\ndel:bin/Korvix2\n";
-             i.server.put("/ver4.txt", huge);
-             i.server.put("/ver4.txt.sig", signJobList(i.keys.secretKey, 4, huge).value());
+        const std::string huge = std::string(kMaxListBytes, '#') + "\ndel:bin/Korvix2\n";
+        i.server.put("/ver4.txt", huge);
+        i.server.put("/ver4.txt.sig", signJobList(i.keys.secretKey, 4, huge).value());
          }},
-    };
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Installation inst;
@@ -635,14 +644,32 @@ TEST(UpdateJobTest, RefusedReleaseStopsAndLeavesTheInstallationAsItWas)
 TEST(UpdateJobTest, JobsOutsideKorvix2sOwnFilesAreRefused)
 {
     // VICTIM: the absolute path of a file beside the installation.
-    const Lines jobs = {"upd:../outside.txt", "upd:/etc/passwd", "upd:share/korvix2/../../outside.txt",
-                        "upd:..\\outside.txt", "upd:\\etc\\passwd", "upd:..", "upd:lib/korvix2/autoupdate.ini",
-                        "upd:lib/korvix2/updateLOG.txt", "upd:share/Korvix2/servers.cfg", "upd:bin/sh",
-                        "upd:share/applications/evil.desktop", "upd:share/icons/hicolor/48x48/apps/other.png",
-                        "upd:share/korvix2/./x", "upd:share/korvix2//x", "del:../victim.txt", "del:VICTIM",
-                        "del:..\\victim.txt", "del:share/korvix2/../../victim.txt", "del:share/keyrings/login.keyring",
-                        "del:lib/korvix2/autoupdate.ini", "del:lib/korvix2/updateLOG.txt", "del:C:/x",
-                        "end:hlds.exe", "end:bash", "end:/usr/bin/Korvix2", "end:bin/Korvix2"};
+    const Lines jobs = {"upd:../outside.txt",
+                        "upd:/etc/passwd",
+                        "upd:share/korvix2/../../outside.txt",
+                        "upd:..\\outside.txt",
+                        "upd:\\etc\\passwd",
+                        "upd:..",
+                        "upd:lib/korvix2/autoupdate.ini",
+                        "upd:lib/korvix2/updateLOG.txt",
+                        "upd:share/Korvix2/servers.cfg",
+                        "upd:bin/sh",
+                        "upd:share/applications/evil.desktop",
+                        "upd:share/icons/hicolor/48x48/apps/other.png",
+                        "upd:share/korvix2/./x",
+                        "upd:share/korvix2//x",
+                        "del:../victim.txt",
+                        "del:VICTIM",
+                        "del:..\\victim.txt",
+                        "del:share/korvix2/../../victim.txt",
+                        "del:share/keyrings/login.keyring",
+                        "del:lib/korvix2/autoupdate.ini",
+                        "del:lib/korvix2/updateLOG.txt",
+                        "del:C:/x",
+                        "end:hlds.exe",
+                        "end:bash",
+                        "end:/usr/bin/Korvix2",
+                        "end:bin/Korvix2"};
     for (std::string job : jobs) {
         SCOPED_TRACE(job);
         ScriptedProcesses processes;
@@ -737,7 +764,8 @@ TEST(UpdateJobTest, EndWaitsAfterEachProcessAndStopsOnlyWhenOneCannotBeSignalled
         EXPECT_EQ(outcome.completed, c.completed) << outcome.failure;
         EXPECT_TRUE(contains(inst.log, "Kille Programm: Korvix2.exe"));
         ASSERT_FALSE(processes.asked.empty());
-        EXPECT_EQ(processes.asked.front(), inst.program / "bin/Korvix2") << "the Windows name is the installation's program";
+        EXPECT_EQ(processes.asked.front(), inst.program / "bin/Korvix2")
+            << "the Windows name is the installation's program";
         if (c.completed) {
             EXPECT_EQ(processes.asked.back(), inst.program / "bin/korvix2-cli");
             EXPECT_EQ(std::count(inst.pauses.begin(), inst.pauses.end(), 5000ms), 4);
@@ -1022,7 +1050,8 @@ TEST(HttpClientTest, BodiesAreBoundedAndRedirectsStayWithTheOrigin)
 
     // A refused piece ends the transfer.
     int pieces = 0;
-    EXPECT_FALSE(http.download(server.baseUrl() + "counted", 10000, [&pieces](std::string_view) { return ++pieces < 0; }));
+    EXPECT_FALSE(
+        http.download(server.baseUrl() + "counted", 10000, [&pieces](std::string_view) { return ++pieces < 0; }));
     EXPECT_EQ(pieces, 1);
 }
 

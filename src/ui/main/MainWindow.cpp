@@ -39,7 +39,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 using namespace Qt::StringLiterals;
 
 // The pictures sit in a static library: nothing else references them, so the linker would drop them.
@@ -64,7 +63,7 @@ constexpr int defaultColumnWidth = 100;
 class SelectedServerActions : public ServerPageActions
 {
 public:
-    SelectedServerActions(MainWindow& form, PollingEngine& engine) : m_form(form), m_engine(engine) {}
+    SelectedServerActions(MainWindow& form, PollingEngine& engine) : m_form(form), m_engine(engine) { }
 
     void queue(const std::string& line) override { m_engine.queueCommand(m_form.selectedIndex(), line); }
 
@@ -89,8 +88,8 @@ public:
         std::string value;
         const auto ran = m_form.exchanges().run(
             [&](UdpEndpoint& endpoint) {
-                value = readVariable(endpoint, *server, index, name, context);
-                return ExchangeReply{ExchangeOutcome::Answer, {}};
+            value = readVariable(endpoint, *server, index, name, context);
+            return ExchangeReply{ExchangeOutcome::Answer, {}};
             },
             busy);
         if (!ran)
@@ -104,7 +103,8 @@ public:
         // "Abbruch" ends the loop before its next variable; the engine's own flag may be cleared by a
         // worker before the loop sees it, so the click is caught here as well.
         bool stopped = false;
-        const auto connection = QObject::connect(&m_form, &MainWindow::abortRequested, &m_form, [&stopped] { stopped = true; });
+        const auto connection =
+            QObject::connect(&m_form, &MainWindow::abortRequested, &m_form, [&stopped] { stopped = true; });
         const ExchangeContext context = this->context();
         const auto ran = m_form.exchanges().run([&](UdpEndpoint& endpoint) {
             for (std::size_t i = 0; i < names.size() && !stopped; ++i) {
@@ -191,7 +191,8 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     ui->infogrid->setShowGrid(false);
     pinRowHeight(ui->infogrid, 16);
     ui->infogrid->verticalHeader()->hide();
-    ui->infogrid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
+    ui->infogrid->horizontalHeader()->setStyleSheet(
+        u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
 
     // The busy line keeps its height while "Abbruch" is hidden: a line that came and went with every
     // exchange would resize the pages, and their refresh would empty what the exchange just read.
@@ -455,7 +456,8 @@ void MainWindow::createOptionPages()
     place(ui->TabSheet6, m_pamModPage);
     m_modsPage = new ModsPage(*m_pageActions, m_services.options, m_services.data.folder(), ui->TabSheet17);
     place(ui->TabSheet17, m_modsPage);
-    m_passwordDialog = std::make_unique<ServerPasswordDialog>(*m_pageActions, [this] { return m_services.settings.fadeIn; });
+    m_passwordDialog =
+        std::make_unique<ServerPasswordDialog>(*m_pageActions, [this] { return m_services.settings.fadeIn; });
     connect(ui->Serverpasswortndern1, &QAction::triggered, this, &MainWindow::changeServerPassword);
 }
 
@@ -518,16 +520,16 @@ void MainWindow::minimised()
     if (!m_services.settings.trayOnMinimise || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     if (!m_tray) {
-        m_tray = new QSystemTrayIcon(windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)
-                                                           : windowIcon(),
-                                     this);
+        m_tray = new QSystemTrayIcon(
+            windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon(), this);
         m_tray->setToolTip(u"Korvix2"_s);
         connect(m_tray, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(static_cast<int>(reason)); });
     }
     m_tray->show();
     // Hiding from within the state change confuses some window managers; do it right after.
-    QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { hide(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::restored()

@@ -8,7 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace korvix {
 
-PlayerGridModel::PlayerGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+PlayerGridModel::PlayerGridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 void PlayerGridModel::refresh(const Server* server)
 {
@@ -118,6 +120,5 @@ QVariant PlayerGridModel::headerData(int section, Qt::Orientation orientation, i
         return runtime::text(55);
     return {};
 }
-
 
 } // namespace korvix

@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStringList>
 
 #include <algorithm>
 
@@ -28,12 +27,6 @@ namespace korvix {
 namespace {
 
 using playeractions::Choice;
-
-// The context menu's actions on the hovered player that need his slot (or his GUID, which comes with
-// it from the rcon table).
-const QStringList kSlotActions = {u"Kicken1"_s,       u"KickenGrund1"_s,    u"Bannen1"_s,
-                                  u"BannenGrund1"_s,  u"empBannen1"_s,      u"empbannenGrund1"_s,
-                                  u"extanSpielersenden1"_s, u"NameinGuidlisteneubernehmen1"_s};
 
 // The explanation lines of the dialog "Grund".
 QString toPlayer(const MergedPlayer& player)
@@ -72,22 +65,26 @@ PlayerListCommands::PlayerListCommands(MainWindow& form, Ui::MainWindow& ui)
 
     m_contextMenu = new QMenu(grid);
     m_contextMenu->setObjectName(u"PopupMenu2"_s);
-    addAction(u"Kicken1"_s, u"Kicken"_s, &PlayerListCommands::kickHoveredPlayer);
-    addAction(u"KickenGrund1"_s, u"Kicken (Grund)"_s, &PlayerListCommands::kickHoveredPlayerWithReason);
+    // The actions on the hovered player need his slot (or his GUID, which comes with it).
+    m_slotActions << addAction(u"Kicken1"_s, u"Kicken"_s, &PlayerListCommands::kickHoveredPlayer);
+    m_slotActions << addAction(u"KickenGrund1"_s, u"Kicken (Grund)"_s,
+                               &PlayerListCommands::kickHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
-    addAction(u"Bannen1"_s, u"Bannen"_s, &PlayerListCommands::banHoveredPlayer);
-    addAction(u"BannenGrund1"_s, u"Bannen (Grund)"_s, &PlayerListCommands::banHoveredPlayerWithReason);
-    addAction(u"empBannen1"_s, u"TempBannen"_s, &PlayerListCommands::tempBanHoveredPlayer);
-    addAction(u"empbannenGrund1"_s, u"Tempbannen (Grund)"_s, &PlayerListCommands::tempBanHoveredPlayerWithReason);
+    m_slotActions << addAction(u"Bannen1"_s, u"Bannen"_s, &PlayerListCommands::banHoveredPlayer);
+    m_slotActions << addAction(u"BannenGrund1"_s, u"Bannen (Grund)"_s, &PlayerListCommands::banHoveredPlayerWithReason);
+    m_slotActions << addAction(u"empBannen1"_s, u"TempBannen"_s, &PlayerListCommands::tempBanHoveredPlayer);
+    m_slotActions << addAction(u"empbannenGrund1"_s, u"Tempbannen (Grund)"_s,
+                               &PlayerListCommands::tempBanHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
     addAction(u"EinenHighpingerkicken1"_s, u"Einen Highpinger kicken"_s, &PlayerListCommands::kickHighPinger);
     addAction(u"einenLowbirdkicken1"_s, u"Einen LowSkiller kicken"_s, &PlayerListCommands::kickLowSkiller);
     addAction(u"EinenRulerkicken1"_s, u"Einen HighSkiller kicken"_s, &PlayerListCommands::kickHighSkiller);
     m_contextMenu->addSeparator();
-    addAction(u"NameinGuidlisteneubernehmen1"_s, u"Name in Guidliste neu übernehmen"_s,
-              &PlayerListCommands::storeHoveredPlayersNameForGuid);
+    m_slotActions << addAction(u"NameinGuidlisteneubernehmen1"_s, u"Name in Guidliste neu übernehmen"_s,
+                               &PlayerListCommands::storeHoveredPlayersNameForGuid);
     m_contextMenu->addSeparator();
-    addAction(u"extanSpielersenden1"_s, u"Text an Spieler senden"_s, &PlayerListCommands::tellHoveredPlayer);
+    m_slotActions << addAction(u"extanSpielersenden1"_s, u"Text an Spieler senden"_s,
+                               &PlayerListCommands::tellHoveredPlayer);
     addAction(u"extanalleSpielersenden2"_s, u"Text an alle Spieler senden"_s,
               &PlayerListCommands::tellAllPlayersFromGrid);
     grid->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -100,7 +97,8 @@ PlayerListCommands::PlayerListCommands(MainWindow& form, Ui::MainWindow& ui)
 
 PlayerListCommands::~PlayerListCommands() = default;
 
-QAction* PlayerListCommands::addAction(const QString& objectName, const QString& text, void (PlayerListCommands::*slot)())
+QAction* PlayerListCommands::addAction(const QString& objectName, const QString& text,
+                                       void (PlayerListCommands::*slot)())
 {
     auto* action = new QAction(text, m_contextMenu);
     action->setObjectName(objectName);
@@ -137,10 +135,8 @@ void PlayerListCommands::enableSlotActions()
     // Kicks, bans and messages by slot need the slot of the rcon table; a player known only from the
     // status reply (just joined, renamed) has none yet.
     const bool slot = m_actionsEnabled && player && player->hasSlot;
-    for (QAction* action : m_contextMenu->actions()) {
-        if (kSlotActions.contains(action->objectName()))
-            action->setEnabled(slot);
-    }
+    for (QAction* action : m_slotActions)
+        action->setEnabled(slot);
 }
 
 bool PlayerListCommands::eventFilter(QObject* watched, QEvent* event)
@@ -209,11 +205,13 @@ bool PlayerListCommands::stillInSlot(const MergedPlayer& player)
     });
     if (!there)
         MessageBox::information(&m_form, u"Korvix 2"_s,
-                                toPlayer(player) + u"\nDer Spieler ist nicht mehr auf seinem Platz; nichts wurde gesendet."_s);
+                                toPlayer(player) +
+                                    u"\nDer Spieler ist nicht mehr auf seinem Platz; nichts wurde gesendet."_s);
     return there;
 }
 
-std::string PlayerListCommands::askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture)
+std::string PlayerListCommands::askText(const QString& caption, const QString& explanation,
+                                        ReasonDialog::Picture picture)
 {
     return toGameText(m_reasonDialog->ask(&m_form, caption, explanation, picture));
 }
@@ -446,8 +444,8 @@ void PlayerListCommands::kickAllPlayersWithReason()
         const auto server = m_form.selectedServer();
         if (!server)
             return;
-        const std::string reason
-            = askText(runtime::text(49), runtime::text(50) + u'\n' + runtime::text(51), ReasonDialog::Picture::Kick);
+        const std::string reason =
+            askText(runtime::text(49), runtime::text(50) + u'\n' + runtime::text(51), ReasonDialog::Picture::Kick);
         if (reason.empty())
             return;
         queue(playeractions::kickAllLines(slotsOf(*server), reason), nullptr);

@@ -4,6 +4,7 @@
 #include "core/PlayerActions.h"
 #include "ui/main/ReasonDialog.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -104,6 +105,7 @@ private:
     AppServices& m_services;
     PlayerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;
+    QList<QAction*> m_slotActions; // of the context menu: need the hovered player's slot
     // A window of its own: as a child of the main window its controls' names would clash with the
     // main window's.
     std::unique_ptr<ReasonDialog> m_reasonDialog;

@@ -26,11 +26,9 @@ void UpdateWorker::run()
 {
     updater::QtHttpClient http;
     updater::LinuxProcessControl processes;
-    updater::UpdateEnvironment environment{http, processes,
-                                           [](std::chrono::milliseconds wait) { QThread::msleep(wait.count()); },
-                                           [this](const std::string& entry) {
-                                               Q_EMIT logged(QString::fromStdString(entry));
-                                           }};
+    updater::UpdateEnvironment environment{
+        http, processes, [](std::chrono::milliseconds wait) { QThread::msleep(wait.count()); },
+        [this](const std::string& entry) { Q_EMIT logged(QString::fromStdString(entry)); }};
     const updater::UpdateOutcome outcome = updater::runUpdate(m_programDir, m_settings, environment);
     Q_EMIT finished(outcome.completed, outcome.reachedServer, QString::fromStdString(outcome.failure));
 }
@@ -144,8 +142,7 @@ void UpdaterWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    MessageBox::information(this, windowTitle(),
-                            u"Das Update läuft noch. Bitte warten, bis es beendet ist."_s);
+    MessageBox::information(this, windowTitle(), u"Das Update läuft noch. Bitte warten, bis es beendet ist."_s);
 }
 
 void UpdaterWindow::log(const QString& entry)
