@@ -1,4 +1,6 @@
 #include "app/ProgramRun.h"
+#include "core/FolderRequests.h"
+#include "storage/FolderOwner.h"
 #include "storage/DataFolder.h"
 #include "storage/Trace.h"
 #include "ui/widgets/MessageBox.h"
@@ -64,11 +66,27 @@ int main(int argc, char* argv[])
         korvix::trace::close();
         return 1;
     }
-    dataFolder.seedLanguageFiles();
     if (qEnvironmentVariableIsSet("KORVIX2_NO_MODAL"))
         korvix::MessageBox::setTestMode(true);
 
-    korvix::ProgramRun run(dataFolder);
+    // One program owns a data folder: a Korvix2 already running on it comes to the front instead.
+    auto turn = korvix::reachFolderOwner(dataFolder.dir(), korvix::encodeRequest(korvix::FolderRequest::named("show")));
+    if (!turn) {
+        korvix::trace::failure("main", turn.error());
+        korvix::MessageBox::critical(
+            nullptr, u"Korvix 2"_s,
+            u"Der Datenordner wird von einem anderen Programm benutzt, das nicht antwortet.\n\n"_s +
+                QString::fromLocal8Bit(turn.error()));
+        korvix::trace::close();
+        return 1;
+    }
+    if (turn->answer) {
+        korvix::trace::close();
+        return 0;
+    }
+    dataFolder.seedLanguageFiles();
+
+    korvix::ProgramRun run(dataFolder, {}, std::move(turn.value().lock));
     run.start();
     const int exitCode = run.endRequested() ? 0 : QApplication::exec();
     run.finish();

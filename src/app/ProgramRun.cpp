@@ -1,5 +1,6 @@
 #include "app/ProgramRun.h"
 
+#include "app/FolderRequestServer.h"
 #include "app/ProgramWindows.h"
 #include "storage/Trace.h"
 #include "ui/browser/BrowserWindow.h"
@@ -39,8 +40,10 @@ protected:
 
 } // namespace
 
-ProgramRun::ProgramRun(const DataFolder& folder, PollTiming timing)
-    : m_hook(std::make_unique<HookLibrary>())
+ProgramRun::ProgramRun(const DataFolder& folder, PollTiming timing, FolderLock lock)
+    : m_folder(folder)
+    , m_lock(std::move(lock))
+    , m_hook(std::make_unique<HookLibrary>())
     , m_services(std::make_unique<AppServices>(folder, timing))
     , m_layout(std::make_unique<LayoutFiles>(folder.dir()))
 {
@@ -55,9 +58,19 @@ MainWindow& ProgramRun::mainWindow()
 
 void ProgramRun::start()
 {
+    if (!m_lock.held()) {
+        if (auto taken = FolderLock::tryTake(m_folder.dir()); !taken)
+            trace::failure("FormCreate", taken.error());
+        else
+            m_lock = std::move(*taken);
+    }
     m_hook->load(HookLibrary::defaultPath());
     const auto messages = m_services->start();
     m_windows = std::make_unique<ProgramWindows>(*m_services);
+    m_requests = std::make_unique<FolderRequestServer>(*m_windows);
+    // Only the folder's owner answers there; without the lock another program is the owner.
+    if (m_lock.held())
+        m_requests->listen(m_folder.dir());
     MainWindow& form1 = m_windows->mainWindow();
     m_layout->loadObjectPositions(form1);
     if (const auto widths = m_layout->loadColumnWidths(LayoutFiles::findGrids()); !widths)
@@ -89,6 +102,9 @@ bool ProgramRun::endRequested() const
 
 void ProgramRun::finish()
 {
+    // A command arriving from now on waits for the lock, and so sees the files as saved here.
+    if (m_requests)
+        m_requests->close();
     // The hook ends with the main window, before anything else is saved.
     m_hook->end();
     MainWindow& form1 = m_windows->mainWindow();

@@ -1,5 +1,9 @@
 #include "IdentityCommands.h"
 
+#include "FolderWrites.h"
+
+#include "core/FolderRequests.h"
+
 #include "identity/GuidDatabase.h"
 #include "identity/GuidExchange.h"
 #include "identity/IpRanges.h"
@@ -92,18 +96,21 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
     auto* import = guids->add_subcommand("import", "Apply a .gid exchange file to the database and save it");
     import->add_option("FILE", *exchangeFile, "exchange file: GUID, a blank, the name; one per line")->required();
     import->callback([exchangeFile, &context, &exitCode] {
-        GuidDatabase guids;
-        loadOrFail(guids, context);
         const auto text = files::readAll(*exchangeFile);
         if (!text)
             throw CliExit{ExitFailure, "cannot read " + *exchangeFile + ": " + text.error()};
-        const std::size_t imported = guidexchange::importText(guids, *text);
-        if (std::string error; !context.dataFolder().ensureExists(&error))
-            throw CliExit{ExitFailure, error};
-        if (const auto saved = guids.save(context.dataFolder().file(kGuidsFile)); !saved)
-            throw CliExit{ExitFailure, "cannot save the GUID database: " + saved.error()};
-        CliContext::printJson({{"records", guids.count()}, {"imported", imported}});
-        exitCode = ExitOk;
+        FolderRequest request;
+        request.command = "guids-import";
+        request.text = *text;
+        writeInFolder(context, request, exitCode, [&context, &exitCode, &request] {
+            GuidDatabase guids;
+            loadOrFail(guids, context);
+            const std::size_t imported = guidexchange::importText(guids, request.text);
+            if (const auto saved = guids.save(context.dataFolder().file(kGuidsFile)); !saved)
+                throw CliExit{ExitFailure, "cannot save the GUID database: " + saved.error()};
+            CliContext::printJson(nlohmann::json::parse(guidImportSummaryJson(guids.count(), imported)));
+            exitCode = ExitOk;
+        });
     });
     auto* exportCommand = guids->add_subcommand("export", "Write the database as a .gid exchange file");
     exportCommand->add_option("FILE", *exchangeFile, "exchange file to write (replaced)")->required();

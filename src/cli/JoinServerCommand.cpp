@@ -2,11 +2,13 @@
 
 #include "ServerAccess.h"
 
+#include "core/FolderRequests.h"
 #include "launcher/GameLauncher.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 #include "settings/WineRegistry.h"
 #include "storage/Cp1252.h"
+#include "storage/FolderOwner.h"
 
 #include <iostream>
 #include <memory>
@@ -46,6 +48,28 @@ int askProtocol(const Peer& peer, const ServerOptions& options)
     return server->read([](const ServerState& s) { return s.status.protocol; });
 }
 
+// The names the join used, to the running program; to the files when it has ended meanwhile.
+Result<void> handHistoryOver(const DataFolder& folder, const JoinOutcome& outcome)
+{
+    FolderRequest request;
+    request.command = "join-history";
+    request.name = outcome.name;
+    request.secret = outcome.password;
+    auto turn = reachFolderOwner(folder.dir(), encodeRequest(request));
+    if (!turn)
+        return Result<void>::failure(turn.error());
+    if (turn->answer) {
+        const auto answer = decodeAnswer(*turn->answer);
+        if (!answer || answer->exitCode != ExitOk)
+            return Result<void>::failure(answer ? answer->message : answer.error());
+        return {};
+    }
+    JoinHistory history = JoinHistory::load(folder.dir());
+    history.rememberPassword(request.secret);
+    history.rememberName(request.name);
+    return history.save(folder.dir());
+}
+
 nlohmann::json shownStart(const ProgramStart& start)
 {
     nlohmann::json argv = nlohmann::json::array();
@@ -77,22 +101,33 @@ void addJoinCommand(CLI::App& app, CliContext& context, int& exitCode)
         request.protocol = o->protocol ? *o->protocol : askProtocol(peer, *o);
         request.ip = peer.ip;
         request.port = peer.port;
-        JoinHistory history = JoinHistory::load(folder.dir());
-        if (o->name)
-            request.name = cp1252::fromUtf8(*o->name);
-        else
-            request.name = history.names().empty() ? std::string(kDefaultName) : history.names().back();
         if (o->joinPasswordFile)
             request.password = CliContext::readPasswordFile(*o->joinPasswordFile);
         if (!settings.exePathFor(request.protocol))
             throw CliExit{ExitNegative, "protocol " + std::to_string(request.protocol) + " is no known game version"};
 
+        // The histories belong to the running program when there is one; else this run holds the
+        // folder while it writes them.
+        auto turn = reachFolderOwner(folder.dir(), encodeRequest(FolderRequest::named("ping")));
+        if (!turn)
+            throw CliExit{ExitFailure, turn.error() + "; the game was not started"};
+        JoinHistory history = JoinHistory::load(folder.dir());
+        if (o->name)
+            request.name = cp1252::fromUtf8(*o->name);
+        else
+            request.name = history.names().empty() ? std::string(kDefaultName) : history.names().back();
+
         JoinEnvironment environment;
         environment.dataFolder = folder.dir();
+        environment.saveHistory = turn->lock.held();
         environment.tell = [](const std::string& message) {
             std::cerr << "korvix2-cli: " << CliContext::utf8(message) << '\n';
         };
-        const JoinOutcome outcome = joinServer(request, settings, history, environment);
+        JoinOutcome outcome = joinServer(request, settings, history, environment);
+        if (!environment.saveHistory) {
+            if (const auto handed = handHistoryOver(folder, outcome); !handed)
+                outcome.fileErrors.push_back("the name and password histories: " + handed.error());
+        }
         for (const auto& error : outcome.fileErrors)
             std::cerr << "korvix2-cli: " << error << '\n';
         if (!outcome.shownGame) {

@@ -1,6 +1,9 @@
 #include "ServersCommand.h"
 
+#include "FolderWrites.h"
+
 #include "core/AddServer.h"
+#include "core/FolderRequests.h"
 #include "core/ServerList.h"
 #include "identity/IpRanges.h"
 #include "identity/ReverseLookup.h"
@@ -30,21 +33,7 @@ ServerList loadOrFail(const CliContext& context)
 
 nlohmann::json serverJson(std::size_t index, const Server& server)
 {
-    const ServerSettings s = server.settings();
-    return {
-        {"index", index},
-        {"address", s.ip + ":" + std::to_string(s.port)},
-        {"ip", CliContext::utf8(s.ip)},
-        {"port", s.port},
-        {"name", CliContext::utf8(s.name)},
-        {"provider", CliContext::utf8(s.provider)},
-        {"countrycode", CliContext::utf8(s.countryCode)},
-        {"country", CliContext::utf8(s.country)},
-        {"rcon", !s.rconPassword.empty() || !server.unreadableRconPassword().empty()},
-        {"automsg_en", s.autoMessageEnabled},
-        {"automsg_interval", s.autoMessageInterval},
-        {"automsg_zinterval", s.autoMessageLineInterval},
-    };
+    return nlohmann::json::parse(serverSummaryJson(index, server));
 }
 
 } // namespace
@@ -76,43 +65,51 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
     add->add_option("--password-file", addArgs->passwordFile, "Store the rcon password from the first line of FILE");
     add->add_flag("--no-lookup", addArgs->noLookup, "Skip the reverse name lookup of the provider");
     add->callback([&context, &exitCode, addArgs] {
-        ServerList servers = loadOrFail(context);
-        const std::string password = addArgs->passwordFile ? CliContext::readPasswordFile(*addArgs->passwordFile) : "";
-        const DataFolder folder = context.dataFolder();
-        std::string error;
-        if (!folder.ensureExists(&error))
-            throw CliExit{ExitFailure, error};
-        IpRanges ranges;
-        // Without the table the server is added without a country.
-        (void)ranges.load(folder.shipped("ipranges.dat"));
-        AddServerContext addContext;
-        addContext.ranges = &ranges;
-        ReverseLookupService lookups;
-        if (!addArgs->noLookup)
-            addContext.provider = [&lookups](const std::string& ip) { return lookups.lookup(ip); };
-        addContext.serversFile = folder.file(kServersFile);
-        const auto result = addServerFromText(servers, cp1252::fromUtf8(addArgs->text), password, addContext);
-        if (!result.added)
-            throw CliExit{ExitNegative, "no IP:Port in the text"};
-        if (!result.saved.ok)
-            throw CliExit{ExitFailure, "cannot save the server list: " + result.saved.error};
-        CliContext::printJson(serverJson(0, *servers.at(0)));
-        exitCode = ExitOk;
+        FolderRequest request;
+        request.command = "servers-add";
+        request.text = cp1252::fromUtf8(addArgs->text);
+        request.secret = addArgs->passwordFile ? CliContext::readPasswordFile(*addArgs->passwordFile) : "";
+        request.lookup = !addArgs->noLookup;
+        writeInFolder(context, request, exitCode, [&context, &exitCode, &request] {
+            ServerList servers = loadOrFail(context);
+            const DataFolder folder = context.dataFolder();
+            IpRanges ranges;
+            // Without the table the server is added without a country.
+            (void)ranges.load(folder.shipped("ipranges.dat"));
+            AddServerContext addContext;
+            addContext.ranges = &ranges;
+            ReverseLookupService lookups;
+            if (request.lookup)
+                addContext.provider = [&lookups](const std::string& ip) { return lookups.lookup(ip); };
+            addContext.serversFile = folder.file(kServersFile);
+            const auto result = addServerFromText(servers, request.text, request.secret, addContext);
+            if (!result.added)
+                throw CliExit{ExitNegative, "no IP:Port in the text"};
+            if (!result.saved.ok)
+                throw CliExit{ExitFailure, "cannot save the server list: " + result.saved.error};
+            CliContext::printJson(serverJson(0, *servers.at(0)));
+            exitCode = ExitOk;
+        });
     });
 
     auto* remove = servers->add_subcommand("remove", "Remove the server at INDEX (0 is the top row)");
     auto index = std::make_shared<long long>(-1);
     remove->add_option("INDEX", *index, "position in the list, from 0")->required();
     remove->callback([&context, &exitCode, index] {
-        ServerList servers = loadOrFail(context);
-        if (!servers.validIndex(*index))
-            throw CliExit{ExitNegative, "no server at index " + std::to_string(*index) + " (the list has " +
-                                            std::to_string(servers.count()) + ")"};
-        servers.remove(static_cast<std::size_t>(*index));
-        const auto saved = servers.save(context.dataFolder().file(kServersFile));
-        if (!saved.ok)
-            throw CliExit{ExitFailure, "cannot save the server list: " + saved.error};
-        exitCode = ExitOk;
+        FolderRequest request;
+        request.command = "servers-remove";
+        request.index = *index;
+        writeInFolder(context, request, exitCode, [&context, &exitCode, index] {
+            ServerList servers = loadOrFail(context);
+            if (!servers.validIndex(*index))
+                throw CliExit{ExitNegative, "no server at index " + std::to_string(*index) + " (the list has " +
+                                                std::to_string(servers.count()) + ")"};
+            servers.remove(static_cast<std::size_t>(*index));
+            const auto saved = servers.save(context.dataFolder().file(kServersFile));
+            if (!saved.ok)
+                throw CliExit{ExitFailure, "cannot save the server list: " + saved.error};
+            exitCode = ExitOk;
+        });
     });
 }
 

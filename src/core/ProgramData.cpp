@@ -108,6 +108,7 @@ ProgramData::Report ProgramData::saveServers()
     const auto saved = servers.save(m_folder.file("servers.cfg"));
     if (!saved.ok) {
         trace::failure("FormClose", saved.error);
+        report.failures.push_back("servers.cfg: " + saved.error);
         if (saved.keyUnavailable) {
             const auto key = secret::keyFilePath();
             tellOnce(report, "servers.cfg",
@@ -133,6 +134,7 @@ ProgramData::Report ProgramData::saveGuids()
     Report report;
     if (const auto saved = guids.save(m_folder.file("guids.dat")); !saved) {
         trace::failure("FormClose", saved.error());
+        report.failures.push_back("guids.dat: " + saved.error());
         tellOnce(report, "guids.dat", "guids.dat could not be saved: " + saved.error());
         return report;
     }
@@ -146,6 +148,7 @@ ProgramData::Report ProgramData::saveAtExit()
     Report report = saveServers();
     const Report g = saveGuids();
     report.messages.insert(report.messages.end(), g.messages.begin(), g.messages.end());
+    report.failures.insert(report.failures.end(), g.failures.begin(), g.failures.end());
     return report;
 }
 
@@ -169,6 +172,7 @@ ProgramData::Report ProgramData::autosaveIfDue(std::chrono::steady_clock::time_p
     if (m_guidsDirty && now - m_guidsChangedAt >= delay) {
         const Report g = saveGuids();
         report.messages.insert(report.messages.end(), g.messages.begin(), g.messages.end());
+    report.failures.insert(report.failures.end(), g.failures.begin(), g.failures.end());
         m_guidsChangedAt = now;
     }
     return report;

@@ -24,7 +24,10 @@ public:
     {
         // Messages for the user, each told once (a damaged server list, a file that could not be saved).
         std::vector<std::string> messages;
+        // Every file that could not be written, also when its message was told before.
+        std::vector<std::string> failures;
         bool ok() const { return messages.empty(); }
+        bool saved() const { return failures.empty(); }
     };
 
     // guids.dat, flags, servers.cfg, weapons.txt, masterservers.txt, ipranges.dat, pam_modes.txt.
@@ -40,6 +43,10 @@ public:
     Report autosaveIfDue(std::chrono::steady_clock::time_point now,
                          std::chrono::steady_clock::duration delay = std::chrono::minutes(2));
 
+    // servers.cfg, or guids.dat, at once: after a change another program waits to see saved.
+    Report saveServers();
+    Report saveGuids();
+
     const DataFolder& folder() const { return m_folder; }
 
     ServerList servers;
@@ -51,8 +58,6 @@ public:
     std::vector<std::string> pamModes;
 
 private:
-    Report saveServers();
-    Report saveGuids();
     // Adds the message unless this file's failure was told already.
     void tellOnce(Report& report, const std::string& file, std::string message);
     std::size_t serversFingerprint() const;

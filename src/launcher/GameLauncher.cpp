@@ -92,6 +92,8 @@ JoinOutcome joinServer(const JoinRequest& request, const ProgramSettings& settin
 
     outcome.password = history.rememberPassword(request.password);
     outcome.name = history.rememberName(request.name);
+    if (!environment.saveHistory)
+        return outcome;
     if (auto saved = history.save(environment.dataFolder); !saved)
         outcome.fileErrors.push_back(saved.error());
     return outcome;

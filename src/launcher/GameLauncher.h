@@ -33,6 +33,8 @@ struct JoinEnvironment
     // A message for the user, shown at the moment the step fails (the program goes on afterwards).
     std::function<void(const std::string&)> tell = [](const std::string&) {};
     std::time_t now = std::time(nullptr);
+    // False where another program keeps the histories: they are then remembered but not saved here.
+    bool saveHistory = true;
 };
 
 struct JoinOutcome

@@ -90,6 +90,20 @@ JoinDialog::JoinDialog(AppServices& services, Hooks hooks, QWidget* parent)
 
 JoinDialog::~JoinDialog() = default;
 
+Result<void> JoinDialog::rememberJoin(const std::string& name, const std::string& password)
+{
+    // The boxes keep what the user is typing; only their lists change.
+    const QString typedPassword = ui->ComboBox1->currentText();
+    const QString typedName = ui->ComboBox2->currentText();
+    m_history.rememberPassword(password);
+    m_history.rememberName(name);
+    fillBox(ui->ComboBox1, m_history.passwords());
+    ui->ComboBox1->setEditText(typedPassword);
+    fillBox(ui->ComboBox2, m_history.names());
+    ui->ComboBox2->setEditText(typedName);
+    return m_history.save(m_services.data.folder().dir());
+}
+
 bool JoinDialog::prepareForServer(int serverIndex)
 {
     auto server = m_services.data.servers.get(serverIndex);

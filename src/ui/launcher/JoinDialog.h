@@ -59,6 +59,9 @@ public:
     void join();
     // "Abfragen": the selected server's join password into the password box.
     void readJoinPassword();
+    // A join started elsewhere (korvix2-cli) used this name and password: both histories take them and
+    // are saved, as after a join from here.
+    Result<void> rememberJoin(const std::string& name, const std::string& password);
 
 protected:
     void showEvent(QShowEvent* event) override;

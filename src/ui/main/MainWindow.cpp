@@ -539,9 +539,15 @@ void MainWindow::restored()
 
 void MainWindow::trayActivated(int reason)
 {
-    if (reason != QSystemTrayIcon::Trigger)
-        return;
-    showNormal();
+    if (reason == QSystemTrayIcon::Trigger)
+        bringToFront();
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized() || isHidden())
+        showNormal();
+    raise();
     activateWindow();
     if (m_tray)
         m_tray->hide();

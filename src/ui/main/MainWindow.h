@@ -107,6 +107,8 @@ public:
     bool endingForUpdate() const { return m_endingForUpdate; }
     // The run-time texts of a new language: grid headings and the busy label show them.
     void runtimeTextsChanged();
+    // Shows the window in front of the others, also when it waits in the notification area.
+    void bringToFront();
 
 public Q_SLOTS:
     // Direct exchanges keep the window alive while they wait; this is how the user sees that and

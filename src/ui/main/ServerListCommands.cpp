@@ -139,7 +139,7 @@ void ServerListCommands::listChanged()
     m_form.redrawServerGrid();
 }
 
-bool ServerListCommands::addServer(const QString& text, const QString& password)
+bool ServerListCommands::addServer(const QString& text, const QString& password, bool lookUpProvider)
 {
     AddServerContext context;
     context.ranges = &m_services.data.ranges;
@@ -148,8 +148,8 @@ bool ServerListCommands::addServer(const QString& text, const QString& password)
     const AddServerResult result = addServerFromText(m_services.data.servers, toGameText(text), toGameText(password), context);
     if (!result.added)
         return false;
-    if (m_services.data.servers.count() > 0)
-        lookUpProvider(m_services.data.servers.at(0), result.address.ip);
+    if (lookUpProvider && m_services.data.servers.count() > 0)
+        this->lookUpProvider(m_services.data.servers.at(0), result.address.ip);
     listChanged();
     return true;
 }
@@ -262,14 +262,19 @@ void ServerListCommands::applyEdit(int index, const QString& address, const QStr
 void ServerListCommands::deleteSelectedServer()
 {
     try {
-        const int index = m_form.selectedIndex();
-        if (!m_services.data.servers.validIndex(index))
-            return;
-        m_services.data.servers.remove(static_cast<std::size_t>(index));
-        listChanged();
+        removeServer(m_form.selectedIndex());
     } catch (const std::exception& e) {
         trace::failure("Serverlschen1Click", e.what());
     }
+}
+
+bool ServerListCommands::removeServer(int index)
+{
+    if (!m_services.data.servers.validIndex(index))
+        return false;
+    m_services.data.servers.remove(static_cast<std::size_t>(index));
+    listChanged();
+    return true;
 }
 
 void ServerListCommands::deleteAllServers()

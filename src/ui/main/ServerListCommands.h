@@ -52,7 +52,7 @@ public:
 
     // Puts a server for the address in `text` at the top of the list and saves the list at once;
     // false when the text holds no address. The provider name is looked up in the background.
-    bool addServer(const QString& text, const QString& password);
+    bool addServer(const QString& text, const QString& password, bool lookUpProvider = true);
     // Runs on a background thread; the default asks the name service.
     void setProviderLookup(ProviderLookup lookup) { m_providerLookup = std::move(lookup); }
 
@@ -60,6 +60,8 @@ public:
     void showAddServerDialog();
     void showEditServerDialog();
     void deleteSelectedServer();
+    // Removes the server at `index` (the grid's order); false when there is none.
+    bool removeServer(int index);
     void deleteAllServers();
     void addServerFromClipboard();
     void copyServerToClipboard();
