@@ -57,9 +57,7 @@ std::string joined(const std::vector<std::string>& messages)
 
 } // namespace
 
-FolderRequestServer::FolderRequestServer(ProgramWindows& windows, QObject* parent)
-    : QObject(parent)
-    , m_windows(windows)
+FolderRequestServer::FolderRequestServer(ProgramWindows& windows, QObject* parent) : QObject(parent), m_windows(windows)
 {
 }
 
@@ -81,8 +79,8 @@ bool FolderRequestServer::listen(const std::filesystem::path& folder)
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
-        trace::failure("FolderRequestServer", "cannot listen on " + socket.string() + ": " +
-                                                  m_server->errorString().toStdString());
+        trace::failure("FolderRequestServer",
+                       "cannot listen on " + socket.string() + ": " + m_server->errorString().toStdString());
         delete m_server;
         m_server = nullptr;
         return false;
@@ -162,7 +160,8 @@ FolderAnswer FolderRequestServer::apply(const FolderRequest& request)
                 return failed(kNegative, "no server at index " + std::to_string(request.index) + " (the list has " +
                                              std::to_string(count) + ")");
             if (const auto saved = data.saveServers(); !saved.saved())
-                return failed(kFailure, "Korvix2 removed the server but cannot save the list: " + joined(saved.failures));
+                return failed(kFailure,
+                              "Korvix2 removed the server but cannot save the list: " + joined(saved.failures));
             return {};
         }
         if (request.command == "guids-import") {
@@ -171,7 +170,8 @@ FolderAnswer FolderRequestServer::apply(const FolderRequest& request)
             if (window.isVisible())
                 window.showRecords();
             if (const auto saved = data.saveGuids(); !saved.saved())
-                return failed(kFailure, "Korvix2 imported the list but cannot save guids.dat: " + joined(saved.failures));
+                return failed(kFailure,
+                              "Korvix2 imported the list but cannot save guids.dat: " + joined(saved.failures));
             return {0, {}, guidImportSummaryJson(data.guids.count(), imported)};
         }
         if (request.command == "join-history") {

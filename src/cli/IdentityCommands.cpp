@@ -62,7 +62,8 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
             throw CliExit{ExitUsage, "\"" + *ip + "\" is not a dotted IPv4 address"};
         const int index = ranges.GetRangesIndexFromIP(*ip);
         const IpRangeRecord& rec = ranges[static_cast<std::size_t>(index)];
-        CliContext::printJson({{"index", index}, {"code", CliContext::utf8(rec.countryCode)},
+        CliContext::printJson({{"index", index},
+                               {"code", CliContext::utf8(rec.countryCode)},
                                {"name", CliContext::utf8(rec.countryName)}});
         // Index 0 is also the answer when no range holds the address.
         const bool matched = rec.start <= *number && *number <= rec.end;
@@ -97,30 +98,30 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
     import->add_option("FILE", *exchangeFile, "exchange file: GUID, a blank, the name; one per line")->required();
     import->callback([exchangeFile, &context, &exitCode] {
         const auto text = files::readAll(*exchangeFile);
-        if (!text)
-            throw CliExit{ExitFailure, "cannot read " + *exchangeFile + ": " + text.error()};
-        FolderRequest request;
-        request.command = "guids-import";
-        request.text = *text;
-        writeInFolder(context, request, exitCode, [&context, &exitCode, &request] {
-            GuidDatabase guids;
-            loadOrFail(guids, context);
-            const std::size_t imported = guidexchange::importText(guids, request.text);
-            if (const auto saved = guids.save(context.dataFolder().file(kGuidsFile)); !saved)
-                throw CliExit{ExitFailure, "cannot save the GUID database: " + saved.error()};
-            CliContext::printJson(nlohmann::json::parse(guidImportSummaryJson(guids.count(), imported)));
-            exitCode = ExitOk;
-        });
-    });
-    auto* exportCommand = guids->add_subcommand("export", "Write the database as a .gid exchange file");
-    exportCommand->add_option("FILE", *exchangeFile, "exchange file to write (replaced)")->required();
-    exportCommand->callback([exchangeFile, &context, &exitCode] {
-        const auto records = loadGuids(context);
-        if (const auto written = files::writeAtomically(*exchangeFile, guidexchange::exportText(records)); !written)
-            throw CliExit{ExitFailure, "cannot write " + *exchangeFile + ": " + written.error()};
-        CliContext::printJson({{"records", records.size()}});
+    if (!text)
+        throw CliExit{ExitFailure, "cannot read " + *exchangeFile + ": " + text.error()};
+    FolderRequest request;
+    request.command = "guids-import";
+    request.text = *text;
+    writeInFolder(context, request, exitCode, [&context, &exitCode, &request] {
+        GuidDatabase guids;
+        loadOrFail(guids, context);
+        const std::size_t imported = guidexchange::importText(guids, request.text);
+        if (const auto saved = guids.save(context.dataFolder().file(kGuidsFile)); !saved)
+            throw CliExit{ExitFailure, "cannot save the GUID database: " + saved.error()};
+        CliContext::printJson(nlohmann::json::parse(guidImportSummaryJson(guids.count(), imported)));
         exitCode = ExitOk;
     });
-}
+});
+auto* exportCommand = guids->add_subcommand("export", "Write the database as a .gid exchange file");
+exportCommand->add_option("FILE", *exchangeFile, "exchange file to write (replaced)")->required();
+exportCommand->callback([exchangeFile, &context, &exitCode] {
+    const auto records = loadGuids(context);
+    if (const auto written = files::writeAtomically(*exchangeFile, guidexchange::exportText(records)); !written)
+        throw CliExit{ExitFailure, "cannot write " + *exchangeFile + ": " + written.error()};
+    CliContext::printJson({{"records", records.size()}});
+    exitCode = ExitOk;
+});
+} // namespace korvix::cli
 
 } // namespace korvix::cli

@@ -26,9 +26,12 @@ std::string gameText(const nlohmann::json& document, const char* key)
 std::string encodeRequest(const FolderRequest& request)
 {
     const nlohmann::json document = {
-        {"command", request.command},           {"text", cp1252::toUtf8(request.text)},
-        {"name", cp1252::toUtf8(request.name)}, {"secret", cp1252::toUtf8(request.secret)},
-        {"index", request.index},               {"lookup", request.lookup},
+        {"command", request.command},
+        {"text", cp1252::toUtf8(request.text)},
+        {"name", cp1252::toUtf8(request.name)},
+        {"secret", cp1252::toUtf8(request.secret)},
+        {"index", request.index},
+        {"lookup", request.lookup},
     };
     return document.dump();
 }

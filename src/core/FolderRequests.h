@@ -35,9 +35,9 @@ struct FolderRequest
 
 struct FolderAnswer
 {
-    int exitCode = 0;     // the command line's exit code
-    std::string message;  // one line for stderr, empty when none
-    std::string output;   // a JSON document for stdout, empty when none
+    int exitCode = 0;    // the command line's exit code
+    std::string message; // one line for stderr, empty when none
+    std::string output;  // a JSON document for stdout, empty when none
 };
 
 std::string encodeRequest(const FolderRequest& request);

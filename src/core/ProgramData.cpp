@@ -44,16 +44,16 @@ ProgramData::Report ProgramData::load()
         report.messages.push_back("guids.dat could not be read (" + guidResult.error +
                                   "). It is left as it is and will not be overwritten; GUIDs seen from now on are "
                                   "not saved until Korvix2 is started again with a readable file.");
-    }
-    else if (!guidResult.error.empty()) {
+    } else if (!guidResult.error.empty()) {
         m_toldFailures.insert("guids.dat");
-        report.messages.push_back("guids.dat ended inside a record and no copy of it could be kept (" + guidResult.error +
+        report.messages.push_back("guids.dat ended inside a record and no copy of it could be kept (" +
+                                  guidResult.error +
                                   "). The whole records were read; the file is left as it is and will not be "
                                   "overwritten until Korvix2 is started again.");
-    }
-    else if (!guidResult.damagedCopy.empty())
-        report.messages.push_back("guids.dat ended inside a record; the whole records were read and the file was kept as " +
-                                  guidResult.damagedCopy.string());
+    } else if (!guidResult.damagedCopy.empty())
+        report.messages.push_back(
+            "guids.dat ended inside a record; the whole records were read and the file was kept as " +
+            guidResult.damagedCopy.string());
 
     flags.load(m_folder.shipped("flags"));
 
@@ -81,8 +81,8 @@ std::size_t ProgramData::serversFingerprint() const
     std::string all;
     for (std::size_t i = 0; i < servers.count(); ++i) {
         const ServerSettings s = servers.at(i)->settings();
-        for (const std::string* text : {&s.rconPassword, &s.ip, &s.name, &s.provider, &s.countryCode, &s.country,
-                                        &s.autoMessage}) {
+        for (const std::string* text :
+             {&s.rconPassword, &s.ip, &s.name, &s.provider, &s.countryCode, &s.country, &s.autoMessage}) {
             all += *text;
             all += '\x1F';
         }
@@ -113,8 +113,9 @@ ProgramData::Report ProgramData::saveServers()
             const auto key = secret::keyFilePath();
             tellOnce(report, "servers.cfg",
                      "The server list cannot be saved: the rcon passwords are stored encrypted, and the key file " +
-                         key.string() + " cannot be read or created (" + saved.error.substr(saved.error.find(": ") + 2) +
-                         "). Make sure the folder " + key.parent_path().string() +
+                         key.string() + " cannot be read or created (" +
+                         saved.error.substr(saved.error.find(": ") + 2) + "). Make sure the folder " +
+                         key.parent_path().string() +
                          " exists and is writable for you; if secret.key there is damaged, move it away (a new key is "
                          "made, and passwords stored with the old one must be entered again). Korvix2 tries again "
                          "every two minutes and when it ends.");
@@ -172,7 +173,7 @@ ProgramData::Report ProgramData::autosaveIfDue(std::chrono::steady_clock::time_p
     if (m_guidsDirty && now - m_guidsChangedAt >= delay) {
         const Report g = saveGuids();
         report.messages.insert(report.messages.end(), g.messages.begin(), g.messages.end());
-    report.failures.insert(report.failures.end(), g.failures.begin(), g.failures.end());
+        report.failures.insert(report.failures.end(), g.failures.begin(), g.failures.end());
         m_guidsChangedAt = now;
     }
     return report;

@@ -20,8 +20,8 @@ std::optional<ProgramStart> startWithPassword(const JoinRequest& request, const 
         return std::nullopt;
     // The texts are the game's 8-bit ones; a started program reads its arguments in the desktop's
     // encoding (Wine turns them back into the game's code page).
-    const std::string parameters = cp1252::toUtf8(
-        joinParameterText(request.ip, request.port, password, request.name, settings.startParams));
+    const std::string parameters =
+        cp1252::toUtf8(joinParameterText(request.ip, request.port, password, request.name, settings.startParams));
     return windowsProgramStart(settings.runner, *program, splitCommandLine(parameters));
 }
 
@@ -77,16 +77,16 @@ JoinOutcome joinServer(const JoinRequest& request, const ProgramSettings& settin
     }
 
     if (!settings.joinCommand.empty()) {
-        const ProgramStart command = needsRunner(settings.joinCommand)
-                                         ? windowsProgramStart(settings.runner, settings.joinCommand, {})
-                                         : ProgramStart{settings.joinCommand, {},
-                                                        std::filesystem::path(settings.joinCommand).parent_path()};
+        const ProgramStart command =
+            needsRunner(settings.joinCommand)
+                ? windowsProgramStart(settings.runner, settings.joinCommand, {})
+                : ProgramStart{settings.joinCommand, {}, std::filesystem::path(settings.joinCommand).parent_path()};
         if (auto started = environment.start(command); !started)
             outcome.fileErrors.push_back("join command: " + started.error());
     }
 
-    if (auto logged = plainlog::append(environment.dataFolder / kJoinLog, joinLogEntry(request, settings),
-                                       environment.now);
+    if (auto logged =
+            plainlog::append(environment.dataFolder / kJoinLog, joinLogEntry(request, settings), environment.now);
         !logged)
         outcome.fileErrors.push_back(logged.error());
 

@@ -27,7 +27,7 @@ std::string systemError(const std::string& what)
 class Descriptor
 {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
+    explicit Descriptor(int fd) : m_fd(fd) { }
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -67,8 +67,7 @@ FolderLock::~FolderLock()
     release();
 }
 
-FolderLock::FolderLock(FolderLock&& other) noexcept
-    : m_fd(other.m_fd)
+FolderLock::FolderLock(FolderLock&& other) noexcept : m_fd(other.m_fd)
 {
     other.m_fd = -1;
 }
@@ -221,9 +220,9 @@ Result<FolderTurn> reachFolderOwner(const std::filesystem::path& folder, std::st
         }
         lastError = asked.error;
         if (Clock::now() >= deadline) {
-            return Result<FolderTurn>::failure(
-                "the data folder " + folder.string() +
-                " is held by another program that takes no commands (" + lastError + ")");
+            return Result<FolderTurn>::failure("the data folder " + folder.string() +
+                                               " is held by another program that takes no commands (" + lastError +
+                                               ")");
         }
         // A program starting up has the lock before its socket listens; a command line run holds it
         // only for the length of one write.

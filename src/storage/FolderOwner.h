@@ -67,7 +67,7 @@ bool fitsSocketAddress(const std::filesystem::path& socket);
 struct FolderTurn
 {
     std::optional<std::string> answer; // the running program answered this
-    FolderLock lock;                    // held when no program runs: write the files here
+    FolderLock lock;                   // held when no program runs: write the files here
 };
 
 // Asks the owner of `folder` with `request`, or takes its lock when no program owns it. Another writer

@@ -5,9 +5,13 @@
 #include "identity/IpRanges.h"
 #include "identity/ReverseLookup.h"
 #include "storage/AtomicFile.h"
+#include "storage/FolderOwner.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <set>
 
 using namespace korvix;
 using korvix::test::runCli;
@@ -67,7 +71,8 @@ TEST_F(CliServersTest, DamagedListExitsThreeWithOneLine)
     std::string raw = *files::readAll(cfg);
     raw[0] = 5;
     ASSERT_TRUE(files::writeAtomically(cfg, raw));
-    for (const auto& args : {std::vector<std::string>{"servers", "list"}, std::vector<std::string>{"servers", "remove", "0"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"servers", "list"}, std::vector<std::string>{"servers", "remove", "0"}}) {
         std::vector<std::string> full = {"--data-dir", dataDir};
         full.insert(full.end(), args.begin(), args.end());
         const auto run = runCli(full, env);
@@ -98,7 +103,12 @@ TEST_F(CliServersTest, RemoveDeletesOneServerAndSaves)
 TEST_F(CliServersTest, UsageErrorsExitTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"servers"}, {"servers", "remove"}, {"servers", "remove", "x"}, {"nosuchcommand"}, {"--bogus", "servers", "list"},
+        {},
+        {"servers"},
+        {"servers", "remove"},
+        {"servers", "remove", "x"},
+        {"nosuchcommand"},
+        {"--bogus", "servers", "list"},
     };
     for (const auto& args : cases) {
         const auto run = runCli(args, env);
@@ -132,7 +142,8 @@ TEST_F(CliServersTest, AddPutsTheServerFromFreeTextAtTheTop)
 
     const std::string pwFile = (dir / "pw").string();
     ASSERT_TRUE(files::writeAtomically(pwFile, "added-secret\n"));
-    run = runCli({"--data-dir", dataDir, "servers", "add", "--no-lookup", "--password-file", pwFile, "10.1.2.3:28960"}, env);
+    run = runCli({"--data-dir", dataDir, "servers", "add", "--no-lookup", "--password-file", pwFile, "10.1.2.3:28960"},
+                 env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("added-secret"), std::string::npos);
     run = runCli({"--data-dir", dataDir, "servers", "list"}, env);
@@ -157,9 +168,59 @@ TEST_F(CliServersTest, AddFillsTheProviderFromTheNameService)
     EXPECT_EQ(saved.at(0)->settings().provider, expected) << "saved with the list";
 }
 
+TEST_F(CliServersTest, WritersOfOneFolderNeverLoseEachOthersChanges)
+{
+    writeList(0);
+    // Eight adds at once: each holds the folder for its write, so none saves over another's server.
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 8; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::putenv(const_cast<char*>(env[0].c_str()));
+            const std::string address = "192.0.2.200:" + std::to_string(27000 + i);
+            ::execl(KORVIX2_CLI, KORVIX2_CLI, "--data-dir", dataDir.c_str(), "servers", "add", address.c_str(),
+                    "--no-lookup", nullptr);
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        runs.push_back(pid);
+    }
+    for (const pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ServerList list;
+    ASSERT_TRUE(list.load(std::filesystem::path(dataDir) / "servers.cfg").ok);
+    std::set<int> ports;
+    for (std::size_t i = 0; i < list.count(); ++i)
+        ports.insert(list.at(i)->settings().port);
+    EXPECT_EQ(ports.size(), 8u);
+    EXPECT_EQ(list.count(), 8u);
+
+    // A program that holds the folder but takes no commands: the command waits for it, then gives up
+    // and changes nothing.
+    auto holder = FolderLock::tryTake(dataDir);
+    ASSERT_TRUE(holder && holder->held());
+    const auto refused = runCli({"--data-dir", dataDir, "servers", "remove", "0"}, env);
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(refused.err.find("takes no commands"), std::string::npos) << refused.err;
+    ServerList after;
+    ASSERT_TRUE(after.load(std::filesystem::path(dataDir) / "servers.cfg").ok);
+    EXPECT_EQ(after.count(), 8u);
+}
+
 TEST_F(CliServersTest, MaskAndAddr)
 {
-    struct Case { std::vector<std::string> args; int exit; std::string out; };
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exit;
+        std::string out;
+    };
     const std::vector<Case> cases = {
         {{"addr", "ds8af33.23.100.25:29384dsid93"}, 0, "33.23.100.25:29384\n"},
         {{"addr", "53.223.12.80"}, 1, ""},

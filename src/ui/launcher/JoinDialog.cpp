@@ -55,7 +55,7 @@ JoinDialog::JoinDialog(AppServices& services, Hooks hooks, QWidget* parent)
 {
     ui->setupUi(this);
     ui->PaintBox2->setFilled(false);
-    const std::array<QLabel*, 10> legend{ui->Label4, ui->Label5, ui->Label6,  ui->Label7,  ui->Label8,
+    const std::array<QLabel*, 10> legend{ui->Label4, ui->Label5,  ui->Label6,  ui->Label7,  ui->Label8,
                                          ui->Label9, ui->Label10, ui->Label11, ui->Label12, ui->Label13};
     for (const auto& entry : colourCodeLegend()) {
         QLabel* label = legend[std::size_t(entry.digit)];
@@ -112,8 +112,9 @@ bool JoinDialog::prepareForServer(int serverIndex)
     m_fromBrowser = false;
     m_serverIndex = serverIndex;
     m_server = std::move(server);
-    const auto [passwordSet, joinPassword] = m_server->read(
-        [](const ServerState& s) { return std::pair{s.status.passwordProtected, s.status.joinPassword}; });
+    const auto [passwordSet, joinPassword] = m_server->read([](const ServerState& s) {
+        return std::pair{s.status.passwordProtected, s.status.joinPassword};
+    });
     const bool known = passwordSet && !joinPassword.empty();
     if (known)
         ui->ComboBox1->setEditText(fromGameText(joinPassword));

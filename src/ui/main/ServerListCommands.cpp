@@ -110,8 +110,8 @@ ServerGridView* ServerListCommands::view() const
 AddServerDialog* ServerListCommands::addDialog()
 {
     if (!m_addDialog) {
-        m_addDialog = new AddServerDialog([this](const QString& address, const QString& password) { return addServer(address, password); },
-                                 &m_form);
+        m_addDialog = new AddServerDialog(
+            [this](const QString& address, const QString& password) { return addServer(address, password); }, &m_form);
         FadeInEffect::fadeOnEveryShow(*m_addDialog, [this] { return m_services.settings.fadeIn; });
     }
     return m_addDialog;
@@ -120,9 +120,9 @@ AddServerDialog* ServerListCommands::addDialog()
 EditServerDialog* ServerListCommands::editDialog()
 {
     if (!m_editDialog) {
-        m_editDialog = new EditServerDialog([this](int index, const QString& address, const QString& password) {
-            applyEdit(index, address, password);
-        }, &m_form);
+        m_editDialog = new EditServerDialog(
+            [this](int index, const QString& address, const QString& password) { applyEdit(index, address, password); },
+            &m_form);
         FadeInEffect::fadeOnEveryShow(*m_editDialog, [this] { return m_services.settings.fadeIn; });
     }
     return m_editDialog;
@@ -145,7 +145,8 @@ bool ServerListCommands::addServer(const QString& text, const QString& password,
     context.ranges = &m_services.data.ranges;
     context.serversFile = serversFile(m_services);
     // The provider is looked up afterwards: a reverse lookup can take seconds.
-    const AddServerResult result = addServerFromText(m_services.data.servers, toGameText(text), toGameText(password), context);
+    const AddServerResult result =
+        addServerFromText(m_services.data.servers, toGameText(text), toGameText(password), context);
     if (!result.added)
         return false;
     if (lookUpProvider && m_services.data.servers.count() > 0)
@@ -166,13 +167,16 @@ void ServerListCommands::lookUpProvider(const std::shared_ptr<Server>& server, c
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
-        QMetaObject::invokeMethod(app, [weak, self, name] {
+        QMetaObject::invokeMethod(
+            app,
+            [weak, self, name] {
             const auto found = weak.lock();
             if (!found || !self)
                 return;
             found->update([&name](ServerState& s) { s.settings.provider = name; });
             self->providerFound(found);
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -325,10 +329,12 @@ void ServerListCommands::sortByColumn(int column)
         std::vector<std::pair<ServerGridModel::SortKey, std::shared_ptr<Server>>> keyed;
         keyed.reserve(servers.count());
         for (std::size_t i = 0; i < servers.count(); ++i)
-            keyed.emplace_back(ServerGridModel::sortKey(ServerGridModel::snapshot(*servers.at(i)), column), servers.at(i));
+            keyed.emplace_back(ServerGridModel::sortKey(ServerGridModel::snapshot(*servers.at(i)), column),
+                               servers.at(i));
         const bool descending = m_sortState == 2;
         std::sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
-            return descending ? ServerGridModel::lessThan(b.first, a.first) : ServerGridModel::lessThan(a.first, b.first);
+            return descending ? ServerGridModel::lessThan(b.first, a.first)
+                              : ServerGridModel::lessThan(a.first, b.first);
         });
         servers.clear();
         for (auto& entry : keyed)
