@@ -22,9 +22,6 @@ namespace {
 
 using playeractions::Removal;
 
-// actions.log: a line that was due but not sent, because its player no longer held the slot.
-constexpr std::string_view kNotSentMark = "not sent: ";
-
 struct ActionOptions : ServerOptions
 {
     std::string slot; // taken as text so that a bad one is our usage error, "-1" included
@@ -176,7 +173,7 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
         }
         record.lines = sent;
         if (!notSent.empty())
-            record.lines.push_back(std::string(kNotSentMark) + notSent);
+            record.lines.push_back(std::string(ActionLog::kNotSentMark) + notSent);
         recordAction(context, std::move(record));
     }
     if (!failure.empty())

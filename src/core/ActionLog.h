@@ -14,11 +14,11 @@ namespace korvix {
 // game texts in memory; the file holds them as UTF-8.
 struct ActionRecord
 {
-    std::string time;       // ISO-8601 local time with its UTC offset, e.g. "2026-12-15T11:20:31+01:00"
-    std::string server;     // "IP:PORT" as the server list holds it
-    std::string serverName; // the server's name as stored
-    std::string player;     // where one player is meant, else empty
-    std::string guid;       // that player's GUID text, else empty
+    std::string time;               // ISO-8601 local time with its UTC offset, e.g. "2026-12-15T11:20:31+01:00"
+    std::string server;             // "IP:PORT" as the server list holds it
+    std::string serverName;         // the server's name as stored
+    std::string player;             // where one player is meant, else empty
+    std::string guid;               // that player's GUID text, else empty
     std::vector<std::string> lines; // the queued lines, in order
 
     bool operator==(const ActionRecord&) const = default;
@@ -30,6 +30,8 @@ class ActionLog
 {
 public:
     static constexpr std::string_view kFileName = "actions.log";
+    // Before a line that was due but not sent, because its player no longer held the slot.
+    static constexpr std::string_view kNotSentMark = "not sent: ";
 
     explicit ActionLog(std::filesystem::path file);
 

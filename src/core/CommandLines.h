@@ -13,6 +13,27 @@ namespace korvix {
 // The milliseconds of a "sleep" pseudo-command ("sleep6000"), or nullopt for an ordinary line.
 std::optional<int> sleepCommandMs(std::string_view line);
 
+// A pseudo-command put before the removal line of an action with a reading pause: the lines after
+// it go out only while the slot is still held by the player meant — his GUID, or his name where the
+// server gives no GUID — as a player table fetched at that moment shows.
+struct HolderCheck
+{
+    int slot = -1;
+    std::string guid;
+    std::string name;
+};
+std::string holderCheckLine(const HolderCheck& check);
+std::optional<HolderCheck> holderCheckOf(std::string_view line);
+// The lines with the check put before their last line, when a pause comes before that line.
+std::vector<std::string> withHolderCheck(std::vector<std::string> lines, const HolderCheck& check);
+
+// Why a checked line was not sent.
+struct HolderChange
+{
+    enum class Kind { Unreadable, Empty, Other } kind = Kind::Unreadable;
+    std::string holder; // the player now in the slot (Other)
+};
+
 // What differs between the polling worker's and the command line's run of queued lines.
 struct CommandLineHooks
 {
@@ -26,10 +47,12 @@ struct CommandLineHooks
     // Around each exchange, for a busy indicator.
     std::function<void()> sending;
     std::function<void()> sent;
+    // A holder check failed: the lines after it are not sent; given each of them but pauses.
+    std::function<void(const HolderCheck& meant, const std::string& line, const HolderChange& change)> notSent;
 };
 
 // Sends the lines to the server one by one, in order, waiting on "sleepN" lines instead of sending
-// them. Gives how many lines were done (pauses included) before the run ended: all of them, or the
+// them and ending the run at a holder check the slot no longer passes. Gives how many lines were done (pauses included) before the run ended: all of them, or the
 // position of the line where it stopped or that was not accepted.
 std::size_t sendCommandLines(UdpEndpoint& endpoint, Server& server, int serverIndex,
                              const std::vector<std::string>& lines, const ExchangeContext& context,

@@ -268,6 +268,12 @@ void PollingEngine::sendQueuedCommands(UdpEndpoint& endpoint)
         if (m_indicator) {
             hooks.sending = [this] { m_indicator->showTransferActive(); };
             hooks.sent = [this] { m_indicator->hideTransferActive(); };
+            hooks.notSent =
+                [this, &server](const HolderCheck& meant, const std::string& line, const HolderChange& change) {
+                const ServerSettings settings = server->settings();
+                m_indicator->lineNotSent(
+                    {settings.ip + ':' + std::to_string(settings.port), settings.name, meant, line, change});
+            };
         }
         // One failed line does not stop the next one: no accept hook.
         sendCommandLines(endpoint, *server, selected, {queued.begin(), queued.end()}, exchangeContext(), hooks);

@@ -18,12 +18,24 @@ namespace korvix {
 
 // What the workers report around each queued command, for the busy label and "Abbruch". Called from
 // the workers' threads; an implementation hands the news to the user interface and never waits for it.
+// A queued line the worker dropped because the player it was meant for had left his slot.
+struct NotSentNotice
+{
+    std::string server; // "ip:port"
+    std::string serverName;
+    HolderCheck meant;
+    std::string line;
+    HolderChange change;
+};
+
 class TransferIndicator
 {
 public:
     virtual ~TransferIndicator() = default;
     virtual void showTransferActive() = 0;
     virtual void hideTransferActive() = 0;
+    // Called on the worker's thread; the admin is to be told.
+    virtual void lineNotSent(const NotSentNotice&) { }
 };
 
 enum class PollPolicy { AllVisible, SelectedOnly, TwoAtATime, None };

@@ -10,6 +10,7 @@
 #include "ui/widgets/MessageBox.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -31,6 +33,7 @@ class PlayerKickEndToEndTest : public QObject
 
 private Q_SLOTS:
     void kickWithReasonReachesTheServerAndEmptiesTheRow();
+    void aNewcomerInTheSlotIsNotKickedAfterThePause();
 };
 
 namespace {
@@ -46,89 +49,151 @@ int rowOfSlot(const korvix::PlayerGridModel& model, int slot)
 
 } // namespace
 
-void PlayerKickEndToEndTest::kickWithReasonReachesTheServerAndEmptiesTheRow()
+// A simulated server with three players, the main window polling it quickly, and the player grid's
+// "Kicken (Grund)" on the player in slot 3 with a reason typed.
+struct KickScene
 {
-    korvix::MessageBox::setTestMode(true);
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toLocal8Bit());
     ts::ServerFarm farm;
-    ts::ServerConfig config;
-    config.rconPassword = "e2e-secret";
-    config.hostname = "^3End ^7to ^3End";
-    config.players = {{.slot = 0, .name = "^1Red^7Fox", .score = 4, .ping = 40, .guid = 123456},
-                      {.slot = 3, .name = "Camper", .score = 1, .ping = 70, .guid = 234567},
-                      {.slot = 5, .name = "^4Blue", .score = 9, .ping = 30, .guid = 345678}};
-    ts::GameServer& game = farm.addServer(config);
-    farm.start();
+    ts::GameServer* game = nullptr;
+    std::unique_ptr<korvix::AppServices> services;
+    std::unique_ptr<korvix::MainWindow> form;
+    std::size_t logBefore = 0;
 
-    korvix::PollTiming timing;
-    timing.cycleSleepMs = 200;
-    timing.rotationSleepMs = 200;
-    timing.idleSleepMs = 50;
-    const std::filesystem::path folder = dir.path().toStdString();
-    korvix::AppServices services(korvix::DataFolder(folder, folder), timing);
-    services.settings.fadeIn = false;
-    korvix::MainWindow form(services);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.playergrid()->show();
+    KickScene()
+    {
+        korvix::MessageBox::setTestMode(true);
+        korvix::MessageBox::clearShown();
+        qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toLocal8Bit());
+        ts::ServerConfig config;
+        config.rconPassword = "e2e-secret";
+        config.hostname = "^3End ^7to ^3End";
+        config.players = {{.slot = 0, .name = "^1Red^7Fox", .score = 4, .ping = 40, .guid = 123456},
+                          {.slot = 3, .name = "Camper", .score = 1, .ping = 70, .guid = 234567},
+                          {.slot = 5, .name = "^4Blue", .score = 9, .ping = 30, .guid = 345678}};
+        game = &farm.addServer(config);
+        farm.start();
 
-    korvix::ServerSettings settings;
-    settings.ip = "127.0.0.1";
-    settings.port = game.port();
-    settings.rconPassword = "e2e-secret";
-    services.data.servers.append(std::make_shared<korvix::Server>(settings));
-    services.serversChanged();
-    form.selectServer(0);
-    services.engine->start();
-    form.startScheduler(100);
+        korvix::PollTiming timing;
+        timing.cycleSleepMs = 200;
+        timing.rotationSleepMs = 200;
+        timing.idleSleepMs = 50;
+        const std::filesystem::path folder = dir.path().toStdString();
+        services = std::make_unique<korvix::AppServices>(korvix::DataFolder(folder, folder), timing);
+        services->settings.fadeIn = false;
+        form = std::make_unique<korvix::MainWindow>(*services);
+        form->show();
+    }
+    ~KickScene()
+    {
+        form->stopScheduler();
+        services->engine->stop();
+    }
 
-    korvix::PlayerListCommands& players = form.playerList();
-    QAction* kickWithReason = form.findChild<QAction*>(u"KickenGrund1"_s);
-    // The menu opens once the rcon table is there; the slot numbers may come with a later merge.
-    QTRY_VERIFY_WITH_TIMEOUT(kickWithReason->isEnabled() && players.model()->rowCount() == 3 &&
-                                 rowOfSlot(*players.model(), 3) >= 0,
-                             15000);
-    const int row = rowOfSlot(*players.model(), 3);
+    bool start()
+    {
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return false;
+        form->playergrid()->show();
+        korvix::ServerSettings settings;
+        settings.ip = "127.0.0.1";
+        settings.port = game->port();
+        settings.rconPassword = "e2e-secret";
+        services->data.servers.append(std::make_shared<korvix::Server>(settings));
+        services->serversChanged();
+        form->selectServer(0);
+        services->engine->start();
+        form->startScheduler(100);
+        return true;
+    }
 
-    QTableView* grid = form.playergrid();
-    const QPoint at = grid->visualRect(players.model()->index(row, korvix::PlayerGridModel::Score)).center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
-    QCOMPARE(players.hoverPlayer(), row);
+    // Hovers the player in slot 3 and chooses "Kicken (Grund)" with the reason "no camping".
+    void kickSlot3WithReason()
+    {
+        korvix::PlayerListCommands& players = form->playerList();
+        QAction* kickWithReason = form->findChild<QAction*>(u"KickenGrund1"_s);
+        // The menu opens once the rcon table is there; the slot numbers may come with a later merge.
+        QTRY_VERIFY_WITH_TIMEOUT(kickWithReason->isEnabled() && players.model()->rowCount() == 3 &&
+                                     rowOfSlot(*players.model(), 3) >= 0,
+                                 15000);
+        const int row = rowOfSlot(*players.model(), 3);
+        QTableView* grid = form->playergrid();
+        const QPoint at = grid->visualRect(players.model()->index(row, korvix::PlayerGridModel::Score)).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        QCOMPARE(players.hoverPlayer(), row);
 
-    QTimer::singleShot(0, this, [&players] {
-        korvix::ReasonDialog& dialog = players.reasonDialog();
-        dialog.findChild<QLineEdit*>(u"Edit1"_s)->setText(u"no camping"_s);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
-        if (dialog.isVisible())
-            dialog.reject();
-    });
-    const std::size_t before = game.rconLog().size();
-    kickWithReason->trigger();
+        QTimer::singleShot(0, form.get(), [&players] {
+            korvix::ReasonDialog& dialog = players.reasonDialog();
+            dialog.findChild<QLineEdit*>(u"Edit1"_s)->setText(u"no camping"_s);
+            QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        logBefore = game->rconLog().size();
+        kickWithReason->trigger();
+    }
 
     // When the server ran the command, if it did.
-    const auto receivedAt = [&game, before](const std::string& command) -> std::optional<ts::Clock::time_point> {
-        const auto log = game.rconLog();
-        for (std::size_t i = before; i < log.size(); ++i) {
+    std::optional<ts::Clock::time_point> receivedAt(const std::string& command) const
+    {
+        const auto log = game->rconLog();
+        for (std::size_t i = logBefore; i < log.size(); ++i) {
             if (log[i].command == command && log[i].outcome == ts::RconLogEntry::Outcome::Executed)
                 return log[i].received;
         }
         return std::nullopt;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(receivedAt("tell 3 ^9Kor^4vix: ^1no camping"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(receivedAt("clientkick 3"), 20000);
-    // The player gets six seconds to read the reason.
-    QVERIFY(*receivedAt("clientkick 3") - *receivedAt("tell 3 ^9Kor^4vix: ^1no camping") >= std::chrono::milliseconds(5900));
+    }
+};
 
+void PlayerKickEndToEndTest::kickWithReasonReachesTheServerAndEmptiesTheRow()
+{
+    KickScene scene;
+    QVERIFY(scene.start());
+    scene.kickSlot3WithReason();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(scene.receivedAt("tell 3 ^9Kor^4vix: ^1no camping"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(scene.receivedAt("clientkick 3"), 20000);
+    // The player gets six seconds to read the reason.
+    QVERIFY(*scene.receivedAt("clientkick 3") - *scene.receivedAt("tell 3 ^9Kor^4vix: ^1no camping") >=
+            std::chrono::milliseconds(5900));
+
+    korvix::PlayerListCommands& players = scene.form->playerList();
     QTRY_VERIFY_WITH_TIMEOUT(players.model()->rowCount() == 2, 15000);
     QCOMPARE(rowOfSlot(*players.model(), 3), -1);
     QVERIFY(rowOfSlot(*players.model(), 0) >= 0);
     QVERIFY(rowOfSlot(*players.model(), 5) >= 0);
+}
 
-    form.stopScheduler();
-    services.engine->stop();
+void PlayerKickEndToEndTest::aNewcomerInTheSlotIsNotKickedAfterThePause()
+{
+    KickScene scene;
+    QVERIFY(scene.start());
+    scene.kickSlot3WithReason();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(scene.receivedAt("tell 3 ^9Kor^4vix: ^1no camping"), 15000);
+    // While the reason is read, the camper leaves and another player takes his slot.
+    QVERIFY(scene.game->removePlayer(3));
+    QCOMPARE(scene.game->addPlayer({.slot = 3, .name = "Newcomer", .score = 0, .ping = 50, .guid = 456789}), 3);
+
+    const QString told = u"Der Platz 3 geh\u00f6rt jetzt Newcomer; \"clientkick 3\" wurde nicht gesendet."_s;
+    const auto toldAdmin = [&told] {
+        const QStringList shown = korvix::MessageBox::shown();
+        return std::any_of(shown.begin(), shown.end(), [&told](const QString& text) { return text.contains(told); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(toldAdmin(), 20000);
+    QVERIFY(!scene.receivedAt("clientkick 3"));
+    const auto players = scene.game->players();
+    QVERIFY(std::any_of(players.begin(), players.end(),
+                        [](const ts::Player& p) { return p.slot == 3 && p.name == "Newcomer"; }));
+
+    QFile log(scene.dir.path() + u"/actions.log"_s);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    QVERIFY2(lines.contains("\"not sent: clientkick 3\"") && lines.contains("Camper"), lines.constData());
 }
 
 QTEST_MAIN(PlayerKickEndToEndTest)

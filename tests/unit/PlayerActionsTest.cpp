@@ -1,4 +1,5 @@
 // The rcon lines of the player actions and the choice of a player by ping or score.
+#include "core/CommandLines.h"
 #include "core/PlayerActions.h"
 #include "core/Server.h"
 
@@ -129,6 +130,29 @@ TEST(PlayerActionsTest, ChoosePlayerOfAServer)
     const auto chosen = choosePlayer(server, Choice::HighSkiller);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->name, "^2Ace");
+}
+
+} // namespace
+
+namespace {
+
+TEST(HolderCheckTest, TheCheckGoesBeforeAPausedRemovalAndReadsBack)
+{
+    const HolderCheck meant{3, "", "^1Red Fox two"};
+    const auto paused = withHolderCheck(playeractions::removalLines(playeractions::Removal::Kick, 3, "camping"), meant);
+    ASSERT_EQ(paused.size(), 4u);
+    EXPECT_EQ(paused[3], "clientkick 3");
+    const auto back = holderCheckOf(paused[2]);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->slot, 3);
+    EXPECT_EQ(back->guid, "");
+    EXPECT_EQ(back->name, "^1Red Fox two");
+    // Nothing to check without a pause: the line goes out at once.
+    EXPECT_EQ(withHolderCheck({"clientkick 3"}, meant), std::vector<std::string>{"clientkick 3"});
+
+    for (const char* line :
+         {"clientkick 3", "holder 3 123456 Fox", "\x1Fholder x 1 Fox", "\x1Fholder 3", "\x1Fholder -1 5 Fox"})
+        EXPECT_FALSE(holderCheckOf(line)) << line;
 }
 
 } // namespace

@@ -27,10 +27,12 @@ class WorkerSignals : public QObject, public TransferIndicator
 public:
     void showTransferActive() override { Q_EMIT transferStarted(); }
     void hideTransferActive() override { Q_EMIT transferFinished(); }
+    void lineNotSent(const NotSentNotice& notice) override { Q_EMIT queuedLineNotSent(notice); }
 
 Q_SIGNALS:
     void transferStarted();
     void transferFinished();
+    void queuedLineNotSent(const korvix::NotSentNotice& notice);
 };
 
 // What the windows share for the whole run: the data files, config.cfg with the program settings,
@@ -74,3 +76,5 @@ public:
 };
 
 } // namespace korvix
+
+Q_DECLARE_METATYPE(korvix::NotSentNotice)

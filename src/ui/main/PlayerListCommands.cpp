@@ -62,6 +62,7 @@ PlayerListCommands::PlayerListCommands(MainWindow& form, Ui::MainWindow& ui)
     grid->viewport()->installEventFilter(this);
     grid->horizontalHeader()->viewport()->installEventFilter(this);
     grid->installEventFilter(this);
+    connect(&m_services.workerSignals, &WorkerSignals::queuedLineNotSent, this, &PlayerListCommands::tellNotSent);
 
     m_contextMenu = new QMenu(grid);
     m_contextMenu->setObjectName(u"PopupMenu2"_s);
@@ -230,7 +231,9 @@ void PlayerListCommands::queueOn(int index, const std::vector<std::string>& line
     // The queue refuses a server without rcon password; nothing was done then, so nothing is logged.
     if (settings.rconPassword.empty())
         return;
-    m_services.engine->queueCommands(index, lines);
+    // A removal after the reading pause goes out only if the player still holds his slot then.
+    m_services.engine->queueCommands(
+        index, player && player->hasSlot ? withHolderCheck(lines, {player->num, player->guid, player->name}) : lines);
 
     ActionRecord record;
     record.time = ActionLog::localTimeNow();
@@ -244,6 +247,35 @@ void PlayerListCommands::queueOn(int index, const std::vector<std::string>& line
     const auto logged = ActionLog(m_services.data.folder().file("actions.log")).append(record);
     if (!logged)
         trace::failure("actions.log", logged.error());
+}
+
+void PlayerListCommands::tellNotSent(const NotSentNotice& notice)
+{
+    ActionRecord record;
+    record.time = ActionLog::localTimeNow();
+    record.server = notice.server;
+    record.serverName = notice.serverName;
+    record.player = notice.meant.name;
+    record.guid = notice.meant.guid;
+    record.lines = {std::string(ActionLog::kNotSentMark) + notice.line};
+    if (const auto logged = ActionLog(m_services.data.folder().file(ActionLog::kFileName)).append(record); !logged)
+        trace::failure("actions.log", logged.error());
+
+    QString why;
+    switch (notice.change.kind) {
+    case HolderChange::Kind::Empty:
+        why = u"Der Spieler hat den Server während der Pause verlassen"_s;
+        break;
+    case HolderChange::Kind::Other:
+        why = u"Der Platz %1 gehört jetzt %2"_s.arg(notice.meant.slot).arg(fromGameText(notice.change.holder));
+        break;
+    case HolderChange::Kind::Unreadable:
+        why = u"Die Spielerliste des Servers war nach der Pause nicht zu lesen"_s;
+        break;
+    }
+    MessageBox::information(&m_form, u"Korvix 2"_s,
+                            runtime::text(36) + fromGameText(notice.meant.name) + u".\n"_s + why + u"; \""_s +
+                                fromGameText(notice.line) + u"\" wurde nicht gesendet."_s);
 }
 
 void PlayerListCommands::removeHoveredPlayer(const Removal& removal)

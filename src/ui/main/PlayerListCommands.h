@@ -2,6 +2,7 @@
 
 #include "core/MergedPlayers.h"
 #include "core/PlayerActions.h"
+#include "core/PollingEngine.h"
 #include "ui/main/ReasonDialog.h"
 
 #include <QList>
@@ -96,6 +97,8 @@ private:
     // one player meant, if any.
     void queue(const std::vector<std::string>& lines, const MergedPlayer* player);
     void queueOn(int serverIndex, const std::vector<std::string>& lines, const MergedPlayer* player);
+    // A worker dropped the removal of a player who had left his slot during the reading pause.
+    void tellNotSent(const NotSentNotice& notice);
     // Asks the dialog "Grund"; the text in the game's encoding, empty when nothing is to be sent.
     std::string askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture);
     QAction* addAction(const QString& objectName, const QString& text, void (PlayerListCommands::*slot)());
