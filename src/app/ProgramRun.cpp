@@ -59,7 +59,10 @@ MainWindow& ProgramRun::mainWindow()
 void ProgramRun::start()
 {
     if (!m_lock.held()) {
-        if (auto taken = FolderLock::tryTake(m_folder.dir()); !taken)
+        std::string error;
+        if (!m_folder.ensureExists(&error))
+            trace::failure("FormCreate", error);
+        else if (auto taken = FolderLock::tryTake(m_folder.dir()); !taken)
             trace::failure("FormCreate", taken.error());
         else
             m_lock = std::move(*taken);

@@ -1,0 +1,2 @@
+add_executable(korvix2-handoverbench HandOverBench.cpp)
+target_link_libraries(korvix2-handoverbench PRIVATE korvix2_options korvix2_app)
