@@ -119,7 +119,8 @@ int main(int argc, char* argv[])
     const Figures written = figuresOf(alone);
     std::printf("korvix2-cli servers add to the row in the window, %d runs: mean %.1f ms, median %.1f ms\n", runs,
                 shown.mean, shown.median);
-    std::printf("korvix2-cli servers add writing the folder itself (no program), %d runs: mean %.1f ms, median %.1f ms\n",
-                runs, written.mean, written.median);
+    std::printf(
+        "korvix2-cli servers add writing the folder itself (no program), %d runs: mean %.1f ms, median %.1f ms\n", runs,
+        written.mean, written.median);
     return 0;
 }

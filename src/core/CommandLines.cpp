@@ -33,25 +33,44 @@ private:
 // A control character no admin types: the line can never be a command someone meant to send.
 constexpr std::string_view kHolderCheck = "\x1Fholder ";
 
+// The rcon player table as read after the last pause, read at the first check that needs it.
+struct FreshTable
+{
+    bool read = false;
+    bool readable = false;
+    RconPlayers players;
+};
+
 // Empty when the slot still holds the player meant.
 std::optional<HolderChange> holderChange(UdpEndpoint& endpoint, Server& server, int serverIndex,
-                                         const HolderCheck& meant, const ExchangeContext& context)
+                                         const HolderCheck& meant, const ExchangeContext& context, FreshTable& table)
 {
-    if (!fetchRconStatus(endpoint, server, serverIndex, context))
+    if (!table.read) {
+        table.read = true;
+        table.readable = fetchRconStatus(endpoint, server, serverIndex, context);
+        if (table.readable)
+            table.players = server.read([](const ServerState& s) { return s.status.rconPlayers; });
+    }
+    if (!table.readable)
         return HolderChange{HolderChange::Kind::Unreadable, {}};
-    const auto holder = server.read([&meant](const ServerState& s) -> std::optional<RconPlayer> {
-        for (const auto& p : s.status.rconPlayers) {
-            if (p.num == meant.slot)
-                return p;
-        }
-        return std::nullopt;
-    });
-    if (!holder)
+    const auto holder = std::find_if(table.players.begin(), table.players.end(),
+                                     [&meant](const RconPlayer& p) { return p.num == meant.slot; });
+    if (holder == table.players.end())
         return HolderChange{HolderChange::Kind::Empty, {}};
     const bool keyed = !meant.guid.empty() && meant.guid != "0";
     if (keyed ? holder->guid == meant.guid : holder->name == meant.name)
         return std::nullopt;
     return HolderChange{HolderChange::Kind::Other, holder->name};
+}
+
+// The slot of "clientkick N", "banclient N" or "tempbanclient N".
+std::optional<int> removalSlot(std::string_view line)
+{
+    for (const std::string_view command : {"clientkick ", "banclient ", "tempbanclient "}) {
+        if (line.starts_with(command))
+            return decimalInt(line.substr(command.size()));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -83,14 +102,21 @@ std::optional<HolderCheck> holderCheckOf(std::string_view line)
     return check;
 }
 
-std::vector<std::string> withHolderCheck(std::vector<std::string> lines, const HolderCheck& check)
+std::vector<std::string> withHolderChecks(const std::vector<std::string>& lines, const std::vector<HolderCheck>& checks)
 {
-    const bool paused = lines.size() > 1 && std::any_of(lines.begin(), lines.end() - 1, [](const std::string& line) {
-                            return sleepCommandMs(line).has_value();
-                        });
-    if (paused && check.slot >= 0)
-        lines.insert(lines.end() - 1, holderCheckLine(check));
-    return lines;
+    std::vector<std::string> out;
+    bool paused = false;
+    for (const auto& line : lines) {
+        paused = paused || sleepCommandMs(line).has_value();
+        const auto slot = paused ? removalSlot(line) : std::nullopt;
+        const auto check = !slot ? checks.end()
+                                 : std::find_if(checks.begin(), checks.end(),
+                                                [&slot](const HolderCheck& c) { return c.slot == *slot; });
+        if (slot && check != checks.end())
+            out.push_back(holderCheckLine(*check));
+        out.push_back(line);
+    }
+    return out;
 }
 
 std::optional<int> sleepCommandMs(std::string_view line)
@@ -105,6 +131,7 @@ std::size_t sendCommandLines(UdpEndpoint& endpoint, Server& server, int serverIn
                              const std::vector<std::string>& lines, const ExchangeContext& context,
                              const CommandLineHooks& hooks)
 {
+    FreshTable table;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (hooks.stopRequested && hooks.stopRequested())
             return i;
@@ -112,17 +139,20 @@ std::size_t sendCommandLines(UdpEndpoint& endpoint, Server& server, int serverIn
         if (const auto ms = sleepCommandMs(line)) {
             if (hooks.pause)
                 hooks.pause(*ms);
+            table = {};
             continue;
         }
         if (const auto check = holderCheckOf(line)) {
-            const auto change = holderChange(endpoint, server, serverIndex, *check, context);
+            const auto change = holderChange(endpoint, server, serverIndex, *check, context, table);
             if (!change)
                 continue;
-            for (std::size_t j = i + 1; j < lines.size() && hooks.notSent; ++j) {
-                if (!sleepCommandMs(lines[j]) && !holderCheckOf(lines[j]))
-                    hooks.notSent(*check, lines[j], *change);
+            // The check stands right before the line it guards.
+            if (i + 1 < lines.size()) {
+                ++i;
+                if (hooks.notSent)
+                    hooks.notSent(*check, lines[i], *change);
             }
-            return i;
+            continue;
         }
         ExchangeReply reply;
         try {

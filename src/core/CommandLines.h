@@ -13,9 +13,9 @@ namespace korvix {
 // The milliseconds of a "sleep" pseudo-command ("sleep6000"), or nullopt for an ordinary line.
 std::optional<int> sleepCommandMs(std::string_view line);
 
-// A pseudo-command put before the removal line of an action with a reading pause: the lines after
-// it go out only while the slot is still held by the player meant — his GUID, or his name where the
-// server gives no GUID — as a player table fetched at that moment shows.
+// A pseudo-command put before a removal line that follows a reading pause: that line goes out only if
+// the slot is still held by the player meant — his GUID, or his name where the server gives no GUID —
+// as a player table read after the pause shows (one table serves all checks until the next pause).
 struct HolderCheck
 {
     int slot = -1;
@@ -24,8 +24,10 @@ struct HolderCheck
 };
 std::string holderCheckLine(const HolderCheck& check);
 std::optional<HolderCheck> holderCheckOf(std::string_view line);
-// The lines with the check put before their last line, when a pause comes before that line.
-std::vector<std::string> withHolderCheck(std::vector<std::string> lines, const HolderCheck& check);
+// The lines with a check put before each removal ("clientkick N", "banclient N", "tempbanclient N")
+// that follows a pause and whose slot has one of the checks.
+std::vector<std::string> withHolderChecks(const std::vector<std::string>& lines,
+                                          const std::vector<HolderCheck>& checks);
 
 // Why a checked line was not sent.
 struct HolderChange
@@ -47,12 +49,12 @@ struct CommandLineHooks
     // Around each exchange, for a busy indicator.
     std::function<void()> sending;
     std::function<void()> sent;
-    // A holder check failed: the lines after it are not sent; given each of them but pauses.
+    // A holder check failed: the line it guards is not sent.
     std::function<void(const HolderCheck& meant, const std::string& line, const HolderChange& change)> notSent;
 };
 
 // Sends the lines to the server one by one, in order, waiting on "sleepN" lines instead of sending
-// them and ending the run at a holder check the slot no longer passes. Gives how many lines were done (pauses included) before the run ended: all of them, or the
+// them and leaving out a line whose holder check the slot no longer passes (it counts as done). Gives how many lines were done (pauses included) before the run ended: all of them, or the
 // position of the line where it stopped or that was not accepted.
 std::size_t sendCommandLines(UdpEndpoint& endpoint, Server& server, int serverIndex,
                              const std::vector<std::string>& lines, const ExchangeContext& context,

@@ -1,5 +1,6 @@
 // The player grid, its menus and the lines every player action queues.
 #include "core/ActionLog.h"
+#include "core/CommandLines.h"
 #include "core/Server.h"
 #include "storage/DataFolder.h"
 #include "ui/main/AppServices.h"
@@ -234,13 +235,17 @@ void PlayerListTest::actionsQueueExactlyTheirLines_data()
     const auto ok = static_cast<int>(Answer::Ok);
     const auto none = static_cast<int>(Answer::None);
     const QString tell3 = u"tell 3 ^9Kor^4vix: ^1"_s;
+    // After the pause a removal goes out only to the player meant: the worker checks his slot first.
+    const QString checkRedFox = u"check 3 123456 ^1Red^7Fox"_s;
     QTest::newRow("kick") << u"Kicken1"_s << 0 << none << QString() << QStringList{u"clientkick 3"_s} << QString();
     QTest::newRow("kick with reason") << u"KickenGrund1"_s << 0 << ok << u"camping"_s
-                                      << QStringList{tell3 + u"camping"_s, u"sleep6000"_s, u"clientkick 3"_s}
+                                      << QStringList{tell3 + u"camping"_s, u"sleep6000"_s, checkRedFox,
+                                                     u"clientkick 3"_s}
                                       << u"Spieler kicken (Grund)"_s;
     QTest::newRow("kick with reason by Enter")
         << u"KickenGrund1"_s << 0 << static_cast<int>(Answer::Enter) << u"spawn kill"_s
-        << QStringList{tell3 + u"spawn kill"_s, u"sleep6000"_s, u"clientkick 3"_s} << u"Spieler kicken (Grund)"_s;
+        << QStringList{tell3 + u"spawn kill"_s, u"sleep6000"_s, checkRedFox, u"clientkick 3"_s}
+        << u"Spieler kicken (Grund)"_s;
     QTest::newRow("kick with reason cancelled") << u"KickenGrund1"_s << 0 << static_cast<int>(Answer::Cancel)
                                                 << u"camping"_s << QStringList{} << u"Spieler kicken (Grund)"_s;
     QTest::newRow("kick with reason escaped") << u"KickenGrund1"_s << 0 << static_cast<int>(Answer::Escape)
@@ -249,14 +254,15 @@ void PlayerListTest::actionsQueueExactlyTheirLines_data()
         << u"KickenGrund1"_s << 0 << ok << u""_s << QStringList{} << u"Spieler kicken (Grund)"_s;
     QTest::newRow("ban") << u"Bannen1"_s << 1 << none << QString() << QStringList{u"banclient 7"_s} << QString();
     QTest::newRow("ban with reason") << u"BannenGrund1"_s << 1 << ok << u"cheat"_s
-                                     << QStringList{u"tell 7 ^9Kor^4vix: ^1cheat"_s, u"sleep6000"_s, u"banclient 7"_s}
+                                     << QStringList{u"tell 7 ^9Kor^4vix: ^1cheat"_s, u"sleep6000"_s,
+                                                    u"check 7 - Sniper"_s, u"banclient 7"_s}
                                      << u"Spieler bannen (Grund)"_s;
     QTest::newRow("temporary ban") << u"empBannen1"_s << 2 << none << QString() << QStringList{u"tempbanclient 12"_s}
                                    << QString();
-    QTest::newRow("temporary ban with reason")
-        << u"empbannenGrund1"_s << 2 << ok << u"language"_s
-        << QStringList{u"tell 12 ^9Kor^4vix: ^1language"_s, u"sleep6000"_s, u"tempbanclient 12"_s}
-        << u"Spieler temporär bannen (Grund)"_s;
+    QTest::newRow("temporary ban with reason") << u"empbannenGrund1"_s << 2 << ok << u"language"_s
+                                               << QStringList{u"tell 12 ^9Kor^4vix: ^1language"_s, u"sleep6000"_s,
+                                                              u"check 12 - Newbie"_s, u"tempbanclient 12"_s}
+                                               << u"Spieler temporär bannen (Grund)"_s;
     QTest::newRow("message to the player")
         << u"extanSpielersenden1"_s << 1 << ok << u"hello"_s << QStringList{u"tell 7 ^9Kor^4vix: ^1hello"_s}
         << u"Text an Spieler senden"_s;
@@ -268,8 +274,14 @@ void PlayerListTest::actionsQueueExactlyTheirLines_data()
         << QStringList{u"say ^9Kor^4vix: ^1restart soon"_s} << u"Text an alle Spieler senden"_s;
     QTest::newRow("kick all with reason")
         << u"AlleSpielerkickenGrund1"_s << -2 << ok << u"server closes"_s
-        << QStringList{u"say ^9Kor^4vix: ^1Masskick executed! Reason: server closes"_s, u"sleep6000"_s,
-                       u"clientkick 3"_s, u"clientkick 7"_s, u"clientkick 12"_s}
+        << QStringList{u"say ^9Kor^4vix: ^1Masskick executed! Reason: server closes"_s,
+                       u"sleep6000"_s,
+                       checkRedFox,
+                       u"clientkick 3"_s,
+                       u"check 7 - Sniper"_s,
+                       u"clientkick 7"_s,
+                       u"check 12 - Newbie"_s,
+                       u"clientkick 12"_s}
         << u"Alle Spieler kicken (Grund)"_s;
     QTest::newRow("umlauts reach the server in the game's encoding")
         << u"extanSpielersenden1"_s << 0 << ok << u"Grüße"_s
@@ -294,8 +306,13 @@ void PlayerListTest::actionsQueueExactlyTheirLines()
     this->action(action)->trigger();
 
     QStringList queued;
-    for (const auto& line : server->takeCommands())
-        queued << QString::fromLatin1(line.c_str());
+    for (const auto& line : server->takeCommands()) {
+        const auto check = korvix::holderCheckOf(line);
+        queued << (check ? u"check %1 %2 %3"_s.arg(check->slot)
+                               .arg(check->guid.empty() ? u"-"_s : QString::fromStdString(check->guid),
+                                    QString::fromStdString(check->name))
+                         : QString::fromLatin1(line.c_str()));
+    }
     QCOMPARE(queued, expected);
     QCOMPARE(m_dialogCaption, caption);
 }

@@ -1,6 +1,7 @@
 // The run of queued command lines that the polling worker and the command line share, against a
 // simulated server: order, pauses, and where a run ends.
 #include "core/CommandLines.h"
+#include "core/PlayerActions.h"
 #include "testserver/ServerFarm.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,59 @@ TEST_F(CommandLinesTest, StopRequestEndsTheRunBeforeTheNextLine)
     hooks.stopRequested = [&stop] { return stop; };
     EXPECT_EQ(run({"tell 0 bye", "sleep6000", "clientkick 0"}, hooks), 2u);
     EXPECT_EQ(received(), std::vector<std::string>{"tell 0 bye"});
+    EXPECT_EQ(game->players().size(), 1u);
+}
+
+TEST_F(CommandLinesTest, RemovalsAfterThePauseReachOnlyThePlayersMeant)
+{
+    game->addPlayer({.slot = 1, .name = "Alpha", .guid = 111111});
+    game->addPlayer({.slot = 2, .name = "Bravo", .guid = 222222});
+    // "Target" has no GUID: the server gives 0, and his name decides.
+    const std::vector<HolderCheck> meant = {{0, "0", "Target"}, {1, "111111", "Alpha"}, {2, "222222", "Bravo"}};
+    const auto lines = withHolderChecks(playeractions::kickAllLines({0, 1, 2}, "mass"), meant);
+
+    struct Dropped
+    {
+        std::string line;
+        HolderChange::Kind kind;
+        std::string holder;
+    };
+    std::vector<Dropped> dropped;
+    CommandLineHooks hooks;
+    // While the announcement is read, Alpha leaves and a newcomer takes his slot; Bravo leaves.
+    hooks.pause = [this](int) {
+        game->removePlayer(1);
+        game->addPlayer({.slot = 1, .name = "Newcomer", .guid = 333333});
+        game->removePlayer(2);
+    };
+    hooks.notSent = [&dropped](const HolderCheck&, const std::string& line, const HolderChange& change) {
+        dropped.push_back({line, change.kind, change.holder});
+    };
+    EXPECT_EQ(run(lines, hooks), lines.size());
+    // One player table after the pause serves all three checks.
+    EXPECT_EQ(received(), (std::vector<std::string>{"say ^9Kor^4vix: ^1Masskick executed! Reason: mass", "status",
+                                                    "clientkick 0"}));
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[0].line, "clientkick 1");
+    EXPECT_EQ(dropped[0].kind, HolderChange::Kind::Other);
+    EXPECT_EQ(dropped[0].holder, "Newcomer");
+    EXPECT_EQ(dropped[1].line, "clientkick 2");
+    EXPECT_EQ(dropped[1].kind, HolderChange::Kind::Empty);
+    const auto players = game->players();
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].name, "Newcomer");
+
+    // A server that does not give its table after the pause: nothing is removed.
+    game->clearRconLog();
+    dropped.clear();
+    hooks.pause = [this](int) { game->setSilent(true); };
+    EXPECT_EQ(run(withHolderChecks(playeractions::removalLines(playeractions::Removal::Ban, 1, "x"),
+                                   {{1, "333333", "Newcomer"}}),
+                  hooks),
+              4u);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].line, "banclient 1");
+    EXPECT_EQ(dropped[0].kind, HolderChange::Kind::Unreadable);
     EXPECT_EQ(game->players().size(), 1u);
 }
 

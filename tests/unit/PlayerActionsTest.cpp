@@ -136,10 +136,10 @@ TEST(PlayerActionsTest, ChoosePlayerOfAServer)
 
 namespace {
 
-TEST(HolderCheckTest, TheCheckGoesBeforeAPausedRemovalAndReadsBack)
+TEST(HolderCheckTest, ChecksGoBeforeRemovalsAfterAPauseAndReadBack)
 {
     const HolderCheck meant{3, "", "^1Red Fox two"};
-    const auto paused = withHolderCheck(playeractions::removalLines(playeractions::Removal::Kick, 3, "camping"), meant);
+    const auto paused = withHolderChecks(removalLines(Removal::Kick, 3, "camping"), {meant});
     ASSERT_EQ(paused.size(), 4u);
     EXPECT_EQ(paused[3], "clientkick 3");
     const auto back = holderCheckOf(paused[2]);
@@ -147,8 +147,28 @@ TEST(HolderCheckTest, TheCheckGoesBeforeAPausedRemovalAndReadsBack)
     EXPECT_EQ(back->slot, 3);
     EXPECT_EQ(back->guid, "");
     EXPECT_EQ(back->name, "^1Red Fox two");
-    // Nothing to check without a pause: the line goes out at once.
-    EXPECT_EQ(withHolderCheck({"clientkick 3"}, meant), std::vector<std::string>{"clientkick 3"});
+
+    struct Case
+    {
+        const char* what;
+        Lines lines;
+        std::vector<HolderCheck> checks;
+        std::vector<int> checkedSlots; // in line order
+    };
+    const Case cases[] = {
+        {"no pause: the line goes out at once", {"clientkick 3"}, {meant}, {}},
+        {"a slot without a check", removalLines(Removal::Ban, 4, "x"), {meant}, {}},
+        {"kick all", kickAllLines({1, 3, 12}, "mass"), {{12, "1", "a"}, {1, "2", "b"}, {3, "3", "c"}}, {1, 3, 12}},
+        {"tempban", removalLines(Removal::TempBan, 3, "x"), {meant}, {3}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> checked;
+        for (const auto& line : withHolderChecks(c.lines, c.checks)) {
+            if (const auto check = holderCheckOf(line))
+                checked.push_back(check->slot);
+        }
+        EXPECT_EQ(checked, c.checkedSlots) << c.what;
+    }
 
     for (const char* line :
          {"clientkick 3", "holder 3 123456 Fox", "\x1Fholder x 1 Fox", "\x1Fholder 3", "\x1Fholder -1 5 Fox"})

@@ -217,12 +217,14 @@ std::string PlayerListCommands::askText(const QString& caption, const QString& e
     return toGameText(m_reasonDialog->ask(&m_form, caption, explanation, picture));
 }
 
-void PlayerListCommands::queue(const std::vector<std::string>& lines, const MergedPlayer* player)
+void PlayerListCommands::queue(const std::vector<std::string>& lines, const MergedPlayer* player,
+                               const std::vector<HolderCheck>& holders)
 {
-    queueOn(m_form.selectedIndex(), lines, player);
+    queueOn(m_form.selectedIndex(), lines, player, holders);
 }
 
-void PlayerListCommands::queueOn(int index, const std::vector<std::string>& lines, const MergedPlayer* player)
+void PlayerListCommands::queueOn(int index, const std::vector<std::string>& lines, const MergedPlayer* player,
+                                 const std::vector<HolderCheck>& holders)
 {
     const auto server = m_services.data.servers.get(index);
     if (!server || lines.empty())
@@ -231,9 +233,11 @@ void PlayerListCommands::queueOn(int index, const std::vector<std::string>& line
     // The queue refuses a server without rcon password; nothing was done then, so nothing is logged.
     if (settings.rconPassword.empty())
         return;
-    // A removal after the reading pause goes out only if the player still holds his slot then.
-    m_services.engine->queueCommands(
-        index, player && player->hasSlot ? withHolderCheck(lines, {player->num, player->guid, player->name}) : lines);
+    // A removal after the reading pause goes out only if its player still holds his slot then.
+    std::vector<HolderCheck> checks = holders;
+    if (player && player->hasSlot)
+        checks.push_back({player->num, player->guid, player->name});
+    m_services.engine->queueCommands(index, withHolderChecks(lines, checks));
 
     ActionRecord record;
     record.time = ActionLog::localTimeNow();
@@ -440,16 +444,25 @@ void PlayerListCommands::sayToAll(const char* handler)
 
 namespace {
 
-std::vector<int> slotsOf(const Server& server)
+// The players with a known slot, as the kicks of "kick all" name them.
+std::vector<HolderCheck> holdersOf(const Server& server)
 {
     return server.read([](const ServerState& s) {
-        std::vector<int> slots;
+        std::vector<HolderCheck> holders;
         for (const MergedPlayer& p : s.status.players) {
             if (p.hasSlot)
-                slots.push_back(p.num);
+                holders.push_back({p.num, p.guid, p.name});
         }
-        return slots;
+        return holders;
     });
+}
+
+std::vector<int> slotsOf(const std::vector<HolderCheck>& holders)
+{
+    std::vector<int> slots;
+    for (const auto& holder : holders)
+        slots.push_back(holder.slot);
+    return slots;
 }
 
 } // namespace
@@ -464,7 +477,7 @@ void PlayerListCommands::kickAllPlayers()
         if (MessageBox::question(&m_form, runtime::text(48), question) != QMessageBox::Yes)
             return;
         // The table as it is after the answer: players may have come and gone while the box was open.
-        queue(playeractions::kickAllLines(slotsOf(*server)), nullptr);
+        queue(playeractions::kickAllLines(slotsOf(holdersOf(*server))), nullptr);
     } catch (const std::exception& e) {
         trace::failure("AlleSpielerKicken1Click2", e.what());
     }
@@ -480,7 +493,9 @@ void PlayerListCommands::kickAllPlayersWithReason()
             askText(runtime::text(49), runtime::text(50) + u'\n' + runtime::text(51), ReasonDialog::Picture::Kick);
         if (reason.empty())
             return;
-        queue(playeractions::kickAllLines(slotsOf(*server), reason), nullptr);
+        // Everyone the table lists now; a newcomer who took a slot during the pause is not kicked.
+        const auto holders = holdersOf(*server);
+        queue(playeractions::kickAllLines(slotsOf(holders), reason), nullptr, holders);
     } catch (const std::exception& e) {
         trace::failure("AlleSpielerkickenGrund1Click2", e.what());
     }

@@ -95,8 +95,11 @@ private:
     void sayToAll(const char* handler);
     // Queues the lines on the selected server and records them in the action log; `player` is the
     // one player meant, if any.
-    void queue(const std::vector<std::string>& lines, const MergedPlayer* player);
-    void queueOn(int serverIndex, const std::vector<std::string>& lines, const MergedPlayer* player);
+    // `holders` are further players meant by the removals after a pause.
+    void queue(const std::vector<std::string>& lines, const MergedPlayer* player,
+               const std::vector<HolderCheck>& holders = {});
+    void queueOn(int serverIndex, const std::vector<std::string>& lines, const MergedPlayer* player,
+                 const std::vector<HolderCheck>& holders = {});
     // A worker dropped the removal of a player who had left his slot during the reading pause.
     void tellNotSent(const NotSentNotice& notice);
     // Asks the dialog "Grund"; the text in the game's encoding, empty when nothing is to be sent.
