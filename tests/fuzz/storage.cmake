@@ -1,3 +1,4 @@
 korvix2_fuzz_target(fuzz_object_record ObjectRecordFuzz.cpp LIBS korvix2_core SEEDS servers)
 korvix2_fuzz_target(fuzz_action_log ActionLogFuzz.cpp LIBS korvix2_core)
 korvix2_fuzz_target(fuzz_update_jobs UpdateJobsFuzz.cpp LIBS korvix2_update_signing)
+korvix2_fuzz_target(fuzz_folder_request FolderRequestFuzz.cpp LIBS korvix2_core)
