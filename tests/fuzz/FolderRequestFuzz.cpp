@@ -14,9 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (again.find('\n') != std::string::npos)
             std::abort();
         const auto back = korvix::decodeRequest(again);
-        if (!back || back->command != request->command || back->text != request->text ||
-            back->name != request->name || back->secret != request->secret || back->index != request->index ||
-            back->lookup != request->lookup)
+        if (!back || back->command != request->command || back->text != request->text || back->name != request->name ||
+            back->secret != request->secret || back->index != request->index || back->lookup != request->lookup)
             std::abort();
     } else if (request.error().empty()) {
         std::abort();

@@ -107,9 +107,11 @@ struct KickScene
         return true;
     }
 
-    // Hovers the player in slot 3 and chooses "Kicken (Grund)" with the reason "no camping".
-    void kickSlot3WithReason()
+    // Starts polling, hovers the player in slot 3, chooses "Kicken (Grund)" with the reason "no
+    // camping" and waits until the server has told him.
+    void kickSlot3WithReasonUntilTold()
     {
+        QVERIFY(start());
         korvix::PlayerListCommands& players = form->playerList();
         QAction* kickWithReason = form->findChild<QAction*>(u"KickenGrund1"_s);
         // The menu opens once the rcon table is there; the slot numbers may come with a later merge.
@@ -133,6 +135,7 @@ struct KickScene
         });
         logBefore = game->rconLog().size();
         kickWithReason->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(receivedAt("tell 3 ^9Kor^4vix: ^1no camping"), 15000);
     }
 
     // When the server ran the command, if it did.
@@ -150,11 +153,9 @@ struct KickScene
 void PlayerKickEndToEndTest::kickWithReasonReachesTheServerAndEmptiesTheRow()
 {
     KickScene scene;
-    QVERIFY(scene.start());
-    scene.kickSlot3WithReason();
+    scene.kickSlot3WithReasonUntilTold();
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(scene.receivedAt("tell 3 ^9Kor^4vix: ^1no camping"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(scene.receivedAt("clientkick 3"), 20000);
     // The player gets six seconds to read the reason.
     QVERIFY(*scene.receivedAt("clientkick 3") - *scene.receivedAt("tell 3 ^9Kor^4vix: ^1no camping") >=
@@ -170,11 +171,9 @@ void PlayerKickEndToEndTest::kickWithReasonReachesTheServerAndEmptiesTheRow()
 void PlayerKickEndToEndTest::aNewcomerInTheSlotIsNotKickedAfterThePause()
 {
     KickScene scene;
-    QVERIFY(scene.start());
-    scene.kickSlot3WithReason();
+    scene.kickSlot3WithReasonUntilTold();
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(scene.receivedAt("tell 3 ^9Kor^4vix: ^1no camping"), 15000);
     // While the reason is read, the camper leaves and another player takes his slot.
     QVERIFY(scene.game->removePlayer(3));
     QCOMPARE(scene.game->addPlayer({.slot = 3, .name = "Newcomer", .score = 0, .ping = 50, .guid = 456789}), 3);
