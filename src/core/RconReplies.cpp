@@ -4,6 +4,7 @@
 #include "storage/TextSplit.h"
 #include "storage/Trace.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -188,7 +189,9 @@ void parseRconStatus(std::string_view text, RconPlayers& list)
             list.setCount(0);
             return;
         }
-        list.setCount(all.size() - 5);
+        // No game has more than 64 clients: a longer table is not a server's, and its rows would each
+        // cost a lookup and a record in the GUID database.
+        list.setCount(std::min<std::size_t>(all.size() - 5, kMaxRconPlayers));
         for (std::size_t k = 0; k < list.size(); ++k)
             fillRow(list[k], std::string(all[k + 3]));
     } catch (const std::exception& e) {

@@ -23,6 +23,8 @@ std::optional<std::string> joinStatusReply(const std::vector<std::string>& datag
 // Fills `list` from a joined status text (map line, headings, dashes, one fixed-column line per
 // client, two empty lines), reusing its rows.
 void parseRconStatus(std::string_view text, RconPlayers& list);
+// The most rows taken from a status table: the games' limit of clients.
+inline constexpr std::size_t kMaxRconPlayers = 64;
 
 // "dir maps/mp .bsp" (COD1, COD1UO), "dir maps/mp d3dbsp" (COD2), else empty.
 std::string mapListCommand(std::string_view codversion);

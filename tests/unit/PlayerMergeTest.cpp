@@ -1,4 +1,5 @@
 #include "core/PlayerMerge.h"
+#include "core/RconReplies.h"
 #include "identity/IpRanges.h"
 #include "identity/ReverseLookup.h"
 #include "identity/GuidDatabase.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using namespace korvix;
@@ -194,6 +196,29 @@ TEST_F(PlayerMergeTest, AddressOutsideEveryRangeGetsRecordZero)
     ASSERT_EQ(merged().size(), 1u);
     EXPECT_EQ(merged()[0].countryCode, "zz");
     EXPECT_EQ(merged()[0].countryName, "Unknown");
+}
+
+TEST_F(PlayerMergeTest, AHugeStatusTableGivesAtMostTheGamesPlayers)
+{
+    // 10,000 rows, each with its own address: no server has them, and each would cost a lookup.
+    std::string text =
+        "map: mp_toujane\nnum score ping guid   name            lastmsg address               qport rate\n"
+        "--- ----- ---- ------ --------------- ------- --------------------- ----- -----\n";
+    for (int i = 0; i < 10000; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%3d %5d %4d %6d %s^7 %7d %s:28960 %5d %5d\n", i % 1000, i, 50, 100000 + i,
+                      ("P" + std::to_string(i)).c_str(), 0,
+                      ("10." + std::to_string(i / 250) + '.' + std::to_string(i % 250) + ".1").c_str(), 1500, 25000);
+        text += line;
+    }
+    text += "\n\n";
+    server.update([&text](ServerState& st) { parseRconStatus(text, st.status.rconPlayers); });
+    ASSERT_EQ(server.read([](const ServerState& st) { return st.status.rconPlayers.size(); }), kMaxRconPlayers);
+    mergeRconPlayers(server, lookups);
+    EXPECT_EQ(merged().size(), kMaxRconPlayers);
+    EXPECT_LE(providerCalls, static_cast<int>(kMaxRconPlayers));
+    EXPECT_EQ(merged()[63].name, "P63");
+    EXPECT_LE(guids.count(), kMaxRconPlayers);
 }
 
 TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
