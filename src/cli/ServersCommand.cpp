@@ -70,18 +70,23 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
         request.text = cp1252::fromUtf8(addArgs->text);
         request.secret = addArgs->passwordFile ? CliContext::readPasswordFile(*addArgs->passwordFile) : "";
         request.lookup = !addArgs->noLookup;
-        writeInFolder(context, request, exitCode, [&context, &exitCode, &request] {
-            ServerList servers = loadOrFail(context);
-            const DataFolder folder = context.dataFolder();
-            IpRanges ranges;
+        // Looked up before the folder is locked: the country table and the name service take their time.
+        IpRanges ranges;
+        std::optional<std::string> provider;
+        const auto prepare = [&context, &request, &ranges, &provider] {
             // Without the table the server is added without a country.
-            (void)ranges.load(folder.shipped("ipranges.dat"));
+            (void)ranges.load(context.dataFolder().shipped("ipranges.dat"));
+            const auto address = recogniseAddress(request.text);
+            if (request.lookup && address)
+                provider = ReverseLookupService().lookup(address->ip);
+        };
+        const auto here = [&context, &exitCode, &request, &ranges, &provider] {
+            ServerList servers = loadOrFail(context);
             AddServerContext addContext;
             addContext.ranges = &ranges;
-            ReverseLookupService lookups;
-            if (request.lookup)
-                addContext.provider = [&lookups](const std::string& ip) { return lookups.lookup(ip); };
-            addContext.serversFile = folder.file(kServersFile);
+            if (provider)
+                addContext.provider = [&provider](const std::string&) { return *provider; };
+            addContext.serversFile = context.dataFolder().file(kServersFile);
             const auto result = addServerFromText(servers, request.text, request.secret, addContext);
             if (!result.added)
                 throw CliExit{ExitNegative, "no IP:Port in the text"};
@@ -89,7 +94,8 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
                 throw CliExit{ExitFailure, "cannot save the server list: " + result.saved.error};
             CliContext::printJson(serverJson(0, *servers.at(0)));
             exitCode = ExitOk;
-        });
+        };
+        writeInFolder(context, request, exitCode, here, prepare);
     });
 
     auto* remove = servers->add_subcommand("remove", "Remove the server at INDEX (0 is the top row)");

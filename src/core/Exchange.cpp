@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kOob = "\xFF\xFF\xFF\xFF";
 
-
 // Sleeps, keeping a user interface that drives the endpoint alive.
 void pause(UdpEndpoint& endpoint, int ms)
 {
@@ -23,7 +22,8 @@ void pause(UdpEndpoint& endpoint, int ms)
     while (std::chrono::steady_clock::now() < deadline && !endpoint.cancelled()) {
         if (idle)
             idle();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
     }
 }
@@ -61,8 +61,10 @@ ExchangeReply exchange(UdpEndpoint& endpoint, Server& server, int serverIndex, s
         }
         trace::line("UDPb " + std::to_string(serverIndex));
         paceExchange(endpoint, server, serverIndex, t);
-        // Only the command's first word: its arguments may be a password ("set g_password x").
-        trace::line("UDP: " + std::to_string(serverIndex) + " MSG: " + std::string(text.substr(0, text.find(' '))));
+        // Only the command's first word: its arguments may be a password ("set g_password x"), and
+        // the server takes a tab or a line end between them as well as a blank.
+        trace::line("UDP: " + std::to_string(serverIndex) +
+                    " MSG: " + std::string(text.substr(0, text.find_first_of(" \t\r\n\v\f"))));
         const std::string datagram = rcon ? rconDatagram(target.rconpw, text) : std::string(kOob) + std::string(text);
         const int timeout = text.substr(0, 3) == "map" ? t.mapReplyTimeoutMs : t.replyTimeoutMs;
         for (int attempt = 0;; ++attempt) {
@@ -100,9 +102,9 @@ int randomBelow(int bound)
 {
     if (bound <= 1)
         return 0;
-    thread_local std::minstd_rand rng(static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^
-        std::hash<std::thread::id>{}(std::this_thread::get_id())));
+    thread_local std::minstd_rand rng(
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                              std::hash<std::thread::id>{}(std::this_thread::get_id())));
     return static_cast<int>(rng() % static_cast<unsigned>(bound));
 }
 

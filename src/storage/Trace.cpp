@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace korvix::trace {
 namespace {
@@ -21,7 +23,11 @@ bool open(const std::filesystem::path& file)
     std::lock_guard guard(g_mutex);
     if (g_file)
         std::fclose(g_file);
-    g_file = std::fopen(file.c_str(), "a");
+    // Only this user may read it, and a link planted in its place is not followed.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    g_file = fd < 0 ? nullptr : ::fdopen(fd, "a");
+    if (fd >= 0 && !g_file)
+        ::close(fd);
     g_enabled = g_file != nullptr;
     return g_file != nullptr;
 }

@@ -5,6 +5,11 @@
 #include "testserver/ServerFarm.h"
 #include "testserver/StockContent.h"
 
+#include "storage/AtomicFile.h"
+#include "storage/Trace.h"
+
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -80,8 +85,14 @@ protected:
 
 TEST_F(ExchangeTest, StatusQueryOfEachEdition)
 {
-    struct Case { ts::Edition edition; int protocol; const char* codversion; };
-    const Case cases[] = {{ts::Edition::Cod1, 6, "COD1"}, {ts::Edition::UnitedOffensive, 22, "COD1UO"}, {ts::Edition::Cod2, 118, "COD2"}};
+    struct Case
+    {
+        ts::Edition edition;
+        int protocol;
+        const char* codversion;
+    };
+    const Case cases[] = {
+        {ts::Edition::Cod1, 6, "COD1"}, {ts::Edition::UnitedOffensive, 22, "COD1UO"}, {ts::Edition::Cod2, 118, "COD2"}};
     std::vector<ts::GameServer*> games;
     for (const auto& c : cases)
         games.push_back(&farm.addServer(config(c.edition)));
@@ -108,6 +119,28 @@ TEST_F(ExchangeTest, StatusQueryOfEachEdition)
         EXPECT_EQ(st.statusPlayers[1].score, 17);
         EXPECT_EQ(st.statusPlayers[1].ping, 112);
     }
+}
+
+TEST_F(ExchangeTest, TheTraceNeverHoldsAPassword)
+{
+    ts::ServerConfig config;
+    config.rconPassword = kPassword;
+    auto& game = farm.addServer(config);
+    farm.start();
+    auto s = clientFor(game);
+    korvix::test::TempDir dir;
+    ASSERT_TRUE(trace::open(dir / "trace.txt"));
+    UdpEndpoint endpoint;
+    // A blank, a tab or a line end may separate a command from its value.
+    for (const char* command : {"set g_password join-s3cret", "set\tg_password join-s3cret", "g_password\tjoin-s3cret",
+                                "set\ng_password join-s3cret"})
+        (void)sendRconCommand(endpoint, *s, 0, command, fastContext());
+    trace::close();
+    const auto traced = files::readAll(dir / "trace.txt");
+    ASSERT_TRUE(traced);
+    EXPECT_NE(traced->find("MSG: set"), std::string::npos) << "the trace was written";
+    EXPECT_EQ(traced->find("join-s3cret"), std::string::npos) << *traced;
+    EXPECT_EQ(traced->find(kPassword), std::string::npos) << *traced;
 }
 
 TEST_F(ExchangeTest, SilentServerIsOfflineWithPing999)
@@ -188,7 +221,8 @@ TEST_F(ExchangeTest, StatusQueryEndsWhileAnotherPeerKeepsSending)
     noise.join();
     ::close(noisy);
     EXPECT_TRUE(online);
-    EXPECT_EQ(serverVariable(s->snapshot().status.variables, "sv_hostname"), "^1Test ^7Server") << "the noise is not taken";
+    EXPECT_EQ(serverVariable(s->snapshot().status.variables, "sv_hostname"), "^1Test ^7Server")
+        << "the noise is not taken";
     EXPECT_LT(took, 2s) << "the drain after the reply is bounded";
 }
 
@@ -273,8 +307,13 @@ TEST_F(ExchangeTest, AbortEndsOnlyTheSelectedServersRetries)
 
 TEST_F(ExchangeTest, WrongPasswordReturnsTheServersComplaint)
 {
-    struct Case { ts::Edition edition; const char* complaint; };
-    const Case cases[] = {{ts::Edition::Cod1, "Bad rconpassword."}, {ts::Edition::UnitedOffensive, "Bad rconpassword."},
+    struct Case
+    {
+        ts::Edition edition;
+        const char* complaint;
+    };
+    const Case cases[] = {{ts::Edition::Cod1, "Bad rconpassword."},
+                          {ts::Edition::UnitedOffensive, "Bad rconpassword."},
                           {ts::Edition::Cod2, "Invalid password."}};
     std::vector<ts::GameServer*> games;
     for (const auto& c : cases)
@@ -327,7 +366,8 @@ TEST_F(ExchangeTest, RconStatusTableInReorderedDatagrams)
 {
     auto c = config(ts::Edition::Cod2);
     for (int i = 0; i < 12; ++i)
-        c.players.push_back(player("^" + std::to_string(i % 10) + "Player " + std::to_string(i), i, 30 + i, 100000 + i));
+        c.players.push_back(
+            player("^" + std::to_string(i % 10) + "Player " + std::to_string(i), i, 30 + i, 100000 + i));
     auto& game = farm.addServer(c);
     game.setPrintChunkSize(300); // about four datagrams
     game.setReorder(true);
