@@ -6,6 +6,9 @@
 #include "storage/PlainLog.h"
 #include "storage/TextCase.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace korvix {
 
 namespace {
@@ -38,6 +41,40 @@ bool needsRunner(const std::string& path)
     return lower.ends_with(".exe") || lower.ends_with(".bat") || lower.ends_with(".cmd");
 }
 
+// A quote or a control character would end a text's argument on the game's command line or add
+// arguments of its own (another "+exec", "+set").
+bool holdsArgumentBreaker(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return c == '"' || b < 0x20 || b == 0x7F;
+    });
+}
+
+// An IPv4 address or a host name: letters, digits, dots and hyphens, not starting with a hyphen.
+bool isHostText(std::string_view text)
+{
+    return !text.empty() && text.front() != '-' && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+    });
+}
+
+// Why the request cannot become the game's command line, or nothing. The texts are the game's.
+std::optional<std::string> refusedRequest(const JoinRequest& request)
+{
+    const char* field = holdsArgumentBreaker(request.name)       ? "Der Name"
+                        : holdsArgumentBreaker(request.password) ? "Das Passwort"
+                                                                 : nullptr;
+    if (field)
+        return std::string(field) +
+               " enth\xE4lt ein Anf\xFChrungszeichen oder ein Steuerzeichen, das die Startparameter des Spiels "
+               "ver\xE4ndern w\xFCrde. Das Spiel wurde nicht gestartet.";
+    if (!isHostText(request.ip) || request.port < 1 || request.port > 65535)
+        return std::string("Die Adresse muss eine IPv4-Adresse oder ein Hostname mit Port sein. Das Spiel wurde "
+                           "nicht gestartet.");
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<ProgramStart> gameStart(const JoinRequest& request, const ProgramSettings& settings)
@@ -59,6 +96,11 @@ JoinOutcome joinServer(const JoinRequest& request, const ProgramSettings& settin
         outcome.messages.push_back(message);
         environment.tell(message);
     };
+    // Nothing is started, logged or remembered for a request the command line would not carry intact.
+    if (const auto refused = refusedRequest(request)) {
+        tell(*refused);
+        return outcome;
+    }
 
     if (const auto message = missingProgramMessage(request.protocol)) {
         const std::string program = settings.exePathFor(request.protocol).value_or(std::string());

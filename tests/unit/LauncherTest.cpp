@@ -37,17 +37,29 @@ TEST(JoinCommandTest, ParameterTextAndTheArgumentsTheGameGets)
         Words arguments;
     };
     const Case cases[] = {
-        {"defaults", "^1Fox", "pw", "+exec config.cfg",
+        {"defaults",
+         "^1Fox",
+         "pw",
+         "+exec config.cfg",
          "+connect \"10.0.0.1:28960\" +password \"pw\" +name \"^1Fox\" +exec config.cfg",
          {"+connect", "10.0.0.1:28960", "+password", "pw", "+name", "^1Fox", "+exec", "config.cfg"}},
-        {"leading blanks in the name stay", "  Fox ", "", "+exec config.cfg",
+        {"leading blanks in the name stay",
+         "  Fox ",
+         "",
+         "+exec config.cfg",
          "+connect \"10.0.0.1:28960\" +password \"\" +name \"  Fox \" +exec config.cfg",
          {"+connect", "10.0.0.1:28960", "+password", "", "+name", "  Fox ", "+exec", "config.cfg"}},
-        {"several start words, one quoted", "Fox", "a b", "+set fs_game \"mods/my pam\"  +set r_mode 6",
+        {"several start words, one quoted",
+         "Fox",
+         "a b",
+         "+set fs_game \"mods/my pam\"  +set r_mode 6",
          "+connect \"10.0.0.1:28960\" +password \"a b\" +name \"Fox\" +set fs_game \"mods/my pam\"  +set r_mode 6",
          {"+connect", "10.0.0.1:28960", "+password", "a b", "+name", "Fox", "+set", "fs_game", "mods/my pam", "+set",
           "r_mode", "6"}},
-        {"no start parameters", "Fox", "", "",
+        {"no start parameters",
+         "Fox",
+         "",
+         "",
          "+connect \"10.0.0.1:28960\" +password \"\" +name \"Fox\" ",
          {"+connect", "10.0.0.1:28960", "+password", "", "+name", "Fox"}},
     };
@@ -87,8 +99,8 @@ TEST(JoinCommandTest, CommandLinesAreCutByTheWindowsRules)
 TEST(JoinCommandTest, MissingProgramMessagesNameTheVersion)
 {
     const std::pair<int, const char*> known[] = {
-        {5, "Konnte Call of Duty 1.4 EXE nicht finden"},    {6, "Konnte Call of Duty 1.5 EXE nicht finden"},
-        {21, "Konnte Call of Duty 1.41 EXE nicht finden"},  {22, "Konnte Call of Duty 1.51 EXE nicht finden"},
+        {5, "Konnte Call of Duty 1.4 EXE nicht finden"},     {6, "Konnte Call of Duty 1.5 EXE nicht finden"},
+        {21, "Konnte Call of Duty 1.41 EXE nicht finden"},   {22, "Konnte Call of Duty 1.51 EXE nicht finden"},
         {115, "Konnte Call of Duty 2 1.0 EXE nicht finden"}, {117, "Konnte Call of Duty 2 1.2 EXE nicht finden"},
         {118, "Konnte Call of Duty 2 1.3 EXE nicht finden"},
     };
@@ -104,7 +116,8 @@ TEST(JoinCommandTest, TheRunnerStartsTheProgramInItsFolder)
     const ProgramStart wine = windowsProgramStart("wine", "/games/cod2/CoD2MP_s.exe", args);
     EXPECT_EQ(wine, (ProgramStart{"wine", {"/games/cod2/CoD2MP_s.exe", "+connect", "1.2.3.4:1"}, "/games/cod2"}));
     const ProgramStart words = windowsProgramStart("env \"WINEPREFIX=/my prefix\" wine64", "/g/CoD.exe", args);
-    EXPECT_EQ(words, (ProgramStart{"env", {"WINEPREFIX=/my prefix", "wine64", "/g/CoD.exe", "+connect", "1.2.3.4:1"}, "/g"}));
+    EXPECT_EQ(words,
+              (ProgramStart{"env", {"WINEPREFIX=/my prefix", "wine64", "/g/CoD.exe", "+connect", "1.2.3.4:1"}, "/g"}));
     const ProgramStart native = windowsProgramStart("", "/g/cod2_lnxded", args);
     EXPECT_EQ(native, (ProgramStart{"/g/cod2_lnxded", args, "/g"}));
 }
@@ -172,7 +185,9 @@ TEST(JoinHistoryTest, PasswordsUnderAnotherKeyAreLeftOutAndNothingIsWrittenWitho
     const std::string before = fileText(dir / "passes.txt");
     ::setenv("XDG_CONFIG_HOME", (dir / "damaged-key").c_str(), 1);
     std::filesystem::create_directories(secret::keyFilePath().parent_path());
-    { std::ofstream(secret::keyFilePath()) << "short"; }
+    {
+        std::ofstream(secret::keyFilePath()) << "short";
+    }
     JoinHistory other;
     other.rememberPassword("never-in-clear");
     other.rememberName("Fox");
@@ -247,6 +262,36 @@ TEST_F(GameLauncherTest, StartsTheGameLogsWithoutPasswordAndKeepsTheHistories)
         EXPECT_EQ(fileText(dir / file).find("hidden-pw"), std::string::npos) << file;
 }
 
+TEST_F(GameLauncherTest, TextsThatWouldChangeTheGamesArgumentsAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        JoinRequest request;
+    };
+    const Case cases[] = {
+        {"a quote in the name", {118, "10.0.0.1", 28960, "Fox\" +exec evil.cfg \"", "pw"}},
+        {"a line end in the password", {118, "10.0.0.1", 28960, "Fox", "pw\n+exec evil.cfg"}},
+        {"a tab in the name", {118, "10.0.0.1", 28960, "Fox\t+set x", "pw"}},
+        {"an argument as the address", {118, "-host", 28960, "Fox", "pw"}},
+        {"a blank in the address", {118, "10.0.0.1 +exec", 28960, "Fox", "pw"}},
+        {"no port", {118, "10.0.0.1", 0, "Fox", "pw"}},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        const JoinOutcome outcome = joinServer(c.request, settings, history, environment);
+        EXPECT_TRUE(started.empty()) << c.what;
+        EXPECT_FALSE(outcome.shownGame) << c.what;
+        ASSERT_EQ(told.size(), 1u) << c.what;
+        EXPECT_NE(told[0].find("nicht gestartet"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(joinLog(), "<missing>");
+    EXPECT_TRUE(history.names().empty());
+    // A host name and the umlauts of a name are fine.
+    joinServer({118, "cod.example.org", 28960, "J\xFCrgen", "pw"}, settings, history, environment);
+    EXPECT_EQ(started.size(), 1u);
+}
+
 TEST_F(GameLauncherTest, GameTextsReachTheStartedProgramInTheDesktopEncoding)
 {
     request.name = "W\xFCrfel";
@@ -306,7 +351,8 @@ TEST(ProcessStartTest, StartsDetachedInTheFolderAndReportsFailures)
     TempDir dir;
     const auto script = dir / "record.sh";
     ASSERT_TRUE(files::writeAtomically(
-        script, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$OUT.tmp\"\nmv \"$OUT.tmp\" \"$OUT\"\n",
+        script,
+        "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$OUT.tmp\"\nmv \"$OUT.tmp\" \"$OUT\"\n",
         0755));
     ::setenv("OUT", (dir / "out.txt").c_str(), 1);
     std::filesystem::create_directories(dir / "work dir");
