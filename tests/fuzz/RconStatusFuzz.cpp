@@ -1,5 +1,6 @@
 // Arbitrary bytes as the datagrams of an rcon "status" reply (each starts at four 0xFF bytes): the
-// join and the fixed-column parse must stay in bounds, and the row count must follow the lines.
+// join and the fixed-column parse must stay in bounds, and the row count must follow the lines up to
+// the games' limit.
 #include "core/RconReplies.h"
 
 #include <algorithm>
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table[2].address = "kept";
     korvix::parseRconStatus(*joined, table);
     const std::size_t lines = joined->empty() ? 0 : std::count(joined->begin(), joined->end(), '\n') + 1;
-    if (table.size() != (lines >= 6 ? lines - 5 : 0))
+    // One row per client line, at most the games' 64.
+    if (table.size() != std::min<std::size_t>(lines >= 6 ? lines - 5 : 0, korvix::kMaxRconPlayers))
         std::abort();
     for (const auto& row : table) {
         if (row.name.size() > joined->size() || row.guid.size() > 6)
