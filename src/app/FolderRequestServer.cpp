@@ -16,7 +16,6 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include <climits>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,7 +155,7 @@ FolderAnswer FolderRequestServer::apply(const FolderRequest& request)
         }
         if (request.command == "servers-remove") {
             const std::size_t count = data.servers.count();
-            if (!m_windows.mainWindow().serverList().removeServer(request.index > INT_MAX ? -1 : int(request.index)))
+            if (!m_windows.mainWindow().serverList().removeServer(request.index))
                 return failed(kNegative, "no server at index " + std::to_string(request.index) + " (the list has " +
                                              std::to_string(count) + ")");
             if (const auto saved = data.saveServers(); !saved.saved())

@@ -139,6 +139,11 @@ void FolderOwnerTest::cliChangesAreAppliedByTheProgram()
     QCOMPARE(noRow.exitCode, 1);
     QVERIFY2(noRow.err.contains("the list has 2"), noRow.err.constData());
     QCOMPARE(rows(), 2);
+    // An index far outside the list is no row, however it would be cut to a smaller number.
+    korvix::FolderRequest farOff = korvix::FolderRequest::named("servers-remove");
+    farOff.index = -4294967296LL;
+    QCOMPARE(m_run->folderRequests().apply(farOff).exitCode, 1);
+    QCOMPARE(rows(), 2);
 
     QCOMPARE(runCli({u"servers"_s, u"remove"_s, u"0"_s}).exitCode, 0);
     QCOMPARE(rows(), 1);

@@ -272,7 +272,7 @@ void ServerListCommands::deleteSelectedServer()
     }
 }
 
-bool ServerListCommands::removeServer(int index)
+bool ServerListCommands::removeServer(long long index)
 {
     if (!m_services.data.servers.validIndex(index))
         return false;

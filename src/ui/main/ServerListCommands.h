@@ -61,7 +61,7 @@ public:
     void showEditServerDialog();
     void deleteSelectedServer();
     // Removes the server at `index` (the grid's order); false when there is none.
-    bool removeServer(int index);
+    bool removeServer(long long index);
     void deleteAllServers();
     void addServerFromClipboard();
     void copyServerToClipboard();
