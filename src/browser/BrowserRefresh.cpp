@@ -7,7 +7,8 @@ namespace korvix {
 
 RefreshResult refreshFoundServers(FoundServerList& list, ServerProbes& probes, UdpEndpoint& endpoint,
                                   const std::vector<MasterAddress>& masters, std::string_view protocol,
-                                  const IpRanges* ranges, bool probe, int masterWaitMs)
+                                  const IpRanges* ranges, bool probe, int masterWaitMs, const MasterLimits& limits,
+                                  const std::function<bool()>& stop)
 {
     probes.stopAndWait();
     list.clear();
@@ -15,7 +16,12 @@ RefreshResult refreshFoundServers(FoundServerList& list, ServerProbes& probes, U
     const auto master = findMaster(masters, protocol);
     if (!master)
         return result;
-    const MasterReply reply = queryMaster(endpoint, *master, protocol, masterWaitMs);
+    const MasterReply reply = queryMaster(endpoint, *master, protocol, masterWaitMs, limits, stop);
+    if (reply.stopped) {
+        result.outcome = RefreshOutcome::Stopped;
+        return result;
+    }
+    result.cut = reply.cut;
     if (!reply.answered) {
         result.outcome = RefreshOutcome::NoAnswer;
         return result;

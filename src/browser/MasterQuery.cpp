@@ -1,11 +1,13 @@
 #include "MasterQuery.h"
 
+#include "core/Exchange.h"
 #include "core/UdpEndpoint.h"
 #include "identity/IpRanges.h"
 #include "storage/AtomicFile.h"
 #include "storage/Numbers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <system_error>
 
@@ -94,17 +96,26 @@ std::vector<ServerAddress> parseMasterPacket(std::string_view packet, bool* last
         if (isTrailer(rest, last) || rest.size() < 6)
             break;
         const auto byte = [&rest](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(rest[i])); };
+        pos += 6;
+        if (!isProbeableAddress(byte(0), byte(1), byte(2), byte(3), byte(4) * 256 + byte(5)))
+            continue;
         ServerAddress address;
         address.ip = std::to_string(byte(0)) + "." + std::to_string(byte(1)) + "." + std::to_string(byte(2)) + "." +
                      std::to_string(byte(3));
         address.port = std::to_string(byte(4) * 256 + byte(5));
         servers.push_back(std::move(address));
-        pos += 6;
     }
     return servers;
 }
 
-MasterReply queryMaster(UdpEndpoint& endpoint, const MasterAddress& master, std::string_view protocol, int waitMs)
+bool isProbeableAddress(unsigned a, unsigned /*b*/, unsigned /*c*/, unsigned /*d*/, unsigned port)
+{
+    // 0.0.0.0/8 is "this network", 224.0.0.0/4 multicast, 240.0.0.0/4 reserved up to the broadcast.
+    return port != 0 && a != 0 && a < 224;
+}
+
+MasterReply queryMaster(UdpEndpoint& endpoint, const MasterAddress& master, std::string_view protocol, int waitMs,
+                        const MasterLimits& limits, const std::function<bool()>& stop)
 {
     MasterReply reply;
     const int port = decimalInt(master.port).value_or(0);
@@ -113,18 +124,57 @@ MasterReply queryMaster(UdpEndpoint& endpoint, const MasterAddress& master, std:
     endpoint.discardPending();
     if (!endpoint.send(getserversRequest(protocol)))
         return reply;
-    for (;;) {
-        const std::string packet = endpoint.receiveFromDestination(waitMs);
-        if (packet.empty())
+    // A stop request (or the program's end) must reach a wait that is running: the wait is cut into
+    // slices, and between them the idle hook asks.
+    const std::function<void()> outerIdle = endpoint.idleHook();
+    const std::atomic<bool>* outerCancel = endpoint.cancelFlag();
+    std::atomic<bool> stopNow{false};
+    const auto stopAsked = [&] { return (outerCancel && outerCancel->load()) || (stop && stop()); };
+    endpoint.setIdleHook([&] {
+        if (outerIdle)
+            outerIdle();
+        if (stopAsked())
+            stopNow = true;
+    });
+    endpoint.setCancelFlag(&stopNow);
+    const std::int32_t deadline = monotonicMs() + limits.deadlineMs;
+    for (std::size_t packets = 0;;) {
+        if (stopNow.load() || stopAsked()) {
+            reply.stopped = true;
             break;
+        }
+        const std::int32_t left = deadline - monotonicMs();
+        if (left <= 0 || packets >= limits.maxPackets) {
+            reply.cut = true;
+            break;
+        }
+        const std::string packet = endpoint.receiveFromDestination(std::min(waitMs, static_cast<int>(left)));
+        if (packet.empty()) {
+            // Silence ends the reading; a stop or the deadline is told apart at the top.
+            if (stopNow.load() || deadline - monotonicMs() <= 0)
+                continue;
+            break;
+        }
+        ++packets;
         reply.answered = true;
         bool last = false;
         auto servers = parseMasterPacket(packet, &last);
+        const std::size_t room = limits.maxServers - reply.servers.size();
+        if (servers.size() > room) {
+            servers.resize(room);
+            reply.cut = true;
+        }
         reply.servers.insert(reply.servers.end(), std::make_move_iterator(servers.begin()),
                              std::make_move_iterator(servers.end()));
-        if (last)
+        if (last || reply.cut)
             break;
+        if (reply.servers.size() >= limits.maxServers) {
+            reply.cut = true;
+            break;
+        }
     }
+    endpoint.setCancelFlag(outerCancel);
+    endpoint.setIdleHook(outerIdle);
     return reply;
 }
 

@@ -9,6 +9,7 @@
 #include "core/UdpEndpoint.h"
 #include "identity/IpRanges.h"
 
+#include <iostream>
 #include <memory>
 
 namespace korvix::cli {
@@ -65,17 +66,21 @@ void runMaster(const MasterOptions& options, const CliContext& context)
     FoundServerList list;
     ServerProbes probes(list);
     UdpEndpoint endpoint(8192);
-    const RefreshResult result =
-        refreshFoundServers(list, probes, endpoint, masters, options.protocol, haveRanges ? &ranges : nullptr,
-                            !options.noProbe);
+    const RefreshResult result = refreshFoundServers(list, probes, endpoint, masters, options.protocol,
+                                                     haveRanges ? &ranges : nullptr, !options.noProbe);
     switch (result.outcome) {
     case RefreshOutcome::NoMaster:
         throw CliExit{ExitFailure, "no master server for protocol " + options.protocol + " in " + source};
     case RefreshOutcome::NoAnswer:
         throw CliExit{ExitNegative, "master server of " + source + " did not answer"};
+    case RefreshOutcome::Stopped:
+        throw CliExit{ExitFailure, "the master query was stopped"};
     case RefreshOutcome::Started:
         break;
     }
+    if (result.cut)
+        std::cerr << "korvix2-cli: the master's list was cut at " << result.servers
+                  << " servers: it sent more packets, servers or time than a master needs\n";
     probes.wait();
     nlohmann::json out = nlohmann::json::array();
     for (const auto& record : list.snapshot())
@@ -89,7 +94,8 @@ void addMasterCommand(CLI::App& app, CliContext& context, int& exitCode)
 {
     auto options = std::make_shared<MasterOptions>();
     auto* command = app.add_subcommand("master", "The servers a master server lists, each asked for its details");
-    command->add_option("--protocol", options->protocol, "Protocol number (118, 117, 115 CoD2; 22 UO; 6 CoD1)")->required();
+    command->add_option("--protocol", options->protocol, "Protocol number (118, 117, 115 CoD2; 22 UO; 6 CoD1)")
+        ->required();
     command->add_option("--master", options->master, "HOST:PORT of the master (default: masterservers.txt)");
     command->add_flag("--no-probe", options->noProbe, "List the addresses without asking the servers");
     command->callback([options, &context, &exitCode] {

@@ -35,8 +35,8 @@ nlohmann::json stringArray(const std::vector<std::string>& items)
 // runs on a server object made from the address and the password.
 using RconBody = std::function<void(const QueryOptions&, Server&, UdpEndpoint&, const ExchangeContext&)>;
 
-CLI::App* addRconCommand(CLI::App& app, const char* name, const char* description, CliContext& context,
-                         int& exitCode, const std::shared_ptr<QueryOptions>& o, RconBody body)
+CLI::App* addRconCommand(CLI::App& app, const char* name, const char* description, CliContext& context, int& exitCode,
+                         const std::shared_ptr<QueryOptions>& o, RconBody body)
 {
     auto* cmd = app.add_subcommand(name, description);
     cmd->add_option("HOST:PORT", o->address)->required();
@@ -97,9 +97,9 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
     }
     {
         auto o = std::make_shared<QueryOptions>();
-        auto* cmd = addRconCommand(app, "rcon", "Send an rcon command and print every datagram of the reply", context,
-                                   exitCode, o, [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint,
-                                                   const ExchangeContext& ctx) {
+        auto* cmd = addRconCommand(
+            app, "rcon", "Send an rcon command and print every datagram of the reply", context, exitCode, o,
+            [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
             std::string line;
             for (const auto& w : opts.words)
                 line += (line.empty() ? "" : " ") + w;
@@ -113,10 +113,10 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
                     text.pop_back();
                 throw CliExit{ExitNegative, opts.address + " refused the command: " + CliContext::utf8(text)};
             }
-            for (const auto& more : receiveRest(endpoint, ctx.timing.restMs))
+            for (const auto& more : receiveRest(endpoint, ctx.timing))
                 text += stripPrintHeader(more);
             std::cout << CliContext::utf8(text);
-        });
+            });
         cmd->add_option("COMMAND", o->words, "The command line, e.g. status or say hello")->required();
     }
     addRconCommand(app, "players", "The rcon status table as JSON", context, exitCode, std::make_shared<QueryOptions>(),
@@ -125,9 +125,14 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
             throw CliExit{ExitNegative, "no status table from " + opts.address + " (no answer or wrong rcon password)"};
         nlohmann::json out = nlohmann::json::array();
         for (const auto& r : server.snapshot().status.rconPlayers)
-            out.push_back({{"num", r.num}, {"score", r.score}, {"ping", r.ping}, {"guid", CliContext::utf8(r.guid)},
-                           {"name", CliContext::utf8(r.name)}, {"lastmsg", r.lastmsg},
-                           {"address", CliContext::utf8(r.address)}, {"qport", CliContext::utf8(r.qport)},
+            out.push_back({{"num", r.num},
+                           {"score", r.score},
+                           {"ping", r.ping},
+                           {"guid", CliContext::utf8(r.guid)},
+                           {"name", CliContext::utf8(r.name)},
+                           {"lastmsg", r.lastmsg},
+                           {"address", CliContext::utf8(r.address)},
+                           {"qport", CliContext::utf8(r.qport)},
                            {"rate", r.rate}});
         CliContext::printJson(out);
     });
@@ -142,14 +147,14 @@ void addQueryCommands(CLI::App& app, CliContext& context, int& exitCode)
     });
     {
         auto o = std::make_shared<QueryOptions>();
-        auto* cmd = addRconCommand(app, "get", "One server variable's value", context, exitCode, o,
-                                   [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint,
-                                      const ExchangeContext& ctx) {
+        auto* cmd = addRconCommand(
+            app, "get", "One server variable's value", context, exitCode, o,
+            [](const QueryOptions& opts, Server& server, UdpEndpoint& endpoint, const ExchangeContext& ctx) {
             const std::string value = readVariable(endpoint, server, 0, opts.words.at(0), ctx);
             if (value.empty())
                 throw CliExit{ExitNegative, "no value for " + opts.words.at(0)};
             std::cout << CliContext::utf8(value) << '\n';
-        });
+            });
         cmd->add_option("VAR", o->words)->required()->expected(1);
     }
     addRconCommand(app, "cfgs", "The config files of the server's base folder as JSON", context, exitCode,

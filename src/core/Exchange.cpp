@@ -166,11 +166,26 @@ void markExchanged(Server& server)
     server.update([](ServerState& s) { s.status.lastExchange = Clock::now(); });
 }
 
-std::vector<std::string> receiveRest(UdpEndpoint& endpoint, int timeoutMs)
+std::vector<std::string> receiveRest(UdpEndpoint& endpoint, const ExchangeTiming& timing,
+                                     const std::function<bool()>& stop, std::size_t maxBytes)
 {
     std::vector<std::string> rest;
-    for (std::string d; !(d = endpoint.receiveFromDestination(timeoutMs)).empty();)
+    const std::int32_t deadline = monotonicMs() + timing.restDeadlineMs;
+    std::size_t bytes = 0;
+    while (bytes < maxBytes && !(stop && stop())) {
+        const std::int32_t left = deadline - monotonicMs();
+        if (left <= 0)
+            break;
+        std::string d = endpoint.receiveFromDestination(std::min(timing.restMs, static_cast<int>(left)));
+        if (d.empty())
+            break;
+        if (d.size() > maxBytes - bytes)
+            d.resize(maxBytes - bytes);
+        bytes += d.size();
         rest.push_back(std::move(d));
+    }
+    if (bytes >= maxBytes || deadline - monotonicMs() <= 0)
+        trace::line("long reply cut after " + std::to_string(bytes) + " bytes");
     return rest;
 }
 

@@ -4,6 +4,7 @@
 #include "core/UdpEndpoint.h"
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,17 +22,21 @@ struct ExchangeControl
 // Timing of the exchanges. The defaults are the games' needs; tests shorten them.
 struct ExchangeTiming
 {
-    int pacingMs = 600;          // least time between two exchanges with one server
-    int jitterMs = 100;          // random 0..jitter-1 added to the pacing and the retry pause
-    int replyTimeoutMs = 2000;   // wait for a reply
+    int pacingMs = 600;            // least time between two exchanges with one server
+    int jitterMs = 100;            // random 0..jitter-1 added to the pacing and the retry pause
+    int replyTimeoutMs = 2000;     // wait for a reply
     int mapReplyTimeoutMs = 20000; // commands starting with "map" load a level first
     int maxAttempts = 22;
     int retryPauseMs = 200;
-    int statusDrainMs = 200;     // status query: wait for stray datagrams after the reply
+    int statusDrainMs = 200;       // status query: wait for stray datagrams after the reply
     int rconStatusWindowMs = 6000; // rcon status: stop collecting after this
-    int listingSecondMs = 1000;  // directory listing: wait for its second datagram
-    int restMs = 300;            // further datagrams of a long print reply
+    int listingSecondMs = 1000;    // directory listing: wait for its second datagram
+    int restMs = 300;              // further datagrams of a long print reply
+    int restDeadlineMs = 10000;    // all further datagrams of one long reply
 };
+
+// The most bytes taken from the further datagrams of one long reply; what comes after is dropped.
+inline constexpr std::size_t kMaxLongReplyBytes = 256 * 1024;
 
 struct ExchangeContext
 {
@@ -79,7 +84,10 @@ void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing);
 bool abortRequested(const ExchangeContext& context, int serverIndex);
 void markExchanged(Server& server);
 
-// Further datagrams from the destination until one wait of `timeoutMs` stays empty, in arrival order.
-std::vector<std::string> receiveRest(UdpEndpoint& endpoint, int timeoutMs);
+// Further datagrams from the destination until one wait of `timing.restMs` stays empty, in arrival
+// order; a server that keeps sending is cut off after `timing.restDeadlineMs` or `maxBytes`, and
+// `stop` (the abort of an exchange) is asked between datagrams.
+std::vector<std::string> receiveRest(UdpEndpoint& endpoint, const ExchangeTiming& timing,
+                                     const std::function<bool()>& stop = {}, std::size_t maxBytes = kMaxLongReplyBytes);
 
 } // namespace korvix

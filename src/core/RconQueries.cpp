@@ -19,12 +19,12 @@ std::string idx(int i)
 
 } // namespace
 
-bool fetchRconStatus(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int serverIndex, const ExchangeContext& context)
+bool fetchRconStatus(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int serverIndex,
+                     const ExchangeContext& context)
 {
     try {
-        const auto [ip, port, pw] = server.read([](const ServerState& s) {
-            return std::tuple(s.settings.ip, s.settings.port, s.settings.rconPassword);
-        });
+        const auto [ip, port, pw] = server.read(
+            [](const ServerState& s) { return std::tuple(s.settings.ip, s.settings.port, s.settings.rconPassword); });
         if (pw.empty())
             return false;
         if (!endpoint.hasDestination(ip, port) && !endpoint.setDestination(ip, port))
@@ -65,7 +65,8 @@ bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::v
     try {
         trace::line("maplist start servrid:" + idx(serverIndex));
         const auto [ip, port, pw, edition, online] = server.read([](const ServerState& s) {
-            return std::tuple(s.settings.ip, s.settings.port, s.settings.rconPassword, s.status.codVersion, s.status.online);
+            return std::tuple(s.settings.ip, s.settings.port, s.settings.rconPassword, s.status.codVersion,
+                              s.status.online);
         });
         const std::string command = mapListCommand(edition);
         trace::line("UDPa " + idx(serverIndex));
@@ -104,7 +105,7 @@ bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::v
 }
 
 std::string readVariable(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view name,
-                   const ExchangeContext& context)
+                         const ExchangeContext& context)
 {
     try {
         const ExchangeReply reply = sendRconCommand(endpoint, server, serverIndex, name, context);
@@ -115,9 +116,10 @@ std::string readVariable(UdpEndpoint& endpoint, Server& server, int serverIndex,
     }
 }
 
-std::string joinLongReply(UdpEndpoint& endpoint, std::string first, const ExchangeTiming& timing)
+std::string joinLongReply(UdpEndpoint& endpoint, std::string first, const ExchangeTiming& timing,
+                          const std::function<bool()>& stop)
 {
-    for (const auto& more : receiveRest(endpoint, timing.restMs))
+    for (const auto& more : receiveRest(endpoint, timing, stop))
         first += more.substr(more.starts_with(kPrintHeader) ? kPrintHeader.size() : 0);
     return first;
 }
@@ -129,7 +131,8 @@ std::string readLongVariable(UdpEndpoint& endpoint, Server& server, int serverIn
         const ExchangeReply reply = sendRconCommand(endpoint, server, serverIndex, name, context);
         if (!reply.answered())
             return {};
-        return parseVarGetReply(joinLongReply(endpoint, reply.text, context.timing), name);
+        const auto aborted = [&context, serverIndex] { return abortRequested(context, serverIndex); };
+        return parseVarGetReply(joinLongReply(endpoint, reply.text, context.timing, aborted), name);
     } catch (const std::exception& e) {
         trace::failure("getstatus VarGet", e.what());
         return {};
@@ -137,7 +140,7 @@ std::string readLongVariable(UdpEndpoint& endpoint, Server& server, int serverIn
 }
 
 bool fetchConfigList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& list,
-                const ExchangeContext& context)
+                     const ExchangeContext& context)
 {
     try {
         return parseCfgListing(sendRconCommand(endpoint, server, serverIndex, "dir / .cfg", context).text, list);

@@ -2,6 +2,7 @@
 
 #include "core/Exchange.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,16 +19,18 @@ bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::v
 
 // The current value of one server variable, or empty text.
 std::string readVariable(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view name,
-                   const ExchangeContext& context = {});
+                         const ExchangeContext& context = {});
 // The same for a value that may not fit one datagram (the map rotation): the further datagrams of the
 // reply are waited for and joined, so a long value is never cut. Costs one extra short wait.
 std::string readLongVariable(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view name,
                              const ExchangeContext& context = {});
-// A first reply datagram with the datagrams that follow it, their print headers removed.
-std::string joinLongReply(UdpEndpoint& endpoint, std::string first, const ExchangeTiming& timing);
+// A first reply datagram with the datagrams that follow it, their print headers removed; `stop` ends
+// the reading early (the exchange's abort).
+std::string joinLongReply(UdpEndpoint& endpoint, std::string first, const ExchangeTiming& timing,
+                          const std::function<bool()>& stop = {});
 
 // Appends the config files of the server's base folder (".cfg" kept) to `list`.
 bool fetchConfigList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& list,
-                const ExchangeContext& context = {});
+                     const ExchangeContext& context = {});
 
 } // namespace korvix

@@ -136,8 +136,10 @@ std::optional<UdpEndpoint::Datagram> UdpEndpoint::receive(int timeoutMs)
         }
         if (ready > 0)
             break;
-        if (m_idle)
+        if (m_idle) {
             m_idle();
+            m_lastIdle = steady_clock::now();
+        }
         if (steady_clock::now() >= deadline)
             return std::nullopt;
     }
@@ -147,7 +149,8 @@ std::optional<UdpEndpoint::Datagram> UdpEndpoint::receive(int timeoutMs)
         m_buffer.reset(new char[m_bufferSize + 1]);
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    const ssize_t n = ::recvfrom(m_fd, m_buffer.get(), m_bufferSize + 1, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    const ssize_t n =
+        ::recvfrom(m_fd, m_buffer.get(), m_bufferSize + 1, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) {
         m_error = errnoText("recvfrom");
         return std::nullopt;
@@ -178,7 +181,19 @@ std::string UdpEndpoint::receiveFromDestination(int timeoutMs)
         }
         if (datagram->address == m_destAddress && datagram->port == m_destPort)
             return std::move(datagram->bytes);
+        idleIfDue();
+        if (cancelled())
+            return {};
     }
+}
+
+void UdpEndpoint::idleIfDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_idle || now - m_lastIdle < std::chrono::milliseconds(kIdleSliceMs))
+        return;
+    m_lastIdle = now;
+    m_idle();
 }
 
 std::size_t UdpEndpoint::discardPending()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,9 +58,14 @@ public:
     const std::function<void()>& idleHook() const { return m_idle; }
     // While this flag is set every wait ends at once as if nothing came (program end).
     void setCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
+    const std::atomic<bool>* cancelFlag() const { return m_cancel; }
     bool cancelled() const { return m_cancel && m_cancel->load(); }
 
 private:
+    // Runs the idle hook when a slice has passed since its last run: a flood of foreign datagrams
+    // keeps every poll busy, and the window must paint and hear its stop button all the same.
+    void idleIfDue();
+
     int m_fd = -1;
     std::size_t m_bufferSize;
     std::unique_ptr<char[]> m_buffer;
@@ -69,6 +75,7 @@ private:
     unsigned m_destIp = 0;     // network order
     std::string m_error;
     std::function<void()> m_idle;
+    std::chrono::steady_clock::time_point m_lastIdle;
     const std::atomic<bool>* m_cancel = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // Arbitrary bytes as one master reply packet: every server comes from six bytes after a "\", so a
-// packet yields at most (size - header) / 7 of them, each a valid dotted address and port.
+// packet yields at most (size - header) / 7 of them, each a valid dotted address and port that a
+// game server can have.
 #include "browser/MasterQuery.h"
 
 #include <cstdint>
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (const auto& server : servers) {
         if (!validOctets(server.ip) || server.port.empty() || std::stoi(server.port) > 65535)
+            std::abort();
+        // Nothing a probe must not be sent to: port 0, 0.0.0.0/8, multicast, reserved, broadcast.
+        const int first = std::stoi(server.ip.substr(0, server.ip.find('.')));
+        if (std::stoi(server.port) == 0 || first == 0 || first >= 224)
             std::abort();
     }
     return 0;

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void storedFilterAndListAreShownAtCreation();
     void refreshFillsTheGridFromTheMaster();
     void silentMasterIsReported();
+    void refreshIsOneAtATimeAndAClosingWindowEndsIt();
     void filterPageAndSortBox();
     void nameSearchSelectsInTurnAndWraps();
     void adoptingTheHoveredServer();
@@ -145,8 +147,8 @@ void BrowserWindowTest::storedFilterAndListAreShownAtCreation()
     std::filesystem::create_directories(dataDir());
     QVERIFY(korvix::saveFoundServers(dataDir() / "mservers.dat",
                                      {record("Full", "1", "20"), record("Busy", "2", "5"), record("Empty", "3", "0")}));
-    QVERIFY(korvix::files::writeAtomically(dataDir() / "mservconfig.cfg",
-                                           "[Filter]\ncheckbox14=1\ncheckbox11=1\nedit4=80\nradiogroup1=1\ncombobox3=1\n"));
+    QVERIFY(korvix::files::writeAtomically(
+        dataDir() / "mservconfig.cfg", "[Filter]\ncheckbox14=1\ncheckbox11=1\nedit4=80\nradiogroup1=1\ncombobox3=1\n"));
     start();
     QVERIFY(child<QCheckBox>(u"CheckBox14"_s)->isChecked());
     QCOMPARE(child<QLineEdit>(u"Edit4"_s)->text(), u"80"_s);
@@ -226,6 +228,42 @@ void BrowserWindowTest::silentMasterIsReported()
     QVERIFY(korvix::MessageBox::shown().isEmpty());
 }
 
+void BrowserWindowTest::refreshIsOneAtATimeAndAClosingWindowEndsIt()
+{
+    ts::ServerFarm farm;
+    ts::ServerConfig config;
+    config.knobs.silent = true;
+    ts::GameServer& nobody = farm.addServer(config);
+    farm.start();
+    start();
+    m_services->masters = {{"118", "127.0.0.1", std::to_string(nobody.port())}};
+    window().show();
+    bool wasRefreshing = false;
+    bool inputBlocked = false;
+    bool secondRefused = false;
+    bool stillOpen = false;
+    QTimer::singleShot(100, &window(), [&] {
+        wasRefreshing = window().refreshing();
+        inputBlocked = !child<QPushButton>(u"Button2"_s)->isEnabled();
+        // A second refresh returns at once instead of starting another query inside this one.
+        QElapsedTimer second;
+        second.start();
+        window().refresh();
+        secondRefused = second.elapsed() < 1000 && window().refreshing();
+        window().close();
+        stillOpen = window().isVisible();
+    });
+    window().refresh();
+    QVERIFY(wasRefreshing);
+    QVERIFY(inputBlocked);
+    QVERIFY(secondRefused);
+    QVERIFY2(stillOpen, "the window is not closed under its refresh");
+    QVERIFY(!window().refreshing());
+    QVERIFY2(!window().isVisible(), "the close asked during the refresh happens after it");
+    QVERIFY2(korvix::MessageBox::shown().isEmpty(), "a stopped query is no silent master");
+    QVERIFY(child<QPushButton>(u"Button2"_s)->isEnabled());
+}
+
 void BrowserWindowTest::filterPageAndSortBox()
 {
     start();
@@ -259,7 +297,8 @@ void BrowserWindowTest::nameSearchSelectsInTurnAndWraps()
     QCOMPARE(korvix::MessageBox::shown().size(), 1);
     QVERIFY(korvix::MessageBox::shown()[0].contains(u"\nErst dann kann"_s));
 
-    m_services->foundServers.replace({record("^1Clan ^7One", "1", "1"), record("Other", "2", "1"), record("clan two", "3", "1")});
+    m_services->foundServers.replace(
+        {record("^1Clan ^7One", "1", "1"), record("Other", "2", "1"), record("clan two", "3", "1")});
     window().applyFilter();
     child<QLineEdit>(u"Edit1"_s)->setText(u"CLAN"_s);
     const auto selectedRow = [this] { return window().grid()->currentIndex().row(); };
@@ -333,14 +372,16 @@ void BrowserWindowTest::olderFilesAreWrittenBackCanonically()
 {
     // Another writer's order and a long-string tag for the name; a config with few keys.
     static constexpr korvix::objrec::PropDef older[] = {
-        {"Plandkurz", korvix::objrec::PropKind::Text}, {"Phostname", korvix::objrec::PropKind::Text},
-        {"Pport", korvix::objrec::PropKind::Text},     {"Pip", korvix::objrec::PropKind::Text},
+        {"Plandkurz", korvix::objrec::PropKind::Text},
+        {"Phostname", korvix::objrec::PropKind::Text},
+        {"Pport", korvix::objrec::PropKind::Text},
+        {"Pip", korvix::objrec::PropKind::Text},
     };
     const korvix::objrec::ObjectClass cls{"Tmserver", older};
     std::filesystem::create_directories(dataDir());
     QVERIFY(korvix::files::writeAtomically(
-        dataDir() / "mservers.dat",
-        korvix::objrec::writeFile(cls, {{std::string("nl"), std::string(300, 'n'), std::string("28960"), std::string("10.1.2.3")}})));
+        dataDir() / "mservers.dat", korvix::objrec::writeFile(cls, {{std::string("nl"), std::string(300, 'n'),
+                                                                     std::string("28960"), std::string("10.1.2.3")}})));
     QVERIFY(korvix::files::writeAtomically(dataDir() / "mservconfig.cfg", "[Filter]\r\ncheckbox3=1\r\n"));
     start();
     QCOMPARE(window().model()->rowCount(), 1);
@@ -356,7 +397,8 @@ void BrowserWindowTest::olderFilesAreWrittenBackCanonically()
     QVERIFY(korvix::saveFoundServers(canonical, {expected}));
     QCOMPARE(korvix::files::readAll(dataDir() / "mservers.dat").value(), korvix::files::readAll(canonical).value());
     const std::string config = korvix::files::readAll(dataDir() / "mservconfig.cfg").value();
-    for (const char* key : {"checkbox1=0", "checkbox3=1", "checkbox15=0", "edit2=", "edit7=", "radiogroup3=0", "combobox3=0"})
+    for (const char* key :
+         {"checkbox1=0", "checkbox3=1", "checkbox15=0", "edit2=", "edit7=", "radiogroup3=0", "combobox3=0"})
         QVERIFY2(config.find(key) != std::string::npos, key);
 }
 

@@ -1,5 +1,6 @@
 // The client's exchanges against simulated game servers on loopback.
 #include "core/RconQueries.h"
+#include "core/RconReplies.h"
 #include "core/StatusQuery.h"
 #include "core/StatusReply.h"
 #include "testserver/ServerFarm.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -224,6 +226,68 @@ TEST_F(ExchangeTest, StatusQueryEndsWhileAnotherPeerKeepsSending)
     EXPECT_EQ(serverVariable(s->snapshot().status.variables, "sv_hostname"), "^1Test ^7Server")
         << "the noise is not taken";
     EXPECT_LT(took, 2s) << "the drain after the reply is bounded";
+}
+
+// A server that keeps streaming the datagrams of a long print reply, `gap` apart, cannot keep the
+// reader: the byte cap, the overall deadline and the abort each end it.
+TEST_F(ExchangeTest, AnEndlessLongReplyIsCut)
+{
+    struct Case
+    {
+        const char* what;
+        std::chrono::milliseconds gap;
+        int deadlineMs;
+        int stopAfter; // stop requests asked before one says yes; 0 for never
+    };
+    const Case cases[] = {
+        {"byte cap", 0ms, 600000, 0},
+        {"deadline", 20ms, 700, 0},
+        {"abort", 20ms, 600000, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int streamer = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(streamer, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+        socklen_t length = sizeof self;
+        ::getsockname(streamer, reinterpret_cast<sockaddr*>(&self), &length);
+        UdpEndpoint endpoint;
+        ASSERT_TRUE(endpoint.setDestination("127.0.0.1", ntohs(self.sin_port)));
+        sockaddr_in to = self;
+        to.sin_port = htons(static_cast<std::uint16_t>(endpoint.localPort()));
+        std::atomic<bool> done{false};
+        std::thread stream([&] {
+            const std::string chunk = std::string(kPrintHeader) + std::string(1200, 'x');
+            for (long sent = 0; !done; ++sent) {
+                ::sendto(streamer, chunk.data(), chunk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                if (c.gap > 0ms)
+                    std::this_thread::sleep_for(c.gap);
+                else if (sent % 32 == 0)
+                    std::this_thread::sleep_for(1ms); // lets the reader keep up with the queue
+            }
+        });
+        ExchangeTiming timing;
+        timing.restDeadlineMs = c.deadlineMs;
+        int asked = 0;
+        const auto stop = [&] { return c.stopAfter > 0 && ++asked > c.stopAfter; };
+        const auto before = std::chrono::steady_clock::now();
+        const std::string joined = joinLongReply(endpoint, "first", timing, stop);
+        const auto took = std::chrono::steady_clock::now() - before;
+        done = true;
+        stream.join();
+        ::close(streamer);
+        EXPECT_TRUE(joined.starts_with("firstxxx"));
+        EXPECT_LE(joined.size(), 5 + kMaxLongReplyBytes);
+        if (c.gap == 0ms) {
+            EXPECT_GT(joined.size(), kMaxLongReplyBytes / 2) << "the cap, not silence, ended it";
+        }
+        if (c.stopAfter) {
+            EXPECT_LE(joined.size(), 5 + 1200u * static_cast<unsigned>(c.stopAfter));
+        }
+        EXPECT_LT(took, 20s) << "far below for ever, generous for a loaded machine";
+    }
 }
 
 TEST_F(ExchangeTest, PacingKeepsSixHundredMillisecondsBetweenExchanges)

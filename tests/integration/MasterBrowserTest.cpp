@@ -19,6 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <thread>
@@ -132,7 +134,8 @@ TEST_F(MasterFarm, SilentMasterAndUnknownProtocol)
     EXPECT_TRUE(none.answered);
     EXPECT_TRUE(none.servers.empty());
     // Nobody at the address: no answer.
-    const MasterReply silent = queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(servers[0]->port())}, "118", 300);
+    const MasterReply silent =
+        queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(servers[0]->port())}, "118", 300);
     EXPECT_TRUE(servers[0]->waitForDatagramCount(1, std::chrono::seconds(5)));
     EXPECT_FALSE(silent.answered);
 }
@@ -155,8 +158,8 @@ TEST_F(MasterFarm, RefreshStopsTheLastOneEmptiesTheListsAndStartsAgain)
     EXPECT_EQ(master->queryCount(), 0u);
 
     // Two lines for the protocol: the first is asked.
-    const std::vector<MasterAddress> masters{{"6", "127.0.0.1", port}, {"118", "127.0.0.1", port},
-                                             {"118", "127.0.0.1", std::to_string(servers[0]->port())}};
+    const std::vector<MasterAddress> masters{
+        {"6", "127.0.0.1", port}, {"118", "127.0.0.1", port}, {"118", "127.0.0.1", std::to_string(servers[0]->port())}};
     result = refreshFoundServers(list, probes, endpoint, masters, "118", nullptr);
     EXPECT_EQ(result.outcome, RefreshOutcome::Started);
     EXPECT_EQ(result.servers, servers.size());
@@ -210,9 +213,9 @@ TEST_F(MasterFarm, PingProbeWritesTheRowShownThen)
 {
     build(2, 2); // the second one silent
     FoundServerList list;
-    list.replace(foundServersFrom({{"127.0.0.1", std::to_string(servers[0]->port())},
-                                   {"127.0.0.1", std::to_string(servers[1]->port())}},
-                                  "118", nullptr));
+    list.replace(foundServersFrom(
+        {{"127.0.0.1", std::to_string(servers[0]->port())}, {"127.0.0.1", std::to_string(servers[1]->port())}}, "118",
+        nullptr));
     list.setShown({1, 0});
     ServerProbes probes(list, fastProbes());
     probes.ping(1); // shows record 0, which answers
@@ -287,12 +290,114 @@ TEST(MasterQueryTest, AReceiveQueueFilledByAFloodDoesNotHideTheAnswer)
                 master.sendTo(request->second, std::string("\xff\xff\xff\xffgetserversResponse\n\\") +
                                                    std::string("\x7f\x00\x00\x01\x71\x20", 6) + "\\EOT");
         });
-        const MasterReply reply = queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(master.port())}, "118", 500);
+        const MasterReply reply =
+            queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(master.port())}, "118", 500);
         answer.join();
         ASSERT_TRUE(reply.answered) << "round " << round;
         ASSERT_EQ(reply.servers.size(), 1u);
         EXPECT_EQ(reply.servers[0].port, "28960");
     }
+}
+
+// A master (or someone forging its address) that never sends the last packet: "\EOT" packets without
+// end, `perPacket` servers each, `gapMs` apart, until the test ends.
+class EndlessMaster
+{
+public:
+    EndlessMaster(int perPacket, int gapMs)
+    {
+        m_thread = std::thread([this, perPacket, gapMs] {
+            const auto request = m_socket.receive();
+            if (!request)
+                return;
+            std::string packet = "\xff\xff\xff\xffgetserversResponse\n";
+            for (int i = 0; i < perPacket; ++i)
+                packet += "\\" + std::string("\x7f\x00\x00\x01", 4) + static_cast<char>(0x70 + i / 256) +
+                          static_cast<char>(i % 256);
+            packet += "\\EOT";
+            while (!m_stop) {
+                m_socket.sendTo(request->second, packet);
+                ++m_sent;
+                if (gapMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+                else if (m_sent % 64 == 0)
+                    std::this_thread::yield();
+            }
+        });
+    }
+    ~EndlessMaster()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    MasterAddress address() const { return {"118", "127.0.0.1", std::to_string(m_socket.port())}; }
+
+private:
+    FakeServer m_socket;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_sent{0};
+    std::thread m_thread;
+};
+
+TEST(MasterQueryTest, AMasterThatNeverEndsIsCutByTheLimits)
+{
+    struct Case
+    {
+        const char* what;
+        int perPacket;
+        int gapMs;
+        MasterLimits limits;
+        std::size_t servers; // exactly this many kept
+    };
+    const Case cases[] = {
+        {"packets", 1, 0, {60000, 40, 20000}, 40},
+        {"servers", 100, 0, {60000, 1000, 250}, 250},
+        {"time: a slow drip inside every wait", 2, 20, {600, 1000, 20000}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndlessMaster master(c.perPacket, c.gapMs);
+        UdpEndpoint endpoint(8192);
+        const auto started = std::chrono::steady_clock::now();
+        const MasterReply reply = queryMaster(endpoint, master.address(), "118", 2000, c.limits);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_TRUE(reply.answered);
+        EXPECT_TRUE(reply.cut);
+        EXPECT_FALSE(reply.stopped);
+        if (c.servers)
+            EXPECT_EQ(reply.servers.size(), c.servers);
+        else
+            EXPECT_LE(reply.servers.size(), 2u * 600 / 20 + 2);
+        // The deadline holds whatever arrives; generous for a loaded machine, far below "for ever".
+        EXPECT_LT(took, std::chrono::milliseconds(c.limits.deadlineMs) + std::chrono::seconds(5));
+    }
+}
+
+TEST(MasterQueryTest, AStopRequestEndsTheQueryWhileTheMasterKeepsSending)
+{
+    EndlessMaster master(10, 5);
+    UdpEndpoint endpoint(8192);
+    int asked = 0;
+    const MasterReply reply =
+        queryMaster(endpoint, master.address(), "118", 2000, MasterLimits{}, [&asked] { return ++asked > 20; });
+    EXPECT_TRUE(reply.stopped);
+    EXPECT_FALSE(reply.cut);
+    EXPECT_LE(reply.servers.size(), 10u * 21);
+
+    // The program's end reaches a query that waits on a silent master.
+    FakeServer silent;
+    std::atomic<bool> ending{false};
+    endpoint.setCancelFlag(&ending);
+    std::thread end([&ending] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ending = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const MasterReply none = queryMaster(endpoint, {"118", "127.0.0.1", std::to_string(silent.port())}, "118", 60000);
+    end.join();
+    EXPECT_TRUE(none.stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(endpoint.cancelFlag(), &ending) << "the caller's own cancel flag is given back";
 }
 
 TEST(ProbeSenderTest, AnswersFromAnotherAddressAreIgnored)
@@ -320,7 +425,8 @@ TEST_F(MasterFarm, CommandLineListsAndProbes)
     TempDir dir;
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string()};
     const std::string masterText = "127.0.0.1:" + std::to_string(master->port());
-    auto run = korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--master", masterText}, env);
+    auto run = korvix::test::runCli(
+        {"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--master", masterText}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto json = nlohmann::json::parse(run.out);
     ASSERT_EQ(json.size(), servers.size());
@@ -341,15 +447,19 @@ TEST_F(MasterFarm, CommandLineListsAndProbes)
 
     // Without probing: the addresses alone, nothing asked.
     const std::size_t asked = getinfoTotal();
-    run = korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--master", masterText, "--no-probe"}, env);
+    run = korvix::test::runCli(
+        {"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--master", masterText, "--no-probe"},
+        env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out).size(), servers.size());
     EXPECT_EQ(getinfoTotal(), asked);
 
     // The data folder's masterservers.txt names the master; a protocol it lacks is a failure.
     std::filesystem::create_directories(dir / "data");
-    ASSERT_TRUE(files::writeAtomically(dir / "data" / "masterservers.txt", "118:127.0.0.1:" + std::to_string(master->port()) + "\r\n"));
-    run = korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--no-probe"}, env);
+    ASSERT_TRUE(files::writeAtomically(dir / "data" / "masterservers.txt",
+                                       "118:127.0.0.1:" + std::to_string(master->port()) + "\r\n"));
+    run =
+        korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "118", "--no-probe"}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out).size(), servers.size());
     run = korvix::test::runCli({"--data-dir", (dir / "data").string(), "master", "--protocol", "117"}, env);

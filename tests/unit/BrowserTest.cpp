@@ -78,12 +78,16 @@ TEST(MasterReplyTest, Packets)
     };
     const Case cases[] = {
         {"header, two bytes and EOF: nobody", kHeader.substr(0, 22) + "\n\0" + std::string("\\EOF"), {}, true},
-        {"address and big-endian port", kHeader + entry({10, 0, 0, 1, 0x70, 0x80}) + "\\EOF", {{"10.0.0.1", "28800"}}, true},
+        {"address and big-endian port",
+         kHeader + entry({10, 0, 0, 1, 0x70, 0x80}) + "\\EOF",
+         {{"10.0.0.1", "28800"}},
+         true},
         {"a backslash inside an entry is data",
          kHeader + entry({92, 1, 2, 92, 0x5C, 0x5C}) + entry({1, 2, 3, 4, 0, 80}) + "\\EOT",
          {{"92.1.2.92", "23644"}, {"1.2.3.4", "80"}},
          false},
-        {"trailer padded to an entry's size is no server", kHeader + entry({1, 1, 1, 1, 0, 1}) + std::string("\\EOT\0\0\0", 7),
+        {"trailer padded to an entry's size is no server",
+         kHeader + entry({1, 1, 1, 1, 0, 1}) + std::string("\\EOT\0\0\0", 7),
          {{"1.1.1.1", "1"}},
          false},
         {"an address that spells EOT is a server",
@@ -91,7 +95,17 @@ TEST(MasterReplyTest, Packets)
          {{"69.79.84.9", "28000"}},
          true},
         {"a cut entry is dropped", kHeader + entry({1, 2, 3, 4, 5}), {}, false},
-        {"another header gives nothing", "\xFF\xFF\xFF\xFFstatusResponse\n\\" + std::string("abcdef") + "\\EOF", {}, false},
+        {"addresses no game server has are dropped, loopback and the edges are kept",
+         kHeader + entry({0, 1, 2, 3, 0x70, 0x80}) + entry({224, 0, 0, 1, 0x70, 0x80}) +
+             entry({239, 255, 255, 250, 0x70, 0x80}) + entry({255, 255, 255, 255, 0x70, 0x80}) +
+             entry({10, 0, 0, 2, 0, 0}) + entry({127, 0, 0, 1, 0x70, 0x80}) + entry({1, 0, 0, 0, 0, 1}) +
+             entry({223, 255, 255, 255, 0xFF, 0xFF}) + "\\EOF",
+         {{"127.0.0.1", "28800"}, {"1.0.0.0", "1"}, {"223.255.255.255", "65535"}},
+         true},
+        {"another header gives nothing",
+         "\xFF\xFF\xFF\xFFstatusResponse\n\\" + std::string("abcdef") + "\\EOF",
+         {},
+         false},
         {"empty packet", "", {}, false},
     };
     for (const auto& c : cases) {
@@ -172,15 +186,13 @@ TEST(InfoResponseTest, KeysInTheWindow)
              r.gametype = "tdm";
              r.clients = "0";
          })},
-        {"no host name key: no name", info("\\protocol\\6\\mapname\\mp_harbor"),
-         with([](FoundServer& r) {
+        {"no host name key: no name", info("\\protocol\\6\\mapname\\mp_harbor"), with([](FoundServer& r) {
              r.mapname = "mp_harbor";
              r.clients = "0";
          })},
         {"fewer than two pieces: only answered", info("nothing"), with([](FoundServer&) {})},
         {"keys past the window are not read",
-         info("\\hostname\\H\\mapname\\" + std::string(120, 'm') + "\\gametype\\dm"),
-         with([](FoundServer& r) {
+         info("\\hostname\\H\\mapname\\" + std::string(120, 'm') + "\\gametype\\dm"), with([](FoundServer& r) {
              r.hostname = "H";
              r.mapname = std::string(99 - 9 - 9, 'm');
              r.clients = "0";
@@ -256,12 +268,14 @@ TEST(FoundServerFileTest, AnyOrderAndTagOnReading)
 {
     // The same class with its properties in another order, one text as a long string.
     static constexpr objrec::PropDef shuffled[] = {
-        {"Plandkurz", objrec::PropKind::Text}, {"Phostname", objrec::PropKind::Text}, {"Pip", objrec::PropKind::Text},
+        {"Plandkurz", objrec::PropKind::Text},
+        {"Phostname", objrec::PropKind::Text},
+        {"Pip", objrec::PropKind::Text},
         {"Pport", objrec::PropKind::Text},
     };
     const objrec::ObjectClass cls{"Tmserver", shuffled};
-    std::string bytes = objrec::writeFile(cls, {{std::string("nl"), std::string(300, 'h'), std::string("1.2.3.4"),
-                                                 std::string("28961")}});
+    std::string bytes = objrec::writeFile(
+        cls, {{std::string("nl"), std::string(300, 'h'), std::string("1.2.3.4"), std::string("28961")}});
     TempDir dir;
     ASSERT_TRUE(files::writeAtomically(dir / "mservers.dat", bytes));
     const auto loaded = loadFoundServers(dir / "mservers.dat");
@@ -332,26 +346,55 @@ TEST(BrowserFilterTest, Rules)
     };
     const Case cases[] = {
         {"nothing checked", {}, true, true},
-        {"map name, case ignored", f([](BrowserFilter& x) { x.mapname = true; x.mapText = "mp_toujane"; }), true, false},
-        {"map name must be equal", f([](BrowserFilter& x) { x.mapname = true; x.mapText = "mp_tou"; }), false, false},
-        {"gametype", f([](BrowserFilter& x) { x.gametype = true; x.gametypeText = "sd"; }), true, false},
-        {"country", f([](BrowserFilter& x) { x.country = true; x.countryText = "DE"; }), true, false},
-        {"pure without Aktiv keeps the not pure, also the silent",
-         f([](BrowserFilter& x) { x.pure = true; }), false, true},
+        {"map name, case ignored", f([](BrowserFilter& x) {
+             x.mapname = true;
+             x.mapText = "mp_toujane";
+         }),
+         true, false},
+        {"map name must be equal", f([](BrowserFilter& x) {
+             x.mapname = true;
+             x.mapText = "mp_tou";
+         }),
+         false, false},
+        {"gametype", f([](BrowserFilter& x) {
+             x.gametype = true;
+             x.gametypeText = "sd";
+         }),
+         true, false},
+        {"country", f([](BrowserFilter& x) {
+             x.country = true;
+             x.countryText = "DE";
+         }),
+         true, false},
+        {"pure without Aktiv keeps the not pure, also the silent", f([](BrowserFilter& x) { x.pure = true; }), false,
+         true},
         {"pure with Aktiv", f([](BrowserFilter& x) { x.pure = x.pureActive = true; }), true, false},
         {"password without Aktiv", f([](BrowserFilter& x) { x.password = true; }), true, true},
         {"mod with Aktiv", f([](BrowserFilter& x) { x.mod = x.modActive = true; }), true, false},
         {"voice without Aktiv", f([](BrowserFilter& x) { x.voice = true; }), false, true},
-        {"max ping < with an empty field: nobody",
-         f([](BrowserFilter& x) { x.maxPing = true; }), false, false},
-        {"max ping < 250", f([](BrowserFilter& x) { x.maxPing = true; x.maxPingValue = "250"; }), true, true},
-        {"max ping > 200 is strict",
-         f([](BrowserFilter& x) { x.maxPing = true; x.maxPingValue = "200"; x.maxPingCondition = BrowserFilter::Greater; }),
+        {"max ping < with an empty field: nobody", f([](BrowserFilter& x) { x.maxPing = true; }), false, false},
+        {"max ping < 250", f([](BrowserFilter& x) {
+             x.maxPing = true;
+             x.maxPingValue = "250";
+         }),
+         true, true},
+        {"max ping > 200 is strict", f([](BrowserFilter& x) {
+             x.maxPing = true;
+             x.maxPingValue = "200";
+             x.maxPingCondition = BrowserFilter::Greater;
+         }),
          false, false},
-        {"max clients > 10",
-         f([](BrowserFilter& x) { x.maxClients = true; x.maxClientsValue = "10"; x.maxClientsCondition = 1; }), true, false},
-        {"clients < x: text that is no number counts as 0",
-         f([](BrowserFilter& x) { x.clients = true; x.clientsValue = "x"; }), false, false},
+        {"max clients > 10", f([](BrowserFilter& x) {
+             x.maxClients = true;
+             x.maxClientsValue = "10";
+             x.maxClientsCondition = 1;
+         }),
+         true, false},
+        {"clients < x: text that is no number counts as 0", f([](BrowserFilter& x) {
+             x.clients = true;
+             x.clientsValue = "x";
+         }),
+         false, false},
         {"not empty and not full", f([](BrowserFilter& x) { x.notEmptyNotFull = true; }), true, false},
     };
     for (const auto& c : cases) {
@@ -370,7 +413,8 @@ TEST(BrowserFilterTest, Rules)
 
 TEST(BrowserFilterTest, SortOrders)
 {
-    std::vector<FoundServer> records{browserRecord("^1beta", "mp_b", "10", "8"), browserRecord("Alpha", "mp_c", "9", "32"),
+    std::vector<FoundServer> records{browserRecord("^1beta", "mp_b", "10", "8"),
+                                     browserRecord("Alpha", "mp_c", "9", "32"),
                                      browserRecord("gamma", "MP_A", "x", "16")};
     records[0].countryCode = "fr";
     records[1].countryCode = "de";
@@ -379,9 +423,9 @@ TEST(BrowserFilterTest, SortOrders)
     records[1].gametype = "SD";
     records[2].gametype = "ctf";
     const std::vector<std::vector<std::size_t>> expected{
-        {0, 1, 2}, {2, 1, 0}, // host names with colour codes in place: "^" sorts before letters
+        {0, 1, 2}, {2, 1, 0},                       // host names with colour codes in place: "^" sorts before letters
         {2, 0, 1}, {1, 0, 2}, {2, 1, 0}, {0, 1, 2}, // map, gametype (case ignored)
-        {2, 1, 0}, {0, 1, 2}, // clients as numbers, "x" is 0
+        {2, 1, 0}, {0, 1, 2},                       // clients as numbers, "x" is 0
         {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1},
     };
     ASSERT_EQ(std::size(kSortChoices), expected.size());
@@ -395,8 +439,9 @@ TEST(BrowserFilterTest, SortOrders)
 
 TEST(BrowserFilterTest, NameSearchWrapsAround)
 {
-    const std::vector<FoundServer> records{browserRecord("^1Clan ^7Wars", "", "", ""), browserRecord("Other", "", "", ""),
-                                           browserRecord("clan^2wars 2", "", "", ""), browserRecord("Unshown clan", "", "", "")};
+    const std::vector<FoundServer> records{
+        browserRecord("^1Clan ^7Wars", "", "", ""), browserRecord("Other", "", "", ""),
+        browserRecord("clan^2wars 2", "", "", ""), browserRecord("Unshown clan", "", "", "")};
     const std::vector<std::size_t> shown{0, 1, 2};
     NameSearch search;
     EXPECT_EQ(search.next(records, shown, "CLAN"), 0u);
@@ -441,7 +486,8 @@ TEST(BrowserFilterTest, ConfigFileKeys)
 
     // A missing file: everything off, empty, "<" and the first order; values out of range likewise.
     EXPECT_EQ(browserFilterFrom(lookup({})), BrowserFilter());
-    const BrowserFilter read = browserFilterFrom(lookup({{"radiogroup1", "5"}, {"combobox3", "12"}, {"checkbox2", "7"}}));
+    const BrowserFilter read =
+        browserFilterFrom(lookup({{"radiogroup1", "5"}, {"combobox3", "12"}, {"checkbox2", "7"}}));
     EXPECT_EQ(read.maxPingCondition, BrowserFilter::Less);
     EXPECT_EQ(read.sortChoice, 0);
     EXPECT_TRUE(read.gametype);

@@ -12,6 +12,7 @@
 #include "ui/widgets/QtText.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -56,6 +57,12 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
     : QDialog(parent)
     , m_services(services)
     , m_hostInfo(services.data.flags)
+    , m_exchanges({[this](bool blocked) {
+    // Painting goes on while the master answers; input waits for the end.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setEnabled(!blocked);
+                   },
+                   [this] { setCursor(Qt::BusyCursor); }, [this] { unsetCursor(); }})
 {
     setObjectName(u"TForm12"_s);
     setWindowTitle(u"Masterserverliste"_s);
@@ -129,8 +136,6 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
     connect(m_searchText, &QLineEdit::textChanged, this, [this] { m_search.reset(); });
     connect(close, &QPushButton::clicked, this, &BrowserWindow::closeAndStop);
     FadeInEffect::fadeOnEveryShow(*this, [this] { return m_services.settings.fadeIn; });
-    // The refresh waits for the master on this endpoint; the window keeps painting meanwhile.
-    m_endpoint.setIdleHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 
     loadFiles();
 }
@@ -168,7 +173,8 @@ void BrowserWindow::buildServerPage(QWidget* page)
     font.setPixelSize(11);
     m_grid->setFont(font);
     pinRowHeight(m_grid, 16);
-    m_grid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
+    m_grid->horizontalHeader()->setStyleSheet(
+        u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setMinimumSectionSize(kFlagColumnWidth);
     for (int column = 0; column < m_model->columnCount(); ++column)
@@ -194,10 +200,21 @@ void BrowserWindow::buildServerPage(QWidget* page)
 void BrowserWindow::buildFilterPage(QWidget* page)
 {
     auto* grid = new QGridLayout(page);
-    const QString captions[15] = {u"Mapname"_s,  u"Gametype"_s, u"Pure"_s,     u"Aktiv"_s,   u"Passwort"_s,
-                                  u"Aktiv"_s,    u"Mod"_s,      u"Aktiv"_s,    u"Voice"_s,   u"Aktiv"_s,
-                                  u"MaxPing"_s,  u"MaxClients"_s, u"Clients"_s,
-                                  u"Server nicht leer und nicht voll"_s, u"Standort des Servers (z.B. DE):"_s};
+    const QString captions[15] = {u"Mapname"_s,
+                                  u"Gametype"_s,
+                                  u"Pure"_s,
+                                  u"Aktiv"_s,
+                                  u"Passwort"_s,
+                                  u"Aktiv"_s,
+                                  u"Mod"_s,
+                                  u"Aktiv"_s,
+                                  u"Voice"_s,
+                                  u"Aktiv"_s,
+                                  u"MaxPing"_s,
+                                  u"MaxClients"_s,
+                                  u"Clients"_s,
+                                  u"Server nicht leer und nicht voll"_s,
+                                  u"Standort des Servers (z.B. DE):"_s};
     for (int i = 0; i < 15; ++i) {
         m_checks[i] = new QCheckBox(captions[i], page);
         m_checks[i]->setObjectName(u"CheckBox"_s + QString::number(i + 1));
@@ -245,13 +262,13 @@ void BrowserWindow::buildFilterPage(QWidget* page)
 BrowserFilter BrowserWindow::currentFilter() const
 {
     BrowserFilter f;
-    bool* checks[15] = {&f.mapname, &f.gametype, &f.pure,     &f.pureActive, &f.password,
-                        &f.passwordActive, &f.mod, &f.modActive, &f.voice,  &f.voiceActive,
-                        &f.maxPing, &f.maxClients, &f.clients, &f.notEmptyNotFull, &f.country};
+    bool* checks[15] = {&f.mapname,        &f.gametype,   &f.pure,      &f.pureActive,      &f.password,
+                        &f.passwordActive, &f.mod,        &f.modActive, &f.voice,           &f.voiceActive,
+                        &f.maxPing,        &f.maxClients, &f.clients,   &f.notEmptyNotFull, &f.country};
     for (int i = 0; i < 15; ++i)
         *checks[i] = m_checks[i]->isChecked();
-    std::string* texts[6] = {&f.mapText, &f.gametypeText, &f.maxPingValue, &f.maxClientsValue, &f.clientsValue,
-                             &f.countryText};
+    std::string* texts[6] = {&f.mapText,         &f.gametypeText, &f.maxPingValue,
+                             &f.maxClientsValue, &f.clientsValue, &f.countryText};
     for (int i = 0; i < 6; ++i)
         *texts[i] = toGameText(m_edits[i]->text());
     int* conditions[3] = {&f.maxPingCondition, &f.maxClientsCondition, &f.clientsCondition};
@@ -263,13 +280,13 @@ BrowserFilter BrowserWindow::currentFilter() const
 
 void BrowserWindow::showFilter(const BrowserFilter& f)
 {
-    const bool checks[15] = {f.mapname, f.gametype, f.pure,  f.pureActive, f.password, f.passwordActive, f.mod,
-                             f.modActive, f.voice, f.voiceActive, f.maxPing, f.maxClients, f.clients,
-                             f.notEmptyNotFull, f.country};
+    const bool checks[15] = {f.mapname,        f.gametype,   f.pure,      f.pureActive,      f.password,
+                             f.passwordActive, f.mod,        f.modActive, f.voice,           f.voiceActive,
+                             f.maxPing,        f.maxClients, f.clients,   f.notEmptyNotFull, f.country};
     for (int i = 0; i < 15; ++i)
         m_checks[i]->setChecked(checks[i]);
-    const std::string* texts[6] = {&f.mapText, &f.gametypeText, &f.maxPingValue, &f.maxClientsValue, &f.clientsValue,
-                                   &f.countryText};
+    const std::string* texts[6] = {&f.mapText,         &f.gametypeText, &f.maxPingValue,
+                                   &f.maxClientsValue, &f.clientsValue, &f.countryText};
     for (int i = 0; i < 6; ++i)
         m_edits[i]->setText(fromGameText(*texts[i]));
     const int conditions[3] = {f.maxPingCondition, f.maxClientsCondition, f.clientsCondition};
@@ -290,9 +307,8 @@ void BrowserWindow::loadFiles()
     const auto read = config.load(m_services.data.folder().file(std::string(kBrowserConfigFile)));
     if (read.state == IniFile::LoadState::Damaged || read.state == IniFile::LoadState::Unreadable)
         trace::failure("FormCreate", std::string(kBrowserConfigFile) + ": " + read.error);
-    m_services.browserFilter = browserFilterFrom([&config](std::string_view key) {
-        return config.value(kBrowserConfigSection, key);
-    });
+    m_services.browserFilter =
+        browserFilterFrom([&config](std::string_view key) { return config.value(kBrowserConfigSection, key); });
     showFilter(m_services.browserFilter);
 
     const auto loaded = loadFoundServers(m_services.data.folder().file(std::string(kFoundServerFile)));
@@ -346,9 +362,8 @@ void BrowserWindow::progressTick()
 
 void BrowserWindow::refresh()
 {
-    if (m_refreshing)
+    if (m_exchanges.isRunning())
         return;
-    m_refreshing = true;
     m_refreshButton->setEnabled(false);
     m_progress.stop();
     const int choice = std::clamp(m_version->currentIndex(), 0, static_cast<int>(std::size(kBrowserVersions)) - 1);
@@ -357,12 +372,22 @@ void BrowserWindow::refresh()
     m_services.probes.stopAndWait();
     m_services.foundServers.clear();
     showRows();
-    const RefreshResult result = refreshFoundServers(m_services.foundServers, m_services.probes, m_endpoint,
-                                                     m_services.masters, protocol, &m_services.data.ranges);
+    const ExchangeControl& control = m_services.engine->control();
+    const auto stop = [this, &control] { return m_closeAfterRefresh || control.shutdown.load(); };
+    RefreshResult result;
+    m_exchanges.run(
+        [&](UdpEndpoint& endpoint) {
+        result = refreshFoundServers(m_services.foundServers, m_services.probes, endpoint, m_services.masters, protocol,
+                                     &m_services.data.ranges, true, 3000, MasterLimits{}, stop);
+        return ExchangeReply{};
+        },
+        DirectExchangeRunner::BusyIndicator::Shown);
     m_refreshButton->setEnabled(true);
-    m_refreshing = false;
+    if (result.cut)
+        trace::line("Masterserver list cut at " + std::to_string(result.servers));
     switch (result.outcome) {
     case RefreshOutcome::NoMaster:
+    case RefreshOutcome::Stopped:
         showRows();
         break;
     case RefreshOutcome::NoAnswer:
@@ -374,6 +399,29 @@ void BrowserWindow::refresh()
         m_progress.start();
         break;
     }
+    if (m_closeAfterRefresh) {
+        m_closeAfterRefresh = false;
+        closeAndStop();
+    }
+}
+
+void BrowserWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_exchanges.isRunning()) {
+        m_closeAfterRefresh = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void BrowserWindow::reject()
+{
+    if (m_exchanges.isRunning()) {
+        m_closeAfterRefresh = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void BrowserWindow::searchName()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/BrowserFilter.h"
-#include "core/UdpEndpoint.h"
+#include "ui/widgets/DirectExchangeRunner.h"
 #include "ui/widgets/HostInfoPainter.h"
 
 #include <QDialog>
@@ -48,8 +48,11 @@ public:
     // The flag column's own width, set after the stored widths were applied.
     void setFlagColumnWidth();
 
-    // "Refresh": asks the chosen version's master and starts the probes; the window keeps painting.
+    // "Refresh": asks the chosen version's master and starts the probes; the window keeps painting,
+    // takes no other input and is not closed under it (a close asked meanwhile ends the query and
+    // then the window). A second refresh while one runs is refused.
     void refresh();
+    bool refreshing() const { return m_exchanges.isRunning(); }
     // Filter, then sort, then show.
     void applyFilter();
     void applySort();
@@ -72,6 +75,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     void buildServerPage(QWidget* page);
@@ -83,11 +88,11 @@ private:
 
     AppServices& m_services;
     HostInfoPainter m_hostInfo;
-    UdpEndpoint m_endpoint{8192};
+    DirectExchangeRunner m_exchanges;
+    bool m_closeAfterRefresh = false;
     NameSearch m_search;
     QTimer m_progress;
     QTimer m_repaint;
-    bool m_refreshing = false;
 
     QTabWidget* m_pages = nullptr;
     QTableView* m_grid = nullptr;
@@ -101,7 +106,7 @@ private:
     QLabel* m_foundCount = nullptr;
     QLabel* m_shownCount = nullptr;
     QCheckBox* m_checks[15] = {};
-    QLineEdit* m_edits[6] = {}; // Edit2 ... Edit7
+    QLineEdit* m_edits[6] = {};      // Edit2 ... Edit7
     QRadioButton* m_greater[3] = {}; // the ">" of RadioGroup1 ... 3
     QRadioButton* m_less[3] = {};
 };
