@@ -2,6 +2,7 @@
 
 #include "app/FolderRequestServer.h"
 #include "app/ProgramWindows.h"
+#include "storage/AtomicFile.h"
 #include "storage/Trace.h"
 #include "ui/browser/BrowserWindow.h"
 #include "ui/main/AppServices.h"
@@ -66,6 +67,11 @@ void ProgramRun::start()
             trace::failure("FormCreate", taken.error());
         else
             m_lock = std::move(*taken);
+    }
+    // Nobody else saves in a folder whose lock this program holds: what a save left there is stale.
+    if (m_lock.held()) {
+        if (const std::size_t removed = files::removeStaleTemporaries(m_folder.dir()))
+            trace::line("FormCreate removed " + std::to_string(removed) + " files of interrupted saves");
     }
     m_hook->load(HookLibrary::defaultPath());
     const auto messages = m_services->start();

@@ -1,6 +1,10 @@
 #include "AtomicFile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -149,11 +153,130 @@ AtomicWriter::~AtomicWriter()
     discard();
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".korvix2-save.";
+
+struct SaveTarget
+{
+    fs::path real;
+    bool direct = false;
+    std::optional<struct stat> existing;
+};
+
+// Where a save of `path` really goes. A symlink whose target is missing is followed link by link, so
+// that the save creates the target and the link stays.
+Result<SaveTarget> resolveSaveTarget(const fs::path& path)
+{
+    struct stat st
+    { };
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return Result<SaveTarget>::failure("cannot replace " + path.string() + ": it is a folder");
+        // /dev/stdout and its kin lead to an open stream, which may be a file opened for appending.
+        const std::string lexical = path.lexically_normal().string();
+        const bool stream = lexical.starts_with("/dev/") || lexical.starts_with("/proc/");
+        if (!S_ISREG(st.st_mode) || stream)
+            return SaveTarget{path, true, st};
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+        if (!real)
+            return Result<SaveTarget>::failure("cannot resolve " + path.string() + ": " + std::strerror(errno));
+        return SaveTarget{fs::path(real.get()), false, st};
+    }
+    if (errno != ENOENT)
+        return Result<SaveTarget>::failure("cannot replace " + path.string() + ": " + std::strerror(errno));
+    fs::path at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link
+        { };
+        if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return SaveTarget{at, false, std::nullopt};
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(at, ec);
+        if (ec)
+            return Result<SaveTarget>::failure("cannot follow " + at.string() + ": " + ec.message());
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    return Result<SaveTarget>::failure("cannot replace " + path.string() + ": too many symbolic links");
+}
+
+// The program's own output stream that a name like /dev/stdout stands for: written through the open
+// descriptor itself, so that the bytes go where the stream stands (after what was printed, at the end
+// of a file opened with ">>") instead of over it.
+std::optional<int> standardStream(const fs::path& path)
+{
+    const std::string text = path.lexically_normal().string();
+    for (const int fd : {1, 2}) {
+        const std::string number = std::to_string(fd);
+        if (text == (fd == 1 ? "/dev/stdout" : "/dev/stderr") || text == "/dev/fd/" + number ||
+            text == "/proc/self/fd/" + number)
+            return fd;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+unsigned keptMode(unsigned existing, unsigned requested)
+{
+    const unsigned bits = existing & 0777;
+    return (requested & 077) == 0 ? (bits & 0700) : bits;
+}
+
+bool isSaveTemporary(std::string_view name)
+{
+    const auto mark = name.rfind(kTemporaryMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2)
+        return false;
+    const std::string_view tail = name.substr(mark + kTemporaryMark.size());
+    return tail.size() == 6 &&
+           std::all_of(tail.begin(), tail.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+std::size_t removeStaleTemporaries(const fs::path& folder)
+{
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!isSaveTemporary(it->path().filename().string()) || !it->is_regular_file(typeError) ||
+            it->is_symlink(typeError))
+            continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError))
+            ++removed;
+    }
+    return removed;
+}
+
 Result<void> AtomicWriter::open()
 {
     discard();
-    const fs::path dir = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
-    m_temporary = (dir / ("." + m_target.filename().string() + ".XXXXXX")).string();
+    auto target = resolveSaveTarget(m_target);
+    if (!target)
+        return Result<void>::failure(target.error());
+    m_real = target->real;
+    m_direct = target->direct;
+    m_existed = target->existing.has_value();
+    if (m_existed) {
+        m_existingMode = target->existing->st_mode & 07777;
+        m_existingUid = target->existing->st_uid;
+        m_existingGid = target->existing->st_gid;
+    }
+    if (m_direct) {
+        // Never created and never replaced: a FIFO or a device is what the user named, not a file to swap.
+        if (const auto stream = standardStream(m_real)) {
+            std::fflush(nullptr);
+            m_fd = ::fcntl(*stream, F_DUPFD_CLOEXEC, 3);
+        } else {
+            m_fd = ::open(m_real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        }
+        if (m_fd < 0)
+            return Result<void>::failure("cannot open " + m_target.string() + ": " + std::strerror(errno));
+        return Result<void>::success();
+    }
+    const fs::path dir = m_real.has_parent_path() ? m_real.parent_path() : fs::path(".");
+    m_temporary = (dir / ("." + m_real.filename().string() + std::string(kTemporaryMark) + "XXXXXX")).string();
     m_fd = ::mkstemp(m_temporary.data());
     if (m_fd < 0) {
         m_temporary.clear();
@@ -183,18 +306,26 @@ Result<void> AtomicWriter::commit(unsigned mode)
         discard();
         return Result<void>::failure(reason);
     };
-    if (::fchmod(m_fd, mode) != 0)
+    if (m_direct) {
+        if (::close(std::exchange(m_fd, -1)) != 0)
+            return Result<void>::failure("cannot close " + m_target.string() + ": " + std::strerror(errno));
+        return Result<void>::success();
+    }
+    // Saved by root on the user's behalf, the file stays the user's.
+    if (m_existed && ::geteuid() == 0 && (m_existingUid != 0 || m_existingGid != 0))
+        (void)::fchown(m_fd, m_existingUid, m_existingGid);
+    if (::fchmod(m_fd, m_existed ? keptMode(m_existingMode, mode) : mode) != 0)
         return fail("cannot set the mode of " + m_temporary);
     if (::fsync(m_fd) != 0)
         return fail("cannot flush " + m_target.string());
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0)
         return fail("cannot close " + m_target.string());
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+    if (::rename(m_temporary.c_str(), m_real.c_str()) != 0)
         return fail("cannot replace " + m_target.string());
     m_temporary.clear();
     // The rename itself must reach the disk too.
-    const fs::path dir = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+    const fs::path dir = m_real.has_parent_path() ? m_real.parent_path() : fs::path(".");
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

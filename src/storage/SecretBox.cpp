@@ -38,6 +38,15 @@ bool readKey(const fs::path& path, std::vector<unsigned char>& key, std::string&
     return true;
 }
 
+// Takes the group's and others' bits away from the user's own file or folder.
+void keepToOwner(const fs::path& path, unsigned mode)
+{
+    struct stat st
+    { };
+    if (::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 && !S_ISLNK(st.st_mode))
+        ::chmod(path.c_str(), (st.st_mode & 0777 & ~077u) | (mode & 0700));
+}
+
 // The key of the current user, made on first use. Never overwrites an existing key file.
 bool loadKey(std::vector<unsigned char>& key, std::string& error)
 {
@@ -59,8 +68,8 @@ bool loadKey(std::vector<unsigned char>& key, std::string& error)
         if (fd >= 0) {
             std::vector<unsigned char> fresh(crypto_secretbox_KEYBYTES);
             crypto_secretbox_keygen(fresh.data());
-            const bool written = ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
-                                 ::fsync(fd) == 0;
+            const bool written =
+                ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) && ::fsync(fd) == 0;
             ::close(fd);
             if (!written) {
                 ::unlink(path.c_str());
@@ -72,6 +81,9 @@ bool loadKey(std::vector<unsigned char>& key, std::string& error)
             return false;
         }
     }
+    // A key folder or key file that others can read (an older setup, a careless copy) is closed again.
+    keepToOwner(path.parent_path(), 0700);
+    keepToOwner(path, 0600);
     if (!readKey(path, key, error))
         return false;
     g_key = key;
@@ -106,8 +118,7 @@ std::optional<std::string> protect(std::string_view plain, std::string* error)
     std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
     randombytes_buf(box.data(), crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), box.data(),
-                          key.data());
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), box.data(), key.data());
     sodium_memzero(key.data(), key.size());
     std::string encoded(sodium_base64_encoded_len(box.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(encoded.data(), encoded.size(), box.data(), box.size(), sodium_base64_VARIANT_ORIGINAL);

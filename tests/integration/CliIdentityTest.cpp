@@ -25,10 +25,15 @@ protected:
 
 TEST_F(CliIdentityTest, CountryOfWellKnownAddresses)
 {
-    struct Case { const char* ip; const char* code; int exit; };
+    struct Case
+    {
+        const char* ip;
+        const char* code;
+        int exit;
+    };
     const Case cases[] = {
-        {"8.8.8.8", "US", 0},       {"193.99.144.80", "DE", 0}, {"212.58.244.20", "GB", 0},
-        {"133.242.0.3", "JP", 0},   {"200.160.2.3", "BR", 0},   {"192.168.1.20", "ZZ", 1},
+        {"8.8.8.8", "US", 0},     {"193.99.144.80", "DE", 0}, {"212.58.244.20", "GB", 0},
+        {"133.242.0.3", "JP", 0}, {"200.160.2.3", "BR", 0},   {"192.168.1.20", "ZZ", 1},
     };
     for (const auto& c : cases) {
         const auto run = runCli({"--data-dir", dataDir, "country", c.ip}, env);
@@ -95,13 +100,30 @@ TEST_F(CliIdentityTest, GuidsImportThenExport)
     EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json({{"records", 3}, {"imported", 3}}));
     run = runCli({"--data-dir", dataDir, "guids", "export", exported}, env);
     EXPECT_EQ(files::readAll(exported), text);
+
+    // Exported to the program's own output the text is printed, before the summary; nothing in /dev is
+    // replaced. Exported through a symlink, the link stays.
+    run = runCli({"--data-dir", dataDir, "guids", "export", "/dev/stdout"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(run.out.starts_with(text)) << run.out;
+    EXPECT_EQ(nlohmann::json::parse(run.out.substr(text.size())), nlohmann::json({{"records", 3}}));
+    std::filesystem::create_symlink("out.gid", dir / "link.gid");
+    run = runCli({"--data-dir", dataDir, "guids", "export", (dir / "link.gid").string()}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.gid"));
+    EXPECT_EQ(files::readAll(dir / "link.gid"), text);
 }
 
 TEST_F(CliIdentityTest, GuidsImportAndExportFailures)
 {
     const std::string exchange = (dir / "in.gid").string();
     ASSERT_TRUE(files::writeAtomically(exchange, "123456 Name\r\n"));
-    struct Case { const char* why; std::vector<std::string> args; int exit; };
+    struct Case
+    {
+        const char* why;
+        std::vector<std::string> args;
+        int exit;
+    };
     const Case cases[] = {
         {"missing import file", {"guids", "import", (dir / "none.gid").string()}, 3},
         {"export into a missing folder", {"guids", "export", (dir / "no" / "out.gid").string()}, 3},

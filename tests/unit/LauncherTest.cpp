@@ -151,8 +151,8 @@ TEST(JoinHistoryTest, FilesRoundTripWithPasswordsNeverInTheClear)
     for (std::size_t at = 0; (at = passes.find(secret::kPrefix, at)) != std::string::npos; at += 1)
         ++lines;
     EXPECT_EQ(lines, 2u) << passes;
-    EXPECT_EQ(std::filesystem::status(dir / "passes.txt").permissions() & std::filesystem::perms::others_read,
-              std::filesystem::perms::none);
+    EXPECT_EQ(std::filesystem::status(dir / "passes.txt").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     const JoinHistory loaded = JoinHistory::load(dir.path());
     EXPECT_EQ(loaded.names(), (Words{"Bear", "^1Red Fox"}));
@@ -162,13 +162,16 @@ TEST(JoinHistoryTest, FilesRoundTripWithPasswordsNeverInTheClear)
 TEST(JoinHistoryTest, OlderPlainFilesAreReadAndProtectedAtTheNextSave)
 {
     TempDir dir;
-    ASSERT_TRUE(files::writeAtomically(dir / "passes.txt", "old-plain\r\n\r\nsecond\n"));
+    // As an older version left it: in clear, readable by the group.
+    ASSERT_TRUE(files::writeAtomically(dir / "passes.txt", "old-plain\r\n\r\nsecond\n", 0640));
     ASSERT_TRUE(files::writeAtomically(dir / "names.txt", "One\nTwo"));
     JoinHistory history = JoinHistory::load(dir.path());
     EXPECT_EQ(history.passwords(), (Words{"old-plain", "", "second"}));
     EXPECT_EQ(history.names(), (Words{"One", "Two"}));
     ASSERT_TRUE(history.save(dir.path()));
     EXPECT_EQ(fileText(dir / "passes.txt").find("old-plain"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(dir / "passes.txt").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(JoinHistory::load(dir.path()).passwords(), (Words{"old-plain", "", "second"}));
 }
 

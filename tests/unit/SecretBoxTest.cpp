@@ -24,7 +24,8 @@ TEST(SecretBoxTest, ProtectedValuesOpenOnlyWithTheSameKey)
     EXPECT_TRUE(opened.ok);
     EXPECT_EQ(opened.value, "rcon pass \xE4");
 
-    struct stat st{};
+    struct stat st
+    { };
     ASSERT_EQ(::stat(secret::keyFilePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -35,6 +36,28 @@ TEST(SecretBoxTest, ProtectedValuesOpenOnlyWithTheSameKey)
 
     ::setenv("XDG_CONFIG_HOME", (dir / "someone-else").c_str(), 1);
     EXPECT_FALSE(secret::unprotect(*stored).ok);
+}
+
+// The key stays its user's: the key folder 0700, the key file 0600, also when an older setup or a
+// copy left them open.
+TEST(SecretBoxTest, TheKeyIsPrivateToItsUser)
+{
+    TempDir dir;
+    const auto key = secret::keyFilePath();
+    std::filesystem::create_directories(key.parent_path());
+    ::chmod(key.parent_path().c_str(), 0755);
+    {
+        std::ofstream out(key, std::ios::binary);
+        out << std::string(32, 'k');
+    }
+    ::chmod(key.c_str(), 0644);
+    ASSERT_TRUE(secret::protect("pw").has_value());
+    struct stat st
+    { };
+    ASSERT_EQ(::stat(key.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(SecretBoxTest, PlainValuesAreReadAsTheyAre)
@@ -49,7 +72,9 @@ TEST(SecretBoxTest, DamagedKeyFileIsReportedAndLeftAlone)
 {
     TempDir dir;
     std::filesystem::create_directories(secret::keyFilePath().parent_path());
-    { std::ofstream(secret::keyFilePath()) << "short"; }
+    {
+        std::ofstream(secret::keyFilePath()) << "short";
+    }
     std::string error;
     EXPECT_FALSE(secret::protect("x", &error).has_value());
     EXPECT_NE(error.find("damaged"), std::string::npos);

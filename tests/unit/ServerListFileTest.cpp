@@ -18,10 +18,10 @@ namespace {
 
 std::string defaultServerRecord()
 {
-    return "TPF0" + shortString("Tserver") + bytes({0}) +                  //
-           shortString("Pport") + bytes({0x02, 0x00}) +                     //
-           shortString("Pautomsg_en") + bytes({0x08}) +                     //
-           shortString("Pautomsg_interval") + bytes({0x02, 0x78}) +         //
+    return "TPF0" + shortString("Tserver") + bytes({0}) +           //
+           shortString("Pport") + bytes({0x02, 0x00}) +             //
+           shortString("Pautomsg_en") + bytes({0x08}) +             //
+           shortString("Pautomsg_interval") + bytes({0x02, 0x78}) + //
            shortString("Pautomsg_msg") + bytes({0x06, 42}) + "This server is administrated with Korvix2!" +
            shortString("Pautomsg_zinterval") + bytes({0x02, 0x02}) + bytes({0, 0});
 }
@@ -66,7 +66,11 @@ TEST_F(ServerListFileTest, DefaultServerHasExactlyFiveProperties)
 
 TEST_F(ServerListFileTest, PortsAreWrittenWithTheirTag)
 {
-    struct Case { std::int32_t port; std::string bytes; };
+    struct Case
+    {
+        std::int32_t port;
+        std::string bytes;
+    };
     const Case cases[] = {
         {-1, bytes({0x02, 0xFF})},
         {28960, bytes({0x03, 0x20, 0x71})},
@@ -141,9 +145,15 @@ TEST_F(ServerListFileTest, RconPasswordIsStoredProtectedAndReadBack)
     const std::string raw = fileBytes(cfg);
     EXPECT_EQ(raw.find("hunter2-secret"), std::string::npos);
     EXPECT_NE(raw.find(std::string(secret::kPrefix)), std::string::npos);
-    struct stat st{};
+    struct stat st
+    { };
     ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0077, 0u) << "servers.cfg is private to its user";
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "servers.cfg is private to its user";
+    // Also when the file was readable by others before (an older version, a copy).
+    ASSERT_EQ(::chmod(cfg.c_str(), 0644), 0);
+    ASSERT_TRUE(list.save(cfg).ok);
+    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     ServerList loaded;
     ASSERT_TRUE(loaded.load(cfg).ok);
@@ -282,7 +292,11 @@ namespace {
 
 TEST_F(ServerListFileTest, BrokenFixturesLoadPartiallyWithACopy)
 {
-    struct Case { const char* file; std::size_t servers; };
+    struct Case
+    {
+        const char* file;
+        std::size_t servers;
+    };
     const Case cases[] = {
         {"count-promises-three.cfg", 2}, {"huge-count.cfg", 1},       {"truncated-inside-text.cfg", 1},
         {"bad-signature.cfg", 1},        {"unknown-property.cfg", 0}, {"wrong-tag.cfg", 0},
