@@ -77,9 +77,6 @@ void ProgramRun::start()
     const auto messages = m_services->start();
     m_windows = std::make_unique<ProgramWindows>(*m_services);
     m_requests = std::make_unique<FolderRequestServer>(*m_windows);
-    // Only the folder's owner answers there; without the lock another program is the owner.
-    if (m_lock.held())
-        m_requests->listen(m_folder.dir());
     MainWindow& form1 = m_windows->mainWindow();
     m_layout->loadObjectPositions(form1);
     if (const auto widths = m_layout->loadColumnWidths(LayoutFiles::findGrids()); !widths)
@@ -92,6 +89,10 @@ void ProgramRun::start()
     }
     // Before the first message box, so that a signal ends the program also while one is open.
     endProgramOnSignals(&form1);
+    // Only the folder's owner answers there; without the lock another program is the owner. Once the
+    // socket is there, the window exists and a signal ends the program the normal way.
+    if (m_lock.held())
+        m_requests->listen(m_folder.dir());
     form1.show();
     for (const auto& message : messages) {
         if (endRequestedBySignal())

@@ -6,7 +6,7 @@
 #include "core/FolderRequests.h"
 #include "core/ServerList.h"
 #include "identity/IpRanges.h"
-#include "identity/ReverseLookup.h"
+#include "identity/NameService.h"
 #include "storage/Cp1252.h"
 
 #include <memory>
@@ -78,7 +78,7 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
             (void)ranges.load(context.dataFolder().shipped("ipranges.dat"));
             const auto address = recogniseAddress(request.text);
             if (request.lookup && address)
-                provider = ReverseLookupService().lookup(address->ip);
+                provider = NameService::shared().reverseName(address->ip);
         };
         const auto here = [&context, &exitCode, &request, &ranges, &provider] {
             ServerList servers = loadOrFail(context);

@@ -1,5 +1,7 @@
 #include "UdpEndpoint.h"
 
+#include "identity/NameService.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -56,25 +58,7 @@ int UdpEndpoint::localPort() const
 
 std::optional<std::string> UdpEndpoint::resolve(std::string_view host, std::string* error)
 {
-    const std::string name(host);
-    in_addr ip{};
-    if (::inet_pton(AF_INET, name.c_str(), &ip) != 1) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_DGRAM;
-        addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || !found) {
-            if (error)
-                *error = "cannot resolve " + name + ": " + ::gai_strerror(rc);
-            return std::nullopt;
-        }
-        ip = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        ::freeaddrinfo(found);
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &ip, text, sizeof text);
-    return std::string(text);
+    return NameService::shared().resolveHost(host, kHostLookupTimeout, nullptr, error);
 }
 
 bool UdpEndpoint::setDestination(std::string_view host, int port)
@@ -83,7 +67,9 @@ bool UdpEndpoint::setDestination(std::string_view host, int port)
         m_error = "port " + std::to_string(port) + " is out of range";
         return false;
     }
-    const auto address = resolve(host, &m_error);
+    // Through the name service's own thread: the idle hook keeps a window painting meanwhile, and the
+    // program's end does not wait for a dead name server.
+    const auto address = NameService::shared().resolveHost(host, kHostLookupTimeout, m_cancel, &m_error, m_idle);
     if (!address)
         return false;
     in_addr ip{};

@@ -23,7 +23,8 @@ public:
     };
 
     explicit UdpEndpoint(std::size_t receiveBufferSize = 99999);
-    // The dotted IPv4 address of a dotted address or host name (a blocking lookup); nullopt when none.
+    // The dotted IPv4 address of a dotted address or host name (waits for the name service, at most
+    // its timeout); nullopt when none.
     static std::optional<std::string> resolve(std::string_view host, std::string* error = nullptr);
     ~UdpEndpoint();
     UdpEndpoint(const UdpEndpoint&) = delete;
@@ -33,7 +34,8 @@ public:
     const std::string& lastError() const { return m_error; }
     int localPort() const;
 
-    // A dotted address or a host name (resolved here, blocking); false for a port outside 1..65535.
+    // A dotted address or a host name (resolved here: the idle hook runs and the cancel flag is heard
+    // while the name service answers); false for a port outside 1..65535.
     bool setDestination(std::string_view host, int port);
     bool hasDestination(std::string_view host, int port) const { return m_destHost == host && m_destPort == port; }
 

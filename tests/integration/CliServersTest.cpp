@@ -3,7 +3,7 @@
 
 #include "core/ServerList.h"
 #include "identity/IpRanges.h"
-#include "identity/ReverseLookup.h"
+#include "identity/NameService.h"
 #include "storage/AtomicFile.h"
 #include "storage/FolderOwner.h"
 
@@ -156,7 +156,7 @@ TEST_F(CliServersTest, AddPutsTheServerFromFreeTextAtTheTop)
 TEST_F(CliServersTest, AddFillsTheProviderFromTheNameService)
 {
     // The machine's own resolver answers for the loopback address (/etc/hosts), without any network.
-    const std::string expected = systemReverseLookup("127.0.0.1");
+    const std::string expected = NameService().reverseName("127.0.0.1");
     if (expected == "?")
         GTEST_SKIP() << "this machine has no name for 127.0.0.1";
     const auto run = runCli({"--data-dir", dataDir, "servers", "add", "127.0.0.1:28960"}, env);

@@ -1,6 +1,7 @@
 // The sixty workers against a farm of simulated servers.
 #include "core/PollingEngine.h"
-#include "identity/ReverseLookup.h"
+#include "identity/NameService.h"
+#include "FakeDnsServer.h"
 #include "testserver/ServerFarm.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,8 @@ protected:
 
     static int count(const std::vector<std::string>& lines, std::string_view prefix)
     {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
 };
 
@@ -117,7 +119,8 @@ TEST_F(PollingEngineTest, AllVisiblePollsTheFirst59InTextOrderEachEveryCycle)
     ASSERT_TRUE(probe.waitForGetstatusCount(1, 4s));
     const auto first = std::chrono::steady_clock::now();
     ASSERT_TRUE(probe.waitForGetstatusCount(2, 4s));
-    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first).count();
+    const auto gap =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first).count();
     EXPECT_GE(gap, 2200);
     EXPECT_LT(gap, 2400 + 200 + 700) << "2.2-2.4 s plus the cycle itself (its 200 ms drain) and scheduling";
 
@@ -269,15 +272,18 @@ TEST_F(PollingEngineTest, QueuedCommandsArriveInOrderWithThePause)
 
 TEST_F(PollingEngineTest, StopEndsWhileTheNameServiceHangs)
 {
-    ReverseLookupService names([](const std::string&) {
-        std::this_thread::sleep_for(std::chrono::hours(1));
-        return std::string("late");
-    });
+    test::FakeDnsServer dns;
+    dns.setSilent(true);
+    NameServiceOptions options;
+    options.servers = dns.address();
+    options.hostsFile = false;
+    options.attemptTimeoutMs = 60000;
+    NameService names(options);
     std::atomic<int> lookups{0};
     PlayerLookups hanging;
     hanging.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {
         ++lookups;
-        return names.lookup(ip, std::chrono::hours(1), cancel);
+        return names.reverseName(ip, std::chrono::hours(1), cancel);
     };
     addServers(1, true, 0);
     for (int i = 0; i < 8; ++i) {
@@ -341,9 +347,18 @@ TEST_F(PollingEngineTest, PausedProgramSendsNothing)
 
 TEST_F(PollingEngineTest, SleepPseudoCommand)
 {
-    struct Case { const char* line; std::optional<int> ms; };
-    const Case cases[] = {{"sleep6000", 6000}, {"sleep", 0}, {"sleepx", 0}, {"sleep-5", 0},
-                          {"SLEEP6000", std::nullopt}, {"say sleep", std::nullopt}, {"sleep1234567890123", 123456789}};
+    struct Case
+    {
+        const char* line;
+        std::optional<int> ms;
+    };
+    const Case cases[] = {{"sleep6000", 6000},
+                          {"sleep", 0},
+                          {"sleepx", 0},
+                          {"sleep-5", 0},
+                          {"SLEEP6000", std::nullopt},
+                          {"say sleep", std::nullopt},
+                          {"sleep1234567890123", 123456789}};
     for (const auto& c : cases)
         EXPECT_EQ(sleepCommandMs(c.line), c.ms) << c.line;
 }

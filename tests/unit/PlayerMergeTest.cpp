@@ -1,8 +1,9 @@
 #include "core/PlayerMerge.h"
 #include "core/RconReplies.h"
 #include "identity/IpRanges.h"
-#include "identity/ReverseLookup.h"
+#include "identity/NameService.h"
 #include "identity/GuidDatabase.h"
+#include "FakeDnsServer.h"
 
 #include <gtest/gtest.h>
 
@@ -223,18 +224,21 @@ TEST_F(PlayerMergeTest, AHugeStatusTableGivesAtMostTheGamesPlayers)
 
 TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
 {
-    // The name service hangs; the program ends while the first lookup waits.
-    ReverseLookupService names([](const std::string&) {
-        std::this_thread::sleep_for(std::chrono::hours(1));
-        return std::string("late");
-    });
+    // The name server never answers; the program ends while the first lookup waits.
+    test::FakeDnsServer dns;
+    dns.setSilent(true);
+    NameServiceOptions options;
+    options.servers = dns.address();
+    options.hostsFile = false;
+    options.attemptTimeoutMs = 60000;
+    NameService names(options);
     std::atomic<bool> ending{false};
     std::atomic<int> started{0};
     lookups.cancel = &ending;
     lookups.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {
         ++started;
         ending = true;
-        return names.lookup(ip, std::chrono::hours(1), cancel);
+        return names.reverseName(ip, std::chrono::hours(1), cancel);
     };
     for (int i = 0; i < 5; ++i)
         addRconRow(row(i, "P" + std::to_string(i), "0", "192.0.2." + std::to_string(i) + ":28960"));
@@ -242,53 +246,6 @@ TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
     EXPECT_EQ(started.load(), 1) << "no lookup starts once the program ends";
     ASSERT_EQ(merged().size(), 5u) << "the merge itself still completes";
     EXPECT_EQ(merged()[0].provider, "?");
-}
-
-TEST(ReverseLookupTest, AnswersGiveUpOnTimeoutOrCancel)
-{
-    ReverseLookupService answering([](const std::string& ip) { return "host-" + ip; });
-    EXPECT_EQ(answering.lookup("192.0.2.7", std::chrono::seconds(30)), "host-192.0.2.7");
-    EXPECT_EQ(answering.lookup("not an address", std::chrono::seconds(30)), "?");
-
-    // A hanging name service: the timeout or the program's end gives "?", whichever comes first.
-    ReverseLookupService hanging([](const std::string&) {
-        std::this_thread::sleep_for(std::chrono::hours(1));
-        return std::string("late");
-    });
-    EXPECT_EQ(hanging.lookup("192.0.2.7", std::chrono::milliseconds(50)), "?");
-    std::atomic<bool> cancel{false};
-    std::thread ender([&] { cancel = true; });
-    EXPECT_EQ(hanging.lookup("192.0.2.7", std::chrono::hours(1), &cancel), "?");
-    ender.join();
-}
-
-TEST(ReverseLookupTest, EndingTheServiceDoesNotWaitForAHangingNameService)
-{
-    std::atomic<int> entered{0};
-    std::string posted;
-    {
-        ReverseLookupService hanging(
-            [&entered](const std::string&) {
-            ++entered;
-            std::this_thread::sleep_for(std::chrono::hours(1));
-            return std::string("late");
-            },
-            2);
-        hanging.post(
-            [&entered] {
-            ++entered;
-            std::this_thread::sleep_for(std::chrono::hours(1));
-            return std::string("late");
-            },
-            [&posted](const std::string& name) { posted = name; });
-        EXPECT_EQ(hanging.lookup("192.0.2.7", std::chrono::milliseconds(200)), "?");
-        while (entered < 2)
-            std::this_thread::yield();
-        // Leaving the scope ends the service: both threads are inside the name service.
-    }
-    EXPECT_EQ(posted, "") << "a cancelled lookup hands nothing on";
-    ReverseLookupService after([](const std::string& ip) { return "host-" + ip; });
-    EXPECT_EQ(after.lookup("192.0.2.8"), "host-192.0.2.8") << "the name service still works afterwards";
 }
 
 TEST_F(PlayerMergeTest, addressHost)

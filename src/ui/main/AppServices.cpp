@@ -2,7 +2,6 @@
 
 #include "browser/FoundServerFile.h"
 
-#include "identity/ReverseLookup.h"
 #include "settings/WineRegistry.h"
 #include "storage/Trace.h"
 
@@ -14,7 +13,7 @@ AppServices::AppServices(DataFolder folder, PollTiming timing) : data(std::move(
     lookups.guids = &data.guids;
     lookups.ranges = &data.ranges;
     lookups.provider = [this](const std::string& ip, const std::atomic<bool>* cancel) {
-        return reverseLookups.lookup(ip, kReverseLookupTimeout, cancel);
+        return names.reverseName(ip, kReverseLookupTimeout, cancel);
     };
     engine = std::make_unique<PollingEngine>(std::move(lookups), timing, &workerSignals);
 }
@@ -32,9 +31,10 @@ std::vector<std::string> AppServices::start()
     masters = loadMasterTable(data.folder().shipped(kMasterTableFile));
     const auto loaded = config.load(data.folder().file("config.cfg"));
     if (loaded.state == IniFile::LoadState::Damaged)
-        report.messages.push_back("config.cfg could not be read" +
-                                  (loaded.damagedCopy ? " and was kept as " + loaded.damagedCopy->string() : std::string()) +
-                                  "; the settings start from their defaults.");
+        report.messages.push_back(
+            "config.cfg could not be read" +
+            (loaded.damagedCopy ? " and was kept as " + loaded.damagedCopy->string() : std::string()) +
+            "; the settings start from their defaults.");
     settings.loadSettings(config, readWineRegistryDefaults(defaultWinePrefix()));
     if (const auto saved = config.save(data.folder().file("config.cfg")); !saved)
         trace::failure("FormCreate", saved.error());

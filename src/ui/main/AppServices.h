@@ -7,7 +7,7 @@
 #include "core/PollingEngine.h"
 #include "core/ProgramData.h"
 #include "core/ServerOptionLists.h"
-#include "identity/ReverseLookup.h"
+#include "identity/NameService.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 #include "ui/widgets/MapPictures.h"
@@ -62,7 +62,7 @@ public:
     ProgramSettings settings;
     // Declared before the engine: they live until the last worker has ended.
     WorkerSignals workerSignals;
-    ReverseLookupService reverseLookups;
+    NameService names;
     std::unique_ptr<PollingEngine> engine;
 
     // The master browser: the masters of masterservers.txt, the found servers, their probes, and the

@@ -1,7 +1,7 @@
 #include "ServerListCommands.h"
 
 #include "core/AddServer.h"
-#include "identity/ReverseLookup.h"
+#include "identity/NameService.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
 #include "ui/widgets/MessageBox.h"
@@ -46,7 +46,6 @@ ServerListCommands::ServerListCommands(MainWindow& form, Ui::MainWindow& ui)
     , m_form(form)
     , m_ui(ui)
     , m_services(form.services())
-    , m_providerLookup(systemReverseLookup)
 {
     ServerGridView* grid = view();
     m_model = new ServerGridModel(m_services.data.servers, this);
@@ -157,13 +156,10 @@ bool ServerListCommands::addServer(const QString& text, const QString& password,
 
 void ServerListCommands::lookUpProvider(const std::shared_ptr<Server>& server, const std::string& ip)
 {
-    if (!m_providerLookup)
-        return;
     std::weak_ptr<Server> weak = server;
     QPointer<ServerListCommands> self(this);
-    // On a thread of the services: the name service may take seconds, and the window never waits.
-    m_services.reverseLookups.post([lookup = m_providerLookup, ip] { return lookup(ip); },
-                                   [weak, self](const std::string& name) {
+    // The name service may take seconds: the answer comes later, and the window never waits.
+    const auto found = [weak, self](const std::string& name) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
@@ -177,7 +173,11 @@ void ServerListCommands::lookUpProvider(const std::shared_ptr<Server>& server, c
             self->providerFound(found);
             },
             Qt::QueuedConnection);
-    });
+    };
+    if (m_providerLookup)
+        found(m_providerLookup(ip));
+    else
+        m_services.names.reverse(ip, found);
 }
 
 void ServerListCommands::providerFound(const std::shared_ptr<Server>& server)

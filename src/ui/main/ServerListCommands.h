@@ -53,7 +53,7 @@ public:
     // Puts a server for the address in `text` at the top of the list and saves the list at once;
     // false when the text holds no address. The provider name is looked up in the background.
     bool addServer(const QString& text, const QString& password, bool lookUpProvider = true);
-    // Runs on a background thread; the default asks the name service.
+    // Replaces the name service's reverse lookup (tests); it must answer at once.
     void setProviderLookup(ProviderLookup lookup) { m_providerLookup = std::move(lookup); }
 
     void addServerFromAddressLine();
