@@ -61,11 +61,19 @@ std::string LanguageTable::lookup(std::string_view key, std::string_view builtIn
         const std::string_view rest = view.substr(bar + 1);
         return std::string(rest.substr(0, rest.find('|')));
     }
+    // Every entry stays one line with one text: a line end would split it and a "|" would cut it.
     std::string added(key);
     added += '|';
-    added += builtIn;
+    for (const char c : builtIn)
+        added += c == '\r' || c == '\n' ? ' ' : c == '|' ? '\xA6' : c;
     m_lines.push_back(std::move(added));
     return std::string(builtIn);
+}
+
+bool isUsableLanguagePrefix(std::string_view prefix)
+{
+    return prefix.find_first_of("/\\") == std::string_view::npos && prefix.find("..") == std::string_view::npos &&
+           prefix.find('\0') == std::string_view::npos;
 }
 
 std::vector<std::string> listLanguageFiles(const std::filesystem::path& folder)

@@ -28,12 +28,17 @@ public:
 
     // The text of the first line whose key equals `key` without regard to case: what stands between
     // the first and a second "|" (empty for a line without "|"). A missing key is appended with
-    // `builtIn`, which is then returned.
+    // `builtIn`, which is then returned; in the appended line its line ends are blanks and its "|"
+    // the broken bar, so that it stays one entry.
     std::string lookup(std::string_view key, std::string_view builtIn);
 
 private:
     std::vector<std::string> m_lines;
 };
+
+// Whether a language file's "languageprefix" can name the option files (codcfg, mods): no folder
+// separator, no "..", nothing that leads out of the data folder.
+bool isUsableLanguagePrefix(std::string_view prefix);
 
 // The names of the language files in `folder`, sorted by name.
 std::vector<std::string> listLanguageFiles(const std::filesystem::path& folder);

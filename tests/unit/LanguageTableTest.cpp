@@ -41,6 +41,25 @@ TEST(LanguageTableTest, LookupRules)
     // The appended line is found the next time, with its text as it was added.
     EXPECT_EQ(table.lookup("F5.CHECKBOX1", "other"), "Fenster einblenden lassen");
     EXPECT_EQ(table.lines().size(), 8u);
+
+    // A built-in text with line ends or a bar still makes one entry with one text.
+    EXPECT_EQ(table.lookup("strarr99", "Erste Zeile\r\nzweite | dritte"), "Erste Zeile\r\nzweite | dritte");
+    EXPECT_EQ(table.lines().back(), "strarr99|Erste Zeile  zweite \xA6 dritte");
+    LanguageTable reread;
+    std::string text;
+    for (const auto& line : table.lines())
+        text += line + "\r\n";
+    reread.loadText(text);
+    EXPECT_EQ(reread.lines().size(), table.lines().size());
+    EXPECT_EQ(reread.lookup("strarr99", "x"), "Erste Zeile  zweite \xA6 dritte");
+}
+
+TEST(LanguageTableTest, ALanguagePrefixNamesOnlyFilesOfTheDataFolder)
+{
+    for (const char* usable : {"de", "en", "", "pt-br"})
+        EXPECT_TRUE(isUsableLanguagePrefix(usable)) << usable;
+    for (const char* refused : {"../../etc/x", "en/", "a\\b", "..", "/tmp/x"})
+        EXPECT_FALSE(isUsableLanguagePrefix(refused)) << refused;
 }
 
 TEST(LanguageTableTest, SaveKeepsEveryLineInPlaceWithCrLf)

@@ -131,7 +131,11 @@ void LanguageSetup::apply(const QString& fileName)
     if (m_targets.runtimeTextsChanged)
         m_targets.runtimeTextsChanged();
 
-    const std::string prefix = m_table.lookup("languageprefix", "de");
+    std::string prefix = m_table.lookup("languageprefix", "de");
+    if (!isUsableLanguagePrefix(prefix)) {
+        trace::failure("Language", "languageprefix \"" + prefix + "\" names no file of the data folder; \"de\" is used");
+        prefix = "de";
+    }
     if (m_targets.prefixChanged)
         m_targets.prefixChanged(prefix);
 }
