@@ -1,5 +1,6 @@
 #include "core/Server.h"
 #include "storage/DataFolder.h"
+#include "storage/SecretBox.h"
 #include "ui/main/AppServices.h"
 #include "ui/widgets/ColourText.h"
 #include "ui/widgets/MessageBox.h"
@@ -78,7 +79,7 @@ QFont sharpFont()
     return font;
 }
 
-template<typename Paint>
+template <typename Paint>
 QImage renderCell(Paint paint)
 {
     QImage image(kCell.size(), QImage::Format_RGB32);
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void editDialog_data();
     void editDialog();
     void editWithoutSelectionDoesNothing();
+    void editKeepsAPasswordThatCannotBeRead();
     void deleteServer();
     void deleteAll_data();
     void deleteAll();
@@ -176,7 +178,7 @@ private Q_SLOTS:
     void modelSignalsAreMinimal();
 
 private:
-    template<typename T>
+    template <typename T>
     T* widget(const QString& name) const
     {
         return m_form->findChild<T*>(name);
@@ -439,7 +441,8 @@ void ServerListTest::addDialog()
     dialog->addressField()->setText(u"kein Server"_s);
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(korvix::MessageBox::shown().size(), 1);
-    QVERIFY(korvix::MessageBox::shown().first().startsWith(u"Fehler: Der Server konnte nicht hinzugefügt werden!\n\n"_s));
+    QVERIFY(
+        korvix::MessageBox::shown().first().startsWith(u"Fehler: Der Server konnte nicht hinzugefügt werden!\n\n"_s));
     QVERIFY(dialog->isVisible());
     QCOMPARE(servers().count(), std::size_t(0));
 
@@ -508,6 +511,46 @@ void ServerListTest::editDialog()
     QCOMPARE(grid()->model()->index(0, ServerGridModel::HostPort).data().toString(), expectedAddress);
     // Written only at the next save.
     QCOMPARE(savedList(), savedBefore);
+}
+
+void ServerListTest::editKeepsAPasswordThatCannotBeRead()
+{
+    // Stored under a key this user does not have (another user's, a lost key file).
+    const std::string foreign = std::string(korvix::secret::kPrefix) + "c29tZW9uZSBlbHNlcyBrZXk=";
+    auto server = std::make_shared<korvix::Server>();
+    server->fromRecord({foreign, std::string("192.0.2.9"), std::int32_t(28960)});
+    QVERIFY(server->settings().rconPassword.empty());
+    QCOMPARE(server->unreadableRconPassword(), foreign);
+    servers().append(server);
+    m_services->serversChanged();
+    m_form->selectServer(0);
+
+    const auto editAndApply = [this](const QString& address, const std::function<void(QLineEdit*)>& typing) {
+        trigger(u"Servereditieren1"_s);
+        auto* dialog = m_form->findChild<korvix::EditServerDialog*>(u"TForm3"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(dialog->passwordField()->text().isEmpty());
+        QVERIFY(!dialog->passwordField()->placeholderText().isEmpty());
+        dialog->addressField()->setText(address);
+        typing(dialog->passwordField());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isVisible());
+    };
+    // Only the port changes: the stored password stays and is saved as it was.
+    editAndApply(u"192.0.2.9:28961"_s, [](QLineEdit*) {});
+    QCOMPARE(server->settings().port, 28961);
+    QCOMPARE(server->unreadableRconPassword(), foreign);
+    QVERIFY(servers().save(serversFile().toStdString()).ok);
+    QVERIFY(savedList().contains(QByteArray::fromStdString(foreign)));
+
+    // Typed and deleted again: cleared on purpose.
+    editAndApply(u"192.0.2.9:28961"_s, [](QLineEdit* field) {
+        QTest::keyClicks(field, u"x"_s);
+        QTest::keyClick(field, Qt::Key_Backspace);
+    });
+    QVERIFY(server->unreadableRconPassword().empty());
+    QVERIFY(server->settings().rconPassword.empty());
 }
 
 void ServerListTest::editWithoutSelectionDoesNothing()
@@ -588,13 +631,14 @@ void ServerListTest::sortByColumn_data()
 
     // Servers a, b, c, d in list order; the expected ascending order of their addresses' last byte.
     QTest::newRow("Info flags as text") << int(ServerGridModel::Info) << QStringList{u"3"_s, u"4"_s, u"1"_s, u"2"_s};
-    QTest::newRow("name ignoring case") << int(ServerGridModel::Servername) << QStringList{u"2"_s, u"1"_s, u"4"_s, u"3"_s};
+    QTest::newRow("name ignoring case") << int(ServerGridModel::Servername)
+                                        << QStringList{u"2"_s, u"1"_s, u"4"_s, u"3"_s};
     QTest::newRow("ping as number") << int(ServerGridModel::Ping) << QStringList{u"3"_s, u"4"_s, u"1"_s, u"2"_s};
     QTest::newRow("map") << int(ServerGridModel::MapMode) << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
     QTest::newRow("players as number") << int(ServerGridModel::Players) << QStringList{u"3"_s, u"4"_s, u"1"_s, u"2"_s};
     QTest::newRow("address as text") << int(ServerGridModel::HostPort) << QStringList{u"3"_s, u"4"_s, u"2"_s, u"1"_s};
-    QTest::newRow("country code ignoring case") << int(ServerGridModel::Hostinfo)
-                                                << QStringList{u"3"_s, u"1"_s, u"2"_s, u"4"_s};
+    QTest::newRow("country code ignoring case")
+        << int(ServerGridModel::Hostinfo) << QStringList{u"3"_s, u"1"_s, u"2"_s, u"4"_s};
 }
 
 void ServerListTest::sortByColumn()
@@ -608,7 +652,8 @@ void ServerListTest::sortByColumn()
                 {"10.0.0.3", 1, "zulu", 9, 0, "AT", false, false},
                 {"20.0.0.4", 1, "Gamma", 20, 1, "FR", false, true}});
     for (std::size_t i = 0; i < servers().count(); ++i)
-        servers().at(i)->update([i](korvix::ServerState& s) { s.status.mapName = "mp_" + std::string(1, char('a' + i)); });
+        servers().at(i)->update(
+            [i](korvix::ServerState& s) { s.status.mapName = "mp_" + std::string(1, char('a' + i)); });
     const auto order = [this] {
         QStringList names;
         for (const QString& address : addresses())
@@ -902,11 +947,13 @@ void ServerListTest::drawColourText_data()
     QTest::newRow("two carets then code") << u"^^1text"_s << true << false << 1 << false << Segments{{u"text"_s, kRed}};
     QTest::newRow("caret and letter keep colour")
         << u"^1a^xb"_s << true << false << 1 << false << Segments{{u"a"_s, kRed}, {u"b"_s, kRed}};
-    QTest::newRow("caret and letter at start") << u"^xab"_s << true << false << 1 << false << Segments{{u"ab"_s, kBlack}};
+    QTest::newRow("caret and letter at start")
+        << u"^xab"_s << true << false << 1 << false << Segments{{u"ab"_s, kBlack}};
     QTest::newRow("several codes") << u"A^2G^4B^7W"_s << true << false << 1 << false
                                    << Segments{{u"A"_s, kBlack}, {u"G"_s, kGreen}, {u"B"_s, kBlue}, {u"W"_s, kWhite}};
     QTest::newRow("off: as stored") << u"^1Red"_s << false << false << 1 << true << Segments{};
-    QTest::newRow("off, black: codes hidden") << u"^1R^2ed"_s << false << true << 1 << false << Segments{{u"Red"_s, kBlack}};
+    QTest::newRow("off, black: codes hidden")
+        << u"^1R^2ed"_s << false << true << 1 << false << Segments{{u"Red"_s, kBlack}};
 }
 
 void ServerListTest::drawColourText()
@@ -918,8 +965,9 @@ void ServerListTest::drawColourText()
     QFETCH(bool, plain);
     QFETCH(Segments, segments);
 
-    const QImage drawn = renderCell(
-        [&](QPainter& painter) { korvix::ColourText::drawColourText(painter, kCell, text, spacing, coloured, blackWhenOff); });
+    const QImage drawn = renderCell([&](QPainter& painter) {
+        korvix::ColourText::drawColourText(painter, kCell, text, spacing, coloured, blackWhenOff);
+    });
     QSet<QRgb> colours;
     if (plain)
         colours.insert(kBlack.rgb());

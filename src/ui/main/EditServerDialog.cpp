@@ -2,6 +2,8 @@
 
 #include "ui_EditServerDialog.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace korvix {
 
 EditServerDialog::EditServerDialog(ApplyFunction apply, QWidget* parent)
@@ -13,15 +15,20 @@ EditServerDialog::EditServerDialog(ApplyFunction apply, QWidget* parent)
     setModal(true);
     connect(ui->Button1, &QPushButton::clicked, this, &EditServerDialog::applyChanges);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->Edit2, &QLineEdit::textEdited, this, [this] { m_passwordTouched = true; });
 }
 
 EditServerDialog::~EditServerDialog() = default;
 
-void EditServerDialog::edit(int index, const QString& address, const QString& password)
+void EditServerDialog::edit(int index, const QString& address, const QString& password, bool unreadablePassword)
 {
     m_index = index;
+    m_unreadablePassword = unreadablePassword && password.isEmpty();
+    m_passwordTouched = false;
     ui->Edit1->setText(address);
     ui->Edit2->setText(password);
+    ui->Edit2->setPlaceholderText(m_unreadablePassword ? u"gespeichert, hier nicht lesbar: bleibt, wenn leer"_s
+                                                       : QString());
     open();
 }
 
@@ -38,7 +45,8 @@ QLineEdit* EditServerDialog::passwordField() const
 void EditServerDialog::applyChanges()
 {
     if (m_apply)
-        m_apply(m_index, ui->Edit1->text(), ui->Edit2->text());
+        m_apply(m_index, ui->Edit1->text(),
+                m_unreadablePassword && !m_passwordTouched ? std::nullopt : std::optional(ui->Edit2->text()));
     accept();
 }
 

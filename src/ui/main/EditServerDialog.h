@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 
@@ -20,14 +21,18 @@ class EditServerDialog : public QDialog
     Q_OBJECT
 
 public:
-    // `apply` changes the server at `index`; it reports an unrecognised address itself.
-    using ApplyFunction = std::function<void(int index, const QString& address, const QString& password)>;
+    // `apply` changes the server at `index`; it reports an unrecognised address itself. No password
+    // means the stored one stays.
+    using ApplyFunction =
+        std::function<void(int index, const QString& address, const std::optional<QString>& password)>;
 
     explicit EditServerDialog(ApplyFunction apply, QWidget* parent = nullptr);
     ~EditServerDialog() override;
 
-    // Fills the fields and opens the dialog modally without blocking.
-    void edit(int index, const QString& address, const QString& password);
+    // Fills the fields and opens the dialog modally without blocking. A stored password that cannot be
+    // read here (another user's key, a lost key file) is not shown: the empty field keeps it unless
+    // the user types in it (a new one, or nothing after deleting what was typed).
+    void edit(int index, const QString& address, const QString& password, bool unreadablePassword = false);
     int editedIndex() const { return m_index; }
 
     QLineEdit* addressField() const;
@@ -39,6 +44,8 @@ private:
     std::unique_ptr<Ui::EditServerDialog> ui;
     ApplyFunction m_apply;
     int m_index = -1;
+    bool m_unreadablePassword = false;
+    bool m_passwordTouched = false;
 };
 
 } // namespace korvix

@@ -120,7 +120,9 @@ EditServerDialog* ServerListCommands::editDialog()
 {
     if (!m_editDialog) {
         m_editDialog = new EditServerDialog(
-            [this](int index, const QString& address, const QString& password) { applyEdit(index, address, password); },
+            [this](int index, const QString& address, const std::optional<QString>& password) {
+            applyEdit(index, address, password);
+            },
             &m_form);
         FadeInEffect::fadeOnEveryShow(*m_editDialog, [this] { return m_services.settings.fadeIn; });
     }
@@ -237,13 +239,13 @@ void ServerListCommands::showEditServerDialog()
         const ServerSettings settings = server->settings();
         const QString address = fromGameText(settings.ip) + u':' + QString::number(settings.port);
         const QString password = fromGameText(settings.rconPassword);
-        editDialog()->edit(index, address, password);
+        editDialog()->edit(index, address, password, !server->unreadableRconPassword().empty());
     } catch (const std::exception& e) {
         trace::failure("Servereditieren1Click", e.what());
     }
 }
 
-void ServerListCommands::applyEdit(int index, const QString& address, const QString& password)
+void ServerListCommands::applyEdit(int index, const QString& address, const std::optional<QString>& password)
 {
     try {
         const auto server = m_services.data.servers.get(index);
@@ -255,7 +257,8 @@ void ServerListCommands::applyEdit(int index, const QString& address, const QStr
                 s.settings.ip = recognised->ip;
                 s.settings.port = std::max(recognised->port, 0);
             });
-            server->setRconPassword(toGameText(password));
+            if (password)
+                server->setRconPassword(toGameText(*password));
         }
         listChanged();
     } catch (const std::exception& e) {

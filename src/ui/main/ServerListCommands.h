@@ -74,7 +74,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applyEdit(int index, const QString& address, const QString& password);
+    void applyEdit(int index, const QString& address, const std::optional<QString>& password);
     void lookUpProvider(const std::shared_ptr<Server>& server, const std::string& ip);
     void providerFound(const std::shared_ptr<Server>& server);
     void listChanged();
