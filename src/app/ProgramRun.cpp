@@ -4,6 +4,7 @@
 #include "app/ProgramWindows.h"
 #include "storage/AtomicFile.h"
 #include "storage/Trace.h"
+#include "ui/automation/QuickCommandWindow.h"
 #include "ui/browser/BrowserWindow.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
@@ -16,6 +17,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +76,7 @@ void ProgramRun::start()
             trace::line("FormCreate removed " + std::to_string(removed) + " files of interrupted saves");
     }
     m_hook->load(HookLibrary::defaultPath());
-    const auto messages = m_services->start();
+    auto messages = m_services->start();
     m_windows = std::make_unique<ProgramWindows>(*m_services);
     m_requests = std::make_unique<FolderRequestServer>(*m_windows);
     MainWindow& form1 = m_windows->mainWindow();
@@ -82,6 +84,10 @@ void ProgramRun::start()
     if (const auto widths = m_layout->loadColumnWidths(LayoutFiles::findGrids()); !widths)
         trace::failure("FormCreate", widths.error());
     m_windows->browserWindow().setFlagColumnWidth();
+    // Damaged or unreadable layout and window files are told once, with the start-up messages.
+    for (const auto& notices : {m_layout->takeNotices(), m_windows->browserWindow().takeNotices(),
+                                m_windows->quickCommandWindow().takeNotices()})
+        messages.insert(messages.end(), notices.begin(), notices.end());
     QTimer::singleShot(10, &form1, [&form1, this] { LayoutFiles::restoreMainWindowPosition(form1, *m_services); });
     if (qEnvironmentVariableIsSet("KORVIX2_EXIT_AFTER_SHOW")) {
         form1.winId();
@@ -120,18 +126,39 @@ void ProgramRun::finish()
     MainWindow& form1 = m_windows->mainWindow();
     if (form1.endingForUpdate())
         return;
+    std::vector<std::string> failed;
     for (const auto& saved :
          {m_layout->saveColumnWidths(LayoutFiles::findGrids()), m_layout->saveObjectPositions(form1)}) {
         if (!saved)
-            trace::failure("FormClose", saved.error());
+            failed.push_back(saved.error());
     }
     m_services->browserFilter = m_windows->browserWindow().currentFilter();
     // The frame's corner, as move() takes it when the position is restored.
     for (const auto& message : m_services->finish({form1.x(), form1.y(), form1.isMaximized()}))
-        trace::failure("FormClose", message);
+        failed.push_back(message);
     // After config.cfg: what the run looked up and the language file lacked is added to it.
-    if (const std::string failed = m_windows->saveLanguage(); !failed.empty())
-        trace::failure("saveLanguageTable", failed);
+    if (const std::string language = m_windows->saveLanguage(); !language.empty())
+        failed.push_back(language);
+    tellSaveFailures(failed, form1);
+}
+
+void ProgramRun::tellSaveFailures(const std::vector<std::string>& failed, QWidget& window)
+{
+    if (failed.empty())
+        return;
+    std::string lines;
+    for (const auto& line : failed) {
+        trace::failure("FormClose", line);
+        std::cerr << "Korvix2: " << line << '\n';
+        lines += line + '\n';
+    }
+    std::cerr.flush();
+    // A signal (logout, kill) wants the program gone: a box would hold the end up, so stderr tells it.
+    if (!endRequestedBySignal())
+        MessageBox::critical(&window, u"Korvix 2"_s,
+                             u"Beim Beenden konnte nicht alles gespeichert werden; die Änderungen dieser Dateien "
+                             u"gehen verloren:\n\n"_s +
+                                 QString::fromLocal8Bit(lines));
 }
 
 } // namespace korvix

@@ -5,6 +5,10 @@
 #include "storage/FolderOwner.h"
 
 #include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
 
 namespace korvix {
 
@@ -30,8 +34,10 @@ public:
     // commands on the folder's socket, shows the main window with the start-up messages and starts
     // polling and the quick commands.
     void start();
-    // Takes no more commands, ends the hook, then saves the layout, the settings and lists, and the language table; failures
-    // go to the trace. A program that ended for the updater saves nothing more.
+    // Takes no more commands, ends the hook, then saves the layout, the settings and lists, and the
+    // language table. A file that could not be saved is told before the program ends: in a message
+    // box, on stderr and in the trace (without the box when a signal ended the program). A program
+    // that ended for the updater saves nothing more.
     void finish();
     // A signal asked the program to end during start(): the event loop must not be entered.
     bool endRequested() const;
@@ -42,6 +48,8 @@ public:
     MainWindow& mainWindow();
 
 private:
+    static void tellSaveFailures(const std::vector<std::string>& failed, QWidget& window);
+
     DataFolder m_folder;
     // Held from before the files are read until after they are saved.
     FolderLock m_lock;

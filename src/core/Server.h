@@ -41,6 +41,9 @@ struct ServerSettings
 struct ServerStatus
 {
     bool online = false;
+    // A new host name from one status reply; the stored name changes when the next reply agrees, so
+    // that a single forged reply cannot rename a server in the list.
+    std::string proposedName;
     int ping = 0;
     std::string gametype;
     std::string mapName;

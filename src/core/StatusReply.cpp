@@ -116,8 +116,17 @@ void applyStatusVariables(ServerState& server)
         ServerStatus& st = server.status;
         const auto value = [&st](std::string_view name) { return serverVariable(st.variables, name); };
         st.protocol = decimalInt(value("protocol")).value_or(0);
-        if (std::string hostname = value("sv_hostname"); !hostname.empty())
-            server.settings.name = hostname.substr(0, kMaxText);
+        if (std::string hostname = value("sv_hostname").substr(0, kMaxText); hostname.empty()) {
+            st.proposedName.clear();
+        } else if (hostname == server.settings.name) {
+            st.proposedName.clear();
+        } else if (server.settings.name.empty() || hostname == st.proposedName) {
+            // A server without a name takes the first; a rename needs two replies in a row that agree.
+            server.settings.name = std::move(hostname);
+            st.proposedName.clear();
+        } else {
+            st.proposedName = std::move(hostname);
+        }
         st.gametype = value("g_gametype").substr(0, 4);
         st.mapName = value("mapname").substr(0, kMaxText);
         st.passwordProtected = value("pswrd") == "1";

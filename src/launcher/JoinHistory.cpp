@@ -3,6 +3,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/SecretBox.h"
 #include "storage/TextSplit.h"
+#include "storage/Trace.h"
 
 #include <algorithm>
 
@@ -11,10 +12,14 @@ namespace korvix {
 namespace {
 
 // The lines of a text file: LF or CR LF, a last line break ending the last line rather than
-// starting an empty one.
-std::vector<std::string> readLines(const std::filesystem::path& path)
+// starting an empty one. `unreadable` is set for a file that is there but cannot be read.
+std::vector<std::string> readLines(const std::filesystem::path& path, bool& unreadable)
 {
     const auto bytes = files::readAll(path);
+    std::error_code ec;
+    unreadable = !bytes && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    if (unreadable)
+        trace::failure("JoinHistory", bytes.error() + "; the file is kept as it is");
     if (!bytes || bytes->empty())
         return {};
     std::vector<std::string> lines;
@@ -43,11 +48,30 @@ std::string joinLines(const std::vector<std::string>& lines)
 JoinHistory JoinHistory::load(const std::filesystem::path& folder)
 {
     JoinHistory history;
-    history.m_names = readLines(folder / kNamesFile);
-    for (const auto& line : readLines(folder / kPasswordsFile)) {
+    history.m_names = readLines(folder / kNamesFile, history.m_namesUnreadable);
+    const auto lines = readLines(folder / kPasswordsFile, history.m_passwordsUnreadable);
+    // An older file in the clear is protected at once, each line in its place; lines under another
+    // key stay as they are. Without a key the file stays until a save can protect it.
+    std::vector<std::string> rewritten;
+    bool plain = false;
+    bool sealable = true;
+    for (const auto& line : lines) {
         auto password = secret::unprotect(line);
+        std::string kept = line;
+        if (password.ok && !line.empty() && !secret::isProtected(line)) {
+            plain = true;
+            if (auto sealed = sealable ? secret::protect(password.value) : std::nullopt)
+                kept = std::move(*sealed);
+            else
+                sealable = false;
+        }
+        rewritten.push_back(std::move(kept));
         if (password.ok)
             history.m_passwords.push_back(std::move(password.value));
+    }
+    if (plain && sealable) {
+        if (auto saved = files::writeAtomically(folder / kPasswordsFile, joinLines(rewritten), 0600); !saved)
+            trace::failure("JoinHistory", saved.error());
     }
     return history;
 }
@@ -83,11 +107,12 @@ Result<void> JoinHistory::save(const std::filesystem::path& folder) const
         }
         protectedLines.push_back(std::move(*line));
     }
-    if (failure.empty()) {
+    if (failure.empty() && !m_passwordsUnreadable) {
         if (auto saved = files::writeAtomically(folder / kPasswordsFile, joinLines(protectedLines), 0600); !saved)
             failure = saved.error();
     }
-    auto names = files::writeAtomically(folder / kNamesFile, joinLines(m_names));
+    auto names =
+        m_namesUnreadable ? Result<void>::success() : files::writeAtomically(folder / kNamesFile, joinLines(m_names));
     if (!failure.empty())
         return Result<void>::failure(failure);
     return names;

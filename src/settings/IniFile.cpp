@@ -44,9 +44,8 @@ std::vector<std::string> namesInFileOrder(CSimpleIniA::TNamesDepend names)
 bool sameName(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // SimpleIni separates sections by two empty lines; one is enough.
@@ -65,7 +64,9 @@ std::string withSingleBlankLines(const std::string& text)
 
 } // namespace
 
-IniFile::IniFile() : d(std::make_unique<Impl>()) {}
+IniFile::IniFile() : d(std::make_unique<Impl>())
+{
+}
 IniFile::~IniFile() = default;
 IniFile::IniFile(IniFile&&) noexcept = default;
 IniFile& IniFile::operator=(IniFile&&) noexcept = default;
@@ -111,6 +112,17 @@ IniFile::LoadResult IniFile::load(const fs::path& path)
     }
     result.state = LoadState::Loaded;
     return result;
+}
+
+std::string IniFile::LoadResult::notice(std::string_view fileName) const
+{
+    const std::string name(fileName);
+    if (state == LoadState::Damaged && damagedCopy)
+        return name + " could not be read and was kept as " + damagedCopy->string() +
+               "; its settings start from their defaults.";
+    if (keepFile())
+        return name + " could not be read (" + error + "); it is left as it is and not saved over.";
+    return {};
 }
 
 void IniFile::loadText(std::string_view text)

@@ -25,6 +25,14 @@ public:
         std::string error;
         // Where a damaged file was kept before anything could overwrite it.
         std::optional<std::filesystem::path> damagedCopy;
+
+        // An unreadable file, or a damaged one of which no copy could be kept, must not be saved over.
+        bool keepFile() const
+        {
+            return state == LoadState::Unreadable || (state == LoadState::Damaged && !damagedCopy);
+        }
+        // What the user is told about a file that did not load, once; empty when it loaded or was missing.
+        std::string notice(std::string_view fileName) const;
     };
 
     IniFile();

@@ -280,7 +280,8 @@ Result<void> AtomicWriter::open()
     m_fd = ::mkstemp(m_temporary.data());
     if (m_fd < 0) {
         m_temporary.clear();
-        return Result<void>::failure("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
+        return Result<void>::failure("cannot save " + m_target.string() + ": no new file in " + dir.string() + ": " +
+                                     std::strerror(errno));
     }
     return Result<void>::success();
 }

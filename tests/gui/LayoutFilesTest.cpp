@@ -43,8 +43,7 @@ namespace korvix {
 
 char* toString(const LayoutFiles::ObjectPositions& p)
 {
-    return QTest::toString(u"infogrid %1/%2, panel %3 %4, upper area %5, window %6x%7"_s
-                               .arg(p.infoGridColumn0)
+    return QTest::toString(u"infogrid %1/%2, panel %3 %4, upper area %5, window %6x%7"_s.arg(p.infoGridColumn0)
                                .arg(p.infoGridColumn1)
                                .arg(p.infoPanelWidth)
                                .arg(p.infoPanelVisible ? u"shown"_s : u"hidden"_s)
@@ -72,6 +71,7 @@ private Q_SLOTS:
     void hiddenInfoPanelStaysHidden();
     void restoreMainWindowPosition_data();
     void restoreMainWindowPosition();
+    void damagedFilesAreToldOnceAndNeverLostUnkept();
 
 private:
     void writeFile(const QString& name, const QByteArray& text);
@@ -131,6 +131,31 @@ korvix::IniFile LayoutFilesTest::readFile(const QString& name) const
     korvix::IniFile ini;
     ini.load(m_dataDir->filePath(name).toStdString());
     return ini;
+}
+
+void LayoutFilesTest::damagedFilesAreToldOnceAndNeverLostUnkept()
+{
+    const QByteArray damaged("[servergrid]\x01\x02\r\n1=250\r\n");
+    writeFile(u"objectpos.cfg"_s, damaged);
+    writeFile(u"colwidths.cfg"_s, damaged);
+    // No copy of colwidths.cfg can be kept: the place for it is taken by a link that leads nowhere.
+    std::filesystem::create_symlink("colwidths.cfg.damaged",
+                                    m_dataDir->filePath(u"colwidths.cfg.damaged"_s).toStdString());
+    m_layout->loadObjectPositions(*m_form);
+    QVERIFY(m_layout->loadColumnWidths(LayoutFiles::findGrids()));
+    const auto notices = m_layout->takeNotices();
+    QCOMPARE(notices.size(), std::size_t(2));
+    QVERIFY2(notices[0].find("objectpos.cfg.damaged") != std::string::npos, notices[0].c_str());
+    QVERIFY2(notices[1].find("not saved over") != std::string::npos, notices[1].c_str());
+
+    // Saved at the end: the kept copy lets objectpos.cfg be written anew; colwidths.cfg stays.
+    QVERIFY(m_layout->saveObjectPositions(*m_form));
+    QVERIFY(m_layout->saveColumnWidths(LayoutFiles::findGrids()));
+    QFile widths(m_dataDir->filePath(u"colwidths.cfg"_s));
+    QVERIFY(widths.open(QIODevice::ReadOnly));
+    QCOMPARE(widths.readAll(), damaged);
+    QCOMPARE(readFile(u"objectpos.cfg"_s).readInteger("form1", "width", 0) > 0, true);
+    QVERIFY2(m_layout->takeNotices().empty(), "each file is told once");
 }
 
 void LayoutFilesTest::defaultsWithoutFiles()
@@ -322,7 +347,8 @@ void LayoutFilesTest::restoreMainWindowPosition()
     QFETCH(bool, moves);
     QFETCH(bool, maximized);
 
-    writeFile(u"config.cfg"_s, QByteArray("[save]\nwindowpos=") + (savePosition ? "1" : "0") + "\n[formpos]\n" + formpos);
+    writeFile(u"config.cfg"_s,
+              QByteArray("[save]\nwindowpos=") + (savePosition ? "1" : "0") + "\n[formpos]\n" + formpos);
     m_services->start();
     QFile::remove(m_dataDir->filePath(u"config.cfg"_s));
     m_form->show();

@@ -18,6 +18,7 @@ class ProgramEndTest : public QObject
 private Q_SLOTS:
     void signalDuringAStartUpMessageEndsTheProgram_data();
     void signalDuringAStartUpMessageEndsTheProgram();
+    void aSaveThatFailsAtTheEndIsTold();
 };
 
 void ProgramEndTest::signalDuringAStartUpMessageEndsTheProgram_data()
@@ -61,6 +62,31 @@ void ProgramEndTest::signalDuringAStartUpMessageEndsTheProgram()
     QCOMPARE(program.exitCode(), 0);
     // The close sequence ran: the window layout was saved on the way out.
     QVERIFY(QFile::exists(data + u"/objectpos.cfg"_s));
+}
+
+// The data folder vanishes while the program runs (a removed disk, a deleted folder): the end cannot
+// save, and says so instead of ending as if all were well.
+void ProgramEndTest::aSaveThatFailsAtTheEndIsTold()
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + u"/data"_s;
+    QVERIFY(QDir().mkpath(data));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"XDG_CONFIG_HOME"_s, dir.path() + u"/config"_s);
+    environment.insert(u"KORVIX2_NO_MODAL"_s, u"1"_s);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KORVIX2_PROGRAM), {u"--data-dir"_s, data});
+    QVERIFY(program.waitForStarted());
+    // Korvix2 listens on its socket once it has read its files and ends the normal way on a signal.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data + u"/korvix2.socket"_s), 20000);
+    QVERIFY(QDir(data).removeRecursively());
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(10000), "the program went on running");
+    const QString told = QString::fromLocal8Bit(program.readAllStandardError());
+    for (const QString& file : {u"servers.cfg"_s, u"config.cfg"_s, u"objectpos.cfg"_s})
+        QVERIFY2(told.contains(file), qPrintable(told));
 }
 
 QTEST_GUILESS_MAIN(ProgramEndTest)

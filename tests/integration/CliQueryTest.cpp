@@ -106,6 +106,24 @@ TEST_F(CliQueryTest, RconPrintsEveryDatagramInOrder)
     EXPECT_EQ(run.out.find(kPassword), std::string::npos);
 }
 
+// Neither the rcon password nor a join password sent as a command reaches the trace, whatever
+// separates the command from its value.
+TEST_F(CliQueryTest, TheTraceHoldsNoPassword)
+{
+    const std::string trace = (dir / "trace.txt").string();
+    for (const char* command : {"set g_password join-s3cret", "set\tg_password join-s3cret", "g_password\tjoin-s3cret",
+                                "rcon_password join-s3cret"}) {
+        SCOPED_TRACE(command);
+        const auto run = cli({"--trace", trace, "rcon", address, command});
+        EXPECT_EQ(run.out.find("join-s3cret"), std::string::npos);
+    }
+    const auto traced = files::readAll(trace);
+    ASSERT_TRUE(traced) << "the trace was written";
+    EXPECT_FALSE(traced->empty());
+    EXPECT_EQ(traced->find("join-s3cret"), std::string::npos) << *traced;
+    EXPECT_EQ(traced->find(kPassword), std::string::npos) << *traced;
+}
+
 TEST_F(CliQueryTest, PasswordSources)
 {
     const std::string pwFile = (dir / "pw").string();
@@ -120,7 +138,12 @@ TEST_F(CliQueryTest, PasswordSources)
     ASSERT_TRUE(list.save(dir / "data" / "servers.cfg").ok);
 
     const std::string badEnv = "KORVIX2_RCON_PASSWORD=";
-    struct Case { std::vector<std::string> args; std::vector<std::string> env; int exit; };
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int exit;
+    };
     const std::vector<Case> cases = {
         {{"get", address, "mapname"}, {}, 0},
         {{"get", "--password-file", pwFile, address, "mapname"}, {badEnv}, 0},

@@ -105,6 +105,9 @@ TEST_F(ExchangeTest, StatusQueryOfEachEdition)
         s->update([](ServerState& st) { st.settings.name = "my name"; });
         ASSERT_TRUE(queryStatus(endpoint, *s, 0, fastContext())) << cases[i].codversion;
         s->update([](ServerState& st) { applyStatusVariables(st); });
+        EXPECT_EQ(s->settings().name, "my name") << "one reply does not rename a listed server";
+        ASSERT_TRUE(queryStatus(endpoint, *s, 0, fastContext())) << cases[i].codversion;
+        s->update([](ServerState& st) { applyStatusVariables(st); });
         const ServerState state = s->snapshot();
         const ServerStatus& st = state.status;
         EXPECT_EQ(st.protocol, cases[i].protocol);

@@ -159,7 +159,7 @@ TEST(JoinHistoryTest, FilesRoundTripWithPasswordsNeverInTheClear)
     EXPECT_EQ(loaded.passwords(), (Words{"clan-secret-1", ""}));
 }
 
-TEST(JoinHistoryTest, OlderPlainFilesAreReadAndProtectedAtTheNextSave)
+TEST(JoinHistoryTest, OlderPlainFilesAreReadAndProtectedAtOnce)
 {
     TempDir dir;
     // As an older version left it: in clear, readable by the group.
@@ -168,11 +168,30 @@ TEST(JoinHistoryTest, OlderPlainFilesAreReadAndProtectedAtTheNextSave)
     JoinHistory history = JoinHistory::load(dir.path());
     EXPECT_EQ(history.passwords(), (Words{"old-plain", "", "second"}));
     EXPECT_EQ(history.names(), (Words{"One", "Two"}));
-    ASSERT_TRUE(history.save(dir.path()));
+    // Protected by the reading itself, before any join is saved.
     EXPECT_EQ(fileText(dir / "passes.txt").find("old-plain"), std::string::npos);
+    EXPECT_EQ(fileText(dir / "passes.txt").find("second"), std::string::npos);
     EXPECT_EQ(std::filesystem::status(dir / "passes.txt").permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(JoinHistory::load(dir.path()).passwords(), (Words{"old-plain", "", "second"}));
+    ASSERT_TRUE(history.save(dir.path()));
+    EXPECT_EQ(JoinHistory::load(dir.path()).passwords(), (Words{"old-plain", "", "second"}));
+}
+
+TEST(JoinHistoryTest, AHistoryFileThatCannotBeReadIsNeverWrittenOver)
+{
+    TempDir dir;
+    // A link that leads nowhere readable (root reads every file, so no mode can show it).
+    std::filesystem::create_symlink("names.txt", dir / "names.txt");
+    ASSERT_TRUE(files::writeAtomically(dir / "passes.txt", "", 0600));
+    JoinHistory history = JoinHistory::load(dir.path());
+    EXPECT_TRUE(history.namesUnreadable());
+    EXPECT_FALSE(history.passwordsUnreadable());
+    history.rememberName("New");
+    history.rememberPassword("pw");
+    EXPECT_TRUE(history.save(dir.path())) << "the join's other file is saved";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "names.txt"));
+    EXPECT_EQ(JoinHistory::load(dir.path()).passwords(), (Words{"pw"}));
 }
 
 TEST(JoinHistoryTest, PasswordsUnderAnotherKeyAreLeftOutAndNothingIsWrittenWithoutAKey)

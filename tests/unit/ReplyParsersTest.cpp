@@ -41,7 +41,11 @@ TEST(StatusReplyTest, VariableLineGivesPairsInOrder)
 
 TEST(StatusReplyTest, VariableLineEdges)
 {
-    struct Case { std::string text; std::vector<std::pair<std::string, std::string>> expected; };
+    struct Case
+    {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> expected;
+    };
     const std::string longText(300, 'k');
     const Case cases[] = {
         {"", {}},
@@ -81,7 +85,13 @@ TEST(StatusReplyTest, PlayerLinesGiveScorePingAndName)
 
 TEST(StatusReplyTest, PlayerLineFields)
 {
-    struct Case { std::string line; int score; int ping; std::string name; };
+    struct Case
+    {
+        std::string line;
+        int score;
+        int ping;
+        std::string name;
+    };
     const Case cases[] = {
         {"5 abc \"x\"", 5, 999, "x"},
         {"zz 30 \"x\"", 0, 30, "x"},
@@ -109,7 +119,11 @@ TEST(StatusReplyTest, PlayerLineFields)
 
 TEST(StatusReplyTest, OnlyFinishedPlayerLinesCount)
 {
-    struct Case { std::string text; std::size_t players; };
+    struct Case
+    {
+        std::string text;
+        std::size_t players;
+    };
     const Case cases[] = {
         {"", 0},
         {"\n", 0},
@@ -141,13 +155,19 @@ TEST(StatusReplyTest, VariableLineWithoutNewlineYieldsNoPlayers)
 
 TEST(StatusReplyTest, EditionFollowsTheProtocol)
 {
-    struct Case { int protocol; const char* previous; const char* expected; };
+    struct Case
+    {
+        int protocol;
+        const char* previous;
+        const char* expected;
+    };
     const Case cases[] = {
-        {-5, "COD2", "COD1"},   {0, "COD2", "COD1"},     {5, "", "COD1"},        {6, "COD2", "COD1"},
-        {9, "", "COD1"},        {10, "", "COD1UO"},      {21, "", "COD1UO"},     {22, "COD2", "COD1UO"},
-        {99, "", "COD1UO"},     {100, "COD1", "COD1"},   {114, "", ""},          {115, "", "COD2"},
-        {116, "COD1UO", "COD1UO"}, {116, "", ""},        {117, "", "COD2"},      {118, "COD1", "COD2"},
-        {119, "", "COD2"},      {2147483647, "", "COD2"},
+        {-5, "COD2", "COD1"},      {0, "COD2", "COD1"},    {5, "", "COD1"},
+        {6, "COD2", "COD1"},       {9, "", "COD1"},        {10, "", "COD1UO"},
+        {21, "", "COD1UO"},        {22, "COD2", "COD1UO"}, {99, "", "COD1UO"},
+        {100, "COD1", "COD1"},     {114, "", ""},          {115, "", "COD2"},
+        {116, "COD1UO", "COD1UO"}, {116, "", ""},          {117, "", "COD2"},
+        {118, "COD1", "COD2"},     {119, "", "COD2"},      {2147483647, "", "COD2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(editionFromProtocol(c.protocol, c.previous), c.expected) << c.protocol << " " << c.previous;
@@ -164,9 +184,35 @@ protected:
     ServerState server;
 };
 
+// A reply from a forged address could rename a listed server: a new name is taken only when two
+// replies in a row agree on it; a server without a name takes the first.
+TEST_F(StatusToServerTest, ARenameNeedsTwoRepliesThatAgree)
+{
+    struct Step
+    {
+        const char* hostname;
+        const char* stored; // the name afterwards
+    };
+    const Step steps[] = {
+        {"First", "First"},                           // no name yet
+        {"Forged", "First"},                          // one reply
+        {"First", "First"},                           // the real server again: the proposal is gone
+        {"Forged", "First"},    {"Renamed", "First"}, // another name: a new proposal
+        {"Renamed", "Renamed"},                       // two in a row
+        {"", "Renamed"},                              // no name in the reply changes nothing
+        {"Again", "Renamed"},   {"", "Renamed"},      // ... and breaks the row
+        {"Again", "Renamed"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.hostname);
+        server.status.variables.clear();
+        take(std::string("\\protocol\\118\\sv_hostname\\") + step.hostname + "\n");
+        EXPECT_EQ(server.settings.name, step.stored);
+    }
+}
+
 TEST_F(StatusToServerTest, TakesTheVariablesTheProgramUses)
 {
-    server.settings.name = "my name";
     take("\\protocol\\118\\sv_hostname\\^1Red\\g_gametype\\sd\\mapname\\mp_toujane\\pswrd\\1\\scr_killcam\\1"
          "\\scr_friendlyfire\\0\\SV_PUNKBUSTER\\1\\sv_voice\\01\\g_antilag\\1\\sv_maxclients\\20\n");
     EXPECT_EQ(server.status.protocol, 118);
@@ -211,7 +257,9 @@ TEST_F(StatusToServerTest, TextsAreCut)
     EXPECT_EQ(server.settings.name, "my name");
     EXPECT_EQ(server.status.gametype, "ctfb");
     const std::string hostname(250, 'h');
+    // Twice: a rename needs two replies that agree, also when only the cut text agrees.
     take("\\sv_hostname\\" + hostname + "xyz\\g_gametype\\hq_custom\\mapname\\" + hostname + "m\n");
+    take("\\sv_hostname\\" + hostname + "abc\\g_gametype\\hq_custom\\mapname\\" + hostname + "m\n");
     EXPECT_EQ(server.settings.name, hostname);
     EXPECT_EQ(server.status.gametype, "hq_c");
     EXPECT_EQ(server.status.mapName, hostname);
@@ -255,7 +303,11 @@ TEST(RconStatusTest, FillsOneRowPerClientLine)
 
 TEST(RconStatusTest, RowCountFollowsTheLines)
 {
-    struct Case { std::string text; std::size_t rows; };
+    struct Case
+    {
+        std::string text;
+        std::size_t rows;
+    };
     const Case cases[] = {
         {"", 0},
         {"x", 0},
@@ -274,14 +326,30 @@ TEST(RconStatusTest, RowCountFollowsTheLines)
 
 TEST(RconStatusTest, ClientLineColumns)
 {
-    struct Case { std::string line; int num; int score; int ping; std::string name; int lastmsg; std::string address; int rate; };
+    struct Case
+    {
+        std::string line;
+        int num;
+        int score;
+        int ping;
+        std::string name;
+        int lastmsg;
+        std::string address;
+        int rate;
+    };
     const Case cases[] = {
-        {"  4    17 CNCT 421337 Some Body^7            50 192.0.2.44:-3112      2233 20000", 4, 17, 999, "Some Body", 50, "192.0.2.44:-3112", 20000},
-        {"  4    17 ZMBI 421337 Some Body^7            50 192.0.2.44:-3112      2233 20000", 4, 17, 999, "Some Body", 50, "192.0.2.44:-3112", 20000},
-        {"  4    17  112 421337 Some Body^7            50 192.0.2.44:-3112      2233 20000\r", 4, 17, 112, "Some Body", 50, "192.0.2.44:-3112", 20000},
-        {"  4    17  112 421337 Some Body^7            50 192.0.2.44:-3112      2233 20000\v", 4, 17, 112, "Some Body", 50, "192.0.2.44:-3112", 20000},
-        {" 12    -3    0 421337 a^1^^00^7    999999 10.0.0.1:1 1 99999999999", 12, -3, 0, "a^1^^00", 999999, "10.0.0.1:1", 0},
-        {"  x     y    z 421337 ^7            50 192.0.2.44:28960      2233 20000", 0, 0, 999, "", 50, "192.0.2.44:28960", 20000},
+        {"  4    17 CNCT 421337 Some Body^7            50 192.0.2.44:-3112      2233 20000", 4, 17, 999, "Some Body",
+         50, "192.0.2.44:-3112", 20000},
+        {"  4    17 ZMBI 421337 Some Body^7            50 192.0.2.44:-3112      2233 20000", 4, 17, 999, "Some Body",
+         50, "192.0.2.44:-3112", 20000},
+        {"  4    17  112 421337 Some Body^7            50 192.0.2.44:-3112      2233 20000\r", 4, 17, 112, "Some Body",
+         50, "192.0.2.44:-3112", 20000},
+        {"  4    17  112 421337 Some Body^7            50 192.0.2.44:-3112      2233 20000\v", 4, 17, 112, "Some Body",
+         50, "192.0.2.44:-3112", 20000},
+        {" 12    -3    0 421337 a^1^^00^7    999999 10.0.0.1:1 1 99999999999", 12, -3, 0, "a^1^^00", 999999,
+         "10.0.0.1:1", 0},
+        {"  x     y    z 421337 ^7            50 192.0.2.44:28960      2233 20000", 0, 0, 999, "", 50,
+         "192.0.2.44:28960", 20000},
         {"  1     0   50      0 Name^       ^7 7 1.2.3.4:5 6 7", 1, 0, 50, "Name^", 7, "1.2.3.4:5", 7},
         // A "^" closing the line cannot be the name's colour reset.
         {"  1     0   50      0 Name^7 7 1.2.3.4:5 6 7^", 1, 0, 50, "Name", 7, "1.2.3.4:5", 0},
@@ -339,8 +407,15 @@ TEST(RconStatusTest, LineWithoutColourResetTakesFieldsFromTheRight)
 
 TEST(RconStatusTest, ShortAndBrokenLinesStayInBounds)
 {
-    const std::string lines[] = {"", "^", "^7", "  1", "  1     2   3", "  1 ^7 9 a b 4", "^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^",
-                                 std::string(200, '^'), "  2\0\0\0 ^7 1 x y 5"s};
+    const std::string lines[] = {"",
+                                 "^",
+                                 "^7",
+                                 "  1",
+                                 "  1     2   3",
+                                 "  1 ^7 9 a b 4",
+                                 "^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^",
+                                 std::string(200, '^'),
+                                 "  2\0\0\0 ^7 1 x y 5"s};
     for (const auto& line : lines) {
         RconPlayers table;
         parseRconStatus(statusText({line}), table);
@@ -435,7 +510,11 @@ TEST(RconListingTest, ListingJoinEdges)
 
 TEST(RconListingTest, MapNamesLoseTheirExtension)
 {
-    struct Case { std::string listing; std::vector<std::string> maps; };
+    struct Case
+    {
+        std::string listing;
+        std::vector<std::string> maps;
+    };
     const Case cases[] = {
         {printed("Directory of maps/mp .bsp\n---\nmp_harbor.bsp\nmp_dawnville.bsp\nnoext\nmp_v1.2.bsp\n"),
          {"kept", "mp_harbor", "mp_dawnville", "noext", "mp_v1.2"}},
@@ -453,7 +532,12 @@ TEST(RconListingTest, MapNamesLoseTheirExtension)
 
 TEST(RconListingTest, VariableValueWithoutColourReset)
 {
-    struct Case { std::string reply; const char* name; const char* value; };
+    struct Case
+    {
+        std::string reply;
+        const char* name;
+        const char* value;
+    };
     const Case cases[] = {
         {printed("\"g_password\" is:\"abc^7\" default:\"^7\"\n"), "g_password", "abc"},
         {printed("\"g_password\" is: \"abc^7\" default: \"^7\"\n  Domain is any text\n"), "g_password", "abc"},
@@ -475,9 +559,16 @@ TEST(RconListingTest, VariableValueWithoutColourReset)
 
 TEST(RconListingTest, ConfigListKeepsTheExtension)
 {
-    struct Case { std::string reply; bool found; std::vector<std::string> list; };
+    struct Case
+    {
+        std::string reply;
+        bool found;
+        std::vector<std::string> list;
+    };
     const Case cases[] = {
-        {printed("Directory of / .cfg\n---------------\nserver.cfg\npam.cfg\n"), true, {"kept", "server.cfg", "pam.cfg"}},
+        {printed("Directory of / .cfg\n---------------\nserver.cfg\npam.cfg\n"),
+         true,
+         {"kept", "server.cfg", "pam.cfg"}},
         // A datagram that continues a listing.
         {printed("public.cfg\nmatch.cfg\nlan.cfg\n"), true, {"kept", "public.cfg", "match.cfg", "lan.cfg"}},
         {printed("Directory of / .cfg\n---------------\nserver.cfg\npa"), true, {"kept", "server.cfg"}},
@@ -498,7 +589,11 @@ TEST(RconListingTest, ConfigListKeepsTheExtension)
 
 TEST(RconRefusalTest, EveryEditionsComplaintAndNothingElse)
 {
-    struct Case { std::string reply; bool refused; };
+    struct Case
+    {
+        std::string reply;
+        bool refused;
+    };
     const Case cases[] = {
         {printed("Bad rconpassword.\n"), true},
         {printed("No rconpassword set on the server.\n"), true},

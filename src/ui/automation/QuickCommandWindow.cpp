@@ -188,7 +188,8 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
     const IniFile::LoadResult loaded = ini.load(m_settingsFile);
     if (loaded.state == IniFile::LoadState::Unreadable || loaded.state == IniFile::LoadState::Damaged) {
         trace::failure("QuickCommandsLoad", loaded.error);
-        m_settingsProtected = loaded.state == IniFile::LoadState::Unreadable;
+        m_settingsProtected = loaded.keepFile();
+        m_notices.push_back(loaded.notice(m_settingsFile.filename().string()));
     }
     QuickCommandSettings settings;
     settings.load(ini);

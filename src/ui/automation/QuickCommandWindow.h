@@ -8,6 +8,9 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -41,7 +44,10 @@ class QuickCommandWindow : public QDialog
     Q_OBJECT
 
 public:
-    QuickCommandWindow(const std::filesystem::path& dataDir, QuickCommandHandler::Hooks hooks, QWidget* parent = nullptr);
+    QuickCommandWindow(const std::filesystem::path& dataDir, QuickCommandHandler::Hooks hooks,
+                       QWidget* parent = nullptr);
+    // What the user is to be told about shortcutctrl.cfg when it did not load.
+    std::vector<std::string> takeNotices() { return std::exchange(m_notices, {}); }
     ~QuickCommandWindow() override;
 
     QuickCommandHandler& handler() { return *m_handler; }
@@ -66,6 +72,7 @@ private:
     std::filesystem::path m_settingsFile;
     std::filesystem::path m_aliasFile;
     bool m_settingsProtected = false; // could not be read: must not be overwritten
+    std::vector<std::string> m_notices;
     bool m_aliasesProtected = false;
     MapAliases m_aliases;
     QuickCommandHandler* m_handler;

@@ -307,6 +307,9 @@ void BrowserWindow::loadFiles()
     const auto read = config.load(m_services.data.folder().file(std::string(kBrowserConfigFile)));
     if (read.state == IniFile::LoadState::Damaged || read.state == IniFile::LoadState::Unreadable)
         trace::failure("FormCreate", std::string(kBrowserConfigFile) + ": " + read.error);
+    m_services.browserConfigProtected = read.keepFile();
+    if (std::string notice = read.notice(kBrowserConfigFile); !notice.empty())
+        m_notices.push_back(std::move(notice));
     m_services.browserFilter =
         browserFilterFrom([&config](std::string_view key) { return config.value(kBrowserConfigSection, key); });
     showFilter(m_services.browserFilter);

@@ -8,6 +8,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -41,6 +44,9 @@ public:
     BrowserGridDelegate* delegate() const { return m_delegate; }
     QMenu* contextMenu() const { return m_menu; }
     QTimer& progressTimer() { return m_progress; }
+
+    // What the user is to be told about the browser's files that did not load.
+    std::vector<std::string> takeNotices() { return std::exchange(m_notices, {}); }
 
     // The filter page and sort box as they stand (for mservconfig.cfg).
     BrowserFilter currentFilter() const;
@@ -89,6 +95,7 @@ private:
     AppServices& m_services;
     HostInfoPainter m_hostInfo;
     DirectExchangeRunner m_exchanges;
+    std::vector<std::string> m_notices;
     bool m_closeAfterRefresh = false;
     NameSearch m_search;
     QTimer m_progress;

@@ -48,11 +48,16 @@ std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
     engine->stop();
     probes.requestStop();
     auto report = data.saveAtExit();
+    // At the end every file that could not be written counts, also one already told about.
+    report.messages = report.failures;
     IniFile browserConfig;
     for (const auto& [key, value] : browserFilterEntries(browserFilter))
         browserConfig.writeString(kBrowserConfigSection, key, value);
-    if (const auto saved = browserConfig.save(data.folder().file(std::string(kBrowserConfigFile))); !saved)
+    if (browserConfigProtected) {
+        trace::line("FormClose " + std::string(kBrowserConfigFile) + " is kept as it is");
+    } else if (const auto saved = browserConfig.save(data.folder().file(std::string(kBrowserConfigFile))); !saved) {
         report.messages.push_back(std::string(kBrowserConfigFile) + " could not be saved: " + saved.error());
+    }
     // An empty list leaves the last one on disk.
     if (const auto found = foundServers.snapshot(); !found.empty() && !foundServersProtected) {
         if (const auto saved = saveFoundServers(data.folder().file(std::string(kFoundServerFile)), found); !saved)

@@ -46,7 +46,8 @@ public:
     // Loads the data files, the map pictures and config.cfg; the messages are for the user, each shown once.
     std::vector<std::string> start();
     // Saves config.cfg, servers.cfg and guids.dat, the browser's mservconfig.cfg and (when it found any
-    // servers) mservers.dat, and stops the workers.
+    // servers) mservers.dat, and stops the workers. Gives one line for every file that could not be
+    // saved.
     std::vector<std::string> finish(const WindowPlacement& mainWindow);
 
     // Main thread, after every change of the server list: the workers see the new list.
@@ -73,6 +74,8 @@ public:
     BrowserFilter browserFilter;
     // mservers.dat could be neither read whole nor kept aside: it must not be overwritten.
     bool foundServersProtected = false;
+    // mservconfig.cfg could not be read, or not kept aside when damaged: it must not be overwritten.
+    bool browserConfigProtected = false;
 };
 
 } // namespace korvix

@@ -48,7 +48,9 @@ class ShownSizeKeeper : public QObject
 {
 public:
     ShownSizeKeeper(QWidget& panel, Qt::Orientation orientation, int size)
-        : QObject(&panel), m_orientation(orientation), m_size(size)
+        : QObject(&panel)
+        , m_orientation(orientation)
+        , m_size(size)
     {
         setObjectName(keeperName(orientation));
         panel.installEventFilter(this);
@@ -94,11 +96,12 @@ private:
 };
 
 // A file that cannot be read leaves the defaults (a damaged one was kept aside); that is traced.
-void loadOrTrace(IniFile& ini, const std::filesystem::path& file)
+IniFile::LoadResult loadOrTrace(IniFile& ini, const std::filesystem::path& file)
 {
-    const auto loaded = ini.load(file);
+    auto loaded = ini.load(file);
     if (loaded.state == IniFile::LoadState::Damaged || loaded.state == IniFile::LoadState::Unreadable)
         trace::failure("FormCreate", file.filename().string() + ": " + loaded.error);
+    return loaded;
 }
 
 } // namespace
@@ -113,8 +116,8 @@ LayoutFiles::Grids LayoutFiles::findGrids()
     for (QWidget* window : QApplication::topLevelWidgets()) {
         for (const Grid& grid : kGrids) {
             const QString name = QString::fromLatin1(grid.section);
-            auto* view = window->objectName() == name ? qobject_cast<QTableView*>(window)
-                                                     : window->findChild<QTableView*>(name);
+            auto* view =
+                window->objectName() == name ? qobject_cast<QTableView*>(window) : window->findChild<QTableView*>(name);
             if (view && !grids.contains(grid.section))
                 grids.emplace(std::string(grid.section), view);
         }
@@ -122,10 +125,26 @@ LayoutFiles::Grids LayoutFiles::findGrids()
     return grids;
 }
 
+void LayoutFiles::noteLoad(const std::filesystem::path& file, const IniFile::LoadResult& loaded) const
+{
+    const std::string name = file.filename().string();
+    if (loaded.keepFile())
+        m_kept.insert(name);
+    if (const std::string notice = loaded.notice(name); !notice.empty() && m_told.insert(name).second)
+        m_notices.push_back(notice);
+}
+
+std::vector<std::string> LayoutFiles::takeNotices()
+{
+    return std::exchange(m_notices, {});
+}
+
 Result<void> LayoutFiles::loadColumnWidths(const Grids& grids) const
 {
     IniFile ini;
-    loadOrTrace(ini, columnWidthsFile());
+    noteLoad(columnWidthsFile(), loadOrTrace(ini, columnWidthsFile()));
+    if (m_kept.count(columnWidthsFile().filename().string()))
+        return Result<void>::success();
     for (const Grid& grid : kGrids) {
         const auto found = grids.find(grid.section);
         QTableView* view = found == grids.end() ? nullptr : found->second;
@@ -144,8 +163,12 @@ Result<void> LayoutFiles::loadColumnWidths(const Grids& grids) const
 
 Result<void> LayoutFiles::saveColumnWidths(const Grids& grids) const
 {
+    if (m_kept.count(columnWidthsFile().filename().string()))
+        return Result<void>::success();
     IniFile ini;
-    loadOrTrace(ini, columnWidthsFile());
+    noteLoad(columnWidthsFile(), loadOrTrace(ini, columnWidthsFile()));
+    if (m_kept.count(columnWidthsFile().filename().string()))
+        return Result<void>::success();
     for (const Grid& grid : kGrids) {
         const QTableView* view = gridOf(grids, grid.section);
         for (int column = grid.firstColumn; column <= grid.lastColumn; ++column) {
@@ -215,7 +238,8 @@ LayoutFiles::ObjectPositions LayoutFiles::currentObjectPositions(const MainWindo
     positions.infoGridColumn1 = form.infogrid()->columnWidth(1);
     if (const QSplitter* infoSplitter = splitter(form, u"Splitter1"_s)) {
         if (const QWidget* panel = infoSplitter->widget(1))
-            positions.infoPanelWidth = ShownSizeKeeper::shownSize(*panel, Qt::Horizontal, infoSplitter->sizes().value(1));
+            positions.infoPanelWidth =
+                ShownSizeKeeper::shownSize(*panel, Qt::Horizontal, infoSplitter->sizes().value(1));
     }
     if (const QSplitter* areaSplitter = splitter(form, u"Splitter2"_s)) {
         if (const QWidget* area = areaSplitter->widget(0))
@@ -230,14 +254,18 @@ LayoutFiles::ObjectPositions LayoutFiles::currentObjectPositions(const MainWindo
 void LayoutFiles::loadObjectPositions(MainWindow& form) const
 {
     IniFile ini;
-    loadOrTrace(ini, objectPositionsFile());
+    noteLoad(objectPositionsFile(), loadOrTrace(ini, objectPositionsFile()));
     applyObjectPositions(form, readObjectPositions(ini));
 }
 
 Result<void> LayoutFiles::saveObjectPositions(const MainWindow& form) const
 {
+    if (m_kept.count(objectPositionsFile().filename().string()))
+        return Result<void>::success();
     IniFile ini;
-    loadOrTrace(ini, objectPositionsFile());
+    noteLoad(objectPositionsFile(), loadOrTrace(ini, objectPositionsFile()));
+    if (m_kept.count(objectPositionsFile().filename().string()))
+        return Result<void>::success();
     writeObjectPositions(ini, currentObjectPositions(form));
     return ini.save(objectPositionsFile());
 }

@@ -5,8 +5,10 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QTableView;
 class QWidget;
@@ -59,6 +61,9 @@ public:
     std::filesystem::path columnWidthsFile() const { return m_folder / "colwidths.cfg"; }
     std::filesystem::path objectPositionsFile() const { return m_folder / "objectpos.cfg"; }
 
+    // What the user is to be told about layout files that did not load, each file once.
+    std::vector<std::string> takeNotices();
+
     // Every grid of the program windows whose objectName is a section of colwidths.cfg.
     static Grids findGrids();
 
@@ -83,6 +88,11 @@ public:
     static void restoreMainWindowPosition(QWidget& form, AppServices& services);
 
 private:
+    void noteLoad(const std::filesystem::path& file, const IniFile::LoadResult& loaded) const;
+    // Files that did not load and must not be saved over; notices not yet taken; files told about.
+    mutable std::set<std::string> m_kept;
+    mutable std::vector<std::string> m_notices;
+    mutable std::set<std::string> m_told;
     std::filesystem::path m_folder;
 };
 
