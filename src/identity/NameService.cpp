@@ -49,6 +49,34 @@ struct Awaited
     bool done = false;
     T value{};
     std::string error;
+
+    void set(T answer, std::string why = {})
+    {
+        std::lock_guard guard(mutex);
+        value = std::move(answer);
+        error = std::move(why);
+        done = true;
+        ready.notify_all();
+    }
+
+    // Whether the answer came before the deadline and before `cancel` was set; `idle` runs between
+    // slices of the wait.
+    bool wait(Clock::time_point deadline, const std::atomic<bool>* cancel, const std::function<void()>& idle)
+    {
+        std::unique_lock lock(mutex);
+        while (!done) {
+            const auto now = Clock::now();
+            if (now >= deadline || (cancel && cancel->load()))
+                return false;
+            ready.wait_for(lock, std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(20)));
+            if (idle && !done) {
+                lock.unlock();
+                idle();
+                lock.lock();
+            }
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -346,20 +374,10 @@ std::string NameService::reverseName(std::string_view address, std::chrono::mill
                                      const std::atomic<bool>* cancel)
 {
     auto awaited = std::make_shared<Awaited<std::string>>();
-    reverse(address, [awaited](const std::string& name) {
-        std::lock_guard guard(awaited->mutex);
-        awaited->value = name;
-        awaited->done = true;
-        awaited->ready.notify_all();
-    });
-    const auto deadline = Clock::now() + timeout;
-    std::unique_lock wait(awaited->mutex);
-    while (!awaited->done) {
-        const auto now = Clock::now();
-        if (now >= deadline || (cancel && cancel->load()))
-            return "?";
-        awaited->ready.wait_for(wait, std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(20)));
-    }
+    reverse(address, [awaited](const std::string& name) { awaited->set(name); });
+    if (!awaited->wait(Clock::now() + timeout, cancel, {}))
+        return "?";
+    std::lock_guard guard(awaited->mutex);
     return awaited->value;
 }
 
@@ -399,29 +417,16 @@ std::optional<std::string> NameService::resolveHost(std::string_view host, std::
 {
     auto awaited = std::make_shared<Awaited<std::optional<std::string>>>();
     resolve(host, [awaited](const std::optional<std::string>& address, const std::string& why) {
-        std::lock_guard guard(awaited->mutex);
-        awaited->value = address;
-        awaited->error = why;
-        awaited->done = true;
-        awaited->ready.notify_all();
+        awaited->set(address, why);
     });
     const auto deadline = Clock::now() + timeout;
-    std::unique_lock wait(awaited->mutex);
-    while (!awaited->done) {
-        const auto now = Clock::now();
-        if (now >= deadline || (cancel && cancel->load())) {
-            if (error)
-                *error =
-                    "cannot resolve " + std::string(host) + ": " + (now >= deadline ? "no answer in time" : "stopped");
-            return std::nullopt;
-        }
-        awaited->ready.wait_for(wait, std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(20)));
-        if (idle && !awaited->done) {
-            wait.unlock();
-            idle();
-            wait.lock();
-        }
+    if (!awaited->wait(deadline, cancel, idle)) {
+        if (error)
+            *error = "cannot resolve " + std::string(host) + ": " +
+                     (Clock::now() >= deadline ? "no answer in time" : "stopped");
+        return std::nullopt;
     }
+    std::lock_guard guard(awaited->mutex);
     if (!awaited->value && error)
         *error = awaited->error;
     return awaited->value;

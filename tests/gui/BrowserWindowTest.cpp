@@ -72,6 +72,8 @@ private Q_SLOTS:
 
 private:
     void start();
+    // Starts the program with a master for the first version that never answers.
+    void startWithSilentMaster(ts::ServerFarm& farm);
     korvix::BrowserWindow& window() const { return m_windows->browserWindow(); }
     template <typename T>
     T* child(const QString& name) const
@@ -103,6 +105,16 @@ void BrowserWindowTest::start()
     m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(dataDir(), KORVIX2_SOURCE_DATA_DIR));
     m_services->settings.fadeIn = false;
     m_windows = std::make_unique<korvix::ProgramWindows>(*m_services);
+}
+
+void BrowserWindowTest::startWithSilentMaster(ts::ServerFarm& farm)
+{
+    ts::ServerConfig config;
+    config.knobs.silent = true;
+    ts::GameServer& nobody = farm.addServer(config);
+    farm.start();
+    start();
+    m_services->masters = {{"118", "127.0.0.1", std::to_string(nobody.port())}};
 }
 
 void BrowserWindowTest::cleanup()
@@ -209,13 +221,8 @@ void BrowserWindowTest::refreshFillsTheGridFromTheMaster()
 void BrowserWindowTest::silentMasterIsReported()
 {
     ts::ServerFarm farm;
-    ts::ServerConfig config;
-    config.knobs.silent = true;
-    ts::GameServer& nobody = farm.addServer(config);
-    farm.start();
-    start();
+    startWithSilentMaster(farm);
     m_services->foundServers.replace({record("Old", "1", "1")});
-    m_services->masters = {{"118", "127.0.0.1", std::to_string(nobody.port())}};
     window().refresh();
     QCOMPARE(korvix::MessageBox::shown(), QStringList{u"Masterserver antwortet nicht!"_s});
     QCOMPARE(window().model()->rowCount(), 0);
@@ -231,12 +238,7 @@ void BrowserWindowTest::silentMasterIsReported()
 void BrowserWindowTest::refreshIsOneAtATimeAndAClosingWindowEndsIt()
 {
     ts::ServerFarm farm;
-    ts::ServerConfig config;
-    config.knobs.silent = true;
-    ts::GameServer& nobody = farm.addServer(config);
-    farm.start();
-    start();
-    m_services->masters = {{"118", "127.0.0.1", std::to_string(nobody.port())}};
+    startWithSilentMaster(farm);
     window().show();
     bool wasRefreshing = false;
     bool inputBlocked = false;

@@ -274,11 +274,7 @@ TEST_F(PollingEngineTest, StopEndsWhileTheNameServiceHangs)
 {
     test::FakeDnsServer dns;
     dns.setSilent(true);
-    NameServiceOptions options;
-    options.servers = dns.address();
-    options.hostsFile = false;
-    options.attemptTimeoutMs = 60000;
-    NameService names(options);
+    NameService names(dns.options(60000));
     std::atomic<int> lookups{0};
     PlayerLookups hanging;
     hanging.provider = [&](const std::string& ip, const std::atomic<bool>* cancel) {

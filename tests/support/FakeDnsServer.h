@@ -2,6 +2,8 @@
 
 // A DNS server on loopback for the name lookups' tests: it answers PTR and A questions from its tables
 // ("no such name" for the rest), or stays silent, and counts the questions it got.
+#include "identity/NameService.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -44,6 +46,16 @@ public:
 
     // "127.0.0.1:PORT", for the name service's server list.
     std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    // A name service that asks only this server (not /etc/hosts), once per lookup.
+    NameServiceOptions options(int attemptMs = 2000) const
+    {
+        NameServiceOptions options;
+        options.servers = address();
+        options.hostsFile = false;
+        options.attemptTimeoutMs = attemptMs;
+        options.attempts = 1;
+        return options;
+    }
     void setSilent(bool silent) { m_silent = silent; }
     // The name of a dotted address, asked for as its in-addr.arpa name.
     void addName(const std::string& dotted, const std::string& name)

@@ -20,12 +20,7 @@ namespace {
 
 NameServiceOptions through(const FakeDnsServer& dns, int attemptMs = 2000)
 {
-    NameServiceOptions options;
-    options.servers = dns.address();
-    options.hostsFile = false; // only the test's server answers
-    options.attemptTimeoutMs = attemptMs;
-    options.attempts = 1;
-    return options;
+    return dns.options(attemptMs);
 }
 
 TEST(NameServiceTest, AnswersNoneAndTheCache)

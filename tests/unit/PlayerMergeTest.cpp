@@ -227,11 +227,7 @@ TEST_F(PlayerMergeTest, ProgramEndStopsTheProviderLookups)
     // The name server never answers; the program ends while the first lookup waits.
     test::FakeDnsServer dns;
     dns.setSilent(true);
-    NameServiceOptions options;
-    options.servers = dns.address();
-    options.hostsFile = false;
-    options.attemptTimeoutMs = 60000;
-    NameService names(options);
+    NameService names(dns.options(60000));
     std::atomic<bool> ending{false};
     std::atomic<int> started{0};
     lookups.cancel = &ending;
