@@ -87,7 +87,6 @@ struct NameService::Impl
     struct Query
     {
         Impl* impl;
-        Kind kind;
         std::string key;
     };
     struct NameEntry
@@ -217,7 +216,7 @@ struct NameService::Impl
     void send(ares_channel channel, Kind kind, const std::string& key)
     {
         ++sent;
-        auto* query = new Query{this, kind, key};
+        auto* query = new Query{this, key};
         if (kind == Kind::Reverse) {
             in_addr address{};
             ::inet_pton(AF_INET, key.c_str(), &address);

@@ -32,8 +32,8 @@ Result<void> LanguageTable::load(const std::filesystem::path& file)
         return Result<void>::failure(bytes.error());
     if (IniFile::looksDamaged(*bytes)) {
         if (auto copy = files::keepDamagedCopy(file); !copy)
-            return Result<void>::failure(file.filename().string() + " is damaged and could not be kept aside: " +
-                                         copy.error());
+            return Result<void>::failure(file.filename().string() +
+                                         " is damaged and could not be kept aside: " + copy.error());
     }
     loadText(*bytes);
     return {};

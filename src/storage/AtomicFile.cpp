@@ -257,12 +257,7 @@ Result<void> AtomicWriter::open()
         return Result<void>::failure(target.error());
     m_real = target->real;
     m_direct = target->direct;
-    m_existed = target->existing.has_value();
-    if (m_existed) {
-        m_existingMode = target->existing->st_mode & 07777;
-        m_existingUid = target->existing->st_uid;
-        m_existingGid = target->existing->st_gid;
-    }
+    m_existing = target->existing;
     if (m_direct) {
         // Never created and never replaced: a FIFO or a device is what the user named, not a file to swap.
         if (const auto stream = standardStream(m_real)) {
@@ -313,9 +308,9 @@ Result<void> AtomicWriter::commit(unsigned mode)
         return Result<void>::success();
     }
     // Saved by root on the user's behalf, the file stays the user's.
-    if (m_existed && ::geteuid() == 0 && (m_existingUid != 0 || m_existingGid != 0))
-        (void)::fchown(m_fd, m_existingUid, m_existingGid);
-    if (::fchmod(m_fd, m_existed ? keptMode(m_existingMode, mode) : mode) != 0)
+    if (m_existing && ::geteuid() == 0 && (m_existing->st_uid != 0 || m_existing->st_gid != 0))
+        (void)::fchown(m_fd, m_existing->st_uid, m_existing->st_gid);
+    if (::fchmod(m_fd, m_existing ? keptMode(m_existing->st_mode, mode) : mode) != 0)
         return fail("cannot set the mode of " + m_temporary);
     if (::fsync(m_fd) != 0)
         return fail("cannot flush " + m_target.string());

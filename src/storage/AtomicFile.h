@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace korvix::files {
 
 // Reads a whole file.
@@ -62,11 +64,8 @@ private:
     std::filesystem::path m_real;   // where the bytes go: symlinks followed
     std::string m_temporary;
     int m_fd = -1;
-    bool m_direct = false; // no regular file: written in place
-    bool m_existed = false;
-    unsigned m_existingMode = 0;
-    unsigned m_existingUid = 0;
-    unsigned m_existingGid = 0;
+    bool m_direct = false;                 // no regular file: written in place
+    std::optional<struct stat> m_existing; // the file this save replaces
 };
 
 // Keeps a copy of a file that failed to load as NAME.damaged (NAME.damaged.1, .2, ... when an older,

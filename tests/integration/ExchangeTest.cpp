@@ -53,6 +53,20 @@ ts::ServerConfig config(ts::Edition edition)
     return c;
 }
 
+// A UDP socket bound to a free loopback port; `address` is where it listens. -1 when none.
+int boundLoopbackSocket(sockaddr_in& address)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return -1;
+    return fd;
+}
+
 // Short waits so that a test of all 22 attempts takes a second, not fifty.
 ExchangeContext fastContext(ExchangeControl* control = nullptr)
 {
@@ -165,14 +179,10 @@ TEST_F(ExchangeTest, SilentServerIsOfflineWithPing999)
 // A raw socket that answers getstatus with a valid reply sent from another socket (another port).
 TEST_F(ExchangeTest, StatusReplyFromAnotherPortIsNotTaken)
 {
-    const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int server = boundLoopbackSocket(addr);
+    ASSERT_GE(server, 0);
+    const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
     ServerSettings settings;
     settings.ip = "127.0.0.1";
     settings.port = ntohs(addr.sin_port);
@@ -249,13 +259,9 @@ TEST_F(ExchangeTest, AnEndlessLongReplyIsCut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const int streamer = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in self{};
-        self.sin_family = AF_INET;
-        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(streamer, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
-        socklen_t length = sizeof self;
-        ::getsockname(streamer, reinterpret_cast<sockaddr*>(&self), &length);
+        const int streamer = boundLoopbackSocket(self);
+        ASSERT_GE(streamer, 0);
         UdpEndpoint endpoint;
         ASSERT_TRUE(endpoint.setDestination("127.0.0.1", ntohs(self.sin_port)));
         sockaddr_in to = self;

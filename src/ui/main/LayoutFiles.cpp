@@ -139,11 +139,19 @@ std::vector<std::string> LayoutFiles::takeNotices()
     return std::exchange(m_notices, {});
 }
 
+bool LayoutFiles::loadForSaving(IniFile& ini, const std::filesystem::path& file) const
+{
+    const std::string name = file.filename().string();
+    if (m_kept.count(name))
+        return false;
+    noteLoad(file, loadOrTrace(ini, file));
+    return !m_kept.count(name);
+}
+
 Result<void> LayoutFiles::loadColumnWidths(const Grids& grids) const
 {
     IniFile ini;
-    noteLoad(columnWidthsFile(), loadOrTrace(ini, columnWidthsFile()));
-    if (m_kept.count(columnWidthsFile().filename().string()))
+    if (!loadForSaving(ini, columnWidthsFile()))
         return Result<void>::success();
     for (const Grid& grid : kGrids) {
         const auto found = grids.find(grid.section);
@@ -163,11 +171,8 @@ Result<void> LayoutFiles::loadColumnWidths(const Grids& grids) const
 
 Result<void> LayoutFiles::saveColumnWidths(const Grids& grids) const
 {
-    if (m_kept.count(columnWidthsFile().filename().string()))
-        return Result<void>::success();
     IniFile ini;
-    noteLoad(columnWidthsFile(), loadOrTrace(ini, columnWidthsFile()));
-    if (m_kept.count(columnWidthsFile().filename().string()))
+    if (!loadForSaving(ini, columnWidthsFile()))
         return Result<void>::success();
     for (const Grid& grid : kGrids) {
         const QTableView* view = gridOf(grids, grid.section);
@@ -260,11 +265,8 @@ void LayoutFiles::loadObjectPositions(MainWindow& form) const
 
 Result<void> LayoutFiles::saveObjectPositions(const MainWindow& form) const
 {
-    if (m_kept.count(objectPositionsFile().filename().string()))
-        return Result<void>::success();
     IniFile ini;
-    noteLoad(objectPositionsFile(), loadOrTrace(ini, objectPositionsFile()));
-    if (m_kept.count(objectPositionsFile().filename().string()))
+    if (!loadForSaving(ini, objectPositionsFile()))
         return Result<void>::success();
     writeObjectPositions(ini, currentObjectPositions(form));
     return ini.save(objectPositionsFile());

@@ -89,6 +89,9 @@ public:
 
 private:
     void noteLoad(const std::filesystem::path& file, const IniFile::LoadResult& loaded) const;
+    // Loads a file that is to be written back; false when it did not load and must not be saved over
+    // (told once).
+    bool loadForSaving(IniFile& ini, const std::filesystem::path& file) const;
     // Files that did not load and must not be saved over; notices not yet taken; files told about.
     mutable std::set<std::string> m_kept;
     mutable std::vector<std::string> m_notices;

@@ -133,7 +133,8 @@ void LanguageSetup::apply(const QString& fileName)
 
     std::string prefix = m_table.lookup("languageprefix", "de");
     if (!isUsableLanguagePrefix(prefix)) {
-        trace::failure("Language", "languageprefix \"" + prefix + "\" names no file of the data folder; \"de\" is used");
+        trace::failure("Language",
+                       "languageprefix \"" + prefix + "\" names no file of the data folder; \"de\" is used");
         prefix = "de";
     }
     if (m_targets.prefixChanged)
@@ -158,8 +159,8 @@ void LanguageSetup::applyToWindow(QWidget& window, int number)
                     continue;
                 int item = 0;
                 for (QRadioButton* button : group->findChildren<QRadioButton*>()) {
-                    button->setText(lookup(prefix + u"rg"_s + QString::number(n) + u"."_s + QString::number(item),
-                                           button->text()));
+                    button->setText(
+                        lookup(prefix + u"rg"_s + QString::number(n) + u"."_s + QString::number(item), button->text()));
                     ++item;
                 }
             } else if (auto* label = qobject_cast<QLabel*>(control)) {
