@@ -1,6 +1,7 @@
 #include "app/FolderRequestServer.h"
 
 #include "app/ProgramWindows.h"
+#include "core/AddServer.h"
 #include "identity/GuidExchange.h"
 #include "storage/FolderOwner.h"
 #include "storage/Trace.h"
@@ -147,21 +148,28 @@ FolderAnswer FolderRequestServer::apply(const FolderRequest& request)
         }
         if (request.command == "servers-add") {
             ServerListCommands& list = m_windows.mainWindow().serverList();
+            const auto address = recogniseAddress(request.text);
+            const std::string note = address ? alreadyListedNote(data.servers, address->ip, address->port) : "";
             if (!list.addServer(fromGameText(request.text), fromGameText(request.secret), request.lookup))
                 return failed(kNegative, "no IP:Port in the text");
             if (const auto saved = data.saveServers(); !saved.saved())
                 return failed(kFailure, "Korvix2 added the server but cannot save the list: " + joined(saved.failures));
-            return {0, {}, serverSummaryJson(0, *data.servers.at(0))};
+            return {0, note, serverSummaryJson(0, *data.servers.at(0))};
         }
         if (request.command == "servers-remove") {
             const std::size_t count = data.servers.count();
-            if (!m_windows.mainWindow().serverList().removeServer(request.index))
-                return failed(kNegative, "no server at index " + std::to_string(request.index) + " (the list has " +
-                                             std::to_string(count) + ")");
+            const long long index = removalIndex(data.servers, request);
+            if (index < 0)
+                return failed(kNegative, request.index < 0 ? "no server " + request.text + " in the list"
+                                                           : "no server at index " + std::to_string(request.index) +
+                                                                 " (the list has " + std::to_string(count) + ")");
+            const std::string removed = serverSummaryJson(static_cast<std::size_t>(index), *data.servers.at(index));
+            if (!m_windows.mainWindow().serverList().removeServer(index))
+                return failed(kNegative, "no server at index " + std::to_string(index));
             if (const auto saved = data.saveServers(); !saved.saved())
                 return failed(kFailure,
                               "Korvix2 removed the server but cannot save the list: " + joined(saved.failures));
-            return {};
+            return {0, {}, removed};
         }
         if (request.command == "guids-import") {
             const std::size_t imported = guidexchange::importText(data.guids, request.text);

@@ -6,6 +6,7 @@
 #include "storage/Trace.h"
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <deque>
 
@@ -33,7 +34,8 @@ std::vector<std::string_view> splitPieces(std::string_view text)
 std::string lowerCase(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
 }
 
@@ -153,7 +155,8 @@ void ServerProbes::probe(std::vector<std::size_t> indexes)
         std::deque<InFlight> flying; // in the order sent, so the first has the earliest deadline
         std::size_t next = 0;
         for (;;) {
-            while (!m_stop && next < indexes.size() && flying.size() < static_cast<std::size_t>(std::max(1, m_timing.maxInFlight))) {
+            while (!m_stop && next < indexes.size() &&
+                   flying.size() < static_cast<std::size_t>(std::max(1, m_timing.maxInFlight))) {
                 const std::size_t index = indexes[next++];
                 std::string ip;
                 std::string portText;
@@ -184,7 +187,13 @@ void ServerProbes::probe(std::vector<std::size_t> indexes)
             });
             if (from == flying.end())
                 continue;
-            m_list.update(from->index, [&](FoundServer& record) { applyInfoResponse(datagram->bytes, record); });
+            std::optional<FoundServer> answered;
+            m_list.update(from->index, [&](FoundServer& record) {
+                if (applyInfoResponse(datagram->bytes, record) && m_answered)
+                    answered = record;
+            });
+            if (answered)
+                m_answered(from->index, *answered);
             flying.erase(from);
         }
     } catch (const std::exception& e) {

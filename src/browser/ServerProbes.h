@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string_view>
@@ -40,6 +41,12 @@ public:
     ServerProbes(const ServerProbes&) = delete;
     ServerProbes& operator=(const ServerProbes&) = delete;
 
+    // Called by the workers, from their threads, with each record that has just answered its probe.
+    // Set before start().
+    void setAnswerHook(std::function<void(std::size_t index, const FoundServer& record)> hook)
+    {
+        m_answered = std::move(hook);
+    }
     // Probes the records 0 to count - 1 of the list. Workers of an earlier start must have ended.
     void start(std::size_t count);
     // No worker starts another server; probes under way finish (within their timeout).
@@ -70,6 +77,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_abandon{false}; // waits of the workers end at once
     std::atomic<int> m_running{0};
+    std::function<void(std::size_t, const FoundServer&)> m_answered;
     std::vector<std::thread> m_workers;
 
     struct PingThread

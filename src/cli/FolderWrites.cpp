@@ -2,6 +2,8 @@
 
 #include "storage/FolderOwner.h"
 
+#include <iostream>
+
 namespace korvix::cli {
 
 namespace {
@@ -19,6 +21,8 @@ void printAnswer(const std::string& line, int& exitCode)
     }
     if (answer->exitCode != ExitOk)
         throw CliExit{answer->exitCode, answer->message};
+    if (!answer->message.empty())
+        std::cerr << "korvix2-cli: " << answer->message << '\n';
     exitCode = ExitOk;
 }
 

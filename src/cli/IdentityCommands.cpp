@@ -1,6 +1,7 @@
 #include "IdentityCommands.h"
 
 #include "FolderWrites.h"
+#include "JsonFields.h"
 
 #include "core/FolderRequests.h"
 
@@ -8,6 +9,9 @@
 #include "identity/GuidExchange.h"
 #include "identity/IpRanges.h"
 #include "storage/AtomicFile.h"
+#include "storage/Cp1252.h"
+
+#include <arpa/inet.h>
 
 #include <iostream>
 #include <memory>
@@ -33,6 +37,7 @@ void loadOrFail(GuidDatabase& guids, const CliContext& context)
 
 std::vector<GuidRecord> loadGuids(const CliContext& context)
 {
+    (void)context.readingFolder();
     GuidDatabase guids;
     loadOrFail(guids, context);
     return guids.records();
@@ -41,6 +46,15 @@ std::vector<GuidRecord> loadGuids(const CliContext& context)
 nlohmann::json guidJson(const GuidRecord& r)
 {
     return {{"guid", r.guid}, {"name", CliContext::utf8(r.name)}};
+}
+
+// An exchange file from the command line side is UTF-8; one the window or an old version wrote is
+// Windows-1252, and is taken as it is when its bytes are no UTF-8.
+std::string exchangeFileText(const std::string& bytes, const std::string& file)
+{
+    if (cp1252::isAscii(bytes) || !cp1252::isValidUtf8(bytes))
+        return bytes;
+    return CliContext::gameText(bytes, file);
 }
 
 } // namespace
@@ -57,13 +71,14 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
             throw CliExit{ExitFailure, "cannot read " + file.string() + ": " + loaded.error()};
         if (ranges.empty())
             throw CliExit{ExitFailure, "no address ranges at " + file.string()};
+        in_addr parsed{};
         const auto number = IpRanges::addressNumber(*ip);
-        if (!number)
+        if (!number || inet_pton(AF_INET, ip->c_str(), &parsed) != 1)
             throw CliExit{ExitUsage, "\"" + *ip + "\" is not a dotted IPv4 address"};
         const int index = ranges.GetRangesIndexFromIP(*ip);
         const IpRangeRecord& rec = ranges[static_cast<std::size_t>(index)];
         CliContext::printJson({{"index", index},
-                               {"code", CliContext::utf8(rec.countryCode)},
+                               {"code", json::countryCode(CliContext::utf8(rec.countryCode))},
                                {"name", CliContext::utf8(rec.countryName)}});
         // Index 0 is also the answer when no range holds the address.
         const bool matched = rec.start <= *number && *number <= rec.end;
@@ -79,18 +94,19 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
         CliContext::printJson(out);
         exitCode = ExitOk;
     });
-    auto guid = std::make_shared<std::int32_t>(0);
+    auto guidText = std::make_shared<std::string>();
     auto* lookup = guids->add_subcommand("lookup", "The name remembered for one GUID");
-    lookup->add_option("GUID", *guid)->required();
-    lookup->callback([guid, &context, &exitCode] {
+    lookup->add_option("GUID", *guidText, "decimal GUID")->required();
+    lookup->callback([guidText, &context, &exitCode] {
+        const long long guid = CliContext::decimal(*guidText, "GUID", 0, 999999999);
         for (const auto& r : loadGuids(context)) {
-            if (r.guid == *guid) {
+            if (r.guid == guid) {
                 CliContext::printJson(guidJson(r));
                 exitCode = ExitOk;
                 return;
             }
         }
-        throw CliExit{ExitNegative, "GUID " + std::to_string(*guid) + " is not in the database"};
+        throw CliExit{ExitNegative, "GUID " + std::to_string(guid) + " is not in the database"};
     });
 
     auto exchangeFile = std::make_shared<std::string>();
@@ -102,7 +118,7 @@ void addIdentityCommands(CLI::App& app, CliContext& context, int& exitCode)
         throw CliExit{ExitFailure, "cannot read " + *exchangeFile + ": " + text.error()};
     FolderRequest request;
     request.command = "guids-import";
-    request.text = *text;
+    request.text = exchangeFileText(*text, *exchangeFile);
     writeInFolder(context, request, exitCode, [&context, &exitCode, &request] {
         GuidDatabase guids;
         loadOrFail(guids, context);
@@ -117,7 +133,8 @@ auto* exportCommand = guids->add_subcommand("export", "Write the database as a .
 exportCommand->add_option("FILE", *exchangeFile, "exchange file to write (replaced)")->required();
 exportCommand->callback([exchangeFile, &context, &exitCode] {
     const auto records = loadGuids(context);
-    if (const auto written = files::writeAtomically(*exchangeFile, guidexchange::exportText(records)); !written)
+    const std::string text = CliContext::utf8(guidexchange::exportText(records));
+    if (const auto written = files::writeAtomically(*exchangeFile, text); !written)
         throw CliExit{ExitFailure, "cannot write " + *exchangeFile + ": " + written.error()};
     CliContext::printJson({{"records", records.size()}});
     exitCode = ExitOk;

@@ -5,11 +5,12 @@
 #include "core/FolderRequests.h"
 #include "launcher/GameLauncher.h"
 #include "settings/IniFile.h"
+#include "settings/LanguageTable.h"
 #include "settings/ProgramSettings.h"
 #include "settings/WineRegistry.h"
-#include "storage/Cp1252.h"
 #include "storage/FolderOwner.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -26,6 +27,88 @@ struct JoinOptions : ServerOptions
 
 // The launcher's initial name, used until a join has stored one.
 constexpr std::string_view kDefaultName = "^9Kor^1vix^42 ^3User";
+
+// The join's messages speak the language the window speaks: German unless the language file chosen in
+// the settings says otherwise, as the window's built-in texts are German.
+bool speaksGerman(const DataFolder& folder, const ProgramSettings& settings)
+{
+    const auto languages = listLanguageFiles(folder.dir());
+    if (settings.languageIndex < 0 || static_cast<std::size_t>(settings.languageIndex) >= languages.size())
+        return true;
+    LanguageTable table;
+    if (!table.load(folder.dir() / languages[static_cast<std::size_t>(settings.languageIndex)]))
+        return true;
+    return table.lookup("languageprefix", "de") == "de";
+}
+
+struct JoinTexts
+{
+    bool german = true;
+
+    std::string pick(const std::string& english, const std::string& deutsch) const
+    {
+        return german ? deutsch : english;
+    }
+    std::string unknownProtocol(int protocol) const
+    {
+        const std::string known = " (6, 5 CoD1; 22, 21 UO; 118, 117, 115 CoD2)";
+        return pick("protocol " + std::to_string(protocol) + " is no game version Korvix2 can start" + known,
+                    "Protokoll " + std::to_string(protocol) + " ist keine Spielversion, die Korvix2 starten kann" +
+                        known);
+    }
+    std::string noProgram(std::string_view version, const std::string& path) const
+    {
+        const std::string where = pick(
+            " in Korvix2's settings, \"Paths to the Call of Duty versions for joining servers\" (config.cfg, "
+            "[CodExePath])",
+            " in den Einstellungen von Korvix2, \"Pfade zu den Call of Duty Versionen f\u00fcr den Serverbeitritt\" "
+            "(config.cfg, [CodExePath])");
+        if (path.empty())
+            return pick("no game program is set for " + std::string(version) + "; set its path" + where,
+                        "F\u00fcr " + std::string(version) + " ist kein Spielprogramm festgelegt; den Pfad eintragen" +
+                            where);
+        return pick("the game program for " + std::string(version) + " is not at " + path + "; correct its path" +
+                        where,
+                    "Das Spielprogramm f\u00fcr " + std::string(version) + " ist nicht unter " + path +
+                        "; den Pfad korrigieren" + where);
+    }
+    std::string notStarted(const std::string& launcherMessage) const
+    {
+        constexpr std::string_view start = "Das Spiel konnte nicht gestartet werden: ";
+        if (german || !launcherMessage.starts_with(start))
+            return launcherMessage;
+        const std::string reason = launcherMessage.substr(start.size(), launcherMessage.find('\n') - start.size());
+        return "the game could not be started: " + reason +
+               "; the program that starts it is set in Korvix2's settings, \"Start with\" (config.cfg, [Start] runner)";
+    }
+    std::string breaksArguments(const char* what) const
+    {
+        return pick(std::string(what) + " holds a quote or a control character, which would change the game's start "
+                                        "parameters; the game was not started",
+                    std::string(what) + " enth\u00e4lt ein Anf\u00fchrungszeichen oder ein Steuerzeichen, das die "
+                                        "Startparameter des Spiels ver\u00e4ndern w\u00fcrde; das Spiel wurde nicht "
+                                        "gestartet");
+    }
+};
+
+// The version as the settings' table of game paths shows it: "COD2(118) 1.3".
+std::string versionName(int protocol)
+{
+    for (const auto& row : kGameVersionRows) {
+        if (row.protocol == protocol)
+            return std::string(row.label) + " " + std::string(row.versionText);
+    }
+    return std::to_string(protocol);
+}
+
+// A quote or control character would end an argument of the game's command line early.
+bool breaksArguments(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return c == '"' || b < 0x20 || b == 0x7F;
+    });
+}
 
 ProgramSettings storedSettings(const DataFolder& folder)
 {
@@ -88,8 +171,18 @@ void addJoinCommand(CLI::App& app, CliContext& context, int& exitCode)
     cmd->add_option("address", o->address, "HOST:PORT")->required();
     cmd->add_option("--name", o->name, "Player name (default: the last one used, from names.txt)");
     cmd->add_option("--password-file", o->joinPasswordFile, "Read the join password from the first line of FILE");
-    cmd->add_option("--protocol", o->protocol, "Protocol of the server (default: asked with a status query)");
-    addCommonOptions(cmd, *o);
+    cmd->add_option_function<std::string>(
+           "--protocol",
+           [o](const std::string& text) {
+        try {
+            o->protocol = static_cast<int>(CliContext::decimal(text, "--protocol", 1, 65535));
+        } catch (const CliExit& e) {
+            throw CLI::ValidationError(e.message);
+        }
+           },
+           "Protocol of the server (default: asked with a status query)")
+        ->type_name("N");
+    addCommonOptions(cmd, *o, Use::Read);
     cmd->callback([&context, &exitCode, o] {
         const Peer peer = parseAddress(o->address);
         const DataFolder folder = context.dataFolder();
@@ -97,14 +190,27 @@ void addJoinCommand(CLI::App& app, CliContext& context, int& exitCode)
             throw CliExit{ExitFailure, "the data folder cannot be made: " + error};
         const ProgramSettings settings = storedSettings(folder);
 
+        const JoinTexts texts{speaksGerman(folder, settings)};
+
         JoinRequest request;
+        if (o->name) {
+            request.name = CliContext::gameText(*o->name, "--name");
+            if (breaksArguments(request.name))
+                throw CliExit{ExitUsage, texts.breaksArguments("--name")};
+        }
+        if (o->joinPasswordFile) {
+            request.password = CliContext::readPasswordFile(*o->joinPasswordFile);
+            if (breaksArguments(request.password))
+                throw CliExit{ExitUsage, texts.breaksArguments("the password")};
+        }
         request.protocol = o->protocol ? *o->protocol : askProtocol(peer, *o);
         request.ip = peer.ip;
         request.port = peer.port;
-        if (o->joinPasswordFile)
-            request.password = CliContext::readPasswordFile(*o->joinPasswordFile);
-        if (!settings.exePathFor(request.protocol))
-            throw CliExit{ExitNegative, "protocol " + std::to_string(request.protocol) + " is no known game version"};
+        const auto program = settings.exePathFor(request.protocol);
+        if (!program)
+            throw CliExit{ExitNegative, texts.unknownProtocol(request.protocol)};
+        if (std::error_code ec; program->empty() || !std::filesystem::is_regular_file(*program, ec))
+            throw CliExit{ExitNegative, texts.noProgram(versionName(request.protocol), *program)};
 
         // The histories belong to the running program when there is one; else this run holds the
         // folder while it writes them.
@@ -112,19 +218,18 @@ void addJoinCommand(CLI::App& app, CliContext& context, int& exitCode)
         if (!turn)
             throw CliExit{ExitFailure, turn.error() + "; the game was not started"};
         JoinHistory history = JoinHistory::load(folder.dir());
-        if (o->name)
-            request.name = cp1252::fromUtf8(*o->name);
-        else
+        if (!o->name)
             request.name = history.names().empty() ? std::string(kDefaultName) : history.names().back();
 
         JoinEnvironment environment;
         environment.dataFolder = folder.dir();
         environment.saveHistory = turn->lock.held();
-        environment.tell = [](const std::string& message) {
-            std::cerr << "korvix2-cli: " << CliContext::utf8(message) << '\n';
+        environment.recordOnlyStarted = true;
+        environment.tell = [&texts](const std::string& message) {
+            std::cerr << "korvix2-cli: " << CliContext::utf8(texts.notStarted(message)) << '\n';
         };
         JoinOutcome outcome = joinServer(request, settings, history, environment);
-        if (!environment.saveHistory) {
+        if (!environment.saveHistory && outcome.game) {
             if (const auto handed = handHistoryOver(folder, outcome); !handed)
                 outcome.fileErrors.push_back("the name and password histories: " + handed.error());
         }

@@ -1,8 +1,8 @@
 #include "MaskCommands.h"
 
-#include "core/AddServer.h"
+#include "ServerAccess.h"
+
 #include "mask/MaskMatch.h"
-#include "storage/Cp1252.h"
 
 #include <iostream>
 #include <memory>
@@ -23,7 +23,8 @@ void addMaskCommands(CLI::App& app, CliContext&, int& exitCode)
     mask->callback([args, &exitCode] {
         // Arguments arrive as UTF-8; the matcher works on the program's 8-bit text.
         MaskCaptures captures;
-        const bool match = MaskMatch(cp1252::fromUtf8(args->text), cp1252::fromUtf8(args->mask), 1, captures);
+        const bool match = MaskMatch(CliContext::gameText(CliContext::argumentText(args->text), "TEXT"),
+                                     CliContext::gameText(args->mask, "MASK"), 1, captures);
         nlohmann::json list = nlohmann::json::array();
         if (match) {
             for (int i = 1; i <= captures.count; ++i)
@@ -37,10 +38,8 @@ void addMaskCommands(CLI::App& app, CliContext&, int& exitCode)
     auto* addr = app.add_subcommand("addr", "The IP:PORT that adding a server would take from TEXT");
     addr->add_option("TEXT", *text)->required();
     addr->callback([text, &exitCode] {
-        const auto address = recogniseAddress(cp1252::fromUtf8(*text));
-        if (!address)
-            throw CliExit{ExitNegative, "no IP:Port in the text"};
-        std::cout << address->ip << ':' << address->port << '\n';
+        const auto address = usableServerAddress(CliContext::gameText(CliContext::argumentText(*text), "TEXT"));
+        std::cout << address.ip << ':' << address.port << '\n';
         exitCode = ExitOk;
     });
 }

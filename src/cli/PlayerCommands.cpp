@@ -1,4 +1,5 @@
 #include "PlayerCommands.h"
+#include "JsonFields.h"
 #include "ServerAccess.h"
 
 #include "core/ActionLog.h"
@@ -6,11 +7,8 @@
 #include "core/PlayerActions.h"
 #include "core/RconQueries.h"
 #include "core/RconReplies.h"
-#include "storage/Cp1252.h"
-#include "storage/Numbers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,11 +29,7 @@ struct ActionOptions : ServerOptions
 
 int slotNumber(const std::string& text)
 {
-    const auto slot = decimalInt(text);
-    // No sign: "+3" and "-0" are no client numbers a script means.
-    if (!slot || *slot < 0 || !std::isdigit(static_cast<unsigned char>(text.front())))
-        throw CliExit{ExitUsage, "SLOT must be a player's client number (0 or more), got \"" + text + "\""};
-    return *slot;
+    return static_cast<int>(CliContext::decimal(text, "SLOT (a player's client number)", 0, 999));
 }
 
 // Arguments arrive as UTF-8; the games take 8-bit text, one line per command.
@@ -45,7 +39,7 @@ std::string gameText(const std::string& utf8, const char* what)
         throw CliExit{ExitUsage, std::string(what) + " must not be empty"};
     if (utf8.find_first_of("\r\n") != std::string::npos)
         throw CliExit{ExitUsage, std::string(what) + " must be one line"};
-    return cp1252::fromUtf8(utf8);
+    return CliContext::gameText(utf8, what);
 }
 
 ActionLog actionLog(const CliContext& context)
@@ -60,8 +54,8 @@ std::string serverName(const CliContext& context, const Server& server, const Pe
     if (!name.empty())
         return name;
     for (const auto& saved : savedServers(context, peer)) {
-        if (!saved.name.empty())
-            return saved.name;
+        if (!saved.settings.name.empty())
+            return saved.settings.name;
     }
     return {};
 }
@@ -111,8 +105,7 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
     UdpEndpoint endpoint;
     const ExchangeContext exchange = exchangeContext(o);
     // One status query tells a dead server at once instead of after every rcon attempt, and gives the name.
-    if (!queryStatus(endpoint, *server, exchange))
-        throw CliExit{ExitNegative, o.address + " does not answer"};
+    requireAnswer(endpoint, *server, o, exchange);
     std::optional<RconPlayer> holder;
     if (slot) {
         holder = playerInSlot(endpoint, *server, *slot, exchange, o.address);
@@ -125,16 +118,23 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
     const std::string started = ActionLog::localTimeNow();
     std::string failure;
     CommandLineHooks hooks;
-    hooks.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    hooks.accept = [&failure, &o](std::string_view line, const ExchangeReply& reply) {
+    hooks.pause = [&endpoint, &o](int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        noticeLongWait(endpoint, o, "the next line");
+    };
+    hooks.accept = [&failure, &o, &endpoint](std::string_view line, const ExchangeReply& reply) {
         // Only the command word: the rest of a line is no business of an error message.
         const std::string command(line.substr(0, line.find(' ')));
         if (!reply.answered())
             failure = "no reply from " + o.address + " to " + command;
         else if (isRconRefusal(reply.text))
             failure = o.address + " refused the rcon password (wrong rcon password, or none set on the server)";
+        else if (const auto rejection = commandRejection(reply.text))
+            failure = o.address + " did not do " + command + ": " + CliContext::utf8(*rejection);
+        noticeLongWait(endpoint, o, "the next line");
         return failure.empty();
     };
+    noticeLongWait(endpoint, o, "the first line");
     const bool checkAgain =
         holder && lines.size() > 1 &&
         std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return sleepCommandMs(l); });
@@ -158,10 +158,12 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
         }
     }
 
-    std::vector<std::string> sent(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(done));
-    // A pause that no sent line followed did nothing worth recording.
-    while (!sent.empty() && sleepCommandMs(sent.back()))
-        sent.pop_back();
+    // The lines the server was sent; the pauses between them are this program's, not commands.
+    std::vector<std::string> sent;
+    for (std::size_t i = 0; i < done; ++i) {
+        if (!sleepCommandMs(lines[i]))
+            sent.push_back(lines[i]);
+    }
     if (!sent.empty()) {
         ActionRecord record;
         record.time = started;
@@ -192,11 +194,13 @@ CLI::App* addActionCommand(CLI::App& app, const char* name, const char* descript
 {
     auto* cmd = app.add_subcommand(name, description);
     cmd->add_option("HOST:PORT", o->address)->required();
-    addCommonOptions(cmd, *o);
+    addCommonOptions(cmd, *o, Use::Send);
     addPasswordOptions(cmd, *o);
     cmd->callback([o, &context, &exitCode, linesOf] {
         // Usage errors first: nothing is asked of the server for a command line that is wrong.
         const std::vector<std::string> lines = linesOf(*o);
+        for (const auto& line : lines)
+            checkRconLine(line, "the line \"" + line.substr(0, line.find(' ')) + " ...\"");
         runAction(*o, context, lines, o->slot.empty() ? std::nullopt : std::optional<int>(slotNumber(o->slot)));
         exitCode = ExitOk;
     });
@@ -250,7 +254,7 @@ void addPlayerCommands(CLI::App& app, CliContext& context, int& exitCode)
             std::optional<std::string> only;
             if (*server)
                 only = parseAddress(**server).address();
-            const auto records = actionLog(context).read();
+            const auto records = ActionLog(context.readingFolder().file(ActionLog::kFileName)).read();
             if (!records)
                 throw CliExit{ExitFailure, "cannot read the action log: " + records.error()};
             nlohmann::json out = nlohmann::json::array();
@@ -264,7 +268,7 @@ void addPlayerCommands(CLI::App& app, CliContext& context, int& exitCode)
                                {"server", CliContext::utf8(r.server)},
                                {"servername", CliContext::utf8(r.serverName)},
                                {"player", CliContext::utf8(r.player)},
-                               {"guid", CliContext::utf8(r.guid)},
+                               {"guid", json::guid(r.guid)},
                                {"lines", lines}});
             }
             CliContext::printJson(out);

@@ -4,7 +4,6 @@
 #include "core/MapRotation.h"
 #include "core/RconQueries.h"
 #include "core/RconReplies.h"
-#include "storage/Cp1252.h"
 #include "storage/TextCase.h"
 #include "storage/TextSplit.h"
 
@@ -19,6 +18,7 @@ struct RotationOptions : ServerOptions
 {
     std::string map;
     std::optional<std::string> set; // the steps as JSON
+    bool allowEmpty = false;
 };
 
 // A server that answers its status query, with the rcon password and the endpoint that reached it.
@@ -38,8 +38,7 @@ std::unique_ptr<Reached> reach(const RotationOptions& o, const CliContext& conte
     r->peer = parseAddress(o.address);
     r->server = makeServer(r->peer, rconPassword(o, context, r->peer));
     r->exchange = exchangeContext(o);
-    if (!queryStatus(r->endpoint, *r->server, r->exchange))
-        throw CliExit{ExitNegative, o.address + " does not answer"};
+    requireAnswer(r->endpoint, *r->server, o, r->exchange);
     return r;
 }
 
@@ -53,6 +52,8 @@ ExchangeReply sendChecked(Reached& r, const std::string& line)
     if (isRconRefusal(reply.text))
         throw CliExit{ExitNegative,
                       r.peer.address() + " refused the rcon password (wrong rcon password, or none set on the server)"};
+    if (const auto rejection = commandRejection(reply.text))
+        throw CliExit{ExitNegative, r.peer.address() + " did not do it: " + CliContext::utf8(*rejection)};
     return reply;
 }
 
@@ -64,7 +65,7 @@ void printSent(const Reached& r, const std::string& line)
 // Arguments arrive as UTF-8; a map name goes to the console as one word.
 std::string mapName(const std::string& utf8)
 {
-    const std::string name = cp1252::fromUtf8(utf8);
+    const std::string name = CliContext::gameText(utf8, "MAP");
     if (!isRotationWord(name))
         throw CliExit{ExitUsage, "MAP must be one word without blanks, quotes or semicolons"};
     return name;
@@ -73,11 +74,11 @@ std::string mapName(const std::string& utf8)
 void changeMap(const RotationOptions& o, const CliContext& context)
 {
     const std::string line = "map " + mapName(o.map);
+    checkRconLine(line, "MAP");
     auto r = reach(o, context);
-    const ExchangeReply reply = sendChecked(*r, line);
-    // The games' words for a map file they do not have; the running map stays.
-    if (reply.text.starts_with(std::string(kPrintHeader) + "Can't find map"))
-        throw CliExit{ExitNegative, r->peer.address() + " has no map " + o.map};
+    noticeLongWait(r->endpoint, o, "the map change");
+    // The games' "Can't find map" for a map file they do not have ends it with exit 1; the map stays.
+    sendChecked(*r, line);
     printSent(*r, line);
 }
 
@@ -87,15 +88,21 @@ std::string variableReply(Reached& r, std::string_view name)
     return joinLongReply(r.endpoint, sendChecked(r, std::string(name)).text, r.exchange.timing);
 }
 
+// The rotation the server holds now; exit 1 when it has no such variable.
+std::vector<RotationEntry> readRotation(Reached& r)
+{
+    const std::string reply = variableReply(r, kRotationVariable);
+    // An empty rotation is still one; only a reply that does not quote the name means there is none.
+    if (!equalsNoCase(splitPiece(reply, "\"", 1), kRotationVariable))
+        throw CliExit{ExitNegative, r.peer.address() + " has no sv_mapRotation"};
+    return parseRotation(parseVarGetReply(reply, kRotationVariable));
+}
+
 void printRotation(const RotationOptions& o, const CliContext& context)
 {
     auto r = reach(o, context);
-    const std::string reply = variableReply(*r, kRotationVariable);
-    // An empty rotation is still one; only a reply that does not quote the name means there is none.
-    if (!equalsNoCase(splitPiece(reply, "\"", 1), kRotationVariable))
-        throw CliExit{ExitNegative, o.address + " has no sv_mapRotation"};
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& entry : parseRotation(parseVarGetReply(reply, kRotationVariable)))
+    for (const auto& entry : readRotation(*r))
         out.push_back({{"gametype", CliContext::utf8(entry.gametype)}, {"map", CliContext::utf8(entry.map)}});
     CliContext::printJson(out);
 }
@@ -105,27 +112,46 @@ void setRotation(const RotationOptions& o, const CliContext& context)
     const auto entries = rotationFromJson(*o.set);
     if (!entries)
         throw CliExit{ExitUsage, "--set: " + entries.error()};
+    if (entries->empty() && !o.allowEmpty)
+        throw CliExit{ExitUsage, "--set [] would leave the server without a rotation; add --allow-empty to mean it"};
     const std::string line = rotationSetLine(*entries);
+    if (line.size() > kMaxRconLine)
+        throw CliExit{ExitUsage, "the rotation of " + std::to_string(entries->size()) + " steps is " +
+                                     std::to_string(line.size()) + " bytes as one line; a server keeps at most " +
+                                     std::to_string(kMaxRconLine) +
+                                     " and would cut the last steps, so nothing was sent: shorten it"};
     auto r = reach(o, context);
+    noticeLongWait(r->endpoint, o, "the new rotation");
     sendChecked(*r, line);
+    // Only what the server holds afterwards shows that it took the whole rotation.
+    const auto held = readRotation(*r);
+    if (held != *entries)
+        throw CliExit{ExitNegative, r->peer.address() + " holds another rotation than the one sent (" +
+                                        std::to_string(held.size()) + " steps instead of " +
+                                        std::to_string(entries->size()) + ")"};
     printSent(*r, line);
 }
 
 void readOrSetRotation(const RotationOptions& o, const CliContext& context)
 {
-    if (o.set)
-        setRotation(o, context);
-    else
+    if (o.set) {
+        // Setting is a command sent, asked again as the window asks; reading gives up soon.
+        RotationOptions sending = o;
+        if (!o.attemptsGiven)
+            sending.attempts = kSendAttempts;
+        setRotation(sending, context);
+    } else {
         printRotation(o, context);
+    }
 }
 
 CLI::App* addCommand(CLI::App& app, const char* name, const char* description, CliContext& context, int& exitCode,
-                     const std::shared_ptr<RotationOptions>& o,
+                     const std::shared_ptr<RotationOptions>& o, Use use,
                      std::function<void(const RotationOptions&, const CliContext&)> body)
 {
     auto* cmd = app.add_subcommand(name, description);
     cmd->add_option("HOST:PORT", o->address)->required();
-    addCommonOptions(cmd, *o);
+    addCommonOptions(cmd, *o, use);
     addPasswordOptions(cmd, *o);
     cmd->callback([o, &context, &exitCode, body] {
         body(*o, context);
@@ -140,17 +166,18 @@ void addRotationCommands(CLI::App& app, CliContext& context, int& exitCode)
 {
     {
         auto o = std::make_shared<RotationOptions>();
-        auto* cmd =
-            addCommand(app, "map", "Change the server's map at once (rcon map)", context, exitCode, o, changeMap);
+        auto* cmd = addCommand(app, "map", "Change the server's map at once (rcon map)", context, exitCode, o,
+                               Use::Send, changeMap);
         cmd->add_option("MAP", o->map, "The map's name, as `maps` lists it")->required();
     }
     {
         auto o = std::make_shared<RotationOptions>();
         auto* cmd = addCommand(app, "rotation", "The server's sv_mapRotation as JSON, or set it with --set", context,
-                               exitCode, o, readOrSetRotation);
-        cmd->add_option(
-            "--set", o->set,
-            "Make these steps the rotation: a JSON array of {\"gametype\", \"map\"}, the gametype optional");
+                               exitCode, o, Use::Read, readOrSetRotation);
+        cmd->add_option("--set", o->set,
+                        "Make these steps the rotation: a JSON array of {\"gametype\", \"map\"}, as `rotation` "
+                        "prints it (the gametype optional; a step with a gametype only switches it)");
+        cmd->add_flag("--allow-empty", o->allowEmpty, "Let --set '[]' leave the server without a rotation");
     }
 }
 

@@ -1,10 +1,17 @@
 #include "ServerAccess.h"
 
+#include "core/AddServer.h"
+#include "core/RconReplies.h"
 #include "core/ServerList.h"
 #include "core/StatusQuery.h"
 #include "core/StatusReply.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 
 namespace korvix::cli {
 
@@ -15,15 +22,10 @@ Peer parseAddress(const std::string& text)
         throw CliExit{ExitUsage, "address must be HOST:PORT, got \"" + text + "\""};
     int port = 0;
     try {
-        std::size_t used = 0;
-        port = std::stoi(text.substr(colon + 1), &used);
-        if (used != text.size() - colon - 1)
-            port = 0;
-    } catch (const std::exception&) {
-        port = 0;
-    }
-    if (port < 1 || port > 65535)
+        port = static_cast<int>(CliContext::decimal(std::string_view(text).substr(colon + 1), "port", 1, 65535));
+    } catch (const CliExit&) {
         throw CliExit{ExitUsage, "port of \"" + text + "\" must be 1 to 65535"};
+    }
     std::string error;
     const auto ip = UdpEndpoint::resolve(text.substr(0, colon), &error);
     if (!ip)
@@ -31,20 +33,35 @@ Peer parseAddress(const std::string& text)
     return {*ip, port};
 }
 
-std::vector<ServerSettings> savedServers(const CliContext& context, const Peer& peer, std::string* error)
+// The address in the text, checked as `status` checks one: a dotted IPv4 address and a port of 1 to 65535.
+RecognisedAddress usableServerAddress(const std::string& text)
+{
+    const auto address = recogniseAddress(text);
+    if (!address)
+        throw CliExit{ExitNegative, "no IP:Port in the text"};
+    in_addr parsed{};
+    if (inet_pton(AF_INET, address->ip.c_str(), &parsed) != 1)
+        throw CliExit{ExitUsage, address->ip + " is no IPv4 address"};
+    if (address->port < 1 || address->port > 65535)
+        throw CliExit{ExitUsage, "port " + std::to_string(address->port) + " is not 1 to 65535"};
+    return *address;
+}
+
+std::vector<SavedServer> savedServers(const CliContext& context, const Peer& peer, std::string* error)
 {
     ServerList servers;
-    const auto loaded = servers.load(context.dataFolder().file("servers.cfg"));
+    const auto loaded = servers.load(context.readingFolder().file("servers.cfg"));
     if (!loaded.ok) {
         if (error)
             *error = loaded.error;
         return {};
     }
-    std::vector<ServerSettings> matches;
+    std::vector<SavedServer> matches;
     for (std::size_t i = 0; i < servers.count(); ++i) {
-        ServerSettings s = servers.at(i)->settings();
+        const auto& server = *servers.at(i);
+        ServerSettings s = server.settings();
         if (s.port == peer.port && UdpEndpoint::resolve(s.ip).value_or("") == peer.ip)
-            matches.push_back(std::move(s));
+            matches.push_back({std::move(s), !server.unreadableRconPassword().empty()});
     }
     return matches;
 }
@@ -60,15 +77,23 @@ std::string rconPassword(const ServerOptions& o, const CliContext& context, cons
         if (!error.empty())
             throw CliExit{ExitFailure, "cannot read the server list: " + error};
         for (const auto& s : saved) {
-            if (!s.rconPassword.empty())
-                return s.rconPassword;
+            if (!s.settings.rconPassword.empty())
+                return s.settings.rconPassword;
         }
-        throw CliExit{ExitNegative, "no saved rcon password for " + peer.address()};
+        const bool unreadable =
+            std::any_of(saved.begin(), saved.end(), [](const SavedServer& s) { return s.passwordUnreadable; });
+        if (unreadable)
+            throw CliExit{ExitFailure, "the rcon password saved for " + peer.address() +
+                                           " cannot be decrypted with this user's key (saved by another user or on "
+                                           "another machine); save it again in the server's settings"};
+        throw CliExit{ExitUsage, saved.empty() ? peer.address() + " is not in the server list, so --saved has no "
+                                                                  "password for it"
+                                               : "no rcon password is saved for " + peer.address()};
     }
     if (const char* env = std::getenv("KORVIX2_RCON_PASSWORD"); env && *env)
         return env;
     throw CliExit{ExitUsage,
-                  "an rcon password is needed: set KORVIX2_RCON_PASSWORD, or give --password-file FILE or --saved"};
+                  "an rcon password is needed: give --password-file FILE or --saved, or set KORVIX2_RCON_PASSWORD"};
 }
 
 ExchangeContext exchangeContext(const ServerOptions& o)
@@ -76,6 +101,8 @@ ExchangeContext exchangeContext(const ServerOptions& o)
     ExchangeContext context;
     context.timing.replyTimeoutMs = o.timeoutMs;
     context.timing.maxAttempts = o.attempts;
+    // A map change is waited for longer, but never less than the reply timeout the user gave.
+    context.timing.mapReplyTimeoutMs = std::max(context.timing.mapReplyTimeoutMs, o.timeoutMs);
     // A poller waits for stray datagrams so they cannot pollute its next query; a one-shot process ends instead.
     context.timing.statusDrainMs = 0;
     return context;
@@ -93,9 +120,11 @@ std::shared_ptr<Server> makeServer(const Peer& peer, std::string password)
     return server;
 }
 
-bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& context)
+bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& context, int attempts)
 {
-    const bool online = korvix::queryStatus(endpoint, server, 0, context);
+    bool online = false;
+    for (int attempt = 0; attempt < std::max(1, attempts) && !online; ++attempt)
+        online = korvix::queryStatus(endpoint, server, 0, context);
     server.update([online](ServerState& s) {
         s.status.online = online;
         if (online)
@@ -106,11 +135,62 @@ bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& c
     return online;
 }
 
-void addCommonOptions(CLI::App* cmd, ServerOptions& o)
+void requireAnswer(UdpEndpoint& endpoint, Server& server, const ServerOptions& o, const ExchangeContext& context)
 {
-    cmd->add_option("--timeout", o.timeoutMs, "Milliseconds to wait for each reply (default 2000)")
-        ->check(CLI::Range(1, 600000));
-    cmd->add_option("--attempts", o.attempts, "Attempts of an rcon exchange (default 22)")->check(CLI::Range(1, 1000));
+    if (!queryStatus(endpoint, server, context, std::min(o.attempts, kReadAttempts)))
+        throw CliExit{ExitNegative, o.address + " does not answer"};
+}
+
+void requireCallOfDuty(const Server& server, const std::string& address, std::string_view what)
+{
+    const auto [isCod, game] = server.read([](const ServerState& s) {
+        return std::pair(isCallOfDutyStatus(s.status.variables), serverVariable(s.status.variables, "gamename"));
+    });
+    if (!isCod)
+        throw CliExit{ExitNegative, address + " is no Call of Duty server" +
+                                        (game.empty() ? std::string() : " (game \"" + CliContext::utf8(game) + "\")") +
+                                        ", so " + std::string(what) + " cannot be read from it"};
+}
+
+void checkRconLine(std::string_view line, std::string_view what)
+{
+    if (line.size() > kMaxRconLine)
+        throw CliExit{ExitUsage, std::string(what) + " is " + std::to_string(line.size()) +
+                                     " bytes long; a server keeps at most " + std::to_string(kMaxRconLine) +
+                                     " bytes of one rcon line and would cut it, so nothing was sent"};
+}
+
+void noticeLongWait(UdpEndpoint& endpoint, const ServerOptions& o, std::string what)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto told = std::make_shared<bool>(false);
+    endpoint.setIdleHook(
+        [start, told, what = std::move(what), address = o.address, attempts = o.attempts, timeout = o.timeoutMs] {
+        if (*told || std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            return;
+        *told = true;
+        std::cerr << "korvix2-cli: " << address << " has not answered " << what << " for 5 s; it is asked up to "
+                  << attempts << " times, " << timeout << " ms each (see --attempts and --timeout)\n";
+    });
+}
+
+void addCommonOptions(CLI::App* cmd, ServerOptions& o, Use use)
+{
+    o.attempts = use == Use::Read ? kReadAttempts : kSendAttempts;
+    addDecimalOption(cmd, "--timeout", o.timeoutMs, 1, 600000, "Milliseconds to wait for each reply (default 2000)");
+    const std::string defaults = use == Use::Read ? std::to_string(kReadAttempts) : std::to_string(kSendAttempts);
+    cmd->add_option_function<std::string>(
+           "--attempts",
+           [&o](const std::string& text) {
+        try {
+            o.attempts = static_cast<int>(CliContext::decimal(text, "--attempts", 1, 1000));
+            o.attemptsGiven = true;
+        } catch (const CliExit& e) {
+            throw CLI::ValidationError(e.message);
+        }
+           },
+           "Times a query or command is sent before giving up (default " + defaults + ")")
+        ->type_name("N");
 }
 
 void addPasswordOptions(CLI::App* cmd, ServerOptions& o)

@@ -2,6 +2,7 @@
 
 #include "CliContext.h"
 
+#include "core/AddServer.h"
 #include "core/Exchange.h"
 #include "core/Server.h"
 
@@ -13,6 +14,10 @@
 
 namespace korvix::cli {
 
+// Whether a command only reads from the server or makes it do something: a reading command gives up
+// on a dead server within seconds, a sending one keeps asking as the window does.
+enum class Use { Read, Send };
+
 // What every command that talks to one game server takes: its address, the waits, and for rcon the
 // source of the password.
 struct ServerOptions
@@ -21,8 +26,12 @@ struct ServerOptions
     std::optional<std::string> passwordFile;
     bool saved = false;
     int timeoutMs = 2000;
-    int attempts = 22;
+    int attempts = 2;
+    bool attemptsGiven = false; // --attempts was on the command line
 };
+
+inline constexpr int kReadAttempts = 2;
+inline constexpr int kSendAttempts = 22;
 
 struct Peer
 {
@@ -35,18 +44,37 @@ struct Peer
 
 // HOST:PORT with the host resolved; a malformed address ends with exit 2, an unknown host with exit 3.
 Peer parseAddress(const std::string& text);
-// The rcon password from the environment, --password-file or --saved; never from a plain argument.
+// The first IP:Port in a free text, as adding a server takes it, checked as `status` checks an address:
+// exit 1 when the text holds none, exit 2 for an address no server can have (999.1.1.1, port 0).
+RecognisedAddress usableServerAddress(const std::string& text);
+// The rcon password from --password-file, --saved or the environment; never from a plain argument.
 std::string rconPassword(const ServerOptions& options, const CliContext& context, const Peer& peer);
-// The settings saved in servers.cfg for the address, in list order; nothing when the list cannot be read.
-std::vector<ServerSettings> savedServers(const CliContext& context, const Peer& peer, std::string* error = nullptr);
+
+struct SavedServer
+{
+    ServerSettings settings;
+    bool passwordUnreadable = false; // saved, but not for this user's key
+};
+// The servers saved in servers.cfg for the address, in list order; nothing when the list cannot be read.
+std::vector<SavedServer> savedServers(const CliContext& context, const Peer& peer, std::string* error = nullptr);
 
 ExchangeContext exchangeContext(const ServerOptions& options);
 // A server object for the address, marked online: the exchanges only talk to servers known to be up.
 std::shared_ptr<Server> makeServer(const Peer& peer, std::string password);
-// One status query into the server, its variables applied; false when it did not answer.
-bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& context);
+// Status queries into the server, up to `attempts`, its variables applied; false when it did not answer.
+bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& context, int attempts = 1);
+// The status query that comes before the rcon lines of a command: a dead server ends it at once
+// instead of after every rcon attempt.
+void requireAnswer(UdpEndpoint& endpoint, Server& server, const ServerOptions& options, const ExchangeContext& context);
+// Ends with exit 1 unless the server's status names one of the Call of Duty editions.
+void requireCallOfDuty(const Server& server, const std::string& address, std::string_view what);
 
-void addCommonOptions(CLI::App* cmd, ServerOptions& options);
+// Exit 2 for an rcon line the server would cut; nothing is sent.
+void checkRconLine(std::string_view line, std::string_view what = "the command");
+// Says on stderr, once, when the server has not answered `what` for 5 s, and what is still to come.
+void noticeLongWait(UdpEndpoint& endpoint, const ServerOptions& options, std::string what);
+
+void addCommonOptions(CLI::App* cmd, ServerOptions& options, Use use);
 void addPasswordOptions(CLI::App* cmd, ServerOptions& options);
 
 } // namespace korvix::cli

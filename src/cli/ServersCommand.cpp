@@ -1,14 +1,15 @@
 #include "ServersCommand.h"
 
 #include "FolderWrites.h"
+#include "ServerAccess.h"
 
 #include "core/AddServer.h"
 #include "core/FolderRequests.h"
 #include "core/ServerList.h"
 #include "identity/IpRanges.h"
 #include "identity/NameService.h"
-#include "storage/Cp1252.h"
 
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,7 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
 
     auto* list = servers->add_subcommand("list", "List the servers (never their passwords)");
     list->callback([&context, &exitCode] {
+        (void)context.readingFolder();
         const ServerList servers = loadOrFail(context);
         nlohmann::json out = nlohmann::json::array();
         for (std::size_t i = 0; i < servers.count(); ++i)
@@ -67,7 +69,8 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
     add->callback([&context, &exitCode, addArgs] {
         FolderRequest request;
         request.command = "servers-add";
-        request.text = cp1252::fromUtf8(addArgs->text);
+        request.text = CliContext::gameText(CliContext::argumentText(addArgs->text), "TEXT");
+        const RecognisedAddress address = usableServerAddress(request.text);
         request.secret = addArgs->passwordFile ? CliContext::readPasswordFile(*addArgs->passwordFile) : "";
         request.lookup = !addArgs->noLookup;
         // Looked up before the folder is locked: the country table and the name service take their time.
@@ -80,8 +83,9 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
             if (request.lookup && address)
                 provider = NameService::shared().reverseName(address->ip);
         };
-        const auto here = [&context, &exitCode, &request, &ranges, &provider] {
+        const auto here = [&context, &exitCode, &request, &ranges, &provider, &address] {
             ServerList servers = loadOrFail(context);
+            const std::string note = alreadyListedNote(servers, address.ip, address.port);
             AddServerContext addContext;
             addContext.ranges = &ranges;
             if (provider)
@@ -92,28 +96,40 @@ void addServersCommand(CLI::App& app, CliContext& context, int& exitCode)
                 throw CliExit{ExitNegative, "no IP:Port in the text"};
             if (!result.saved.ok)
                 throw CliExit{ExitFailure, "cannot save the server list: " + result.saved.error};
+            if (!note.empty())
+                std::cerr << "korvix2-cli: " << note << '\n';
             CliContext::printJson(serverJson(0, *servers.at(0)));
             exitCode = ExitOk;
         };
         writeInFolder(context, request, exitCode, here, prepare);
     });
 
-    auto* remove = servers->add_subcommand("remove", "Remove the server at INDEX (0 is the top row)");
-    auto index = std::make_shared<long long>(-1);
-    remove->add_option("INDEX", *index, "position in the list, from 0")->required();
-    remove->callback([&context, &exitCode, index] {
+    auto* remove = servers->add_subcommand("remove", "Remove one server, by INDEX (0 is the top row) or HOST:PORT, and "
+                                                     "print it");
+    auto which = std::make_shared<std::string>();
+    remove->add_option("INDEX|HOST:PORT", *which, "position in the list from 0, or the server's address")->required();
+    remove->callback([&context, &exitCode, which] {
         FolderRequest request;
         request.command = "servers-remove";
-        request.index = *index;
-        writeInFolder(context, request, exitCode, [&context, &exitCode, index] {
+        if (which->find(':') != std::string::npos) {
+            request.text = parseAddress(*which).address();
+        } else {
+            request.index = CliContext::decimal(*which, "INDEX", 0, 1000000);
+        }
+        writeInFolder(context, request, exitCode, [&context, &exitCode, request] {
             ServerList servers = loadOrFail(context);
-            if (!servers.validIndex(*index))
-                throw CliExit{ExitNegative, "no server at index " + std::to_string(*index) + " (the list has " +
-                                                std::to_string(servers.count()) + ")"};
-            servers.remove(static_cast<std::size_t>(*index));
+            const long long index = removalIndex(servers, request);
+            if (index < 0)
+                throw CliExit{ExitNegative, request.index < 0
+                                                ? "no server " + request.text + " in the list"
+                                                : "no server at index " + std::to_string(request.index) +
+                                                      " (the list has " + std::to_string(servers.count()) + ")"};
+            const nlohmann::json removed = serverJson(static_cast<std::size_t>(index), *servers.at(index));
+            servers.remove(static_cast<std::size_t>(index));
             const auto saved = servers.save(context.dataFolder().file(kServersFile));
             if (!saved.ok)
                 throw CliExit{ExitFailure, "cannot save the server list: " + saved.error};
+            CliContext::printJson(removed);
             exitCode = ExitOk;
         });
     });

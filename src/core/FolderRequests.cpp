@@ -1,6 +1,8 @@
 #include "core/FolderRequests.h"
 
 #include "core/Server.h"
+#include "core/ServerList.h"
+#include "storage/Numbers.h"
 #include "storage/Cp1252.h"
 
 #include <nlohmann/json.hpp>
@@ -97,6 +99,26 @@ std::string serverSummaryJson(std::size_t index, const Server& server)
         {"automsg_zinterval", s.autoMessageLineInterval},
     };
     return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string alreadyListedNote(const ServerList& servers, const std::string& ip, int port)
+{
+    const long long index = servers.find(ip, port);
+    if (index < 0)
+        return {};
+    return ip + ":" + std::to_string(port) + " was listed already (at index " + std::to_string(index) +
+           "); it is listed twice now";
+}
+
+long long removalIndex(const ServerList& servers, const FolderRequest& request)
+{
+    if (request.index >= 0 || request.text.empty())
+        return servers.validIndex(request.index) ? request.index : -1;
+    const auto colon = request.text.rfind(':');
+    const auto port = decimalInt(std::string_view(request.text).substr(colon == std::string::npos ? 0 : colon + 1));
+    if (colon == std::string::npos || !port)
+        return -1;
+    return servers.find(std::string_view(request.text).substr(0, colon), *port);
 }
 
 std::string guidImportSummaryJson(std::size_t records, std::size_t imported)

@@ -66,7 +66,9 @@ std::string composeRotation(const std::vector<RotationEntry>& entries)
     for (const auto& entry : entries) {
         if (!entry.gametype.empty())
             text += "gametype " + entry.gametype + " ";
-        text += "map " + entry.map + " ";
+        // A step read from a text that ended after its gametype is written back as it was read.
+        if (!entry.map.empty() || entry.gametype.empty())
+            text += "map " + entry.map + " ";
     }
     return text;
 }
@@ -113,9 +115,10 @@ Result<std::vector<RotationEntry>> rotationFromJson(std::string_view text)
                 return Failure::failure(where + ": \"" + key + "\" is not a string");
             (key == "map" ? entry.map : entry.gametype) = cp1252::fromUtf8(value.get<std::string>());
         }
-        if (entry.map.empty())
+        // A step with a gametype alone is what the rotation's own reading gives for a text that ends there.
+        if (entry.map.empty() && entry.gametype.empty())
             return Failure::failure(where + " has no map");
-        if (!isRotationWord(entry.map))
+        if (!entry.map.empty() && !isRotationWord(entry.map))
             return Failure::failure(where + ": the map must be one word without quotes or semicolons");
         if (!entry.gametype.empty() && !isRotationWord(entry.gametype))
             return Failure::failure(where + ": the gametype must be one word without quotes or semicolons");

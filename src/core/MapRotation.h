@@ -37,8 +37,9 @@ std::string rotationSetLine(const std::vector<RotationEntry>& entries);
 // control bytes, which the server's console would take as separators.
 bool isRotationWord(std::string_view name);
 
-// Steps given as UTF-8 JSON, [{"gametype": "sd", "map": "mp_toujane"}, ...], into game text. The map
-// is required; the gametype may be missing, null or empty. Every name must be a rotation word, and
+// Steps given as UTF-8 JSON, [{"gametype": "sd", "map": "mp_toujane"}, ...], into game text. A step
+// needs a map or a gametype (a gametype alone switches it, as a rotation may end); the gametype may be
+// missing, null or empty. Every name must be a rotation word, and
 // other keys are refused, so that a misspelt key is not silently dropped.
 Result<std::vector<RotationEntry>> rotationFromJson(std::string_view json);
 

@@ -1,8 +1,10 @@
 #include "RconQueries.h"
 
 #include "core/RconReplies.h"
+#include "storage/TextCase.h"
 #include "storage/Trace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <tuple>
 
@@ -19,19 +21,19 @@ std::string idx(int i)
 
 } // namespace
 
-bool fetchRconStatus(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int serverIndex,
-                     const ExchangeContext& context)
+RconRead readRconStatus(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int serverIndex,
+                        const ExchangeContext& context)
 {
     try {
         const auto [ip, port, pw] = server.read(
             [](const ServerState& s) { return std::tuple(s.settings.ip, s.settings.port, s.settings.rconPassword); });
         if (pw.empty())
-            return false;
+            return RconRead::NoAnswer;
         if (!endpoint.hasDestination(ip, port) && !endpoint.setDestination(ip, port))
-            return false;
+            return RconRead::NoAnswer;
         const auto start = std::chrono::steady_clock::now();
         if (!endpoint.send(rconDatagram(pw, "status")))
-            return false;
+            return RconRead::NoAnswer;
         std::vector<std::string> datagrams;
         const auto window = std::chrono::milliseconds(context.timing.rconStatusWindowMs);
         std::size_t total = 0;
@@ -43,25 +45,45 @@ bool fetchRconStatus(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] int
             datagrams.push_back(std::move(d));
         }
         markExchanged(server);
+        if (datagrams.empty())
+            return RconRead::NoAnswer;
         const auto joined = joinStatusReply(datagrams);
-        if (!joined)
-            return false;
+        if (!joined) {
+            const bool refused =
+                std::any_of(datagrams.begin(), datagrams.end(), [](const std::string& d) { return isRconRefusal(d); });
+            return refused ? RconRead::Refused : RconRead::Unreadable;
+        }
+        if (!hasCodStatusColumns(*joined)) {
+            trace::line("getstatus Status: a status table of unknown columns");
+            return RconRead::Unreadable;
+        }
         // Rows are reused by the parse.
         RconPlayers table = server.read([](const ServerState& s) { return s.status.rconPlayers; });
         parseRconStatus(*joined, table);
         server.update([&table](ServerState& s) { s.status.rconPlayers = std::move(table); });
-        return true;
+        return RconRead::Done;
     } catch (const std::exception& e) {
         trace::failure("getstatus Status", e.what());
-        return false;
+        return RconRead::NoAnswer;
     }
+}
+
+bool fetchRconStatus(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeContext& context)
+{
+    return readRconStatus(endpoint, server, serverIndex, context) == RconRead::Done;
 }
 
 bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& target,
                   const ExchangeContext& context)
 {
+    return readMapList(endpoint, server, serverIndex, target, context) == RconRead::Done;
+}
+
+RconRead readMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& target,
+                     const ExchangeContext& context)
+{
     const ExchangeTiming& t = context.timing;
-    bool result = false;
+    RconRead result = RconRead::NoAnswer;
     try {
         trace::line("maplist start servrid:" + idx(serverIndex));
         const auto [ip, port, pw, edition, online] = server.read([](const ServerState& s) {
@@ -71,7 +93,7 @@ bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::v
         const std::string command = mapListCommand(edition);
         trace::line("UDPa " + idx(serverIndex));
         if (!online || pw.empty())
-            return false;
+            return RconRead::NoAnswer;
         trace::line("UDPb " + idx(serverIndex));
         paceExchange(endpoint, server, serverIndex, t);
         trace::line("UDP: " + idx(serverIndex) + " MSG: " + command);
@@ -91,11 +113,14 @@ bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::v
             pauseBetweenAttempts(endpoint, t);
         }
         trace::line("maplist reply servrid:" + idx(serverIndex));
-        if (!a.empty()) {
+        // A refusal is no empty listing: the maps are unknown, not none.
+        if (isRconRefusal(a)) {
+            result = RconRead::Refused;
+        } else if (!a.empty()) {
             std::vector<std::string> maps;
             parseMapListing(a, maps);
             target.insert(target.end(), maps.begin(), maps.end());
-            result = true;
+            result = RconRead::Done;
         }
         trace::line("maplist fertig servrid:" + idx(serverIndex));
     } catch (const std::exception& e) {
@@ -114,6 +139,36 @@ std::string readVariable(UdpEndpoint& endpoint, Server& server, int serverIndex,
         trace::failure("getstatus VarGet", e.what());
         return {};
     }
+}
+
+VariableValue queryVariable(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view name,
+                            const ExchangeContext& context)
+{
+    VariableValue result;
+    try {
+        const ExchangeReply reply = sendRconCommand(endpoint, server, serverIndex, name, context);
+        if (!reply.answered())
+            return result;
+        if (isRconRefusal(reply.text)) {
+            result.outcome = RconRead::Refused;
+            return result;
+        }
+        // A variable's reply quotes its name first; an unknown name is taken as a command and prints nothing.
+        const std::string_view body =
+            std::string_view(reply.text)
+                .substr(reply.text.starts_with(kPrintHeader) ? kPrintHeader.size() : reply.text.size());
+        const std::size_t close = body.size() > 1 && body[0] == '"' ? body.find('"', 1) : std::string_view::npos;
+        if (close == std::string_view::npos || !equalsNoCase(body.substr(1, close - 1), name)) {
+            result.outcome = RconRead::Unreadable;
+            return result;
+        }
+        const auto aborted = [&context, serverIndex] { return abortRequested(context, serverIndex); };
+        result.value = parseVarGetReply(joinLongReply(endpoint, reply.text, context.timing, aborted), name);
+        result.outcome = RconRead::Done;
+    } catch (const std::exception& e) {
+        trace::failure("getstatus VarGet", e.what());
+    }
+    return result;
 }
 
 std::string joinLongReply(UdpEndpoint& endpoint, std::string first, const ExchangeTiming& timing,

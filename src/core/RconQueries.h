@@ -8,6 +8,30 @@
 
 namespace korvix {
 
+// How an rcon read ended, for callers that tell the reasons apart.
+enum class RconRead {
+    Done,
+    NoAnswer,   // nothing came back (or nothing was sent: no password, not online)
+    Refused,    // the server turned the password down
+    Unreadable, // an answer, but not the one asked for: another table, no such variable
+};
+
+// The rcon "status" table into the server's `rconPlayers`, as fetchRconStatus; a table without the
+// Call of Duty columns is Unreadable and leaves the rows alone.
+RconRead readRconStatus(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeContext& context = {});
+// The map names as fetchMapList, telling a refused password from an empty listing.
+RconRead readMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& target,
+                     const ExchangeContext& context = {});
+
+struct VariableValue
+{
+    RconRead outcome = RconRead::NoAnswer; // Unreadable: the server has no such variable
+    std::string value;                     // may be empty when Done
+};
+// One variable, with a value that may not fit one datagram; an empty value is told from none.
+VariableValue queryVariable(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view name,
+                            const ExchangeContext& context = {});
+
 // The rcon "status" table into the server's `rconPlayers`: one attempt, the reply's datagrams collected
 // for a few seconds and joined in table order. True when a table was found and parsed.
 bool fetchRconStatus(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeContext& context = {});

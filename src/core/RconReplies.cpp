@@ -55,6 +55,23 @@ std::vector<std::string_view> lines(std::string_view text)
     return pieces;
 }
 
+// The words of a line, cut at runs of blanks.
+std::vector<std::string_view> splitWords(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlankOrControl(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlankOrControl(line[i]))
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
 // The lines from `first` on, without the last piece: it is empty or a line the datagram cut short.
 void appendLines(std::string_view text, std::size_t first, std::vector<std::string>& list, bool dropExtension)
 {
@@ -162,6 +179,33 @@ bool isRconRefusal(std::string_view reply)
             return true;
     }
     return false;
+}
+
+std::optional<std::string> commandRejection(std::string_view reply)
+{
+    if (reply.substr(0, kPrintHeader.size()) != kPrintHeader)
+        return std::nullopt;
+    reply.remove_prefix(kPrintHeader.size());
+    const std::string_view line = reply.substr(0, reply.find_first_of("\r\n"));
+    const auto words = splitWords(line);
+    const bool badSlot = line.starts_with("Bad client slot");
+    // "Client 3 is not active"
+    const bool notActive =
+        words.size() == 5 && words[0] == "Client" && words[2] == "is" && words[3] == "not" && words[4] == "active";
+    const bool noMap = line.starts_with("Can't find map");
+    if (badSlot || notActive || noMap)
+        return std::string(line);
+    return std::nullopt;
+}
+
+bool hasCodStatusColumns(std::string_view text)
+{
+    const auto all = lines(text);
+    if (all.size() < 2)
+        return false;
+    const std::vector<std::string_view> expected = {"num",     "score",   "ping",  "guid", "name",
+                                                    "lastmsg", "address", "qport", "rate"};
+    return splitWords(all[1]) == expected;
 }
 
 std::optional<std::string> joinStatusReply(const std::vector<std::string>& datagrams)

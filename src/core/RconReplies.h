@@ -16,10 +16,21 @@ inline constexpr std::string_view kPrintHeader = "\xFF\xFF\xFF\xFFprint\n";
 // none set on the server. The command did not run.
 bool isRconRefusal(std::string_view reply);
 
+// The server's own words when a reply datagram says an rcon command was turned down although the
+// password was right: a client slot that is bad or not active, a map the server does not have.
+std::optional<std::string> commandRejection(std::string_view reply);
+
+// The longest rcon command the games keep: the console buffer holds 1024 bytes with the terminator,
+// and a longer line arrives cut.
+inline constexpr std::size_t kMaxRconLine = 1023;
+
 // Joins the datagrams of an rcon "status" reply collected in arrival order: the one that begins
 // "print\nmap:" (the last such, if several) comes first, without header and "map: "; the others follow
 // in arrival order without their print header. nullopt when no datagram begins the table.
 std::optional<std::string> joinStatusReply(const std::vector<std::string>& datagrams);
+// Whether a joined status text has the Call of Duty table's columns (num score ping guid name lastmsg
+// address qport rate); other engines' tables would be read as rows of nonsense.
+bool hasCodStatusColumns(std::string_view text);
 // Fills `list` from a joined status text (map line, headings, dashes, one fixed-column line per
 // client, two empty lines), reusing its rows.
 void parseRconStatus(std::string_view text, RconPlayers& list);

@@ -23,6 +23,17 @@ void ServerList::remove(std::size_t index)
         m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+long long ServerList::find(std::string_view ip, int port) const
+{
+    for (std::size_t i = 0; i < m_list.size(); ++i) {
+        const bool same = m_list[i]->read(
+            [ip, port](const ServerState& s) { return s.settings.port == port && s.settings.ip == ip; });
+        if (same)
+            return static_cast<long long>(i);
+    }
+    return -1;
+}
+
 LoadResult ServerList::load(const fs::path& file)
 {
     LoadResult result;
@@ -87,7 +98,8 @@ SaveResult ServerList::save(const fs::path& file) const
         }
         records.push_back(std::move(*record));
     }
-    if (auto written = files::writeAtomically(file, objrec::writeFile(Server::objectClass(), records), 0600); !written) {
+    if (auto written = files::writeAtomically(file, objrec::writeFile(Server::objectClass(), records), 0600);
+        !written) {
         result.ok = false;
         result.error = written.error();
     }

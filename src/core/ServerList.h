@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     // Moves the entry at `from` to `to`, shifting the ones between; out-of-range indexes do nothing.
     void move(std::size_t from, std::size_t to);
     void remove(std::size_t index);
+    // The index of the first server with this address (the IP as stored), or -1.
+    long long find(std::string_view ip, int port) const;
     void clear() { m_list.clear(); }
 
     // Replaces the list with the file's servers. A missing file changes nothing. A file that cannot be

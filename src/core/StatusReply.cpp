@@ -110,6 +110,14 @@ std::string editionFromProtocol(int protocol, std::string_view previous)
     return std::string(previous);
 }
 
+bool isCallOfDutyStatus(const ServerVariables& variables)
+{
+    if (!decimalInt(serverVariable(variables, "protocol")))
+        return false;
+    const std::string game = serverVariable(variables, "gamename");
+    return game.empty() || game.starts_with("Call of Duty") || game.starts_with("CoD");
+}
+
 void applyStatusVariables(ServerState& server)
 {
     try {

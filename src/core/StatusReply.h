@@ -23,5 +23,9 @@ void parseStatusPlayers(std::string_view text, StatusPlayers& list);
 void applyStatusVariables(ServerState& server);
 // "COD1", "COD1UO" or "COD2" for a protocol number; `previous` for the numbers that name none.
 std::string editionFromProtocol(int protocol, std::string_view previous);
+// Whether a status reply's variables are a Call of Duty server's: it names its protocol, and its game
+// name, where it gives one, is one of the three editions'. Other engines of the family answer the same
+// query ("baseq3", "baseoa") and must not be taken for one of them.
+bool isCallOfDutyStatus(const ServerVariables& variables);
 
 } // namespace korvix

@@ -1,5 +1,6 @@
 #include "GuidExchange.h"
 
+#include "storage/Cp1252.h"
 #include "storage/Numbers.h"
 
 #include <optional>
@@ -63,6 +64,13 @@ std::size_t importText(GuidDatabase& database, std::string_view text)
     const std::vector<GuidRecord> entries = parse(text);
     database.applyImport(entries);
     return entries.size();
+}
+
+std::string exchangeFileText(std::string_view bytes)
+{
+    if (cp1252::isAscii(bytes) || !cp1252::isValidUtf8(bytes))
+        return std::string(bytes);
+    return cp1252::fromUtf8(bytes);
 }
 
 } // namespace korvix::guidexchange

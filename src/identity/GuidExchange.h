@@ -27,5 +27,8 @@ std::vector<GuidRecord> parse(std::string_view text);
 
 // Parses outside the database's lock and applies in one hold; gives the number of entries applied.
 std::size_t importText(GuidDatabase& database, std::string_view text);
+// An exchange file's bytes as game text: UTF-8, as the command line writes it, converted; else the
+// Windows-1252 bytes the window writes, as they are.
+std::string exchangeFileText(std::string_view bytes);
 
 } // namespace korvix::guidexchange

@@ -118,6 +118,9 @@ JoinOutcome joinServer(const JoinRequest& request, const ProgramSettings& settin
         }
     }
 
+    if (environment.recordOnlyStarted && !outcome.game)
+        return outcome;
+
     if (!settings.joinCommand.empty()) {
         const ProgramStart command =
             needsRunner(settings.joinCommand)

@@ -35,6 +35,9 @@ struct JoinEnvironment
     std::time_t now = std::time(nullptr);
     // False where another program keeps the histories: they are then remembered but not saved here.
     bool saveHistory = true;
+    // True where a join that did not start the game must leave no trace: no join command, no
+    // JoinLOG.txt line, no history entry (the command line's join).
+    bool recordOnlyStarted = false;
 };
 
 struct JoinOutcome

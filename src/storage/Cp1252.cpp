@@ -8,10 +8,10 @@ namespace {
 
 // 0x80..0x9F of Windows-1252; 0 marks the five unassigned bytes, which map to the C1 control
 // with the same number (as Windows' own conversion does), so every byte survives a round trip.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kHigh = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char16_t decodeByte(unsigned char b)
 {
@@ -61,11 +61,17 @@ char32_t nextUtf8(std::string_view s, std::size_t& i)
         ++i;
         return b0;
     } else if ((b0 & 0xE0) == 0xC0) {
-        extra = 1; c = b0 & 0x1F; min = 0x80;
+        extra = 1;
+        c = b0 & 0x1F;
+        min = 0x80;
     } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2; c = b0 & 0x0F; min = 0x800;
+        extra = 2;
+        c = b0 & 0x0F;
+        min = 0x800;
     } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3; c = b0 & 0x07; min = 0x10000;
+        extra = 3;
+        c = b0 & 0x07;
+        min = 0x10000;
     } else {
         ++i;
         return 0xFFFD;
@@ -132,6 +138,38 @@ std::string fromUtf8(std::string_view utf8)
     while (i < utf8.size())
         out += encodeUnit(nextUtf8(utf8, i));
     return out;
+}
+
+std::optional<std::string> fromUtf8Exact(std::string_view utf8, char32_t* refused)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t at = i;
+        const char32_t c = nextUtf8(utf8, i);
+        const char byte = encodeUnit(c);
+        // '?' is also what a character without a byte becomes; only a real '?' may pass.
+        const bool malformed = c == 0xFFFD && utf8.substr(at, 3) != "\xEF\xBF\xBD";
+        if (malformed || (byte == '?' && c != U'?')) {
+            if (refused)
+                *refused = malformed ? 0xFFFD : c;
+            return std::nullopt;
+        }
+        out += byte;
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        if (nextUtf8(text, i) == 0xFFFD && text.substr(at, 3) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
 }
 
 std::string utf16ToUtf8(std::u16string_view text)

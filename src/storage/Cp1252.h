@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ std::u16string toUtf16(std::string_view text);
 std::string fromUtf16(std::u16string_view text);
 std::string toUtf8(std::string_view text);
 std::string fromUtf8(std::string_view utf8);
+// The same without losing anything: nullopt when the text is not valid UTF-8 or holds a character
+// Windows-1252 cannot hold; `refused` then gets that character (U+FFFD for malformed bytes).
+std::optional<std::string> fromUtf8Exact(std::string_view utf8, char32_t* refused = nullptr);
+bool isValidUtf8(std::string_view text);
 // UTF-16 to UTF-8 and back; unpaired surrogates and malformed bytes become U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);
 std::u16string utf8ToUtf16(std::string_view utf8);

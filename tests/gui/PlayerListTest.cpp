@@ -613,7 +613,10 @@ void PlayerListTest::actionLogRecordsWhatWasQueued()
     QCOMPARE(QString::fromStdString(kick.serverName), u"^1Test ^7Server"_s);
     QCOMPARE(QString::fromStdString(kick.player), u"^1Red^7Fox"_s);
     QCOMPARE(QString::fromStdString(kick.guid), u"123456"_s);
-    QCOMPARE(kick.lines.size(), std::size_t(3));
+    // The tell and the kick; the reading pause between them is the program's, not a line sent.
+    QCOMPARE(kick.lines.size(), std::size_t(2));
+    QVERIFY(kick.lines.at(0).starts_with("tell "));
+    QVERIFY(kick.lines.at(1).starts_with("clientkick "));
     QVERIFY(records->at(1).player.empty());
     QCOMPARE(QString::fromStdString(records->at(1).lines.at(0)), u"say ^9Kor^4vix: ^1bye all"_s);
 

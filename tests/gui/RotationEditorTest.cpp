@@ -93,6 +93,7 @@ private Q_SLOTS:
     void opensWithTheServersRotationAndMaps();
     void sendsAnUnchangedRotationBackAsItCame();
     void aRotationLongerThanOneDatagramIsReadWhole();
+    void aRotationTheServerWouldCutIsNotSent();
     void captions_data();
     void captions();
     void editing_data();
@@ -257,7 +258,7 @@ void RotationEditorTest::aRotationLongerThanOneDatagramIsReadWhole()
     // Real servers print long rotations over several datagrams; sending back a cut list would lose maps.
     std::string rotation = "gametype tdm";
     for (int i = 0; i < 60; ++i)
-        rotation += " map mp_custom_map_" + std::to_string(i);
+        rotation += " map mp_c" + std::to_string(i);
     m_game->setVariable("sv_mapRotation", rotation);
     m_game->setPrintChunkSize(200);
     QVERIFY(open([this] {
@@ -265,6 +266,33 @@ void RotationEditorTest::aRotationLongerThanOneDatagramIsReadWhole()
         click("Button3");
     }));
     QCOMPARE(queued(), std::vector<std::string>{"set sv_maprotation \"" + rotation + " \""});
+}
+
+void RotationEditorTest::aRotationTheServerWouldCutIsNotSent()
+{
+    // The games keep 1023 bytes of an rcon line: a longer one would lose the last maps.
+    std::string rotation = "gametype tdm";
+    for (int i = 0; i < 60; ++i)
+        rotation += " map mp_custom_map_" + std::to_string(i);
+    m_game->setVariable("sv_mapRotation", rotation);
+    korvix::MessageBox::clearShown();
+    QVERIFY(open([this] {
+        QCOMPARE(steps()->count(), 60);
+        click("Button3");
+        QVERIFY(editor().isVisible());
+        QCOMPARE(korvix::MessageBox::shown().size(), 1);
+        QVERIFY(korvix::MessageBox::shown().first().contains(u"Maps abschneiden"_s));
+        // Removing steps until it fits sends it.
+        for (int i = 0; i < 15; ++i) {
+            steps()->setCurrentRow(0);
+            click("Button2");
+        }
+        click("Button3");
+    }));
+    QVERIFY(!editor().isVisible());
+    const auto lines = queued();
+    QCOMPARE(lines.size(), std::size_t(1));
+    QVERIFY(lines[0].size() <= 1023);
 }
 
 void RotationEditorTest::captions_data()

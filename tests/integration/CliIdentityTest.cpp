@@ -91,7 +91,8 @@ TEST_F(CliIdentityTest, GuidsImportThenExport)
     run = runCli({"--data-dir", dataDir, "guids", "export", exported}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json({{"records", 3}}));
-    const std::string text = "123456 Seven Digits\r\n222222 shifted out name\r\n654321 Gr\xFCn with blank\r\n";
+    // The command line's side is UTF-8; the Windows-1252 file of the window was read all the same.
+    const std::string text = "123456 Seven Digits\r\n222222 shifted out name\r\n654321 Gr\xC3\xBCn with blank\r\n";
     EXPECT_EQ(files::readAll(exported), text);
 
     // Importing its own export changes nothing.
@@ -116,6 +117,7 @@ TEST_F(CliIdentityTest, GuidsImportThenExport)
 
 TEST_F(CliIdentityTest, GuidsImportAndExportFailures)
 {
+    std::filesystem::create_directories(dataDir);
     const std::string exchange = (dir / "in.gid").string();
     ASSERT_TRUE(files::writeAtomically(exchange, "123456 Name\r\n"));
     struct Case

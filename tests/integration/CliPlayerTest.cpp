@@ -64,6 +64,7 @@ protected:
 
     void SetUp() override
     {
+        std::filesystem::create_directories(dir / "data");
         ts::ServerConfig c;
         // CoD2: CoD1 and UO turn the bytes above 127 of an rcon line into dots.
         c.edition = ts::Edition::Cod2;
@@ -129,11 +130,11 @@ TEST_F(CliPlayerTest, KickWithReasonTellsThePlayerWaitsThenKicks)
 
     const auto out = nlohmann::json::parse(run.out);
     EXPECT_EQ(out["server"], address);
-    EXPECT_EQ(out["lines"],
-              nlohmann::json({"tell 3 ^9Kor^4vix: ^1Gr\xC3\xBC\xC3\x9F dich", "sleep6000", "clientkick 3"}));
+    EXPECT_EQ(out["lines"], nlohmann::json({"tell 3 ^9Kor^4vix: ^1Gr\xC3\xBC\xC3\x9F dich", "clientkick 3"}))
+        << "the lines the server got, not the pause between them";
     EXPECT_EQ(actions()[0]["lines"], out["lines"]);
     EXPECT_EQ(actions()[0]["player"], "^1Camper");
-    EXPECT_EQ(actions()[0]["guid"], "100003");
+    EXPECT_EQ(actions()[0]["guid"], 100003);
 }
 
 TEST_F(CliPlayerTest, RemovalsWithoutReasonSendTheOneCommand)
@@ -314,7 +315,7 @@ TEST_F(CliPlayerTest, ActionsListWhatWasDoneOldestFirstByServer)
     // The player meant is recorded where there is one.
     EXPECT_EQ(all[0]["player"], "");
     EXPECT_EQ(all[1]["player"], "Lagger");
-    EXPECT_EQ(all[1]["guid"], "100005");
+    EXPECT_EQ(all[1]["guid"], 100005);
     EXPECT_EQ(all[2]["player"], "Spammer");
     EXPECT_EQ(all[0]["server"], address);
     EXPECT_EQ(all[0]["servername"], "^2Gr\xC3\xBCn Server");

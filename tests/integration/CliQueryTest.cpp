@@ -149,7 +149,8 @@ TEST_F(CliQueryTest, PasswordSources)
         {{"get", "--password-file", pwFile, address, "mapname"}, {badEnv}, 0},
         {{"--data-dir", (dir / "data").string(), "get", "--saved", address, "mapname"}, {badEnv}, 0},
         {{"get", address, "mapname"}, {badEnv}, 2},
-        {{"--data-dir", (dir / "nothing").string(), "get", "--saved", address, "mapname"}, {badEnv}, 1},
+        // A data folder that is not there is a mistyped one, not one without passwords.
+        {{"--data-dir", (dir / "nothing").string(), "get", "--saved", address, "mapname"}, {badEnv}, 2},
     };
     for (const auto& c : cases) {
         const auto run = cli(c.args, c.env);
@@ -168,7 +169,7 @@ TEST_F(CliQueryTest, PlayersMapsVariablesAndConfigFiles)
     auto j = nlohmann::json::parse(run.out);
     ASSERT_EQ(j.size(), 1u);
     EXPECT_EQ(j[0]["name"], "^1Red^7Fox");
-    EXPECT_EQ(j[0]["guid"], "654321");
+    EXPECT_EQ(j[0]["guid"], 654321);
     EXPECT_EQ(j[0]["ping"], 48);
 
     run = cli({"maps", address});

@@ -88,7 +88,7 @@ TEST_F(CliRotationTest, MapChangesTheRunningMap)
 
     const CliRun missing = cli({"map", address, "mp_nowhere"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("has no map mp_nowhere"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("Can't find map maps/mp/mp_nowhere"), std::string::npos) << missing.err;
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(game->mapname(), "mp_carentan");
 }
@@ -144,7 +144,11 @@ TEST_F(CliRotationTest, SetSendsTheEditorsLineAndReadsBackTheSame)
     EXPECT_EQ(sent["server"], address);
     EXPECT_EQ(sent["lines"], json({"set sv_maprotation \"gametype sd map mp_carentan map mp_harbor map mp_gr\xC3\xBCn "
                                    "map mp_burgundy gametype CTF map mp_toujane \""}));
-    EXPECT_EQ(game->rconLog().back().command, "set sv_maprotation \"" + rotationText + "\"");
+    // The line went out once, and was read back to see that the server kept all of it.
+    const auto log = game->rconLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].command, "set sv_maprotation \"" + rotationText + "\"");
+    EXPECT_EQ(log.back().command, "sv_maprotation");
     EXPECT_EQ(game->variable("sv_mapRotation"), rotationText);
     EXPECT_EQ(rotation(), json::array({{{"gametype", "sd"}, {"map", "mp_carentan"}},
                                        {{"gametype", ""}, {"map", "mp_harbor"}},
@@ -152,7 +156,7 @@ TEST_F(CliRotationTest, SetSendsTheEditorsLineAndReadsBackTheSame)
                                        {{"gametype", ""}, {"map", "mp_burgundy"}},
                                        {{"gametype", "CTF"}, {"map", "mp_toujane"}}}));
 
-    ASSERT_EQ(cli({"rotation", address, "--set", "[]"}).exitCode, 0);
+    ASSERT_EQ(cli({"rotation", address, "--set", "[]", "--allow-empty"}).exitCode, 0);
     EXPECT_EQ(game->variable("sv_mapRotation"), "");
     EXPECT_EQ(rotation(), json::array());
 }
@@ -162,7 +166,8 @@ TEST_F(CliRotationTest, UsageErrorsExitTwoAndSendNothing)
     const std::vector<std::vector<std::string>> cases = {
         {"rotation", address, "--set", "not json"},
         {"rotation", address, "--set", R"({"map":"mp_harbor"})"},
-        {"rotation", address, "--set", R"([{"gametype":"sd"}])"},
+        {"rotation", address, "--set", R"([{"gametype":null}])"},
+        {"rotation", address, "--set", "[]"},
         {"rotation", address, "--set", R"([{"map":"mp_harbor\"; quit"}])"},
         {"rotation", address, "--set", R"([{"maps":"mp_harbor"}])"},
         {"map", address, "mp_harbor; quit"},

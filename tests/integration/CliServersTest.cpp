@@ -59,6 +59,7 @@ TEST_F(CliServersTest, ListShowsServersWithoutPasswords)
 
 TEST_F(CliServersTest, MissingListIsEmpty)
 {
+    std::filesystem::create_directories(dataDir);
     const auto run = runCli({"--data-dir", dataDir, "servers", "list"}, env);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json::array());

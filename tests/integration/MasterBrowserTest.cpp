@@ -433,16 +433,18 @@ TEST_F(MasterFarm, CommandLineListsAndProbes)
     const auto ports = byPort();
     std::set<std::string> seen;
     for (const auto& record : json) {
-        const std::string port = record["port"];
+        const std::string port = std::to_string(record["port"].get<int>());
         ASSERT_TRUE(ports.contains(port));
         EXPECT_TRUE(seen.insert(port).second);
         const ts::ServerConfig& server = ports.at(port);
         EXPECT_EQ(record["answered"], !server.knobs.silent);
-        EXPECT_EQ(record["protocol"], "118");
+        EXPECT_EQ(record["protocol"], 118);
         EXPECT_EQ(record["hostname"], server.knobs.silent ? "" : server.hostname);
         for (const char* key : {"ip", "mapname", "clients", "maxclients", "gametype", "pure", "maxping", "mod", "voice",
-                                "pswrd", "ping", "country", "countrycode"})
+                                "pswrd", "country", "countrycode"})
             EXPECT_TRUE(record.contains(key)) << key;
+        // Nothing measured a ping: left out, not an empty text.
+        EXPECT_FALSE(record.contains("ping")) << record.dump();
     }
 
     // Without probing: the addresses alone, nothing asked.

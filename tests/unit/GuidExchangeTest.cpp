@@ -19,7 +19,12 @@ Entries entriesOf(const std::vector<GuidRecord>& records)
 
 TEST(GuidExchangeTest, OneLineEach)
 {
-    struct Case { const char* why; std::string line; Entries expected; };
+    struct Case
+    {
+        const char* why;
+        std::string line;
+        Entries expected;
+    };
     const Case cases[] = {
         {"blank separator", "123456 Red Fox", {{123456, "Red Fox"}}},
         {"seven digits keep the first six", "1234567 Seven", {{123456, "Seven"}}},
@@ -33,7 +38,10 @@ TEST(GuidExchangeTest, OneLineEach)
         {"plus sign", "+123456 Plus", {{123456, "Plus"}}},
         {"0x0E separator, blanks in the name", "123456\x0Ewith blank\x0Emore", {{123456, "with blank\x0Emore"}}},
         {"0x0E later in the line wins over the blank", "123456 x\x0Ey", {}},
-        {"0x0E first only: blank separator", "\x0E" "123456 x", {}},
+        {"0x0E first only: blank separator",
+         "\x0E"
+         "123456 x",
+         {}},
         {"no separator", "123456", {}},
         {"empty name", "123456 ", {{123456, ""}}},
         {"name not trimmed", "123456   padded  ", {{123456, "  padded  "}}},
@@ -81,7 +89,8 @@ TEST(GuidExchangeTest, ImportRenamesTheFirstRecordOrAppends)
                                                              "-12345 negative again\r\n"
                                                              "222222 new\r\n"
                                                              "2222225 new renamed\r\n"
-                                                             "333333 " + std::string(45, 'x') + "\r\n");
+                                                             "333333 " +
+                                                                 std::string(45, 'x') + "\r\n");
     EXPECT_EQ(applied, 5u);
     EXPECT_TRUE(db.modified()) << "the next autosave writes the import";
     EXPECT_EQ(entriesOf(db.records()), (Entries{{123456, "renamed"},
@@ -110,19 +119,32 @@ TEST(GuidExchangeTest, ExportThenImportChangesNothing)
     EXPECT_EQ(entriesOf(db.records()), entriesOf(before));
 }
 
+// The command line writes UTF-8, the window Windows-1252; either file reads as the same names.
+TEST(GuidExchangeTest, FilesInEitherEncodingGiveGameText)
+{
+    EXPECT_EQ(guidexchange::exchangeFileText("123456 J\xC3\xBCrgen\r\n"), "123456 J\xFCrgen\r\n");
+    EXPECT_EQ(guidexchange::exchangeFileText("123456 J\xFCrgen\r\n"), "123456 J\xFCrgen\r\n");
+    EXPECT_EQ(guidexchange::exchangeFileText("123456 plain\n"), "123456 plain\n");
+    EXPECT_EQ(guidexchange::exchangeFileText(""), "");
+}
+
 TEST(GuidSearchTest, PlainNameOrGuidText)
 {
     const std::vector<GuidRecord> records{
         {123456, "^1Fox42"}, {654321, "Gr\xFCn"}, {111111, "Max Mustermann"}, {222222, "^^00Black"}, {333333, "fox"}};
-    struct Case { const char* text; std::vector<std::int32_t> found; };
+    struct Case
+    {
+        const char* text;
+        std::vector<std::int32_t> found;
+    };
     const Case cases[] = {
         {"fox", {123456, 333333}},
-        {"FOX42", {123456, 333333}},  // digits play no part
-        {"^1f", {123456, 333333}},    // nor do colour codes
-        {"gr\xDCn", {654321}},        // letter case of accented letters too
+        {"FOX42", {123456, 333333}}, // digits play no part
+        {"^1f", {123456, 333333}},   // nor do colour codes
+        {"gr\xDCn", {654321}},       // letter case of accented letters too
         {"x m", {111111}},
         {"black", {222222}},
-        {"1234", {123456}},           // nothing left of the name: the GUID text
+        {"1234", {123456}}, // nothing left of the name: the GUID text
         {"21", {654321}},
         {"11", {111111}},
         {"fox 1", {}},

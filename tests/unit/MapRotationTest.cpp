@@ -37,10 +37,11 @@ TEST(MapRotationTest, TextToStepsAndBack)
         {"a gametype without map before one with a map",
          "gametype dm gametype tdm map mp_toujane",
          {{"dm", ""}, {"tdm", "mp_toujane"}},
-         "gametype dm map  gametype tdm map mp_toujane "},
+         // Not "gametype dm map  gametype ...": the game's console would take "gametype" for the map.
+         "gametype dm gametype tdm map mp_toujane "},
         {"trailing map keyword", "map mp_harbor map", {{"", "mp_harbor"}}, "map mp_harbor "},
         {"trailing gametype keyword", "map mp_harbor gametype", {{"", "mp_harbor"}}, "map mp_harbor "},
-        {"map keyword as the last word", "gametype dm map", {{"dm", ""}}, "gametype dm map  "},
+        {"map keyword as the last word", "gametype dm map", {{"dm", ""}}, "gametype dm "},
         {"keywords in any letter case",
          "GameType ctf MAP mp_brecourt Map mp_burgundy",
          {{"ctf", "mp_brecourt"}, {"", "mp_burgundy"}},
@@ -51,7 +52,7 @@ TEST(MapRotationTest, TextToStepsAndBack)
         {"double blank after gametype", "gametype  sd map mp_a", {{"", ""}, {"", "mp_a"}}, "map  map mp_a "},
         {"blanks around the text", " map mp_a ", {{"", "mp_a"}}, "map mp_a "},
         {"unknown words skipped", "exec rotation.cfg map mp_a 3", {{"", "mp_a"}}, "map mp_a "},
-        {"keyword taken as a name", "gametype map mp_a", {{"map", ""}}, "gametype map map  "},
+        {"keyword taken as a name", "gametype map mp_a", {{"map", ""}}, "gametype map "},
         {"gametype names sent as given", "gametype DM map mp_a", {{"DM", "mp_a"}}, "gametype DM map mp_a "},
         {"empty text", "", {}, ""},
         {"only blanks", "   ", {}, ""},
@@ -86,6 +87,9 @@ TEST(MapRotationTest, StepsFromJson)
         {R"([{"gametype":"sd","map":"mp_toujane"},{"map":"mp_burgundy"}])",
          {{"sd", "mp_toujane"}, {"", "mp_burgundy"}}},
         {R"([{"gametype":"","map":"mp_a"},{"gametype":null,"map":"mp_b"}])", {{"", "mp_a"}, {"", "mp_b"}}},
+        // A rotation that ends in a gametype reads as a step without a map; it must be taken back.
+        {R"([{"map":"mp_a"},{"gametype":"dm"}])", {{"", "mp_a"}, {"dm", ""}}},
+        {R"([{"gametype":"dm","map":""}])", {{"dm", ""}}},
         // JSON is UTF-8, the games take Windows-1252.
         {"[{\"map\":\"mp_gr\xC3\xBCn\"}]", {{"", "mp_gr\xFCn"}}},
     };
@@ -108,7 +112,7 @@ TEST(MapRotationTest, RefusedJson)
         {"[{\"map\":\"mp_a\"}", "not JSON"},
         {R"({"map":"mp_a"})", "array"},
         {R"(["mp_a"])", "entry 1 is not an object"},
-        {R"([{"map":"mp_a"},{"gametype":"dm"}])", "entry 2 has no map"},
+        {R"([{"gametype":null}])", "entry 1 has no map"},
         {R"([{"map":""}])", "entry 1 has no map"},
         {R"([{"map":null}])", "not a string"},
         {R"([{"map":7}])", "not a string"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -609,6 +611,73 @@ TEST(RconRefusalTest, EveryEditionsComplaintAndNothingElse)
     };
     for (const auto& c : cases)
         EXPECT_EQ(isRconRefusal(c.reply), c.refused) << c.reply;
+}
+
+// What a server prints when the password was right but it did not do the command.
+TEST(RconRefusalTest, CommandRejectionsGiveTheServersWords)
+{
+    struct Case
+    {
+        std::string reply;
+        std::optional<std::string> words;
+    };
+    const Case cases[] = {
+        {printed("Bad client slot: 99\n"), "Bad client slot: 99"},
+        {printed("Client 3 is not active\n"), "Client 3 is not active"},
+        {printed("Can't find map maps/mp/mp_nowhere.d3dbsp\n"), "Can't find map maps/mp/mp_nowhere.d3dbsp"},
+        // Done, or said by a player: no rejection.
+        {printed(""), std::nullopt},
+        {printed("Client 3 is not active here, says Fox\n"), std::nullopt},
+        {printed("Bad rconpassword.\n"), std::nullopt},
+        {"Bad client slot: 99\n", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(commandRejection(c.reply), c.words) << c.reply;
+}
+
+TEST(RconStatusTest, OnlyTheCallOfDutyColumnsAreRead)
+{
+    struct Case
+    {
+        const char* what;
+        std::string joined;
+        bool cod;
+    };
+    const Case cases[] = {
+        {"the games' table",
+         "mp_toujane\nnum score ping guid   name            lastmsg address               qport rate\n---\n", true},
+        {"blanks as the games pad them", "x\n num  score ping guid name lastmsg address qport rate \n", true},
+        {"ioquake3's table", "oa_dm1\nnum score ping name            lastmsg address               qport rate\n",
+         false},
+        {"a column more", "x\nnum score ping guid name lastmsg address qport rate extra\n", false},
+        {"no header", "x\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hasCodStatusColumns(c.joined), c.cod) << c.what;
+}
+
+TEST(StatusReplyTest, OtherEnginesAreNoCallOfDuty)
+{
+    struct Case
+    {
+        const char* variables;
+        bool cod;
+    };
+    const Case cases[] = {
+        {"\\protocol\\118\\sv_hostname\\x", true},
+        {"\\protocol\\6\\gamename\\Call of Duty", true},
+        {"\\protocol\\22\\gamename\\CoD:United Offensive", true},
+        {"\\protocol\\118\\gamename\\Call of Duty 2", true},
+        // ioquake3 games: no protocol in the status, or a game of their own.
+        {"\\sv_hostname\\Other Arena\\gamename\\baseoa", false},
+        {"\\protocol\\71\\gamename\\baseoa", false},
+        {"\\protocol\\abc", false},
+    };
+    for (const auto& c : cases) {
+        ServerVariables vars;
+        parseServerVariables(std::string(c.variables) + "\n", vars);
+        EXPECT_EQ(isCallOfDutyStatus(vars), c.cod) << c.variables;
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kOutOfBand = "\xFF\xFF\xFF\xFF";
 constexpr std::size_t kMaxInfoString = 1024;
 constexpr int kMaxScriptDepth = 8;
+constexpr std::size_t kMaxConsoleLine = 1023;
 constexpr auto kRconGateInterval = std::chrono::milliseconds(500);
 
 enum BanKind { NoBan = 0, PermanentBan = 1, TemporaryBan = 2 };
@@ -117,13 +118,14 @@ std::string encodeInfo(const std::vector<std::pair<std::string, std::string>>& p
 
 bool isPasswordVariable(std::string_view name)
 {
-    return equalsNoCase(name, "rconpassword") || equalsNoCase(name, "rcon_password") || equalsNoCase(name, "g_password")
-        || equalsNoCase(name, "sv_privatePassword");
+    return equalsNoCase(name, "rconpassword") || equalsNoCase(name, "rcon_password") ||
+           equalsNoCase(name, "g_password") || equalsNoCase(name, "sv_privatePassword");
 }
 
 bool isSetCommand(std::string_view word)
 {
-    return equalsNoCase(word, "set") || equalsNoCase(word, "seta") || equalsNoCase(word, "sets") || equalsNoCase(word, "setu");
+    return equalsNoCase(word, "set") || equalsNoCase(word, "seta") || equalsNoCase(word, "sets") ||
+           equalsNoCase(word, "setu");
 }
 
 // Hex digits standing in for a PunkBuster GUID, stable per player.
@@ -505,7 +507,8 @@ GameServer::InfoPairs GameServer::serverInfoLocked(std::string_view challenge) c
     } else {
         pairs.emplace_back("pswrd", pswrd);
         pairs.emplace_back("mod", modValueLocked());
-        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return NoCaseLess()(a.first, b.first); });
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const auto& a, const auto& b) { return NoCaseLess()(a.first, b.first); });
         pairs.emplace_back("challenge", std::string(challenge));
     }
     return pairs;
@@ -532,7 +535,9 @@ std::string GameServer::infoResponseLocked(std::string_view challenge) const
     const auto clients = std::count_if(m_players.begin(), m_players.end(), [&](const Player& p) {
         return p.state != PlayerState::Zombie && p.slot >= privateClients;
     });
-    auto flag = [this](std::string_view name) { return m_vars.value(name) == "1" ? std::string("1") : std::string("0"); };
+    auto flag = [this](std::string_view name) {
+        return m_vars.value(name) == "1" ? std::string("1") : std::string("0");
+    };
 
     InfoPairs pairs;
     pairs.emplace_back("challenge", std::string(challenge));
@@ -587,7 +592,10 @@ std::string GameServer::redact(std::string_view command) const
 std::vector<std::string> GameServer::handleRcon(std::string_view line, std::string_view from, Clock::time_point now,
                                                 std::optional<RconLogEntry>& logged)
 {
-    const auto request = splitRcon(line);
+    auto request = splitRcon(line);
+    // The games gather the command into a 1024-byte console buffer: a longer line arrives cut.
+    if (request && request->command.size() > kMaxConsoleLine)
+        request->command.resize(kMaxConsoleLine);
     RconLogEntry entry;
     entry.received = now;
     entry.from = std::string(from);
@@ -657,7 +665,8 @@ bool GameServer::executeCommand(const Words& words, PrintRedirect& out, int dept
     } else if (name == "clientkick") {
         cmdKickNumber(words, out, "Usage: clientkick <client number>\n", NoBan);
     } else if (name == "kick") {
-        cmdKickName(words, out, "Usage: kick <player name>\nkick all = kick everyone\nkick allbots = kick all bots\n", NoBan);
+        cmdKickName(words, out, "Usage: kick <player name>\nkick all = kick everyone\nkick allbots = kick all bots\n",
+                    NoBan);
     } else if (name == "banclient") {
         cmdKickNumber(words, out, "Usage: banClient <client number>\n", PermanentBan);
     } else if (name == "tempbanclient") {
@@ -679,7 +688,8 @@ bool GameServer::executeCommand(const Words& words, PrintRedirect& out, int dept
         cmdMapRotate(out);
     } else if (name == "exec") {
         cmdExec(words, out, depth);
-    } else if ((name == "dvarlist" && m_edition == Edition::Cod2) || (name == "cvarlist" && m_edition != Edition::Cod2)) {
+    } else if ((name == "dvarlist" && m_edition == Edition::Cod2) ||
+               (name == "cvarlist" && m_edition != Edition::Cod2)) {
         cmdVariableList(out);
     } else if (name.rfind("pb_sv_", 0) == 0) {
         return cmdPunkBuster(words, out);
@@ -759,7 +769,8 @@ void GameServer::cmdServerInfo(PrintRedirect& out)
         const std::size_t keyEnd = info.find('\\', i);
         const std::size_t valueEnd = info.find('\\', keyEnd + 1);
         std::string key = info.substr(i, keyEnd - i);
-        const std::string value = info.substr(keyEnd + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - keyEnd - 1);
+        const std::string value =
+            info.substr(keyEnd + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - keyEnd - 1);
         if (key.size() < 20)
             key.append(20 - key.size(), ' ');
         out.print(key + value + "\n");
@@ -787,8 +798,10 @@ void GameServer::cmdDir(const Words& words, PrintRedirect& out)
         folder.pop_back();
     for (const auto& file : m_files) {
         const std::size_t slash = file.path.rfind('/');
-        const std::string_view fileFolder = slash == std::string::npos ? std::string_view() : std::string_view(file.path).substr(0, slash);
-        const std::string_view fileName = slash == std::string::npos ? std::string_view(file.path) : std::string_view(file.path).substr(slash + 1);
+        const std::string_view fileFolder =
+            slash == std::string::npos ? std::string_view() : std::string_view(file.path).substr(0, slash);
+        const std::string_view fileName =
+            slash == std::string::npos ? std::string_view(file.path) : std::string_view(file.path).substr(slash + 1);
         if (equalsNoCase(fileFolder, folder) && endsWithNoCase(fileName, extension))
             out.print(std::string(fileName) + "\n");
     }
@@ -823,7 +836,8 @@ void GameServer::cmdSet(const Words& words, unsigned createFlags, PrintRedirect&
 
 Player* GameServer::playerInSlot(int slot)
 {
-    const auto it = std::find_if(m_players.begin(), m_players.end(), [slot](const Player& p) { return p.slot == slot; });
+    const auto it =
+        std::find_if(m_players.begin(), m_players.end(), [slot](const Player& p) { return p.slot == slot; });
     return it == m_players.end() ? nullptr : &*it;
 }
 
@@ -861,7 +875,8 @@ Player* GameServer::playerByName(const std::string& name, PrintRedirect& out)
 
 void GameServer::dropPlayer(int slot, int banKind)
 {
-    const auto it = std::find_if(m_players.begin(), m_players.end(), [slot](const Player& p) { return p.slot == slot; });
+    const auto it =
+        std::find_if(m_players.begin(), m_players.end(), [slot](const Player& p) { return p.slot == slot; });
     if (it == m_players.end())
         return;
     if (banKind != NoBan)
@@ -917,7 +932,9 @@ void GameServer::cmdUnban(const Words& words, PrintRedirect& out)
         return;
     }
     const auto before = m_bans.size();
-    std::erase_if(m_bans, [&](const Ban& b) { return equalsNoCase(b.name, words[1]) || equalsNoCase(withoutColours(b.name), withoutColours(words[1])); });
+    std::erase_if(m_bans, [&](const Ban& b) {
+        return equalsNoCase(b.name, words[1]) || equalsNoCase(withoutColours(b.name), withoutColours(words[1]));
+    });
     if (m_bans.size() == before)
         out.print(words[1] + " not found in ban list\n");
 }
@@ -929,7 +946,8 @@ std::string GameServer::mapFilePath(std::string_view map) const
 
 const GameFile* GameServer::findFile(std::string_view path) const
 {
-    const auto it = std::find_if(m_files.begin(), m_files.end(), [&](const GameFile& f) { return equalsNoCase(f.path, path); });
+    const auto it =
+        std::find_if(m_files.begin(), m_files.end(), [&](const GameFile& f) { return equalsNoCase(f.path, path); });
     return it == m_files.end() ? nullptr : &*it;
 }
 
@@ -950,7 +968,8 @@ void GameServer::changeMap(const std::string& map, PrintRedirect& out)
     m_vars.applyLatched();
     m_vars.set("mapname", map, 0, true);
     const int maxClients = m_vars.integer("sv_maxclients");
-    std::erase_if(m_players, [maxClients](const Player& p) { return p.slot >= maxClients || p.state == PlayerState::Zombie; });
+    std::erase_if(m_players,
+                  [maxClients](const Player& p) { return p.slot >= maxClients || p.state == PlayerState::Zombie; });
     for (auto& p : m_players)
         p.score = 0;
     out.print("------ Server Initialization ------\n");
@@ -1052,10 +1071,11 @@ bool GameServer::cmdPunkBuster(const Words& words, PrintRedirect& out)
         return true;
     constexpr std::string_view prefix = "PunkBuster Server: ";
     if (name == "pb_sv_plist") {
-        out.print(std::string(prefix) + "Player List: [Slot #] [GUID] [Address] [Status] [Power] [Auth Rate] [Recent SS] [O/S] [Name]\n");
+        out.print(std::string(prefix) +
+                  "Player List: [Slot #] [GUID] [Address] [Status] [Power] [Auth Rate] [Recent SS] [O/S] [Name]\n");
         for (const auto& p : m_players) {
-            out.print(std::string(prefix) + std::to_string(p.slot + 1) + "  " + punkBusterGuid(p) + "(-) " + addressText(p)
-                      + " OK   1 5.0 0 (W) \"" + p.name + "\"\n");
+            out.print(std::string(prefix) + std::to_string(p.slot + 1) + "  " + punkBusterGuid(p) + "(-) " +
+                      addressText(p) + " OK   1 5.0 0 (W) \"" + p.name + "\"\n");
         }
         out.print(std::string(prefix) + "End of Player List (" + std::to_string(m_players.size()) + " Players)\n");
         return true;
@@ -1069,8 +1089,9 @@ bool GameServer::cmdPunkBuster(const Words& words, PrintRedirect& out)
         }
         const bool ban = name == "pb_sv_ban";
         const std::string reason = joinWords(words, ban ? 2 : 3);
-        out.print(std::string(prefix) + (ban ? "Ban" : "Kick") + " Command Issued (" + reason + ") for (slot#" + std::to_string(p->slot + 1)
-                  + ") " + addressText(*p) + " " + punkBusterGuid(*p) + " " + p->name + "\n");
+        out.print(std::string(prefix) + (ban ? "Ban" : "Kick") + " Command Issued (" + reason + ") for (slot#" +
+                  std::to_string(p->slot + 1) + ") " + addressText(*p) + " " + punkBusterGuid(*p) + " " + p->name +
+                  "\n");
         dropPlayer(p->slot, ban ? PermanentBan : NoBan);
         return true;
     }

@@ -150,7 +150,7 @@ void GuidDatabaseWindow::importList()
                              u"Die Guidliste konnte nicht gelesen werden: "_s + QString::fromStdString(text.error()));
         return;
     }
-    guidexchange::importText(m_guids, *text);
+    guidexchange::importText(m_guids, guidexchange::exchangeFileText(*text));
     showRecords();
 }
 

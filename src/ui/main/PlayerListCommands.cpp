@@ -1,6 +1,7 @@
 #include "PlayerListCommands.h"
 
 #include "core/ActionLog.h"
+#include "core/CommandLines.h"
 #include "core/Server.h"
 #include "identity/GuidDatabase.h"
 #include "storage/Trace.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -247,7 +249,9 @@ void PlayerListCommands::queueOn(int index, const std::vector<std::string>& line
         record.player = player->name;
         record.guid = player->guid;
     }
-    record.lines = lines;
+    // The lines the server gets; the reading pause between them is this program's, not a command.
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(record.lines),
+                 [](const std::string& line) { return !sleepCommandMs(line); });
     const auto logged = ActionLog(m_services.data.folder().file("actions.log")).append(record);
     if (!logged)
         trace::failure("actions.log", logged.error());

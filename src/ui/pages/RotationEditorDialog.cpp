@@ -2,9 +2,11 @@
 
 #include "core/PollingEngine.h"
 #include "core/RconQueries.h"
+#include "core/RconReplies.h"
 #include "core/Server.h"
 #include "storage/Trace.h"
 #include "ui/widgets/DirectExchangeRunner.h"
+#include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui_RotationEditorDialog.h"
 
@@ -121,8 +123,17 @@ void RotationEditorDialog::moveSelectedEntry(int by)
 
 void RotationEditorDialog::applyRotation()
 {
+    const std::string line = rotationSetLine(m_rotation);
+    // A longer line reaches the server cut, and the rotation loses its last maps: the editor stays open.
+    if (line.size() > kMaxRconLine) {
+        MessageBox::information(this, windowTitle(),
+                                u"Die Maprotation ist als eine Zeile %1 Bytes lang; der Server behält höchstens %2 "
+                                u"und würde die letzten Maps abschneiden. Bitte Einträge entfernen."_s.arg(line.size())
+                                    .arg(kMaxRconLine));
+        return;
+    }
     // Queued only for a server with an rcon password; a worker sends it with the next poll.
-    m_engine.queueCommand(m_serverIndex, rotationSetLine(m_rotation));
+    m_engine.queueCommand(m_serverIndex, line);
     accept();
 }
 

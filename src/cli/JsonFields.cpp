@@ -1,0 +1,33 @@
+#include "JsonFields.h"
+
+#include "storage/Numbers.h"
+
+namespace korvix::cli::json {
+
+nlohmann::json number(std::string_view text)
+{
+    const auto value = decimalInt(text);
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json guid(std::string_view text)
+{
+    return number(text);
+}
+
+bool flag(std::string_view text)
+{
+    return text == "1";
+}
+
+std::string countryCode(std::string_view code)
+{
+    std::string out(code);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+} // namespace korvix::cli::json
