@@ -74,9 +74,19 @@ void recordAction(const CliContext& context, ActionRecord record)
 std::optional<RconPlayer> playerInSlot(UdpEndpoint& endpoint, Server& server, int slot, const ExchangeContext& exchange,
                                        const std::string& address)
 {
-    if (!fetchRconStatus(endpoint, server, 0, exchange))
-        throw CliExit{ExitNegative,
-                      "cannot read the player table of " + address + ": no answer, or it refused the rcon password"};
+    switch (readRconStatus(endpoint, server, 0, exchange)) {
+    case RconRead::Done:
+        break;
+    case RconRead::NoAnswer:
+        throw CliExit{ExitNegative, "no reply from " + address + " to status; nothing was sent"};
+    case RconRead::Refused:
+        throw CliExit{ExitNegative, address + " refused the rcon password (wrong rcon password, or none set on the "
+                                              "server); nothing was sent"};
+    case RconRead::Unreadable:
+        throw CliExit{ExitNegative, "the player table of " + address +
+                                        " has other columns than a Call of Duty server's, so its slots cannot be "
+                                        "checked; nothing was sent"};
+    }
     return server.read([slot](const ServerState& s) -> std::optional<RconPlayer> {
         for (const auto& p : s.status.rconPlayers) {
             if (p.num == slot)

@@ -145,9 +145,21 @@ void FolderOwnerTest::cliChangesAreAppliedByTheProgram()
     QCOMPARE(m_run->folderRequests().apply(farOff).exitCode, 1);
     QCOMPARE(rows(), 2);
 
-    QCOMPARE(runCli({u"servers"_s, u"remove"_s, u"0"_s}).exitCode, 0);
+    // The program says which server went, by index or by address, and notes an address listed twice.
+    const CliRun removed = runCli({u"servers"_s, u"remove"_s, u"0"_s});
+    QCOMPARE(removed.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(removed.out).object().value(u"address"_s).toString(), u"127.0.0.1:28961"_s);
     QCOMPARE(rows(), 1);
     QCOMPARE(rowAddress(0), u"127.0.0.1:28960"_s);
+    const CliRun twice = runCli({u"servers"_s, u"add"_s, u"127.0.0.1:28960"_s, u"--no-lookup"_s});
+    QCOMPARE(twice.exitCode, 0);
+    QVERIFY2(twice.err.contains("listed already"), twice.err.constData());
+    QCOMPARE(rows(), 2);
+    const CliRun byAddress = runCli({u"servers"_s, u"remove"_s, u"127.0.0.1:28960"_s});
+    QCOMPARE(byAddress.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(byAddress.out).object().value(u"index"_s).toInt(), 0);
+    QCOMPARE(rows(), 1);
+    QCOMPARE(runCli({u"servers"_s, u"remove"_s, u"127.0.0.1:29999"_s}).exitCode, 1);
 
     const QString exchange = m_dir->path() + u"/list.gid"_s;
     {
