@@ -10,13 +10,7 @@ cli=$build/src/cli/korvix2-cli
 server=$build/tools/testserver/korvix2-testserver
 command -v quakestat >/dev/null || { echo "quakestat (Debian's qstat) is not installed" >&2; exit 1; }
 
-work=$(mktemp -d)
-"$server" --count "$count" --base-port 0 --edition cod2 --silent-every 20 --master-port 0 --quiet >"$work/servers.txt" &
-pid=$!
-trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do grep -q "master" "$work/servers.txt" && break; sleep 0.05; done
-master=$(awk '/master/ {print $2; exit}' "$work/servers.txt")
-[ -n "$master" ] || { echo "the test server's master did not start" >&2; exit 1; }
+. "$(dirname "$0")/lib/master-farm.sh"
 
 elapsed_ms() {
     start=$(date +%s%N)

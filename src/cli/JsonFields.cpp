@@ -1,6 +1,7 @@
 #include "JsonFields.h"
 
 #include "storage/Numbers.h"
+#include "storage/TextCase.h"
 
 namespace korvix::cli::json {
 
@@ -22,12 +23,7 @@ bool flag(std::string_view text)
 
 std::string countryCode(std::string_view code)
 {
-    std::string out(code);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+    return asciiUpper(std::string(code));
 }
 
 } // namespace korvix::cli::json

@@ -7,6 +7,7 @@
 #include "storage/TextCase.h"
 #include "storage/TextSplit.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +108,34 @@ void printRotation(const RotationOptions& o, const CliContext& context)
     CliContext::printJson(out);
 }
 
+// Every map of the steps must be one the server has, as `map` and the rotation editor (which offers
+// only the server's maps) demand: a misspelt map stops the server's rotation at that step.
+void requireKnownMaps(Reached& r, const std::vector<RotationEntry>& entries)
+{
+    if (std::all_of(entries.begin(), entries.end(), [](const RotationEntry& e) { return e.map.empty(); }))
+        return;
+    requireCallOfDuty(*r.server, r.peer.address(), "its maps");
+    std::vector<std::string> maps;
+    switch (readMapList(r.endpoint, *r.server, 0, maps, r.exchange)) {
+    case RconRead::Done:
+        break;
+    case RconRead::Refused:
+        throw CliExit{ExitNegative,
+                      r.peer.address() + " refused the rcon password (wrong rcon password, or none set on the server)"};
+    case RconRead::NoAnswer:
+    case RconRead::Unreadable:
+        throw CliExit{ExitNegative, "no map listing from " + r.peer.address() + "; nothing was sent"};
+    }
+    for (const auto& entry : entries) {
+        const bool known = entry.map.empty() || std::any_of(maps.begin(), maps.end(), [&entry](const std::string& m) {
+                               return equalsNoCase(m, entry.map);
+                           });
+        if (!known)
+            throw CliExit{ExitNegative, r.peer.address() + " has no map " + CliContext::utf8(entry.map) +
+                                            " (see `maps`); nothing was sent"};
+    }
+}
+
 void setRotation(const RotationOptions& o, const CliContext& context)
 {
     const auto entries = rotationFromJson(*o.set);
@@ -121,6 +150,7 @@ void setRotation(const RotationOptions& o, const CliContext& context)
                                      std::to_string(kMaxRconLine) +
                                      " and would cut the last steps, so nothing was sent: shorten it"};
     auto r = reach(o, context);
+    requireKnownMaps(*r, *entries);
     noticeLongWait(r->endpoint, o, "the new rotation");
     sendChecked(*r, line);
     // Only what the server holds afterwards shows that it took the whole rotation.

@@ -3,6 +3,7 @@
 #include "core/Server.h"
 #include "core/ServerList.h"
 #include "storage/Numbers.h"
+#include "storage/TextCase.h"
 #include "storage/Cp1252.h"
 
 #include <nlohmann/json.hpp>
@@ -91,7 +92,8 @@ std::string serverSummaryJson(std::size_t index, const Server& server)
         {"port", s.port},
         {"name", cp1252::toUtf8(s.name)},
         {"provider", cp1252::toUtf8(s.provider)},
-        {"countrycode", cp1252::toUtf8(s.countryCode)},
+        // Upper case, as every command prints a country code.
+        {"countrycode", asciiUpper(cp1252::toUtf8(s.countryCode))},
         {"country", cp1252::toUtf8(s.country)},
         {"rcon", !s.rconPassword.empty() || !server.unreadableRconPassword().empty()},
         {"automsg_en", s.autoMessageEnabled},

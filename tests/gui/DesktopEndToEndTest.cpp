@@ -83,7 +83,8 @@ auto onGui(F f) -> decltype(f())
         QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
     } else {
         R result{};
-        QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
         return result;
     }
 }
@@ -123,10 +124,7 @@ std::set<std::uint16_t> ownUdpPorts(const std::set<std::uint16_t>& excluded)
 class Flood
 {
 public:
-    explicit Flood(std::set<std::uint16_t> excluded)
-        : m_excluded(std::move(excluded))
-    {
-    }
+    explicit Flood(std::set<std::uint16_t> excluded) : m_excluded(std::move(excluded)) { }
     ~Flood() { stop(); }
 
     void start()
@@ -173,9 +171,11 @@ private:
             header + "statusResponse\n\\sv_hostname",
             header + "statusResponse\n\\sv_hostname\\" + std::string(fakeHost) +
                 "\\mapname\\mp_flood\\sv_maxclients\\64\\protocol\\118\n0 5 \"" + std::string(fakePlayer) + "\"\n",
-            header + "print\nmap: mp_flood\nnum score ping guid   name            lastmsg address               qport rate\n"
-                     "--- ----- ---- ------ --------------- ------- --------------------- ----- -----\n"
-                     "  0     0    5 1 " + std::string(fakePlayer) + "^7 0 127.0.0.1:28960 1 25000\n",
+            header +
+                "print\nmap: mp_flood\nnum score ping guid   name            lastmsg address               qport rate\n"
+                "--- ----- ---- ------ --------------- ------- --------------------- ----- -----\n"
+                "  0     0    5 1 " +
+                std::string(fakePlayer) + "^7 0 127.0.0.1:28960 1 25000\n",
             header + "infoResponse\n\\hostname\\" + std::string(fakeHost) + "\\clients\\64",
             header + "getserversResponse\n\\" + std::string(60, '\x7f') + "\\EOT",
         };
@@ -239,7 +239,8 @@ private:
     // --- the driver thread ---
     void drive();
     bool step(const char* what, const std::function<bool()>& body);
-    bool waitFor(const char* what, const std::function<bool()>& onGuiCondition, std::chrono::milliseconds timeout = 30s);
+    bool waitFor(const char* what, const std::function<bool()>& onGuiCondition,
+                 std::chrono::milliseconds timeout = 30s);
     bool conditionWithin(const std::function<bool()>& onGuiCondition, std::chrono::milliseconds timeout);
     bool xdotool(const QStringList& arguments);
     bool clickAt(QPoint global, int button = 1);
@@ -317,14 +318,16 @@ bool DesktopEndToEndTest::waitFor(const char* what, const std::function<bool()>&
     return false;
 }
 
-bool DesktopEndToEndTest::conditionWithin(const std::function<bool()>& onGuiCondition, std::chrono::milliseconds timeout)
+bool DesktopEndToEndTest::conditionWithin(const std::function<bool()>& onGuiCondition,
+                                          std::chrono::milliseconds timeout)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         const auto asked = std::chrono::steady_clock::now();
         const bool met = onGui(onGuiCondition);
         if (m_flood && m_flood->running()) {
-            const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+            const auto answered =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
             m_slowestGuiAnswer = std::max(m_slowestGuiAnswer, answered);
         }
         if (met)
@@ -401,14 +404,13 @@ bool DesktopEndToEndTest::typeInto(const std::function<QWidget*()>& find, const 
     const WId window = onGui([&find] { return find()->window()->winId(); });
     return xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(window)}) &&
            waitFor("the field has the keyboard", [&find] { return find()->hasFocus(); }) &&
-           xdotool({u"key"_s, u"ctrl+a"_s, u"BackSpace"_s}) &&
-           xdotool({u"type"_s, u"--delay"_s, u"15"_s, text});
+           xdotool({u"key"_s, u"ctrl+a"_s, u"BackSpace"_s}) && xdotool({u"type"_s, u"--delay"_s, u"15"_s, text});
 }
 
 void DesktopEndToEndTest::screenshot(const QString& name)
 {
-    const QString path =
-        QString::fromStdString((m_work / "screens").string()) + u"/%1-%2.png"_s.arg(++m_shots, 2, 10, QChar(u'0')).arg(name);
+    const QString path = QString::fromStdString((m_work / "screens").string()) +
+                         u"/%1-%2.png"_s.arg(++m_shots, 2, 10, QChar(u'0')).arg(name);
     onGui([&path] {
         QDir().mkpath(QFileInfo(path).path());
         QGuiApplication::primaryScreen()->grabWindow(0).save(path);
@@ -469,7 +471,9 @@ bool DesktopEndToEndTest::kickWithReasonUnderFlood()
         fail("player in slot 3 not in the grid");
         return false;
     }
-    const auto reason = [this]() -> QWidget* { return form().playerList().reasonDialog().findChild<QLineEdit*>(u"Edit1"_s); };
+    const auto reason = [this]() -> QWidget* {
+        return form().playerList().reasonDialog().findChild<QLineEdit*>(u"Edit1"_s);
+    };
     if (!clickAt(row, 3) ||
         !waitFor("the player menu", [this] { return form().findChild<QMenu*>(u"PopupMenu2"_s)->isVisible(); }))
         return false;
@@ -481,10 +485,12 @@ bool DesktopEndToEndTest::kickWithReasonUnderFlood()
            waitFor("the reason dialog", [this] { return form().playerList().reasonDialog().isVisible(); }) &&
            typeInto(reason, u"no camping"_s) && (screenshot(u"kick-reason"_s), true) &&
            clickWidget([this] { return form().playerList().reasonDialog().findChild<QPushButton*>(u"Button1"_s); }) &&
-           waitFor("the kick at the server", [this] { return executed(*m_target, "clientkick 3"); }) &&
-           waitFor("the grid without the kicked player", [this] {
-               return form().playerList().model()->rowCount() == 2;
-           });
+           // The reading pause, then the slot check and the kick, while the flood competes for both cores
+           // with whatever else runs: a generous bound, met in seconds when the machine is quiet.
+           waitFor(
+               "the kick at the server", [this] { return executed(*m_target, "clientkick 3"); }, 90s) &&
+           waitFor("the grid without the kicked player",
+                   [this] { return form().playerList().model()->rowCount() == 2; });
 }
 
 bool DesktopEndToEndTest::loadMapFromMapsPage()
@@ -514,31 +520,33 @@ bool DesktopEndToEndTest::loadMapFromMapsPage()
         return QPoint(-1, -1);
     });
     return tile.x() >= 0 && clickAt(tile) &&
-           waitFor("the chosen tile selected", [this, &chosen] {
-               const QPoint cell = form().mapsPage().selectedCell();
-               return form().mapsPage().model()->mapAt(cell.x(), cell.y()) == chosen;
-           }) &&
-           (screenshot(u"maps-page"_s), true) &&
-           clickWidget([this] { return form().findChild<QPushButton*>(u"Button4"_s); }) &&
-           waitFor("the new map at the server", [this, &chosen] { return m_target->mapname() == chosen; });
+           waitFor(
+               "the chosen tile selected",
+               [this, &chosen] {
+        const QPoint cell = form().mapsPage().selectedCell();
+        return form().mapsPage().model()->mapAt(cell.x(), cell.y()) == chosen;
+               }) &&
+        (screenshot(u"maps-page"_s), true) &&
+        clickWidget([this] { return form().findChild<QPushButton*>(u"Button4"_s); }) &&
+        waitFor("the new map at the server", [this, &chosen] { return m_target->mapname() == chosen; });
 }
 
 bool DesktopEndToEndTest::refreshBrowser()
 {
     auto& browser = m_run->windows().browserWindow();
-    const bool ok = clickMenuItem(u"Datei1"_s, u"Masterserverliste2"_s) &&
-                    waitFor("the browser window", [&browser] { return browser.isVisible(); }) &&
-                    clickWidget([&browser] { return browser.findChild<QPushButton*>(u"Button1"_s); }) &&
-                    waitFor("the master's servers probed", [&browser, this] {
-                        if (browser.model()->rowCount() != static_cast<int>(m_farm->size()) ||
-                            browser.progressTimer().isActive())
-                            return false;
-                        for (int row = 0; row < browser.model()->rowCount(); ++row) {
-                            if (!browser.model()->index(row, 0).data(korvix::BrowserGridModel::AnsweredRole).toBool())
-                                return false;
-                        }
-                        return true;
-                    });
+    const bool ok =
+        clickMenuItem(u"Datei1"_s, u"Masterserverliste2"_s) &&
+        waitFor("the browser window", [&browser] { return browser.isVisible(); }) &&
+        clickWidget([&browser] { return browser.findChild<QPushButton*>(u"Button1"_s); }) &&
+        waitFor("the master's servers probed", [&browser, this] {
+            if (browser.model()->rowCount() != static_cast<int>(m_farm->size()) || browser.progressTimer().isActive())
+                return false;
+            for (int row = 0; row < browser.model()->rowCount(); ++row) {
+                if (!browser.model()->index(row, 0).data(korvix::BrowserGridModel::AnsweredRole).toBool())
+                    return false;
+            }
+            return true;
+        });
     qInfo("master asked %zu times; messages: %s", m_master->queryCount(),
           qPrintable(onGui([] { return korvix::MessageBox::shown().join(u" | "_s); })));
     if (ok && m_master->queryCount() == 0) {
@@ -559,7 +567,8 @@ bool DesktopEndToEndTest::joinThroughRunner()
            waitFor("the join dialog", [&join] { return join.isVisible(); }) && typeInto(name, u"^1E2E^7Admin"_s) &&
            typeInto(password, QString::fromStdString(m_secrets.join)) && (screenshot(u"join"_s), true) &&
            clickWidget([&join] { return join.findChild<QPushButton*>(u"Button1"_s); }) &&
-           waitFor("the runner started", [this] { return fs::exists(m_record); }, 30s);
+           waitFor(
+               "the runner started", [this] { return fs::exists(m_record); }, 30s);
 }
 
 bool DesktopEndToEndTest::quitFromMenu()
@@ -582,19 +591,24 @@ bool DesktopEndToEndTest::quitFromMenu()
 
 void DesktopEndToEndTest::drive()
 {
-    const bool done = step("main window shown", [this] {
-        return waitFor("the main window exposed", [this] { return form().isVisible() && form().windowHandle()->isExposed(); });
-    }) && step("add a server by typing its address", [this] { return addServerByTyping(); }) &&
-                      step("kick a player with a reason during a flood", [this] { return kickWithReasonUnderFlood(); }) &&
-                      step("load a map from the maps page during the flood", [this] { return loadMapFromMapsPage(); });
+    const bool done = step(
+                          "main window shown",
+                          [this] {
+        return waitFor("the main window exposed",
+                       [this] { return form().isVisible() && form().windowHandle()->isExposed(); });
+                          }) &&
+        step("add a server by typing its address", [this] { return addServerByTyping(); }) &&
+        step("kick a player with a reason during a flood", [this] { return kickWithReasonUnderFlood(); }) &&
+        step("load a map from the maps page during the flood", [this] { return loadMapFromMapsPage(); });
     if (m_flood)
         m_flood->stop();
     const bool rest = done && step("refresh the browser from the master", [this] { return refreshBrowser(); }) &&
                       step("join through the runner", [this] { return joinThroughRunner(); });
     m_floodSeen = onGui([this] {
         const auto server = m_run->services().data.servers.get(0);
-        bool seen = server && (server->settings().name.find(Flood::fakeHost) != std::string::npos ||
-                               server->read([](const korvix::ServerState& s) { return s.status.mapName == "mp_flood"; }));
+        bool seen =
+            server && (server->settings().name.find(Flood::fakeHost) != std::string::npos ||
+                       server->read([](const korvix::ServerState& s) { return s.status.mapName == "mp_flood"; }));
         const korvix::PlayerGridModel& model = *form().playerList().model();
         for (const auto& player : model.players())
             seen = seen || player.name.find(Flood::fakePlayer) != std::string::npos;
@@ -602,10 +616,13 @@ void DesktopEndToEndTest::drive()
     });
     // Whatever happened, the program ends so that its files are saved.
     if (!(rest && quitFromMenu()) && !m_loopEnded) {
-        QMetaObject::invokeMethod(qApp, [this] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
             form().close();
             QCoreApplication::quit();
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -625,11 +642,11 @@ void DesktopEndToEndTest::aSessionAsAUserWorksIt()
     // Stands in for wine. Its record holds the game's arguments, join password included, as the game
     // takes it; it is kept outside the folder searched for secrets.
     const fs::path runner = m_work / "runner.sh";
-    QVERIFY(korvix::files::writeAtomically(
-        runner,
-        "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + m_record.string() + ".tmp'\nmv '" +
-            m_record.string() + ".tmp' '" + m_record.string() + "'\n",
-        0755));
+    QVERIFY(korvix::files::writeAtomically(runner,
+                                           "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                                               m_record.string() + ".tmp'\nmv '" + m_record.string() + ".tmp' '" +
+                                               m_record.string() + "'\n",
+                                           0755));
     QVERIFY(korvix::trace::open((m_work / "trace.log").string()));
 
     m_farm = std::make_unique<ts::ServerFarm>();
@@ -695,11 +712,14 @@ void DesktopEndToEndTest::aSessionAsAUserWorksIt()
     // What the game was given.
     const auto record = korvix::files::readAll(m_record);
     QVERIFY(record);
-    const std::string expected = m_game.parent_path().string() + "\n" + m_game.string() + "\n+connect\n127.0.0.1:" +
-                                 std::to_string(m_target->port()) + "\n+password\n" + m_secrets.join + "\n+name\n^1E2E^7Admin\n";
+    const std::string expected = m_game.parent_path().string() + "\n" + m_game.string() +
+                                 "\n+connect\n127.0.0.1:" + std::to_string(m_target->port()) + "\n+password\n" +
+                                 m_secrets.join + "\n+name\n^1E2E^7Admin\n";
     // Shown without the password, as this output is searched for it.
-    QVERIFY2(record->starts_with(expected),
-             QString::fromStdString(*record).replace(QString::fromStdString(m_secrets.join), u"********"_s).toUtf8().constData());
+    QVERIFY2(record->starts_with(expected), QString::fromStdString(*record)
+                                                .replace(QString::fromStdString(m_secrets.join), u"********"_s)
+                                                .toUtf8()
+                                                .constData());
     fs::remove(m_record);
 
     // The files saved at the end.

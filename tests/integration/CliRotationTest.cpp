@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "testserver/ServerFarm.h"
+#include "testserver/StockContent.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,14 +21,6 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kPassword = "cli-rotation-pw";
-
-std::size_t executed(const ts::GameServer& server)
-{
-    std::size_t count = 0;
-    for (const auto& entry : server.rconLog())
-        count += entry.outcome == ts::RconLogEntry::Outcome::Executed ? 1 : 0;
-    return count;
-}
 
 class CliRotationTest : public ::testing::Test
 {
@@ -46,6 +39,9 @@ protected:
         c.edition = ts::Edition::Cod2;
         c.rconPassword = kPassword;
         c.mapname = "mp_toujane";
+        // The stock maps and one with a name beyond ASCII.
+        c.files = ts::stockFiles(ts::Edition::Cod2);
+        c.files.push_back({"maps/mp/mp_gr\xFCn.d3dbsp", ""});
         game = &farm.addServer(c);
         silent = &farm.addServer(c);
         silent->setSilent(true);
@@ -201,6 +197,10 @@ TEST_F(CliRotationTest, RefusedOrUnansweredCommandsExitOne)
         {"map, wrong password", {"map", address, "mp_carentan"}, wrong, "refused the rcon password"},
         {"rotation, wrong password", {"rotation", address}, wrong, "refused the rcon password"},
         {"set, wrong password", {"rotation", address, "--set", R"([{"map":"mp_carentan"}])"}, wrong, "refused"},
+        {"set, a map the server has not",
+         {"rotation", address, "--set", R"([{"map":"mp_carentan"},{"map":"mp_carentn"}])"},
+         kPassword,
+         "has no map mp_carentn (see `maps`); nothing was sent"},
         {"map, silent server",
          {"map", "--timeout", "300", "--attempts", "1", silentAddress, "mp_carentan"},
          kPassword,
@@ -218,7 +218,12 @@ TEST_F(CliRotationTest, RefusedOrUnansweredCommandsExitOne)
         // The wrong password is never shown either.
         EXPECT_EQ(run.err.find(wrong), std::string::npos) << c.what << ": " << run.err;
     }
-    EXPECT_EQ(executed(*game), 0u);
+    // Only reading went through (a map listing): nothing was set or changed.
+    for (const auto& entry : game->rconLog()) {
+        if (entry.outcome == ts::RconLogEntry::Outcome::Executed) {
+            EXPECT_TRUE(entry.command.starts_with("dir ")) << entry.command;
+        }
+    }
     EXPECT_EQ(game->mapname(), "mp_toujane");
     EXPECT_EQ(game->variable("sv_mapRotation"), "map mp_harbor");
 }
