@@ -50,7 +50,7 @@ RecognisedAddress usableServerAddress(const std::string& text)
 std::vector<SavedServer> savedServers(const CliContext& context, const Peer& peer, std::string* error)
 {
     ServerList servers;
-    const auto loaded = servers.load(context.readingFolder().file("servers.cfg"));
+    const auto loaded = servers.load(context.dataFolder().file("servers.cfg"));
     if (!loaded.ok) {
         if (error)
             *error = loaded.error;
@@ -72,6 +72,7 @@ std::string rconPassword(const ServerOptions& o, const CliContext& context, cons
     if (o.passwordFile)
         return CliContext::readPasswordFile(*o.passwordFile);
     if (o.saved) {
+        (void)context.readingFolder(); // a mistyped --data-dir is no list without the server
         std::string error;
         const auto saved = savedServers(context, peer, &error);
         if (!error.empty())

@@ -63,11 +63,16 @@ std::vector<RotationEntry> parseRotation(std::string_view text)
 std::string composeRotation(const std::vector<RotationEntry>& entries)
 {
     std::string text;
-    for (const auto& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const RotationEntry& entry = entries[i];
         if (!entry.gametype.empty())
             text += "gametype " + entry.gametype + " ";
-        // A step read from a text that ended after its gametype is written back as it was read.
-        if (!entry.map.empty() || entry.gametype.empty())
+        // A step with a gametype alone ends there when the rotation does or the next step switches the
+        // gametype again: "map " with no name would make the game load the next word. Only before a
+        // step without a gametype does its empty map keep the two steps apart.
+        const bool gametypeAlone = entry.map.empty() && !entry.gametype.empty() &&
+                                   (i + 1 == entries.size() || !entries[i + 1].gametype.empty());
+        if (!gametypeAlone)
             text += "map " + entry.map + " ";
     }
     return text;

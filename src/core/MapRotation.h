@@ -27,7 +27,8 @@ inline constexpr std::string_view kRotationVariable = "sv_maprotation";
 std::vector<RotationEntry> parseRotation(std::string_view text);
 
 // The text of the steps as the editor writes it back: "gametype G map M " or "map M " per step, so
-// it ends with a blank unless there are none.
+// it ends with a blank unless there are none; a step with a gametype and no map is "gametype G " at
+// the end or before another gametype, "gametype G map  " before a step without one.
 std::string composeRotation(const std::vector<RotationEntry>& entries);
 
 // The rcon line that makes the steps the server's rotation: set sv_maprotation "TEXT".

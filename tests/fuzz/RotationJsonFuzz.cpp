@@ -1,5 +1,5 @@
 // Arbitrary bytes as the steps a script gives as JSON: refused with a one-line reason, or steps of
-// single words whose rotation line reads back as the same steps.
+// single words (a map, or a gametype alone) whose rotation line reads back as the same steps.
 #include "core/MapRotation.h"
 
 #include <cstdint>
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const auto& entry : *entries) {
-        if (!korvix::isRotationWord(entry.map))
+        // A step is a map, or a gametype alone.
+        if (entry.map.empty() ? !korvix::isRotationWord(entry.gametype) : !korvix::isRotationWord(entry.map))
             std::abort();
         if (!entry.gametype.empty() && !korvix::isRotationWord(entry.gametype))
             std::abort();

@@ -39,6 +39,11 @@ TEST(MapRotationTest, TextToStepsAndBack)
          {{"dm", ""}, {"tdm", "mp_toujane"}},
          // Not "gametype dm map  gametype ...": the game's console would take "gametype" for the map.
          "gametype dm gametype tdm map mp_toujane "},
+        // A gametype without its map before a step without a gametype: the empty map keeps them apart.
+        {"unknown word between a gametype and a map",
+         "gametype dm exec map mp_a",
+         {{"dm", ""}, {"", "mp_a"}},
+         "gametype dm map  map mp_a "},
         {"trailing map keyword", "map mp_harbor map", {{"", "mp_harbor"}}, "map mp_harbor "},
         {"trailing gametype keyword", "map mp_harbor gametype", {{"", "mp_harbor"}}, "map mp_harbor "},
         {"map keyword as the last word", "gametype dm map", {{"dm", ""}}, "gametype dm "},
