@@ -92,20 +92,28 @@ long long CliContext::decimal(std::string_view text, std::string_view what, long
     return value;
 }
 
-void addDecimalOption(CLI::App* cmd, const std::string& name, int& target, long long min, long long max,
-                      const std::string& description)
+CLI::Option* addDecimalOption(CLI::App* cmd, const std::string& name, std::function<void(long long)> take,
+                              long long min, long long max, const std::string& description)
 {
-    cmd->add_option_function<std::string>(
-           name,
-           [&target, name, min, max](const std::string& text) {
+    return cmd
+        ->add_option_function<std::string>(
+            name,
+            [take = std::move(take), name, min, max](const std::string& text) {
         try {
-            target = static_cast<int>(CliContext::decimal(text, name, min, max));
+            take(CliContext::decimal(text, name, min, max));
         } catch (const CliExit& e) {
             throw CLI::ValidationError(e.message);
         }
-           },
-           description)
+            },
+            description)
         ->type_name("N");
+}
+
+CLI::Option* addDecimalOption(CLI::App* cmd, const std::string& name, int& target, long long min, long long max,
+                              const std::string& description)
+{
+    return addDecimalOption(
+        cmd, name, [&target](long long value) { target = static_cast<int>(value); }, min, max, description);
 }
 
 } // namespace korvix::cli

@@ -4,13 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace CLI {
 class App;
-}
+class Option;
+} // namespace CLI
 
 namespace korvix::cli {
 
@@ -57,8 +59,10 @@ public:
     static long long decimal(std::string_view text, std::string_view what, long long min, long long max);
 };
 
-// An integer option that takes decimal digits only: "010" is ten, "0x2" is refused.
-void addDecimalOption(CLI::App* cmd, const std::string& name, int& target, long long min, long long max,
-                      const std::string& description);
+// An integer option that takes decimal digits only: "010" is ten, "0x2" is refused (a usage error).
+CLI::Option* addDecimalOption(CLI::App* cmd, const std::string& name, std::function<void(long long)> take,
+                              long long min, long long max, const std::string& description);
+CLI::Option* addDecimalOption(CLI::App* cmd, const std::string& name, int& target, long long min, long long max,
+                              const std::string& description);
 
 } // namespace korvix::cli

@@ -171,17 +171,9 @@ void addJoinCommand(CLI::App& app, CliContext& context, int& exitCode)
     cmd->add_option("address", o->address, "HOST:PORT")->required();
     cmd->add_option("--name", o->name, "Player name (default: the last one used, from names.txt)");
     cmd->add_option("--password-file", o->joinPasswordFile, "Read the join password from the first line of FILE");
-    cmd->add_option_function<std::string>(
-           "--protocol",
-           [o](const std::string& text) {
-        try {
-            o->protocol = static_cast<int>(CliContext::decimal(text, "--protocol", 1, 65535));
-        } catch (const CliExit& e) {
-            throw CLI::ValidationError(e.message);
-        }
-           },
-           "Protocol of the server (default: asked with a status query)")
-        ->type_name("N");
+    addDecimalOption(
+        cmd, "--protocol", [o](long long value) { o->protocol = static_cast<int>(value); }, 1, 65535,
+        "Protocol of the server (default: asked with a status query)");
     addCommonOptions(cmd, *o, Use::Read);
     cmd->callback([&context, &exitCode, o] {
         const Peer peer = parseAddress(o->address);

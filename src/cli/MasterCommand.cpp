@@ -138,18 +138,9 @@ void addMasterCommand(CLI::App& app, CliContext& context, int& exitCode)
 {
     auto options = std::make_shared<MasterOptions>();
     auto* command = app.add_subcommand("master", "The servers a master server lists, each asked for its details");
-    command
-        ->add_option_function<std::string>(
-            "--protocol",
-            [options](const std::string& text) {
-        try {
-            options->protocol = std::to_string(CliContext::decimal(text, "--protocol", 1, 65535));
-        } catch (const CliExit& e) {
-            throw CLI::ValidationError(e.message);
-        }
-            },
-            "Protocol number (118, 117, 115 CoD2; 22, 21 UO; 6, 5 CoD1)")
-        ->type_name("N")
+    addDecimalOption(
+        command, "--protocol", [options](long long value) { options->protocol = std::to_string(value); }, 1, 65535,
+        "Protocol number (118, 117, 115 CoD2; 22, 21 UO; 6, 5 CoD1)")
         ->required();
     command->add_option("--master", options->master, "HOST:PORT of the master (default: masterservers.txt)");
     command->add_flag("--no-probe", options->noProbe, "List the addresses without asking the servers");

@@ -180,18 +180,13 @@ void addCommonOptions(CLI::App* cmd, ServerOptions& o, Use use)
     o.attempts = use == Use::Read ? kReadAttempts : kSendAttempts;
     addDecimalOption(cmd, "--timeout", o.timeoutMs, 1, 600000, "Milliseconds to wait for each reply (default 2000)");
     const std::string defaults = use == Use::Read ? std::to_string(kReadAttempts) : std::to_string(kSendAttempts);
-    cmd->add_option_function<std::string>(
-           "--attempts",
-           [&o](const std::string& text) {
-        try {
-            o.attempts = static_cast<int>(CliContext::decimal(text, "--attempts", 1, 1000));
-            o.attemptsGiven = true;
-        } catch (const CliExit& e) {
-            throw CLI::ValidationError(e.message);
-        }
-           },
-           "Times a query or command is sent before giving up (default " + defaults + ")")
-        ->type_name("N");
+    addDecimalOption(
+        cmd, "--attempts",
+        [&o](long long value) {
+        o.attempts = static_cast<int>(value);
+        o.attemptsGiven = true;
+        },
+        1, 1000, "Times a query or command is sent before giving up (default " + defaults + ")");
 }
 
 void addPasswordOptions(CLI::App* cmd, ServerOptions& o)
