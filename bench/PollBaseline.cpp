@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     korvix::GuidDatabase guids;
     korvix::IpRanges ranges;
     (void)ranges.load(std::string(KORVIX2_SOURCE_DATA_DIR) + "/ipranges.dat");
-    korvix::PollingEngine engine(korvix::PlayerLookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("?"); }});
+    korvix::PollingEngine engine(korvix::PlayerLookups{
+        &guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("?"); }});
     korvix::ServerList servers;
     std::vector<int> visible;
     for (int i = 0; i < count; ++i) {
@@ -58,9 +59,11 @@ int main(int argc, char** argv)
         online += servers.at(i)->read([](const korvix::ServerState& st) { return st.status.online; }) ? 1 : 0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const double cpu =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::printf("servers online at the end  %d of %d\n", online, count);
-    std::printf("CPU time (user+system)     %.2f s over %d s (%.1f %% of one core)\n", cpu, seconds, 100.0 * cpu / seconds);
+    std::printf("CPU time (user+system)     %.2f s over %d s (%.1f %% of one core)\n", cpu, seconds,
+                100.0 * cpu / seconds);
     std::printf("peak resident memory       %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

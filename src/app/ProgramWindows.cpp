@@ -95,9 +95,9 @@ ProgramWindows::ProgramWindows(AppServices& services)
     });
     QObject::connect(m_browser.get(), &BrowserWindow::joinServerRequested, m_main.get(),
                      [this](const FoundServer& record) {
-                         m_join->prepareForFoundServer(record);
-                         showModal(*m_join);
-                     });
+        m_join->prepareForFoundServer(record);
+        showModal(*m_join);
+    });
     QObject::connect(m_main.get(), &MainWindow::quickCommandsRequested, m_main.get(),
                      [this] { showModal(*m_quickCommands); });
     QObject::connect(m_main.get(), &MainWindow::autoMessagesRequested, m_main.get(), [this] {

@@ -95,7 +95,8 @@ std::optional<std::string> typedGametype(std::string_view typed)
     return std::nullopt;
 }
 
-std::vector<std::string> quickCommandLines(TypingMode mode, std::string_view typed, const std::vector<MapAlias>& aliases,
+std::vector<std::string> quickCommandLines(TypingMode mode, std::string_view typed,
+                                           const std::vector<MapAlias>& aliases,
                                            const std::vector<std::string>& mapList)
 {
     std::vector<std::string> lines;

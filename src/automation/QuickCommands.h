@@ -92,7 +92,8 @@ std::optional<std::string> typedGametype(std::string_view typed);
 // "map MAP" for every alias whose alias or doubled alias equals the text; when none does, for every map
 // of the server's list that contains the text or whose doubled name contains it (never for an empty
 // text).
-std::vector<std::string> quickCommandLines(TypingMode mode, std::string_view typed, const std::vector<MapAlias>& aliases,
+std::vector<std::string> quickCommandLines(TypingMode mode, std::string_view typed,
+                                           const std::vector<MapAlias>& aliases,
                                            const std::vector<std::string>& mapList);
 
 } // namespace korvix

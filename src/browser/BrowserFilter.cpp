@@ -35,13 +35,20 @@ struct BoolKey
     bool BrowserFilter::*field;
 };
 constexpr std::array<BoolKey, 15> kBoolKeys{{
-    {"checkbox1", &BrowserFilter::mapname},        {"checkbox2", &BrowserFilter::gametype},
-    {"checkbox3", &BrowserFilter::pure},           {"checkbox4", &BrowserFilter::pureActive},
-    {"checkbox5", &BrowserFilter::password},       {"checkbox6", &BrowserFilter::passwordActive},
-    {"checkbox7", &BrowserFilter::mod},            {"checkbox8", &BrowserFilter::modActive},
-    {"checkbox9", &BrowserFilter::voice},          {"checkbox10", &BrowserFilter::voiceActive},
-    {"checkbox11", &BrowserFilter::maxPing},       {"checkbox12", &BrowserFilter::maxClients},
-    {"checkbox13", &BrowserFilter::clients},       {"checkbox14", &BrowserFilter::notEmptyNotFull},
+    {"checkbox1", &BrowserFilter::mapname},
+    {"checkbox2", &BrowserFilter::gametype},
+    {"checkbox3", &BrowserFilter::pure},
+    {"checkbox4", &BrowserFilter::pureActive},
+    {"checkbox5", &BrowserFilter::password},
+    {"checkbox6", &BrowserFilter::passwordActive},
+    {"checkbox7", &BrowserFilter::mod},
+    {"checkbox8", &BrowserFilter::modActive},
+    {"checkbox9", &BrowserFilter::voice},
+    {"checkbox10", &BrowserFilter::voiceActive},
+    {"checkbox11", &BrowserFilter::maxPing},
+    {"checkbox12", &BrowserFilter::maxClients},
+    {"checkbox13", &BrowserFilter::clients},
+    {"checkbox14", &BrowserFilter::notEmptyNotFull},
     {"checkbox15", &BrowserFilter::country},
 }};
 
@@ -51,9 +58,12 @@ struct TextKey
     std::string BrowserFilter::*field;
 };
 constexpr std::array<TextKey, 6> kTextKeys{{
-    {"edit2", &BrowserFilter::mapText},         {"edit3", &BrowserFilter::gametypeText},
-    {"edit4", &BrowserFilter::maxPingValue},    {"edit5", &BrowserFilter::maxClientsValue},
-    {"edit6", &BrowserFilter::clientsValue},    {"edit7", &BrowserFilter::countryText},
+    {"edit2", &BrowserFilter::mapText},
+    {"edit3", &BrowserFilter::gametypeText},
+    {"edit4", &BrowserFilter::maxPingValue},
+    {"edit5", &BrowserFilter::maxClientsValue},
+    {"edit6", &BrowserFilter::clientsValue},
+    {"edit7", &BrowserFilter::countryText},
 }};
 
 struct IntKey
@@ -193,13 +203,14 @@ std::string plainSearchName(std::string_view hostname)
     return plain;
 }
 
-std::optional<std::size_t> NameSearch::next(const std::vector<FoundServer>& records, const std::vector<std::size_t>& shown,
-                                            std::string_view text)
+std::optional<std::size_t> NameSearch::next(const std::vector<FoundServer>& records,
+                                            const std::vector<std::size_t>& shown, std::string_view text)
 {
     if (!text.empty()) {
         const std::string wanted = lowerAscii(text);
         for (std::size_t i = m_position; i < shown.size(); ++i) {
-            if (shown[i] < records.size() && lowerAscii(plainSearchName(records[shown[i]].hostname)).find(wanted) != std::string::npos) {
+            if (shown[i] < records.size() &&
+                lowerAscii(plainSearchName(records[shown[i]].hostname)).find(wanted) != std::string::npos) {
                 m_position = i + 1;
                 return i;
             }

@@ -16,15 +16,15 @@ struct BrowserFilter
 {
     enum Condition { Less = 0, Greater = 1 };
 
-    bool mapname = false;         // checkbox1, edit2
-    bool gametype = false;        // checkbox2, edit3
-    bool pure = false;            // checkbox3, "Aktiv" checkbox4
+    bool mapname = false;  // checkbox1, edit2
+    bool gametype = false; // checkbox2, edit3
+    bool pure = false;     // checkbox3, "Aktiv" checkbox4
     bool pureActive = false;
-    bool password = false;        // checkbox5, checkbox6
+    bool password = false; // checkbox5, checkbox6
     bool passwordActive = false;
-    bool mod = false;             // checkbox7, checkbox8
+    bool mod = false; // checkbox7, checkbox8
     bool modActive = false;
-    bool voice = false;           // checkbox9, checkbox10
+    bool voice = false; // checkbox9, checkbox10
     bool voiceActive = false;
     bool maxPing = false;         // checkbox11, edit4, radiogroup1
     bool maxClients = false;      // checkbox12, edit5, radiogroup2
@@ -64,8 +64,8 @@ std::vector<std::size_t> filterFoundServers(const std::vector<FoundServer>& reco
 
 // The twelve sort orders of the sort box ("Servername up" ... "Country down").
 inline constexpr std::string_view kSortChoices[] = {
-    "Servername up", "Servername down", "Map up",  "Map down",  "Gametype up", "Gametype down",
-    "Clients up",    "Clients down",    "MaxClients up", "MaxClients down", "Country up", "Country down",
+    "Servername up", "Servername down", "Map up",        "Map down",        "Gametype up", "Gametype down",
+    "Clients up",    "Clients down",    "MaxClients up", "MaxClients down", "Country up",  "Country down",
 };
 void sortShownServers(std::vector<std::size_t>& shown, const std::vector<FoundServer>& records, int choice);
 

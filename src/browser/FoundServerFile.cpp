@@ -13,10 +13,18 @@ using objrec::PropDef;
 using objrec::PropKind;
 
 constexpr std::array<PropDef, 13> kProps{{
-    {"Pip", PropKind::Text},       {"Pport", PropKind::Text},      {"Phostname", PropKind::Text},
-    {"Pmapname", PropKind::Text},  {"Pclients", PropKind::Text},   {"Pmaxclients", PropKind::Text},
-    {"Pgametype", PropKind::Text}, {"Ppure", PropKind::Text},      {"Pmaxping", PropKind::Text},
-    {"Pvoice", PropKind::Text},    {"Ppswrd", PropKind::Text},     {"Pland", PropKind::Text},
+    {"Pip", PropKind::Text},
+    {"Pport", PropKind::Text},
+    {"Phostname", PropKind::Text},
+    {"Pmapname", PropKind::Text},
+    {"Pclients", PropKind::Text},
+    {"Pmaxclients", PropKind::Text},
+    {"Pgametype", PropKind::Text},
+    {"Ppure", PropKind::Text},
+    {"Pmaxping", PropKind::Text},
+    {"Pvoice", PropKind::Text},
+    {"Ppswrd", PropKind::Text},
+    {"Pland", PropKind::Text},
     {"Plandkurz", PropKind::Text},
 }};
 

@@ -26,7 +26,7 @@ struct FoundServer
     std::string mod;
     std::string voice;
     std::string pswrd;
-    bool answered = false; // the last probe got an answer
+    bool answered = false;   // the last probe got an answer
     std::string country;     // name of the address's country
     std::string countryCode; // lower case, e.g. "de"
     std::string ping;        // ms, "999" without answer; empty until pinged

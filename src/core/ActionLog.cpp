@@ -34,7 +34,9 @@ bool endsWithNewline(int fd)
 
 } // namespace
 
-ActionLog::ActionLog(std::filesystem::path file) : m_file(std::move(file)) {}
+ActionLog::ActionLog(std::filesystem::path file) : m_file(std::move(file))
+{
+}
 
 std::string ActionLog::recordLine(const ActionRecord& r)
 {

@@ -16,7 +16,7 @@ std::optional<RecognisedAddress> recogniseAddress(std::string_view text)
 }
 
 AddServerResult addServerFromText(ServerList& servers, std::string_view text, std::string_view rconPassword,
-                          const AddServerContext& context)
+                                  const AddServerContext& context)
 {
     AddServerResult result;
     std::optional<RecognisedAddress> address;

@@ -28,9 +28,9 @@ std::optional<RecognisedAddress> recogniseAddress(std::string_view text);
 
 struct AddServerContext
 {
-    const IpRanges* ranges = nullptr;                                // country of the new server
-    std::function<std::string(const std::string& ip)> provider;     // host name, "?" when none
-    std::filesystem::path serversFile;                               // saved at once when set
+    const IpRanges* ranges = nullptr;                           // country of the new server
+    std::function<std::string(const std::string& ip)> provider; // host name, "?" when none
+    std::filesystem::path serversFile;                          // saved at once when set
 };
 
 struct AddServerResult
@@ -44,6 +44,6 @@ struct AddServerResult
 // country and provider looked up, and saves the list. Nothing changes when no address is found.
 // A server already in the list is added again, as typed.
 AddServerResult addServerFromText(ServerList& servers, std::string_view text, std::string_view rconPassword,
-                          const AddServerContext& context);
+                                  const AddServerContext& context);
 
 } // namespace korvix

@@ -1,7 +1,6 @@
 #include "ServerVariables.h"
 #include "storage/TextCase.h"
 
-
 namespace korvix {
 
 std::string serverVariable(const ServerVariables& list, std::string_view name)

@@ -44,7 +44,8 @@ bool queryStatus(UdpEndpoint& endpoint, Server& server, int serverIndex, const E
 {
     bool result = false;
     try {
-        const auto [ip, port] = server.read([](const ServerState& s) { return std::pair(s.settings.ip, s.settings.port); });
+        const auto [ip, port] =
+            server.read([](const ServerState& s) { return std::pair(s.settings.ip, s.settings.port); });
         StatusAnswer answer = fetchStatus(endpoint, ip, port, context.timing);
         result = answer.answered;
         server.update([&answer](ServerState& s) { applyStatusAnswer(s.status, std::move(answer)); });

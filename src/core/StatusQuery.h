@@ -9,10 +9,10 @@ namespace korvix {
 // What one status query ("getstatus") brought back.
 struct StatusAnswer
 {
-    bool answered = false;        // a valid reply from the server's own address and port
-    std::optional<int> ping;      // 999 when nothing came; unset when the reply's time cannot be told
-    ServerVariables variables;    // of a valid reply
-    StatusPlayers players;        // of a valid reply
+    bool answered = false;     // a valid reply from the server's own address and port
+    std::optional<int> ping;   // 999 when nothing came; unset when the reply's time cannot be told
+    ServerVariables variables; // of a valid reply
+    StatusPlayers players;     // of a valid reply
 };
 
 // Sends "getstatus" and waits for the reply, then drops stray datagrams for a short while so that the

@@ -3,7 +3,6 @@
 #include "storage/FileList.h"
 #include "storage/TextCase.h"
 
-
 namespace korvix {
 
 void FlagTable::load(const std::filesystem::path& folder)

@@ -64,11 +64,10 @@ GuidLoadResult GuidDatabase::load(const std::filesystem::path& file)
     }
     std::vector<StoredRecord> loaded;
     loaded.reserve(exists ? static_cast<std::size_t>(std::filesystem::file_size(file, ec) / GuidRecord::kSize) : 0);
-    const auto size = exists ? files::readRecords(file, GuidRecord::kSize,
-                                                  [&loaded](std::string_view record) {
-                                                      loaded.push_back(storedFrom(record));
-                                                  })
-                             : Result<std::uint64_t>::failure("cannot open " + file.string() + ": " + ec.message());
+    const auto size =
+        exists ? files::readRecords(file, GuidRecord::kSize,
+                                    [&loaded](std::string_view record) { loaded.push_back(storedFrom(record)); })
+               : Result<std::uint64_t>::failure("cannot open " + file.string() + ": " + ec.message());
     if (!size) {
         result.error = size.error();
         result.ok = false;
@@ -163,7 +162,8 @@ Result<void> GuidDatabase::save(const std::filesystem::path& file)
     {
         std::lock_guard guard(m_lock);
         std::error_code ec;
-        if (!m_protectedFile.empty() && (m_protectedFile == file || std::filesystem::equivalent(m_protectedFile, file, ec))) {
+        if (!m_protectedFile.empty() &&
+            (m_protectedFile == file || std::filesystem::equivalent(m_protectedFile, file, ec))) {
             return Result<void>::failure("not saved: " + file.string() + " could not be read and is left as it is");
         }
         bytes = encodeLocked();
@@ -178,7 +178,8 @@ Result<void> GuidDatabase::save(const std::filesystem::path& file)
 
 std::vector<GuidDatabase::StoredRecord>::iterator GuidDatabase::findLocked(std::int32_t guid)
 {
-    return std::find_if(m_records.begin(), m_records.end(), [guid](const StoredRecord& r) { return guidOf(r) == guid; });
+    return std::find_if(m_records.begin(), m_records.end(),
+                        [guid](const StoredRecord& r) { return guidOf(r) == guid; });
 }
 
 std::string GuidDatabase::nameForGuid(std::int32_t guid, std::string_view currentName)

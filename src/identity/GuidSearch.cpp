@@ -4,9 +4,7 @@
 
 namespace korvix {
 
-GuidSearch::GuidSearch(std::string_view text)
-    : m_text(text)
-    , m_plainUpper(plainUpper(text))
+GuidSearch::GuidSearch(std::string_view text) : m_text(text), m_plainUpper(plainUpper(text))
 {
 }
 

@@ -126,7 +126,8 @@ private:
         m_key.assign(1, static_cast<char>(code.size()));
         m_key.append(code);
         m_key.append(name);
-        const auto [it, inserted] = m_numbers.try_emplace(m_key, static_cast<std::uint32_t>(m_table.m_countries.size()));
+        const auto [it, inserted] =
+            m_numbers.try_emplace(m_key, static_cast<std::uint32_t>(m_table.m_countries.size()));
         if (inserted)
             m_table.m_countries.push_back({std::string(code), std::string(name)});
         return it->second;
@@ -154,8 +155,8 @@ Result<void> IpRanges::load(const std::filesystem::path& file)
     const auto size = std::filesystem::file_size(file, ec);
     Loader loader(*this, ec ? 0 : static_cast<std::size_t>(size / IpRangeRecord::kSize));
     bool missing = false;
-    const auto read = files::readRecords(file, IpRangeRecord::kSize,
-                                         [&loader](std::string_view record) { loader.append(record); }, &missing);
+    const auto read = files::readRecords(
+        file, IpRangeRecord::kSize, [&loader](std::string_view record) { loader.append(record); }, &missing);
     if (!read) {
         *this = IpRanges();
         return missing ? Result<void>::success() : Result<void>::failure(read.error());

@@ -213,8 +213,8 @@ bool MaskMatcher::matchCharSet(ElementList& list, std::size_t index, std::size_t
             needed.reset(c);
             if (!acceptable(c))
                 break;
-            if (static_cast<std::int64_t>(taken) >= minCount && needed.none()
-                && matchList(list, index + 1, pos + taken, flags, end)) {
+            if (static_cast<std::int64_t>(taken) >= minCount && needed.none() &&
+                matchList(list, index + 1, pos + taken, flags, end)) {
                 took = taken;
                 return true;
             }
@@ -242,8 +242,8 @@ bool MaskMatcher::matchAlternatives(ElementList& list, std::size_t index, std::s
 
 // The body must not match here; the negation then takes as many characters as the shortest text the
 // body could match (a literal: its length), cut to the end of the text.
-bool MaskMatcher::matchNegation(ElementList& list, std::size_t index, std::size_t pos, Flags flags,
-                                std::size_t& end, std::size_t& took)
+bool MaskMatcher::matchNegation(ElementList& list, std::size_t index, std::size_t pos, Flags flags, std::size_t& end,
+                                std::size_t& took)
 {
     Flags inner = bodyFlags(list, index, flags);
     inner.inverted = !flags.inverted;
@@ -317,8 +317,8 @@ bool MaskMatcher::matchRepeat(ElementList& list, std::size_t index, std::size_t 
     return true;
 }
 
-bool MaskMatcher::matchCaseBlind(ElementList& list, std::size_t index, std::size_t pos, Flags flags,
-                                 std::size_t& end, std::size_t& took)
+bool MaskMatcher::matchCaseBlind(ElementList& list, std::size_t index, std::size_t pos, Flags flags, std::size_t& end,
+                                 std::size_t& took)
 {
     Flags inner = bodyFlags(list, index, flags);
     inner.caseSensitive = false;

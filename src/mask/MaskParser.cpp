@@ -18,7 +18,16 @@ constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
 bool isSpecial(char c)
 {
     switch (c) {
-    case '#': case '%': case '(': case '*': case '<': case '?': case '@': case '[': case '_': case '{':
+    case '#':
+    case '%':
+    case '(':
+    case '*':
+    case '<':
+    case '?':
+    case '@':
+    case '[':
+    case '_':
+    case '{':
         return true;
     default:
         return false;
@@ -28,10 +37,14 @@ bool isSpecial(char c)
 char groupCloser(char c)
 {
     switch (c) {
-    case '(': return ')';
-    case '<': return '>';
-    case '{': return '}';
-    default: return 0;
+    case '(':
+        return ')';
+    case '<':
+        return '>';
+    case '{':
+        return '}';
+    default:
+        return 0;
     }
 }
 
@@ -251,10 +264,22 @@ void MaskParser::parseSet(std::string_view content, ElementList& out)
         // "I" or "E" alone reads like the empty quantifier: zero or one character.
         const char first = quantifier.empty() ? '_' : quantifier[0];
         switch (first) {
-        case '%': e.minCount = 1; e.maxCount = kUnbounded; break;
-        case '*': e.minCount = 0; e.maxCount = kUnbounded; break;
-        case '?': e.minCount = 1; e.maxCount = 1; break;
-        case '_': e.minCount = 0; e.maxCount = 1; break;
+        case '%':
+            e.minCount = 1;
+            e.maxCount = kUnbounded;
+            break;
+        case '*':
+            e.minCount = 0;
+            e.maxCount = kUnbounded;
+            break;
+        case '?':
+            e.minCount = 1;
+            e.maxCount = 1;
+            break;
+        case '_':
+            e.minCount = 0;
+            e.maxCount = 1;
+            break;
         default:
             if (const auto dash = quantifier.find('-'); dash != std::string_view::npos) {
                 e.minCount = decimalInt(quantifier.substr(0, dash)).value_or(1);

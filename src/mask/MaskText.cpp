@@ -20,11 +20,16 @@ int hexValue(char c)
 char closerOf(char opener)
 {
     switch (opener) {
-    case '(': return ')';
-    case '<': return '>';
-    case '[': return ']';
-    case '{': return '}';
-    default: return 0;
+    case '(':
+        return ')';
+    case '<':
+        return '>';
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    default:
+        return 0;
     }
 }
 
@@ -64,11 +69,20 @@ std::string escapeMask(std::string_view mask)
             break;
         auto code = static_cast<unsigned char>(mask[++i]);
         switch (code) {
-        case 'c': code = '\r'; break;
-        case 'l': code = '\n'; break;
-        case 's': code = ' '; break;
-        case 't': code = '\t'; break;
-        default: break;
+        case 'c':
+            code = '\r';
+            break;
+        case 'l':
+            code = '\n';
+            break;
+        case 's':
+            code = ' ';
+            break;
+        case 't':
+            code = '\t';
+            break;
+        default:
+            break;
         }
         out += '\\';
         out += '$';

@@ -18,7 +18,8 @@ namespace {
 
 bool isExecutableFile(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    { };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -150,8 +151,7 @@ Result<void> startDetached(const ProgramStart& start)
         return Result<void>::failure(std::string("fork: ") + std::strerror(forkError));
     }
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) { }
 
     StartFailure failure{};
     ssize_t got = 0;

@@ -115,14 +115,30 @@ std::optional<std::string> readEscaped(std::string_view text, std::size_t& pos, 
         }
         flushRaw();
         switch (e) {
-        case 'a': out += u'\a'; break;
-        case 'b': out += u'\b'; break;
-        case 'e': out += char16_t(0x1b); break;
-        case 'f': out += u'\f'; break;
-        case 'n': out += u'\n'; break;
-        case 'r': out += u'\r'; break;
-        case 't': out += u'\t'; break;
-        case 'v': out += u'\v'; break;
+        case 'a':
+            out += u'\a';
+            break;
+        case 'b':
+            out += u'\b';
+            break;
+        case 'e':
+            out += char16_t(0x1b);
+            break;
+        case 'f':
+            out += u'\f';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'v':
+            out += u'\v';
+            break;
         case 'x': {
             unsigned value = 0;
             int digits = 0;
@@ -252,8 +268,7 @@ std::optional<fs::path> windowsPathToHost(const fs::path& prefix, std::string_vi
         path = path.substr(1, path.size() - 2);
     const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
     const char letter = path.empty() ? '\0' : lowerAscii(path[0]);
-    if (path.size() < 2 || letter < 'a' || letter > 'z' || path[1] != ':' ||
-        (path.size() > 2 && !isSeparator(path[2])))
+    if (path.size() < 2 || letter < 'a' || letter > 'z' || path[1] != ':' || (path.size() > 2 && !isSeparator(path[2])))
         return std::nullopt;
 
     std::error_code ec;

@@ -12,7 +12,7 @@ namespace korvix {
 class ByteReader
 {
 public:
-    explicit ByteReader(std::string_view bytes) : m_bytes(bytes) {}
+    explicit ByteReader(std::string_view bytes) : m_bytes(bytes) { }
 
     std::size_t remaining() const { return m_bytes.size() - m_pos; }
     std::size_t position() const { return m_pos; }

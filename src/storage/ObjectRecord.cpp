@@ -4,7 +4,6 @@
 #include "ByteReader.h"
 #include "Cp1252.h"
 
-
 namespace korvix::objrec {
 namespace {
 
@@ -232,8 +231,8 @@ ReadResult readFile(std::string_view bytes, const ObjectClass& cls)
         ObjectValues values;
         if (auto error = readObject(in, cls, values)) {
             result.ok = false;
-            result.error = "entry " + std::to_string(i + 1) + " of " + std::to_string(result.declaredCount) +
-                           ": " + *error;
+            result.error =
+                "entry " + std::to_string(i + 1) + " of " + std::to_string(result.declaredCount) + ": " + *error;
             return result;
         }
         result.objects.push_back(std::move(values));

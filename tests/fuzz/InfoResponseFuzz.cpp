@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool answered = korvix::applyInfoResponse(reply, record);
     if (answered != reply.starts_with("\xFF\xFF\xFF\xFFinfoResponse") || record.answered != answered)
         std::abort();
-    for (const std::string* value : {&record.mapname, &record.clients, &record.maxclients, &record.gametype, &record.pure,
-                                     &record.pswrd, &record.mod, &record.voice, &record.maxping}) {
+    for (const std::string* value : {&record.mapname, &record.clients, &record.maxclients, &record.gametype,
+                                     &record.pure, &record.pswrd, &record.mod, &record.voice, &record.maxping}) {
         if (value->size() > 99)
             std::abort();
     }

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& piece = captures.texts[n];
         if (captures.positions[n] < start)
             std::abort();
-        if (validStart
-            && (position - 1 + piece.size() > text.size() || text.substr(position - 1, piece.size()) != piece))
+        if (validStart &&
+            (position - 1 + piece.size() > text.size() || text.substr(position - 1, piece.size()) != piece))
             std::abort();
         if (!validStart && (captures.positions[n] != start || !piece.empty()))
             std::abort();

@@ -88,7 +88,8 @@ void AutomationWindowsTest::init()
 
 void AutomationWindowsTest::start()
 {
-    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(m_folder, KORVIX2_SOURCE_DATA_DIR), korvix::test::fastPollTiming());
+    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(m_folder, KORVIX2_SOURCE_DATA_DIR),
+                                                       korvix::test::fastPollTiming());
     m_services->settings.fadeIn = false;
     m_windows = std::make_unique<korvix::ProgramWindows>(*m_services);
 }
@@ -130,7 +131,7 @@ ts::GameServer& AutomationWindowsTest::onlineServer(ts::ServerFarm& farm, const 
     m_windows->mainWindow().startScheduler(100);
     [&] {
         QTRY_VERIFY_WITH_TIMEOUT(server->read([](const korvix::ServerState& s) { return s.status.online; }), 15000);
-    }();
+        }();
     return game;
 }
 
@@ -261,10 +262,11 @@ void AutomationWindowsTest::hotkeysAreRefusedWithoutX11_data()
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("quick commands off: only the gametype hotkey is wanted")
         << false << QStringList{u"Cant register gametypechange Hotkey"_s};
-    QTest::newRow("quick commands on")
-        << true
-        << QStringList{u"Cant register fastrestart Hotkey"_s, u"Cant register map-reload Hotkey"_s,
-                       u"Cant register mapchange Hotkey"_s, u"Cant register gametypechange Hotkey"_s};
+    QTest::newRow("quick commands on") << true
+                                       << QStringList{u"Cant register fastrestart Hotkey"_s,
+                                                      u"Cant register map-reload Hotkey"_s,
+                                                      u"Cant register mapchange Hotkey"_s,
+                                                      u"Cant register gametypechange Hotkey"_s};
 }
 
 void AutomationWindowsTest::hotkeysAreRefusedWithoutX11()
@@ -314,7 +316,8 @@ void AutomationWindowsTest::hotkeysAndTypedTextReachTheServer()
          [&] { typed(korvix::QuickHotkey::MapChange, "AN\r"); },
          {"map mp_carentan", "map mp_toujane"}},
         {"backspace cancels", [&] { typed(korvix::QuickHotkey::MapChange, "bu\b"); }, {}},
-        {"gametype doubled", [&] { typed(korvix::QuickHotkey::Gametype, "ttddmm\r"); },
+        {"gametype doubled",
+         [&] { typed(korvix::QuickHotkey::Gametype, "ttddmm\r"); },
          {"set g_gametype tdm", "map_restart"}},
         {"unknown gametype", [&] { typed(korvix::QuickHotkey::Gametype, "xyz\r"); }, {}},
     };

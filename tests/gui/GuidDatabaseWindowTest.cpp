@@ -347,13 +347,14 @@ void GuidDatabaseWindowTest::importThroughTheFileDialog()
     QVERIFY(korvix::files::writeAtomically(file.toStdString(), "1234567 Seven Digits\r\n"
                                                                "12345 Five Digits\r\n"
                                                                "222222\x0Eshifted out name\r\n"
-                                                               "444444 " + std::string(45, 'L') + "\r\n"));
+                                                               "444444 " +
+                                                                   std::string(45, 'L') + "\r\n"));
     korvix::FileDialog::setNextFileName(file);
     click("Button4");
 
-    const QStringList expected{u"123456|Seven Digits"_s, u"654321|Grün"_s, u"111111|Max Mustermann"_s,
-                               u"333333|fox"_s, u"222222|shifted out name"_s,
-                               u"444444|"_s + QString(40, u'L')};
+    const QStringList expected{u"123456|Seven Digits"_s,     u"654321|Grün"_s,
+                               u"111111|Max Mustermann"_s,   u"333333|fox"_s,
+                               u"222222|shifted out name"_s, u"444444|"_s + QString(40, u'L')};
     QCOMPARE(shownRows(grid()->model()), expected);
     QCOMPARE(countText(), u"Guids in Datenbank: 6"_s);
     QCOMPARE(rowsOf(records()), expected);
@@ -388,8 +389,8 @@ void GuidDatabaseWindowTest::cancelledOrFailedFiles_data()
     QTest::newRow("import cancelled") << u"Button4"_s << QString() << QString();
     QTest::newRow("export cancelled") << u"Button3"_s << QString() << QString();
     QTest::newRow("import of a file that is gone") << u"Button4"_s << u"gone.gid"_s << QString();
-    QTest::newRow("export into a missing folder") << u"Button3"_s << u"gone/list.gid"_s
-                                                  << u"Die Guidliste konnte nicht gespeichert werden: "_s;
+    QTest::newRow("export into a missing folder")
+        << u"Button3"_s << u"gone/list.gid"_s << u"Die Guidliste konnte nicht gespeichert werden: "_s;
 }
 
 void GuidDatabaseWindowTest::cancelledOrFailedFiles()

@@ -30,8 +30,7 @@ namespace {
 class ForeignWindow
 {
 public:
-    ForeignWindow()
-        : m_display(XOpenDisplay(nullptr))
+    ForeignWindow() : m_display(XOpenDisplay(nullptr))
     {
         if (!m_display)
             return;

@@ -101,7 +101,8 @@ void JoinDialogTest::init()
 
 void JoinDialogTest::start()
 {
-    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(m_folder, KORVIX2_SOURCE_DATA_DIR), korvix::test::fastPollTiming());
+    m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(m_folder, KORVIX2_SOURCE_DATA_DIR),
+                                                       korvix::test::fastPollTiming());
     m_services->settings.fadeIn = false;
     m_services->settings.joinAction = korvix::JoinAction::keepOpen;
     m_services->settings.runner = (m_game.parent_path().parent_path().parent_path() / "runner.sh").string();
@@ -182,22 +183,22 @@ void JoinDialogTest::opensForTheSelectedServer()
 
     whenShown(
         [&](korvix::JoinDialog& form) {
-            QCOMPARE(form.objectName(), u"TForm6"_s);
-            QCOMPARE(form.windowTitle(), u"Server betreten"_s);
-            QVERIFY(!form.joinsFromBrowser());
-            QCOMPARE(child<korvix::ColourNameBox>("PaintBox2")->name(), u"^1Red ^7Server"_s);
-            QCOMPARE(child<korvix::ColourNameBox>("PaintBox1")->name(), u"^9Kor^1vix^42 ^3User"_s);
-            QCOMPARE(child<QPushButton>("Button3")->isVisible(), queryShown);
-            QVERIFY(child<QComboBox>("ComboBox1")->isVisible());
-            if (queryShown)
-                QCOMPARE(child<QComboBox>("ComboBox1")->currentText(), joinPassword);
-            QCOMPARE(child<QPushButton>("Button1")->text(), u"Server betreten"_s);
-            QVERIFY(child<QTimer>("Timer2")->isActive());
-            child<QComboBox>("ComboBox2")->setEditText(u"^2Green"_s);
-            QCOMPARE(child<korvix::ColourNameBox>("PaintBox1")->name(), u"^2Green"_s);
-            QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton);
-            QVERIFY(!form.isVisible());
-            QVERIFY(!child<QTimer>("Timer2")->isActive());
+        QCOMPARE(form.objectName(), u"TForm6"_s);
+        QCOMPARE(form.windowTitle(), u"Server betreten"_s);
+        QVERIFY(!form.joinsFromBrowser());
+        QCOMPARE(child<korvix::ColourNameBox>("PaintBox2")->name(), u"^1Red ^7Server"_s);
+        QCOMPARE(child<korvix::ColourNameBox>("PaintBox1")->name(), u"^9Kor^1vix^42 ^3User"_s);
+        QCOMPARE(child<QPushButton>("Button3")->isVisible(), queryShown);
+        QVERIFY(child<QComboBox>("ComboBox1")->isVisible());
+        if (queryShown)
+            QCOMPARE(child<QComboBox>("ComboBox1")->currentText(), joinPassword);
+        QCOMPARE(child<QPushButton>("Button1")->text(), u"Server betreten"_s);
+        QVERIFY(child<QTimer>("Timer2")->isActive());
+        child<QComboBox>("ComboBox2")->setEditText(u"^2Green"_s);
+        QCOMPARE(child<korvix::ColourNameBox>("PaintBox1")->name(), u"^2Green"_s);
+        QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QVERIFY(!child<QTimer>("Timer2")->isActive());
         },
         [this] { m_windows->mainWindow().findChild<QAction*>(u"Serverbetreten1"_s)->trigger(); });
     QVERIFY(!gameStarted());
@@ -256,8 +257,16 @@ void JoinDialogTest::enterInThePasswordBoxStartsTheGame()
 
     QVERIFY(!dialog().isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(gameStarted(), 5000);
-    const Words expected{m_game.parent_path().string(), m_game.string(), "+connect", "127.0.0.1:28961", "+password",
-                         "s3cret pass", "+name", "  ^1Fox", "+exec", "config.cfg"};
+    const Words expected{m_game.parent_path().string(),
+                         m_game.string(),
+                         "+connect",
+                         "127.0.0.1:28961",
+                         "+password",
+                         "s3cret pass",
+                         "+name",
+                         "  ^1Fox",
+                         "+exec",
+                         "config.cfg"};
     QCOMPARE(recorded(), expected);
     QCOMPARE(child<QComboBox>("ComboBox2")->currentText(), u"^1Fox"_s);
     QCOMPARE(file("names.txt"), std::string("^1Fox\r\n"));
@@ -371,7 +380,8 @@ void JoinDialogTest::fullServerWithRconKicksTheHighPingerAndJoinsAtTheFreeSlot()
     // The slots to kick come from the rcon table.
     QTRY_VERIFY_WITH_TIMEOUT(server->read([](const korvix::ServerState& s) {
         return s.status.maxClients == 3 && s.status.players.size() == 3 && s.status.rconPlayers.size() == 3;
-    }), 15000);
+    }),
+                             15000);
 
     QVERIFY(dialog().prepareForServer(0));
     dialog().show();
@@ -412,7 +422,8 @@ void JoinDialogTest::closingWhileWaitingStartsNothing()
     dialog().show();
     dialog().join();
     QCOMPARE(child<QPushButton>("Button1")->text(), u"Bitte warten"_s);
-    QVERIFY2(m_services->data.servers.get(0)->takeCommands().empty(), "without the rcon table no slot is known to kick");
+    QVERIFY2(m_services->data.servers.get(0)->takeCommands().empty(),
+             "without the rcon table no slot is known to kick");
     QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton);
     QVERIFY(!dialog().isVisible());
     QVERIFY(!child<QTimer>("Timer3")->isActive());

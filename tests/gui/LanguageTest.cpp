@@ -137,7 +137,8 @@ void LanguageTest::anEmptyFileBecomesTheCompleteTemplate()
     QCOMPARE(at("form1.edit9") + 1, at("strarr0"));
     for (int key = 1; key < korvix::runtime::kCount; ++key)
         QCOMPARE(at("strarr" + std::to_string(key)), at("strarr0") + key);
-    QCOMPARE(written[std::size_t(at("strarr52"))], std::string("strarr52|Daten\xFC" "bertragung aktiv"));
+    QCOMPARE(written[std::size_t(at("strarr52"))], std::string("strarr52|Daten\xFC"
+                                                               "bertragung aktiv"));
     // The shipped German file is this template.
     QCOMPARE(written, shipped("Deutsch.ml"));
 }
@@ -168,7 +169,8 @@ void LanguageTest::englishIsAppliedToMenusWindowsAndRuntimeTexts()
     QStringList untranslated;
     for (QPushButton* button : m_windows->settingsWindow().findChildren<QPushButton*>()) {
         for (std::size_t i = 0; i < german.size(); ++i) {
-            if (german[i] != english[i] && korvix::fromGameText(german[i].substr(german[i].find('|') + 1)) == button->text())
+            if (german[i] != english[i] &&
+                korvix::fromGameText(german[i].substr(german[i].find('|') + 1)) == button->text())
                 untranslated << button->text();
         }
     }
@@ -249,7 +251,8 @@ void LanguageTest::choosingInTheSettingsWindowAppliesAtOnce()
     QCOMPARE(m_services->settings.languageIndex, 1);
     QCOMPARE(m_windows->language().selectedFile(), u"English.ml"_s);
     korvix::LanguageTable english;
-    english.loadText(korvix::files::readAll(std::filesystem::path(KORVIX2_SOURCE_DATA_DIR) / "English.ml").value_or(""));
+    english.loadText(
+        korvix::files::readAll(std::filesystem::path(KORVIX2_SOURCE_DATA_DIR) / "English.ml").value_or(""));
     QCOMPARE(korvix::runtime::text(1), korvix::fromGameText(english.lookup("strarr1", "")));
 }
 

@@ -72,7 +72,7 @@ private Q_SLOTS:
     void beendenClosesWindow();
 
 private:
-    template<typename T>
+    template <typename T>
     T* widget(const QString& name) const
     {
         return m_form->findChild<T*>(name);
@@ -126,7 +126,8 @@ void MainWindowFrameTest::windowFrame()
     QVERIFY(image2);
     QVERIFY(image2->isVisible());
     const auto sameRow = [](const QWidget* a, const QWidget* b) {
-        return a->parentWidget() == b->parentWidget() && a->y() <= b->geometry().bottom() && b->y() <= a->geometry().bottom();
+        return a->parentWidget() == b->parentWidget() && a->y() <= b->geometry().bottom() &&
+               b->y() <= a->geometry().bottom();
     };
     QVERIFY(sameRow(edit9, button8));
     QVERIFY(sameRow(edit9, image2));
@@ -141,7 +142,8 @@ void MainWindowFrameTest::windowFrame()
     QCOMPARE(splitter2->orientation(), Qt::Vertical);
     QVERIFY(splitter1->isAncestorOf(m_form->servergrid()));
     QVERIFY(splitter1->isAncestorOf(m_form->infogrid()));
-    QVERIFY(m_form->servergrid()->mapTo(m_form.get(), QPoint()).x() < m_form->infogrid()->mapTo(m_form.get(), QPoint()).x());
+    QVERIFY(m_form->servergrid()->mapTo(m_form.get(), QPoint()).x() <
+            m_form->infogrid()->mapTo(m_form.get(), QPoint()).x());
     QCOMPARE(splitter2->widget(1), widget<QTabWidget>(u"PageControl1"_s));
     QVERIFY(splitter2->widget(0)->isAncestorOf(splitter1));
     QCOMPARE(splitter2->widget(0)->height(), 209);
@@ -187,21 +189,39 @@ void MainWindowFrameTest::mainMenu_data()
     QTest::addColumn<QStringList>("itemCaptions");
 
     QTest::newRow("Datei") << 0 << u"Datei1"_s << u"  Datei  "_s
-                           << QStringList{u"Einstellungen1"_s, u"GUIDDatenbank1"_s, u"Masterserverliste2"_s,
-                                          u"QuickCommandoEinstellungen1"_s, u"AutomatikServermessageaktivieren1"_s,
-                                          u"AutomatikServermessage1"_s, QString(), u"Beenden1"_s}
-                           << QStringList{u"Einstellungen"_s, u"GUID-Datenbank"_s, u"Masterserverliste"_s,
-                                          u"Quick-Commando Einstellungen"_s, u"Automatik-Servermessage aktivieren"_s,
-                                          u"Automatik-Servermessage Einstellungen"_s, QString(), u"Beenden"_s};
+                           << QStringList{u"Einstellungen1"_s,
+                                          u"GUIDDatenbank1"_s,
+                                          u"Masterserverliste2"_s,
+                                          u"QuickCommandoEinstellungen1"_s,
+                                          u"AutomatikServermessageaktivieren1"_s,
+                                          u"AutomatikServermessage1"_s,
+                                          QString(),
+                                          u"Beenden1"_s}
+                           << QStringList{u"Einstellungen"_s,
+                                          u"GUID-Datenbank"_s,
+                                          u"Masterserverliste"_s,
+                                          u"Quick-Commando Einstellungen"_s,
+                                          u"Automatik-Servermessage aktivieren"_s,
+                                          u"Automatik-Servermessage Einstellungen"_s,
+                                          QString(),
+                                          u"Beenden"_s};
     QTest::newRow("Serverliste") << 1 << u"Serverliste1"_s << u"  Serverliste  "_s
-                                 << QStringList{u"Serverbetreten1"_s, u"Serverhinzufgen1"_s, u"Serverpasswortndern1"_s,
-                                                u"Servereditieren1"_s, u"Serverlschen1"_s,
+                                 << QStringList{u"Serverbetreten1"_s,
+                                                u"Serverhinzufgen1"_s,
+                                                u"Serverpasswortndern1"_s,
+                                                u"Servereditieren1"_s,
+                                                u"Serverlschen1"_s,
                                                 u"ServerausZwischenablagehinzufgen1"_s,
-                                                u"ServernachZwischenablagekopieren1"_s, u"AlleServerlschen1"_s}
-                                 << QStringList{u"Server betreten"_s, u"Server hinzufügen"_s, u"Serverpasswort ändern"_s,
-                                                u"Server ändern"_s, u"Server löschen"_s,
+                                                u"ServernachZwischenablagekopieren1"_s,
+                                                u"AlleServerlschen1"_s}
+                                 << QStringList{u"Server betreten"_s,
+                                                u"Server hinzufügen"_s,
+                                                u"Serverpasswort ändern"_s,
+                                                u"Server ändern"_s,
+                                                u"Server löschen"_s,
                                                 u"Server aus Zwischenablage hinzufügen"_s,
-                                                u"Server nach Zwischenablage kopieren"_s, u"Alle Server löschen"_s};
+                                                u"Server nach Zwischenablage kopieren"_s,
+                                                u"Alle Server löschen"_s};
     QTest::newRow("Spielerliste") << 2 << u"Spielerliste1"_s << u"  Spielerliste  "_s
                                   << QStringList{u"extanalleSpielersenden1"_s, u"AlleSpielerKicken1"_s,
                                                  u"AlleSpielerkickenGrund1"_s}
@@ -252,8 +272,8 @@ void MainWindowFrameTest::gridHeaders_data()
     QTest::addColumn<QStringList>("titles");
 
     QTest::newRow("servergrid") << u"servergrid"_s
-                                << QStringList{u"Info"_s, u"Servername"_s, u"Ping"_s, u"Karte/Modus"_s, u"Spieler"_s,
-                                               u"Host:Port"_s, u"Hostinfo"_s};
+                                << QStringList{u"Info"_s,    u"Servername"_s, u"Ping"_s,    u"Karte/Modus"_s,
+                                               u"Spieler"_s, u"Host:Port"_s,  u"Hostinfo"_s};
     QTest::newRow("infogrid") << u"infogrid"_s << QStringList{u"Variable"_s, u"Inhalt"_s};
 }
 

@@ -271,8 +271,8 @@ void OptionPagesTest::weaponQueryChecksOnlyExactOnesAndTogglesSend()
 
 void OptionPagesTest::weaponQueryStopsOnAbort()
 {
-    m_services->options.weapons = {"scr_allow_kar98k", "scr_allow_mp44", "scr_allow_thompson", "scr_allow_bar",
-                                   "scr_allow_sten", "scr_allow_greasegun"};
+    m_services->options.weapons = {"scr_allow_kar98k", "scr_allow_mp44", "scr_allow_thompson",
+                                   "scr_allow_bar",    "scr_allow_sten", "scr_allow_greasegun"};
     showTab(u"TabSheet4"_s);
     auto* list = child<QListWidget>(u"CheckListBox1"_s);
     auto* abort = child<QPushButton>(u"Button15"_s);
@@ -426,7 +426,10 @@ void OptionPagesTest::gridFollowsEditionAndRconAndRefreshEmpties()
     });
     m_form->refreshViews();
     QCOMPARE(rows(), 0);
-    other->update([](korvix::ServerState& s) { s.status.codVersion.clear(); s.status.online = true; });
+    other->update([](korvix::ServerState& s) {
+        s.status.codVersion.clear();
+        s.status.online = true;
+    });
     m_form->refreshViews();
     QCOMPARE(rows(), 0); // no list for an unknown edition
 
@@ -450,7 +453,8 @@ void OptionPagesTest::passwordDialogButtons_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("OK") << u"neu"_s << u"Button2"_s << QStringList{u"set g_password \"neu\""_s};
-    QTest::newRow("Enter in the box") << u"per Enter"_s << u"Return"_s << QStringList{u"set g_password \"per Enter\""_s};
+    QTest::newRow("Enter in the box") << u"per Enter"_s << u"Return"_s
+                                      << QStringList{u"set g_password \"per Enter\""_s};
     QTest::newRow("keines") << u"neu"_s << u"Button3"_s << QStringList{u"set g_password \"\""_s};
     QTest::newRow("Abbrechen") << u"neu"_s << u"Button4"_s << QStringList{};
 }
@@ -522,11 +526,12 @@ void OptionPagesTest::newPasswordReachesTheServerAndTheStatus()
     m_services->engine->start();
     m_form->startScheduler(100);
     const auto status = [this] {
-        return m_server->read([](const korvix::ServerState& s) {
-            return std::pair(s.status.passwordProtected, s.status.joinPassword);
-        });
+        return m_server->read(
+            [](const korvix::ServerState& s) { return std::pair(s.status.passwordProtected, s.status.joinPassword); });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->read([](const korvix::ServerState& s) { return s.status.online && !s.status.mapName.empty(); }), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server->read([](const korvix::ServerState& s) { return s.status.online && !s.status.mapName.empty(); }),
+        15000);
     QVERIFY(!status().first);
 
     korvix::ServerPasswordDialog& dialog = m_form->serverPasswordDialog();
@@ -646,7 +651,8 @@ void OptionPagesTest::modsPageListsAndCommands()
     clickCell(variables, 0, 0);
     QCOMPARE(variables->model()->index(0, 2).data().toString(), u"0"_s);
     clickCell(variables, 0, 2);
-    QTest::mouseDClick(variables->viewport(), Qt::LeftButton, {}, variables->visualRect(variables->model()->index(0, 2)).center());
+    QTest::mouseDClick(variables->viewport(), Qt::LeftButton, {},
+                       variables->visualRect(variables->model()->index(0, 2)).center());
     QCOMPARE(variables->editBox()->objectName(), u"Edit12"_s);
     variables->editBox()->setText(u"1"_s);
     QTest::keyClick(variables->editBox(), Qt::Key_Return);

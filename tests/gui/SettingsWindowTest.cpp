@@ -283,8 +283,8 @@ void SettingsWindowTest::gameVersionTable()
     QCOMPARE(grid->columnWidth(1), 50);
     QVERIFY(grid->columnWidth(2) >= 450);
 
-    const QStringList labels{u"COD1(5)"_s, u"COD1:UO(21)"_s, u"COD1(6)"_s, u"COD1:UO(22)"_s,
-                             u"COD2(115)"_s, u"COD2(117)"_s, u"COD2(118)"_s};
+    const QStringList labels{u"COD1(5)"_s,   u"COD1:UO(21)"_s, u"COD1(6)"_s,  u"COD1:UO(22)"_s,
+                             u"COD2(115)"_s, u"COD2(117)"_s,   u"COD2(118)"_s};
     const QStringList versions{u"1.4"_s, u"1.41"_s, u"1.5"_s, u"1.51"_s, u"1.0"_s, u"1.2"_s, u"1.3"_s};
     for (int row = 0; row < grid->rowCount(); ++row) {
         QCOMPARE(grid->item(row, 0)->text(), labels.at(row));
@@ -406,8 +406,8 @@ void SettingsWindowTest::radioGroups()
     QCOMPARE(selection(), other);
 
     const korvix::IniFile config = configAfterFinish();
-    const std::array<const char*, 3> keys = join ? std::array<const char*, 3>{"noop", "min", "quit"}
-                                                 : std::array<const char*, 3>{"all", "one", "2"};
+    const std::array<const char*, 3> keys =
+        join ? std::array<const char*, 3>{"noop", "min", "quit"} : std::array<const char*, 3>{"all", "one", "2"};
     for (int i = 0; i < 3; ++i)
         QCOMPARE(iniValue(config, join ? "Join" : "refresh", keys[std::size_t(i)]), i == other ? "1" : "0");
 }
@@ -475,7 +475,7 @@ void SettingsWindowTest::fileDialogSetsSelectedRow()
     QFile file(executable);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString chosen = answer == u"exists"_s ? executable
+    const QString chosen = answer == u"exists"_s    ? executable
                            : answer == u"missing"_s ? dataFile(u"gone/CoD2MP_s.exe"_s)
                                                     : QString();
 
@@ -491,8 +491,8 @@ void SettingsWindowTest::fileDialogSetsSelectedRow()
     QCOMPARE(form->selectedRow(), doubleClickedRow);
 
     for (int row = 0; row < grid->rowCount(); ++row) {
-        const std::string expected = changes && row == doubleClickedRow ? executable.toStdString()
-                                                                        : before.exePaths[std::size_t(row)];
+        const std::string expected =
+            changes && row == doubleClickedRow ? executable.toStdString() : before.exePaths[std::size_t(row)];
         QCOMPARE(bytes(m_services->settings.exePaths[std::size_t(row)]), bytes(expected));
         QCOMPARE(grid->item(row, 2)->text(), QString::fromStdString(expected));
     }

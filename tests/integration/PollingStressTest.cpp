@@ -59,7 +59,10 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
     timing.exchange.listingSecondMs = 50;
     timing.statusRetryPauseMs = 20;
     timing.statusAttempts = 2;
-    PollingEngine engine(PlayerLookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("host"); }}, timing);
+    PollingEngine engine(
+        PlayerLookups{&guids, &ranges,
+                      [](const std::string&, const std::atomic<bool>*) { return std::string("host"); }},
+        timing);
 
     ServerList servers;
     auto makeServer = [&](std::size_t i) {
@@ -74,7 +77,8 @@ TEST(PollingStressTest, WorkersAndTheMainThreadShareTheServers)
     engine.publish(servers);
     engine.start();
 
-    const auto saveFile = std::filesystem::temp_directory_path() / ("korvix2-stress-" + std::to_string(::getpid()) + ".cfg");
+    const auto saveFile =
+        std::filesystem::temp_directory_path() / ("korvix2-stress-" + std::to_string(::getpid()) + ".cfg");
     ::setenv("XDG_CONFIG_HOME", (std::filesystem::temp_directory_path() / "korvix2-stress-config").c_str(), 1);
     std::mt19937 rng(7);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(stressSeconds());

@@ -91,15 +91,16 @@ TEST_F(TestServerKnobs, SilenceAndLossKeepRepliesAway)
         std::function<void(GameServer&)> knobOn;
         std::function<void(GameServer&)> knobOff;
         std::size_t getstatusSeen; // by the server
-        bool executed; // did the rcon command run
+        bool executed;             // did the rcon command run
         std::optional<RconLogEntry::Outcome> logged;
     };
     const Case cases[] = {
         {"silent", [](GameServer& s) { s.setSilent(true); }, [](GameServer& s) { s.setSilent(false); }, 1, false,
          RconLogEntry::Outcome::Silent},
-        {"requests lost", [](GameServer& s) { s.setDropRate(1.0); }, [](GameServer& s) { s.setDropRate(0.0); }, 0, false, std::nullopt},
-        {"replies lost", [](GameServer& s) { s.setReplyDropRate(1.0); }, [](GameServer& s) { s.setReplyDropRate(0.0); }, 1, true,
-         RconLogEntry::Outcome::Executed},
+        {"requests lost", [](GameServer& s) { s.setDropRate(1.0); }, [](GameServer& s) { s.setDropRate(0.0); }, 0,
+         false, std::nullopt},
+        {"replies lost", [](GameServer& s) { s.setReplyDropRate(1.0); }, [](GameServer& s) { s.setReplyDropRate(0.0); },
+         1, true, RconLogEntry::Outcome::Executed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +275,8 @@ TEST_F(TestServerKnobs, ChurnBringsNewPlayers)
     // Every step one leaves and one joins.
     EXPECT_EQ(players.size(), 5u);
     EXPECT_LT(original, 5u);
-    EXPECT_TRUE(std::any_of(players.begin(), players.end(), [](const Player& p) { return p.state == PlayerState::Connecting; }));
+    EXPECT_TRUE(std::any_of(players.begin(), players.end(),
+                            [](const Player& p) { return p.state == PlayerState::Connecting; }));
 
     // Both tables show the same players.
     const std::string status = client.ask(server.port(), "getstatus");
@@ -282,7 +284,8 @@ TEST_F(TestServerKnobs, ChurnBringsNewPlayers)
     for (const auto& p : players) {
         SCOPED_TRACE(p.name);
         const int ping = p.state == PlayerState::Connecting ? 999 : p.ping;
-        EXPECT_NE(status.find("\n" + std::to_string(p.score) + " " + std::to_string(ping) + " \"" + p.name + "\"\n"), std::string::npos);
+        EXPECT_NE(status.find("\n" + std::to_string(p.score) + " " + std::to_string(ping) + " \"" + p.name + "\"\n"),
+                  std::string::npos);
         EXPECT_NE(table.find(" " + p.name + "^7"), std::string::npos);
     }
     EXPECT_NE(table.find(" CNCT "), std::string::npos);
@@ -347,7 +350,8 @@ MasterPacket parseMasterPacket(const std::string& packet)
         std::memcpy(&address.s_addr, packet.data() + i + 1, 4);
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &address, text, sizeof text);
-        const auto port = static_cast<std::uint16_t>((static_cast<unsigned char>(packet[i + 5]) << 8) | static_cast<unsigned char>(packet[i + 6]));
+        const auto port = static_cast<std::uint16_t>((static_cast<unsigned char>(packet[i + 5]) << 8) |
+                                                     static_cast<unsigned char>(packet[i + 6]));
         parsed.servers.emplace_back(text, port);
         i += 7;
     }

@@ -235,8 +235,8 @@ TEST(TestServerProgram, ServesUntilSignalledWithThePasswordFromItsSource)
          false,
          SIGTERM},
         {"password file, ephemeral ports, master",
-         {"--count", "2", "--base-port", "0", "--edition", "uo", "--rcon-password-file", passwordFile.string(), "--master-port", "0",
-          "--quiet", "--delay", "5", "--jitter", "5", "--churn", "0.05"},
+         {"--count", "2", "--base-port", "0", "--edition", "uo", "--rcon-password-file", passwordFile.string(),
+          "--master-port", "0", "--quiet", "--delay", "5", "--jitter", "5", "--churn", "0.05"},
          {},
          {"uo", "uo", "master"},
          false,
@@ -264,7 +264,8 @@ TEST(TestServerProgram, ServesUntilSignalledWithThePasswordFromItsSource)
             EXPECT_EQ(client.ask(l.port, "getstatus").substr(4, 15), "statusResponse\n");
             const std::string table = printText(client.rcon(l.port, kPassword, "status"));
             EXPECT_EQ(table.rfind("map: ", 0), 0u) << table;
-            EXPECT_EQ(printText(client.rcon(l.port, "wrong", "status")), l.what == "cod2" ? "Invalid password.\n" : "Bad rconpassword.\n");
+            EXPECT_EQ(printText(client.rcon(l.port, "wrong", "status")),
+                      l.what == "cod2" ? "Invalid password.\n" : "Bad rconpassword.\n");
         }
         EXPECT_EQ(child.stop(c.signal), 0);
         EXPECT_EQ(child.allOutput().find("pr0gram"), std::string::npos) << "the password is never printed";

@@ -20,8 +20,9 @@ constexpr std::string_view kStatusHeader = "\xFF\xFF\xFF\xFFstatusResponse\n";
 constexpr std::string_view kInfoHeader = "\xFF\xFF\xFF\xFFinfoResponse\n";
 constexpr std::string_view kPrint = TestServerUdpClient::kPrint;
 constexpr std::string_view kPassword = "secret";
-constexpr std::string_view kTableHead = "num score ping guid   name            lastmsg address               qport rate\n"
-                                        "--- ----- ---- ------ --------------- ------- --------------------- ----- -----\n";
+constexpr std::string_view kTableHead =
+    "num score ping guid   name            lastmsg address               qport rate\n"
+    "--- ----- ---- ------ --------------- ------- --------------------- ----- -----\n";
 
 Player makePlayer(int slot, std::string name, int score, int ping, PlayerState state = PlayerState::Active)
 {
@@ -50,8 +51,8 @@ ServerConfig baseConfig(Edition edition)
 // Player lines of getstatus: zombies are left out, connecting players and pings above 999 read 999.
 std::vector<Player> statusPlayers()
 {
-    return {makePlayer(0, "^1Red^7Fox", 5, 40), makePlayer(3, " Big Bob ", -2, 1200), makePlayer(4, "", 0, 0, PlayerState::Connecting),
-            makePlayer(5, "Gone", 9, 50, PlayerState::Zombie)};
+    return {makePlayer(0, "^1Red^7Fox", 5, 40), makePlayer(3, " Big Bob ", -2, 1200),
+            makePlayer(4, "", 0, 0, PlayerState::Connecting), makePlayer(5, "Gone", 9, 50, PlayerState::Zombie)};
 }
 constexpr std::string_view kStatusPlayerLines = "5 40 \"^1Red^7Fox\"\n-2 999 \" Big Bob \"\n0 999 \"\"\n";
 
@@ -65,7 +66,10 @@ protected:
         return server;
     }
 
-    std::string rconText(GameServer& server, std::string_view command) { return printText(client.rcon(server.port(), kPassword, command)); }
+    std::string rconText(GameServer& server, std::string_view command)
+    {
+        return printText(client.rcon(server.port(), kPassword, command));
+    }
 
     // The player table as one text; the server's default buffer holds these tables in one datagram.
     std::string statusTable(GameServer& server) { return rconText(server, "status"); }
@@ -182,7 +186,8 @@ TEST_F(TestServerReplies, InfoResponsePerEdition)
         {"CoD1 private slots", cod1, "getinfo abc",
          R"(\challenge\abc\protocol\6\hostname\^1Test^7Host\mapname\mp_carentan\clients\2\sv_maxclients\14\gametype\sd\pure\1\maxPing\250\kc\1\mod\0\pb\0)"},
         // Without a challenge there is no challenge key; an unpure server drops "pure" and reads mod 1.
-        {"UO unpure", uo, "getinfo", R"(\protocol\22\hostname\^1Test^7Host\mapname\mp_carentan\sv_maxclients\16\gametype\sd\kc\1\mod\1\pb\0)"},
+        {"UO unpure", uo, "getinfo",
+         R"(\protocol\22\hostname\^1Test^7Host\mapname\mp_carentan\sv_maxclients\16\gametype\sd\kc\1\mod\1\pb\0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,8 +214,8 @@ TEST_F(TestServerReplies, UnknownOutOfBandAndForeignDatagramsGetNoAnswer)
 
 TEST_F(TestServerReplies, StatusTableColumnsAreFixed)
 {
-    auto player = [](int slot, std::string name, int score, int ping, int guid, int lastmsg, std::string ip, std::uint16_t port, int qport,
-                     int rate, PlayerState state = PlayerState::Active) {
+    auto player = [](int slot, std::string name, int score, int ping, int guid, int lastmsg, std::string ip,
+                     std::uint16_t port, int qport, int rate, PlayerState state = PlayerState::Active) {
         Player p;
         p.slot = slot;
         p.name = std::move(name);
@@ -235,14 +240,15 @@ TEST_F(TestServerReplies, StatusTableColumnsAreFixed)
     };
     // Columns: %3i %5i, ping %4i or CNCT/ZMBI, guid %6i, name + ^7 padded to 16, %7i, address padded to 22
     // (ports as signed 16-bit numbers), %5i, %5i; then an empty line.
-    const std::string expected = std::string("map: mp_carentan\n") + std::string(kTableHead)
-        + "  0     5   40      0 ^1Red^7Fox^7          0 192.0.2.10:28960       1500 25000\n"
-          "  4    17  112 421337 Some Body^7          50 192.0.2.44:-3112       2233 20000\n"
-          "  7     0 CNCT      0 ^7                  999 203.0.113.7:28960     65535  5000\n"
-          " 11     3  999 123456 Fourteen chars^7     12 198.51.100.200:-1         1 25000\n"
-          " 12    44   80 999999 Long Name Overflowing^7      3 198.51.100.9:28961    40000 25000\n"
-          " 13   -12 ZMBI      0 Bot1^7                0 bot                       0     0\n"
-          "\n";
+    const std::string expected =
+        std::string("map: mp_carentan\n") + std::string(kTableHead) +
+        "  0     5   40      0 ^1Red^7Fox^7          0 192.0.2.10:28960       1500 25000\n"
+        "  4    17  112 421337 Some Body^7          50 192.0.2.44:-3112       2233 20000\n"
+        "  7     0 CNCT      0 ^7                  999 203.0.113.7:28960     65535  5000\n"
+        " 11     3  999 123456 Fourteen chars^7     12 198.51.100.200:-1         1 25000\n"
+        " 12    44   80 999999 Long Name Overflowing^7      3 198.51.100.9:28961    40000 25000\n"
+        " 13   -12 ZMBI      0 Bot1^7                0 bot                       0     0\n"
+        "\n";
     for (Edition edition : {Edition::Cod1, Edition::UnitedOffensive, Edition::Cod2}) {
         SCOPED_TRACE(std::string(editionName(edition)));
         ServerConfig config = baseConfig(edition);
@@ -271,21 +277,28 @@ TEST_F(TestServerReplies, RconPasswordsPerEdition)
     };
     using O = RconLogEntry::Outcome;
     const Case cases[] = {
-        {"CoD1 wrong", Edition::Cod1, "secret", "rcon \"nope\" status", "Bad rconpassword.\n", O::BadPassword, "status"},
-        {"UO wrong", Edition::UnitedOffensive, "secret", "rcon \"nope\" status", "Bad rconpassword.\n", O::BadPassword, "status"},
-        {"CoD2 wrong", Edition::Cod2, "secret", "rcon \"nope\" status", "Invalid password.\n", O::BadPassword, "status"},
-        {"CoD2 letter case counts", Edition::Cod2, "secret", "rcon \"SECRET\" say hi", "Invalid password.\n", O::BadPassword, "say hi"},
+        {"CoD1 wrong", Edition::Cod1, "secret", "rcon \"nope\" status", "Bad rconpassword.\n", O::BadPassword,
+         "status"},
+        {"UO wrong", Edition::UnitedOffensive, "secret", "rcon \"nope\" status", "Bad rconpassword.\n", O::BadPassword,
+         "status"},
+        {"CoD2 wrong", Edition::Cod2, "secret", "rcon \"nope\" status", "Invalid password.\n", O::BadPassword,
+         "status"},
+        {"CoD2 letter case counts", Edition::Cod2, "secret", "rcon \"SECRET\" say hi", "Invalid password.\n",
+         O::BadPassword, "say hi"},
         {"CoD2 no password given", Edition::Cod2, "secret", "rcon", "Invalid password.\n", O::BadPassword, ""},
-        {"CoD1 none set", Edition::Cod1, "", "rcon \"secret\" status", "No rconpassword set on the server.\n", O::NoPassword, "status"},
-        {"UO none set", Edition::UnitedOffensive, "", "rcon secret status", "No rconpassword set on the server.\n", O::NoPassword, "status"},
-        {"CoD2 none set", Edition::Cod2, "", "rcon \"\" status", "The server must set 'rcon_password' for clients to use 'rcon'.\n",
+        {"CoD1 none set", Edition::Cod1, "", "rcon \"secret\" status", "No rconpassword set on the server.\n",
          O::NoPassword, "status"},
+        {"UO none set", Edition::UnitedOffensive, "", "rcon secret status", "No rconpassword set on the server.\n",
+         O::NoPassword, "status"},
+        {"CoD2 none set", Edition::Cod2, "", "rcon \"\" status",
+         "The server must set 'rcon_password' for clients to use 'rcon'.\n", O::NoPassword, "status"},
         {"quoted", Edition::Cod2, "secret", "rcon \"secret\" say hi", "", O::Executed, "say hi"},
         {"unquoted", Edition::Cod1, "secret", "rcon secret say hi", "", O::Executed, "say hi"},
         {"blank inside quotes", Edition::Cod2, "two words", "rcon \"two words\" say hi", "", O::Executed, "say hi"},
-        {"blank without quotes", Edition::Cod2, "two words", "rcon two words say hi", "Invalid password.\n", O::BadPassword,
-         "words say hi"},
-        {"extra blanks", Edition::UnitedOffensive, "secret", "rcon   \"secret\"    say  hi", "", O::Executed, "say  hi"},
+        {"blank without quotes", Edition::Cod2, "two words", "rcon two words say hi", "Invalid password.\n",
+         O::BadPassword, "words say hi"},
+        {"extra blanks", Edition::UnitedOffensive, "secret", "rcon   \"secret\"    say  hi", "", O::Executed,
+         "say  hi"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,7 +320,7 @@ TEST_F(TestServerReplies, LongPrintRepliesSpanDatagramsWithTheirOwnHeaders)
         const char* name;
         Edition edition;
         std::size_t chunkKnob; // 0: the edition's buffer
-        std::size_t maxText; // text bytes a datagram may carry
+        std::size_t maxText;   // text bytes a datagram may carry
         bool several;
     };
     const Case cases[] = {
@@ -319,7 +332,8 @@ TEST_F(TestServerReplies, LongPrintRepliesSpanDatagramsWithTheirOwnHeaders)
     };
     std::vector<Player> crowd;
     for (int slot = 0; slot < 40; ++slot)
-        crowd.push_back(makePlayer(slot, "^" + std::to_string(slot % 10) + "Soldier Number " + std::to_string(slot), slot * 3, 20 + slot));
+        crowd.push_back(makePlayer(slot, "^" + std::to_string(slot % 10) + "Soldier Number " + std::to_string(slot),
+                                   slot * 3, 20 + slot));
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,36 +379,56 @@ struct Script
 
 TEST_F(TestServerReplies, VariableQueriesAndSet)
 {
-    const std::string restart = "------ Server Initialization ------\nServer: mp_carentan\n-----------------------------------\n";
+    const std::string restart =
+        "------ Server Initialization ------\nServer: mp_carentan\n-----------------------------------\n";
     const Script scripts[] = {
-        {"CoD1 set then query", Edition::Cod1,
+        {"CoD1 set then query",
+         Edition::Cod1,
          {{"set scr_motd Hello there", ""}, {"scr_motd", "\"scr_motd\" is:\"Hello there^7\" default:\"^7\"\n"}}},
-        {"CoD2 set then query", Edition::Cod2,
-         {{"set scr_motd \"Hello  there\"", ""}, {"scr_motd", "\"scr_motd\" is: \"Hello  there^7\" default: \"^7\"\n  Domain is any text\n"}}},
-        {"UO seta and assignment by name", Edition::UnitedOffensive,
+        {"CoD2 set then query",
+         Edition::Cod2,
+         {{"set scr_motd \"Hello  there\"", ""},
+          {"scr_motd", "\"scr_motd\" is: \"Hello  there^7\" default: \"^7\"\n  Domain is any text\n"}}},
+        {"UO seta and assignment by name",
+         Edition::UnitedOffensive,
          {{"seta scr_friendlyfire 2", ""},
           {"scr_friendlyfire", "\"scr_friendlyfire\" is:\"2^7\" default:\"0^7\"\n"},
           {"scr_friendlyfire 3", ""},
           {"scr_friendlyfire", "\"scr_friendlyfire\" is:\"3^7\" default:\"0^7\"\n"}}},
-        {"CoD2 name in any letter case", Edition::Cod2,
+        {"CoD2 name in any letter case",
+         Edition::Cod2,
          {{"SV_HOSTNAME", "\"sv_hostname\" is: \"^1Test^7Host^7\" default: \"CoD2Host^7\"\n  Domain is any text\n"}}},
-        {"CoD2 domains", Edition::Cod2,
+        {"CoD2 domains",
+         Edition::Cod2,
          {{"sv_maxclients", "\"sv_maxclients\" is: \"16^7\" default: \"20^7\"\n  Domain is any integer from 1 to 64\n"},
           {"g_antilag", "\"g_antilag\" is: \"1^7\" default: \"1^7\"\n  Domain is 0 or 1\n"}}},
-        {"CoD2 password variable", Edition::Cod2, {{"g_password", "\"g_password\" is: \"^7\" default: \"^7\"\n  Domain is any text\n"}}},
-        {"quoted value keeps slashes", Edition::Cod2,
+        {"CoD2 password variable",
+         Edition::Cod2,
+         {{"g_password", "\"g_password\" is: \"^7\" default: \"^7\"\n  Domain is any text\n"}}},
+        {"quoted value keeps slashes",
+         Edition::Cod2,
          {{"set sv_wwwBaseURL \"http://example.com/cod2\"", ""},
-          {"sv_wwwBaseURL", "\"sv_wwwBaseURL\" is: \"http://example.com/cod2^7\" default: \"^7\"\n  Domain is any text\n"}}},
-        {"unknown things print nothing", Edition::Cod1, {{"no_such_var", ""}, {"frobnicate now", ""}, {"say hello all", ""}, {"", ""}}},
-        {"new variable", Edition::Cod1, {{"set my_var 42", ""}, {"my_var", "\"my_var\" is:\"42^7\" default:\"42^7\"\n"}}},
-        {"usage and read-only", Edition::Cod2,
-         {{"set lonely", "usage: set <variable> <value>\n"}, {"set protocol 5", "protocol is read only.\n"}, {"mapname x", "mapname is read only.\n"}}},
-        {"CoD1 latched gametype", Edition::Cod1,
+          {"sv_wwwBaseURL",
+           "\"sv_wwwBaseURL\" is: \"http://example.com/cod2^7\" default: \"^7\"\n  Domain is any text\n"}}},
+        {"unknown things print nothing",
+         Edition::Cod1,
+         {{"no_such_var", ""}, {"frobnicate now", ""}, {"say hello all", ""}, {"", ""}}},
+        {"new variable",
+         Edition::Cod1,
+         {{"set my_var 42", ""}, {"my_var", "\"my_var\" is:\"42^7\" default:\"42^7\"\n"}}},
+        {"usage and read-only",
+         Edition::Cod2,
+         {{"set lonely", "usage: set <variable> <value>\n"},
+          {"set protocol 5", "protocol is read only.\n"},
+          {"mapname x", "mapname is read only.\n"}}},
+        {"CoD1 latched gametype",
+         Edition::Cod1,
          {{"set g_gametype tdm", "g_gametype will be changed upon restarting.\n"},
           {"g_gametype", "\"g_gametype\" is:\"sd^7\" default:\"dm^7\"\nlatched: \"tdm\"\n"},
           {"map_restart", restart},
           {"g_gametype", "\"g_gametype\" is:\"tdm^7\" default:\"dm^7\"\n"}}},
-        {"CoD2 latched gametype", Edition::Cod2,
+        {"CoD2 latched gametype",
+         Edition::Cod2,
          {{"set g_gametype tdm", ""},
           {"g_gametype", "\"g_gametype\" is: \"sd^7\" default: \"dm^7\"\nlatched: \"tdm\"\n  Domain is any text\n"},
           {"fast_restart", ""},
@@ -424,7 +458,11 @@ TEST_F(TestServerReplies, SetChangesWhatGetstatusShows)
         const std::string reply = client.ask(server.port(), "getstatus");
         EXPECT_NE(reply.find(R"(\sv_hostname\^2New ^7Name\)"), std::string::npos) << reply;
         // "sets" makes a server-info variable, sorted in with the others; plain set does not.
-        EXPECT_EQ(reply.find(R"(statusResponse)" "\n" R"(\aa_admin\Korvix\)"), 4u) << reply;
+        EXPECT_EQ(reply.find(R"(statusResponse)"
+                             "\n"
+                             R"(\aa_admin\Korvix\)"),
+                  4u)
+            << reply;
         EXPECT_EQ(reply.find("zz_hidden"), std::string::npos);
         EXPECT_NE(reply.find(R"(\pswrd\1)"), std::string::npos);
         EXPECT_EQ(server.variable("sv_hostname"), "^2New ^7Name");
@@ -439,7 +477,7 @@ TEST_F(TestServerReplies, KickAndBanRemoveThePlayerEverywhere)
         Edition edition;
         std::string command;
         std::string reply;
-        int removedSlot; // -1: nobody leaves
+        int removedSlot;         // -1: nobody leaves
         std::optional<bool> ban; // temporary?
     };
     const Case cases[] = {
@@ -459,7 +497,8 @@ TEST_F(TestServerReplies, KickAndBanRemoveThePlayerEverywhere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServerConfig config = baseConfig(c.edition);
-        config.players = {makePlayer(0, "^1Red^7Fox", 5, 40), makePlayer(1, "Plain Joe", 3, 60), makePlayer(2, "Third", 1, 70)};
+        config.players = {makePlayer(0, "^1Red^7Fox", 5, 40), makePlayer(1, "Plain Joe", 3, 60),
+                          makePlayer(2, "Third", 1, 70)};
         GameServer& server = add(config);
         EXPECT_EQ(rconText(server, c.command), c.reply);
 
@@ -495,7 +534,8 @@ TEST_F(TestServerReplies, PunkBusterCommands)
 
     // PunkBuster numbers slots from 1.
     const std::string kick = rconText(server, "pb_sv_kick 2 5 camping");
-    EXPECT_EQ(kick.rfind("PunkBuster Server: Kick Command Issued (camping) for (slot#2) 192.0.2.11:28960 ", 0), 0u) << kick;
+    EXPECT_EQ(kick.rfind("PunkBuster Server: Kick Command Issued (camping) for (slot#2) 192.0.2.11:28960 ", 0), 0u)
+        << kick;
     ASSERT_EQ(server.players().size(), 1u);
     EXPECT_EQ(server.players()[0].name, "Alpha");
     EXPECT_EQ(statusTable(server).find("Bravo"), std::string::npos);
@@ -509,16 +549,25 @@ TEST_F(TestServerReplies, PunkBusterCommands)
 TEST_F(TestServerReplies, DirectoryListings)
 {
     const std::vector<GameFile> files = {
-        {"maps/mp/mp_alpha.d3dbsp", ""}, {"maps/mp/mp_alpha.gsc", ""}, {"maps/mp/mp_beta.d3dbsp", ""},
-        {"maps/mp/MP_Gamma.D3DBSP", ""}, {"maps/mp/sub/deeper.d3dbsp", ""}, {"server.cfg", ""},
-        {"other.cfg", ""},           {"readme.txt", ""},
+        {"maps/mp/mp_alpha.d3dbsp", ""},
+        {"maps/mp/mp_alpha.gsc", ""},
+        {"maps/mp/mp_beta.d3dbsp", ""},
+        {"maps/mp/MP_Gamma.D3DBSP", ""},
+        {"maps/mp/sub/deeper.d3dbsp", ""},
+        {"server.cfg", ""},
+        {"other.cfg", ""},
+        {"readme.txt", ""},
     };
     const Script scripts[] = {
-        {"CoD2 maps", Edition::Cod2,
-         {{"dir maps/mp d3dbsp", "Directory of maps/mp d3dbsp\n---------------\nmp_alpha.d3dbsp\nmp_beta.d3dbsp\nMP_Gamma.D3DBSP\n"}}},
+        {"CoD2 maps",
+         Edition::Cod2,
+         {{"dir maps/mp d3dbsp",
+           "Directory of maps/mp d3dbsp\n---------------\nmp_alpha.d3dbsp\nmp_beta.d3dbsp\nMP_Gamma.D3DBSP\n"}}},
         {"cfg files", Edition::Cod1, {{"dir / .cfg", "Directory of / .cfg\n---------------\nserver.cfg\nother.cfg\n"}}},
-        {"without extension", Edition::UnitedOffensive,
-         {{"dir maps/mp", "Directory of maps/mp \n---------------\nmp_alpha.d3dbsp\nmp_alpha.gsc\nmp_beta.d3dbsp\nMP_Gamma.D3DBSP\n"}}},
+        {"without extension",
+         Edition::UnitedOffensive,
+         {{"dir maps/mp",
+           "Directory of maps/mp \n---------------\nmp_alpha.d3dbsp\nmp_alpha.gsc\nmp_beta.d3dbsp\nMP_Gamma.D3DBSP\n"}}},
         {"nothing there", Edition::Cod1, {{"dir maps/mp .bsp", "Directory of maps/mp .bsp\n---------------\n"}}},
         {"usage", Edition::Cod2, {{"dir", "usage: dir <directory> [extension]\n"}}},
     };
@@ -539,7 +588,8 @@ TEST_F(TestServerReplies, DirectoryListings)
         const std::string listing = rconText(server, "dir maps/mp " + extension);
         const std::string head = "Directory of maps/mp " + extension + "\n---------------\n";
         ASSERT_EQ(listing.substr(0, head.size()), head);
-        EXPECT_EQ(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')) - 2, stockMaps(edition).size());
+        EXPECT_EQ(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')) - 2,
+                  stockMaps(edition).size());
         EXPECT_NE(listing.find("\nmp_carentan" + std::string(mapExtension(edition)) + "\n"), std::string::npos);
     }
 }
@@ -547,7 +597,8 @@ TEST_F(TestServerReplies, DirectoryListings)
 TEST_F(TestServerReplies, MapCommandsChangeMapAndGametype)
 {
     ServerConfig config = baseConfig(Edition::Cod2);
-    config.files = {{"maps/mp/mp_alpha.d3dbsp", ""}, {"maps/mp/mp_beta.d3dbsp", ""}, {"maps/mp/mp_carentan.d3dbsp", ""}};
+    config.files = {
+        {"maps/mp/mp_alpha.d3dbsp", ""}, {"maps/mp/mp_beta.d3dbsp", ""}, {"maps/mp/mp_carentan.d3dbsp", ""}};
     config.variables.push_back({"sv_mapRotation", "gametype ctf map mp_alpha gametype dm map mp_beta", false});
     config.players = {makePlayer(0, "Scorer", 25, 40)};
     GameServer& server = add(config);
@@ -556,7 +607,8 @@ TEST_F(TestServerReplies, MapCommandsChangeMapAndGametype)
     EXPECT_EQ(rconText(server, "map mp_nowhere"), "Can't find map maps/mp/mp_nowhere.d3dbsp\n");
     EXPECT_EQ(server.mapname(), "mp_carentan");
 
-    EXPECT_EQ(rconText(server, "map mp_beta"), "------ Server Initialization ------\nServer: mp_beta\n-----------------------------------\n");
+    EXPECT_EQ(rconText(server, "map mp_beta"),
+              "------ Server Initialization ------\nServer: mp_beta\n-----------------------------------\n");
     EXPECT_NE(status().find(R"(\mapname\mp_beta\)"), std::string::npos);
     EXPECT_NE(status().find("\n0 40 \"Scorer\"\n"), std::string::npos) << "scores start over with the map";
     EXPECT_EQ(statusTable(server).substr(0, 13), "map: mp_beta\n");
@@ -567,7 +619,8 @@ TEST_F(TestServerReplies, MapCommandsChangeMapAndGametype)
         const char* gametype;
     };
     // The rotation walks sv_mapRotation and starts over when it is used up.
-    for (const Rotation expected : {Rotation{"mp_alpha", "ctf"}, Rotation{"mp_beta", "dm"}, Rotation{"mp_alpha", "ctf"}}) {
+    for (const Rotation expected :
+         {Rotation{"mp_alpha", "ctf"}, Rotation{"mp_beta", "dm"}, Rotation{"mp_alpha", "ctf"}}) {
         SCOPED_TRACE(expected.map);
         rconText(server, "map_rotate");
         const std::string reply = status();
@@ -585,9 +638,10 @@ TEST_F(TestServerReplies, MapCommandsChangeMapAndGametype)
 TEST_F(TestServerReplies, ExecRunsTheFile)
 {
     ServerConfig config = baseConfig(Edition::Cod1);
-    config.files = {{"server.cfg", "// settings\nset sv_hostname \"From Script\"\nset scr_killcam 0; set scr_motd \"a;b\"\n"},
-                    {"nested.cfg", "exec server\n"},
-                    {"maps/mp/mp_carentan.bsp", ""}};
+    config.files = {
+        {"server.cfg", "// settings\nset sv_hostname \"From Script\"\nset scr_killcam 0; set scr_motd \"a;b\"\n"},
+        {"nested.cfg", "exec server\n"},
+        {"maps/mp/mp_carentan.bsp", ""}};
     GameServer& server = add(config);
     EXPECT_EQ(rconText(server, "exec nested.cfg"), "execing nested.cfg\n");
     EXPECT_EQ(server.variable("sv_hostname"), "From Script");
@@ -612,11 +666,8 @@ TEST_F(TestServerReplies, RconLogKeepsCommandsButNoPasswords)
     ASSERT_EQ(log.size(), 5u);
     using O = RconLogEntry::Outcome;
     const std::pair<std::string, O> expected[] = {
-        {"say \"hello there\"", O::Executed},
-        {"status", O::BadPassword},
-        {"set rcon_password ********", O::Executed},
-        {"g_password ********", O::Executed},
-        {"status", O::BadPassword},
+        {"say \"hello there\"", O::Executed}, {"status", O::BadPassword}, {"set rcon_password ********", O::Executed},
+        {"g_password ********", O::Executed}, {"status", O::BadPassword},
     };
     for (std::size_t i = 0; i < log.size(); ++i) {
         SCOPED_TRACE(i);

@@ -21,8 +21,10 @@ struct CliRun
 // Runs korvix2-cli as a separate process, as a script would, with extra environment entries.
 inline CliRun runCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
-    const std::filesystem::path outFile = std::filesystem::temp_directory_path() / ("kx2cli-out-" + std::to_string(::getpid()));
-    const std::filesystem::path errFile = std::filesystem::temp_directory_path() / ("kx2cli-err-" + std::to_string(::getpid()));
+    const std::filesystem::path outFile =
+        std::filesystem::temp_directory_path() / ("kx2cli-out-" + std::to_string(::getpid()));
+    const std::filesystem::path errFile =
+        std::filesystem::temp_directory_path() / ("kx2cli-err-" + std::to_string(::getpid()));
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (const auto& e : env)

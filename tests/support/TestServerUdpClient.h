@@ -50,7 +50,10 @@ public:
         ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
 
-    void send(std::uint16_t port, std::string_view text) const { sendRaw(port, std::string(kOutOfBand) + std::string(text)); }
+    void send(std::uint16_t port, std::string_view text) const
+    {
+        sendRaw(port, std::string(kOutOfBand) + std::string(text));
+    }
 
     // One datagram, or nullopt when none came within the timeout.
     std::optional<std::string> receive(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) const

@@ -13,12 +13,15 @@ namespace {
 
 TEST(AddServerTest, RecognisesTheAddressInFreeText)
 {
-    struct Case { const char* text; const char* ip; int port; };
+    struct Case
+    {
+        const char* text;
+        const char* ip;
+        int port;
+    };
     const Case cases[] = {
-        {"53.223.12.80:28961", "53.223.12.80", 28961},
-        {"bla43.23.55.100:23445blablubb", "43.23.55.100", 23445},
-        {"connect 10.0.0.1:28960; say hi", "10.0.0.1", 28960},
-        {"1.2.3.4:0", "1.2.3.4", 0},
+        {"53.223.12.80:28961", "53.223.12.80", 28961},         {"bla43.23.55.100:23445blablubb", "43.23.55.100", 23445},
+        {"connect 10.0.0.1:28960; say hi", "10.0.0.1", 28960}, {"1.2.3.4:0", "1.2.3.4", 0},
         {"255.255.255.255:65535", "255.255.255.255", 65535},
     };
     for (const auto& c : cases) {
@@ -35,13 +38,18 @@ TEST(AddServerTest, NewServerGoesToTheTopWithCountryAndProviderAndIsSaved)
 {
     TempDir dir;
     IpRanges ranges;
-    ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFF, "ZZ", "Unknown"}, {(43LL << 24), (44LL << 24) - 1, "KR", "South Korea"}}));
+    ranges.loadBytes(
+        IpRanges::encode({{0, 0xFFFFFF, "ZZ", "Unknown"}, {(43LL << 24), (44LL << 24) - 1, "KR", "South Korea"}}));
     ServerList servers;
     auto old = std::make_shared<Server>();
     old->update([](ServerState& st) { st.settings.ip = "9.9.9.9"; });
     servers.append(old);
     std::string lookedUp;
-    AddServerContext context{&ranges, [&](const std::string& ip) { lookedUp = ip; return std::string("host.example"); },
+    AddServerContext context{&ranges,
+                             [&](const std::string& ip) {
+        lookedUp = ip;
+        return std::string("host.example");
+                             },
                              dir / "servers.cfg"};
 
     const auto result = addServerFromText(servers, "bla43.23.55.100:23445blablubb", "pw", context);

@@ -20,7 +20,11 @@ TEST(GuidDatabaseTest, FirstSightingRecordsATrimmedNameAndAnswersEmpty)
 
 TEST(GuidDatabaseTest, OnlySixCharacterGuidsCount)
 {
-    struct Case { std::int32_t guid; bool counts; };
+    struct Case
+    {
+        std::int32_t guid;
+        bool counts;
+    };
     const Case cases[] = {{100000, true}, {999999, true}, {99999, false}, {1000000, false}, {0, false}, {-12345, true}};
     for (const auto& c : cases) {
         GuidDatabase db;
@@ -62,7 +66,8 @@ TEST(GuidDatabaseTest, FileRoundTripAndPartialTail)
     GuidDatabase loaded;
     const auto result = loaded.load(dir / "guids.dat");
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(result.damagedCopy, dir / "guids.dat.damaged") << "the torn original is kept before a save drops its tail";
+    EXPECT_EQ(result.damagedCopy, dir / "guids.dat.damaged")
+        << "the torn original is kept before a save drops its tail";
     EXPECT_EQ(files::readAll(dir / "guids.dat.damaged"), raw + "\x01\x02\x03");
     const auto records = loaded.records();
     ASSERT_EQ(records.size(), 2u);

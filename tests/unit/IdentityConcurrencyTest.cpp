@@ -21,7 +21,8 @@ TEST(IdentityConcurrencyTest, MergesListingsAndRenamesRunTogether)
     GuidDatabase guids;
     IpRanges ranges;
     ranges.loadBytes(IpRanges::encode({{0, 0xFFFFFFFFLL, "ZZ", "Anywhere"}}));
-    PlayerLookups lookups{&guids, &ranges, [](const std::string&, const std::atomic<bool>*) { return std::string("host"); }};
+    PlayerLookups lookups{&guids, &ranges,
+                          [](const std::string&, const std::atomic<bool>*) { return std::string("host"); }};
 
     constexpr int kServers = 4;
     std::vector<std::unique_ptr<Server>> servers;

@@ -36,21 +36,23 @@ TEST(IpRangesTest, LookupFindsRangesInBlocksTheTailAndGaps)
 {
     const IpRanges ranges = table(250); // blocks start at 0, 100; records 200..249 form the partial last block
     ASSERT_EQ(ranges.size(), 250u);
-    struct Case { const char* address; int index; };
+    struct Case
+    {
+        const char* address;
+        int index;
+    };
     const Case cases[] = {
-        {"10.0.0.7", 0},
-        {"10.0.2.0", 1},         // 10.0.2.0 = start of record 1
-        {"10.0.198.255", 99},    // last of the first block
-        {"10.0.199.255", 0},     // a gap inside a found block
-        {"10.0.200.0", 100},     // first of the second block
-        {"10.1.144.9", 200},     // the last record of the last whole block
-        {"10.1.184.9", 220},     // in the partial last block: found by the linear scan
-        {"10.1.145.0", 0},       // the gap after record 200
-        {"200.12.1.1", 249},     // above 128.0.0.0: compares as a large positive number
-        {"9.9.9.9", 0},
-        {"1.2.3", 0},            // too short
-        {"10.0.x.1", 0},         // not a number
-        {"10.0.0.7.99", 0},      // characters after a fourth dot are dropped
+        {"10.0.0.7", 0},      {"10.0.2.0", 1}, // 10.0.2.0 = start of record 1
+        {"10.0.198.255", 99},                  // last of the first block
+        {"10.0.199.255", 0},                   // a gap inside a found block
+        {"10.0.200.0", 100},                   // first of the second block
+        {"10.1.144.9", 200},                   // the last record of the last whole block
+        {"10.1.184.9", 220},                   // in the partial last block: found by the linear scan
+        {"10.1.145.0", 0},                     // the gap after record 200
+        {"200.12.1.1", 249},                   // above 128.0.0.0: compares as a large positive number
+        {"9.9.9.9", 0},       {"1.2.3", 0},    // too short
+        {"10.0.x.1", 0},                       // not a number
+        {"10.0.0.7.99", 0},                    // characters after a fourth dot are dropped
         {"7.7.7.7", 0},
     };
     for (const auto& c : cases)
@@ -130,7 +132,13 @@ TEST(IpRangesTest, RecordsReadBackAsWrittenInBothForms)
 // the block scan over the 64-bit numbers does, also when the wide bound turns up after whole blocks.
 TEST(IpRangesTest, WideBoundsAnswerAsTheBlockScan)
 {
-    struct Case { const char* what; std::size_t at; std::int64_t start; std::int64_t end; };
+    struct Case
+    {
+        const char* what;
+        std::size_t at;
+        std::int64_t start;
+        std::int64_t end;
+    };
     const Case cases[] = {
         {"a negative start in the sorted table", 0, -1000, ip(9, 255, 255, 255)},
         {"a huge end after two whole blocks", 230, ip(200, 0, 0, 0), 0x7FFFFFFFFFFFFFFFLL},
@@ -156,8 +164,8 @@ TEST(IpRangesTest, WideBoundsAnswerAsTheBlockScan)
         }
     }
     std::vector<IpRangeRecord> sorted = {{-1000, ip(9, 255, 255, 255), "ZZ", "Low"},
-                                      {ip(10, 0, 0, 0), ip(10, 0, 0, 255), "AT", "Austria"},
-                                      {ip(200, 0, 0, 0), 0x7FFFFFFFFFFFFFFFLL, "XX", "High"}};
+                                         {ip(10, 0, 0, 0), ip(10, 0, 0, 255), "AT", "Austria"},
+                                         {ip(200, 0, 0, 0), 0x7FFFFFFFFFFFFFFFLL, "XX", "High"}};
     IpRanges ranges;
     ranges.loadBytes(IpRanges::encode(sorted));
     EXPECT_EQ(ranges.GetRangesIndexFromIP("10.0.0.9"), 1);

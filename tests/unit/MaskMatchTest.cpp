@@ -111,8 +111,8 @@ TEST(MaskEscapeTest, EscapedCharactersAreOrdinary)
         {"a\\*b", "axb", false},
         {"\\s\\t\\c\\l", " \t\r\n", true},
         {"\\\\", "\\", true},
-        {"ab\\", "ab", true},          // a backslash at the end is dropped
-        {"\\$41", "$41", true},        // the "$" of a written escape is itself escaped
+        {"ab\\", "ab", true},   // a backslash at the end is dropped
+        {"\\$41", "$41", true}, // the "$" of a written escape is itself escaped
         {"{a\\;b;c}", "a;b", true},
         {"{a\\;b;c}", "c", true},
         {"\\{a\\}", "{a}", true},
@@ -186,14 +186,13 @@ TEST(MaskParseTest, CapturesFollowTheOrderOfCreation)
 TEST(MaskElementTest, LiteralsWildcardsAndDigits)
 {
     expectMatches({
-        {"abc", "abc", true},   {"abc", "abd", false}, {"abc", "ab", false},  {"abc", "abcd", false},
-        {"abc", "ABC", false},  {"", "", true},        {"", "a", false},
-        {"a?c", "abc", true},   {"a?c", "ac", false},  {"?", "", false},      {"a?", "a", false},
-        {"a_c", "abc", true},   {"a_c", "ac", true},   {"a_c", "abbc", false}, {"a_", "a", true},
-        {"a*c", "ac", true},    {"a*c", "abbc", true}, {"a*c", "abcd", false}, {"*", "", true},
-        {"a%c", "ac", false},   {"a%c", "abc", true},  {"%", "", false},      {"%", "xyz", true},
-        {"#", "5", true},       {"#", "55", false},    {"#", "a", false},     {"#", "", false},
-        {"##:##", "12:34", true},
+        {"abc", "abc", true},  {"abc", "abd", false},  {"abc", "ab", false}, {"abc", "abcd", false},
+        {"abc", "ABC", false}, {"", "", true},         {"", "a", false},     {"a?c", "abc", true},
+        {"a?c", "ac", false},  {"?", "", false},       {"a?", "a", false},   {"a_c", "abc", true},
+        {"a_c", "ac", true},   {"a_c", "abbc", false}, {"a_", "a", true},    {"a*c", "ac", true},
+        {"a*c", "abbc", true}, {"a*c", "abcd", false}, {"*", "", true},      {"a%c", "ac", false},
+        {"a%c", "abc", true},  {"%", "", false},       {"%", "xyz", true},   {"#", "5", true},
+        {"#", "55", false},    {"#", "a", false},      {"#", "", false},     {"##:##", "12:34", true},
     });
     expectCaptures({
         // "*" and "%" take the shortest run, except a final "*", which takes everything.
@@ -209,27 +208,52 @@ TEST(MaskElementTest, LiteralsWildcardsAndDigits)
 TEST(MaskElementTest, CharacterSets)
 {
     expectMatches({
-        {"[:a]", "", true},        {"[:a]", "a", true},       {"[:a]", "aa", false},
-        {"[I:a]", "", true},       {"[E:a]", "a", true},      {"[I:a]", "aa", false},
-        {"[2:a]", "a", false},     {"[2-3:a]", "a", false},   {"[2-3:a]", "aaa", true},
-        {"[2-3:a]", "aaaa", false}, {"[2-:a]", "aaaaa", true}, {"[-2:a]", "", false},
-        {"[-2:a]", "aa", true},    {"[-2:a]", "aaa", false},  {"[%:a]", "", false},
-        {"[%:a]", "aaa", true},    {"[*:a]", "", true},       {"[?:a]", "aa", false},
-        {"[_:a]", "", true},       {"[3-1:a]", "aa", false},  {"[0:a]", "", true},
-        {"[%:az]", "hello", true}, {"[%:az]", "Hello", false}, {"[%:!x]", "abc", true},
-        {"[%:!x]", "axc", false},  {"[%:az;!x]", "abc", true}, {"[%:az;!x]", "a1c", false},
+        {"[:a]", "", true},
+        {"[:a]", "a", true},
+        {"[:a]", "aa", false},
+        {"[I:a]", "", true},
+        {"[E:a]", "a", true},
+        {"[I:a]", "aa", false},
+        {"[2:a]", "a", false},
+        {"[2-3:a]", "a", false},
+        {"[2-3:a]", "aaa", true},
+        {"[2-3:a]", "aaaa", false},
+        {"[2-:a]", "aaaaa", true},
+        {"[-2:a]", "", false},
+        {"[-2:a]", "aa", true},
+        {"[-2:a]", "aaa", false},
+        {"[%:a]", "", false},
+        {"[%:a]", "aaa", true},
+        {"[*:a]", "", true},
+        {"[?:a]", "aa", false},
+        {"[_:a]", "", true},
+        {"[3-1:a]", "aa", false},
+        {"[0:a]", "", true},
+        {"[%:az]", "hello", true},
+        {"[%:az]", "Hello", false},
+        {"[%:!x]", "abc", true},
+        {"[%:!x]", "axc", false},
+        {"[%:az;!x]", "abc", true},
+        {"[%:az;!x]", "a1c", false},
         {"[%:az;!x]", "axc", false},
         // Needed characters must all be among those taken.
-        {"[%:09;?.]", "1.5", true}, {"[%:09;?.]", "15", false}, {"[%:?ab]", "ba", true},
+        {"[%:09;?.]", "1.5", true},
+        {"[%:09;?.]", "15", false},
+        {"[%:?ab]", "ba", true},
         {"[%:?ab]", "aa", false},
         // A set that is not required and finds nothing takes nothing.
         {"[0-3:?x]b", "b", true},
         // Possessive sets never give back; a set ending its list is always possessive.
-        {"[%:a]a", "aaa", true},   {"[E%:a]a", "aaa", true}, {"[I%:a]a", "aaa", false},
-        {"[i%:a]a", "aaa", false}, {"{[%:a]}a", "aaa", false},
+        {"[%:a]a", "aaa", true},
+        {"[E%:a]a", "aaa", true},
+        {"[I%:a]a", "aaa", false},
+        {"[i%:a]a", "aaa", false},
+        {"{[%:a]}a", "aaa", false},
         // Counts beyond int range are no integers.
-        {"[2147483648:a]", "a", true}, {"[1-2147483648:a]", "aaaa", true},
-        {"[2147483647:a]", "a", false}, {"[2147483647-2147483647:a]", "aa", false},
+        {"[2147483648:a]", "a", true},
+        {"[1-2147483648:a]", "aaaa", true},
+        {"[2147483647:a]", "a", false},
+        {"[2147483647-2147483647:a]", "aa", false},
         // Case-blind parts leave sets alone.
         {"(c;[a])", "A", false},
     });
@@ -243,16 +267,28 @@ TEST(MaskElementTest, CharacterSets)
 TEST(MaskElementTest, AlternativesAndNegation)
 {
     expectMatches({
-        {"{ab;a}b", "ab", true},   {"{a;b}", "c", false},     {"x{a;b}", "x", false},
+        {"{ab;a}b", "ab", true},
+        {"{a;b}", "c", false},
+        {"x{a;b}", "x", false},
         // A matched alternative is final: "*" ends its list and takes the rest, and "%" in an
         // open-ended alternative takes just one character.
-        {"{a*}b", "axb", false},   {"{a%}b", "axb", true},    {"{a%}b", "axyb", false},
-        {"<abc>", "abd", true},    {"<abc>", "abc", false},   {"<abc>x", "abdx", true},
-        {"<abc>x", "abcx", false}, {"<[09]>", "a", true},     {"<[09]>", "5", false},
-        {"<{a;b}>c", "xc", true},  {"<{a;b}>c", "ac", false}, {"<a>*", "", false},
-        {"<a><b>", "ba", true},    {"<a><b>", "ab", false},
+        {"{a*}b", "axb", false},
+        {"{a%}b", "axb", true},
+        {"{a%}b", "axyb", false},
+        {"<abc>", "abd", true},
+        {"<abc>", "abc", false},
+        {"<abc>x", "abdx", true},
+        {"<abc>x", "abcx", false},
+        {"<[09]>", "a", true},
+        {"<[09]>", "5", false},
+        {"<{a;b}>c", "xc", true},
+        {"<{a;b}>c", "ac", false},
+        {"<a>*", "", false},
+        {"<a><b>", "ba", true},
+        {"<a><b>", "ab", false},
         // A negated literal longer than the rest of the text takes only what is left.
-        {"x<abc>", "xab", true},   {"x<abcdef>", "xa", true},
+        {"x<abc>", "xab", true},
+        {"x<abcdef>", "xa", true},
     });
     expectCaptures({
         {"@{ab;a}@*", "abc", true, {{"ab", 1}, {"c", 3}}},
@@ -266,17 +302,31 @@ TEST(MaskElementTest, AlternativesAndNegation)
 TEST(MaskElementTest, Numbers)
 {
     expectMatches({
-        {"(n;0;255)", "0", true},        {"(n;0;255)", "255", true},     {"(n;0;255)", "256", false},
-        {"(n;0;255)", "-1", false},      {"(n;0;255)", "12a", false},    {"(n;0;255)a", "12a", true},
-        {"(n;-5;5)", "-5", true},        {"(n;0;10)", "5.5", true},      {"(n;0;10)", "5-3", false},
-        {"(n;0;10)", "-", false},        {"(n;0;10)", ".5", true},       {"(n;0;10)", "1..2", false},
-        {"(n;1e3;2e3)", "1500", true},   {"(N;0;10)", "7", true},
+        {"(n;0;255)", "0", true},
+        {"(n;0;255)", "255", true},
+        {"(n;0;255)", "256", false},
+        {"(n;0;255)", "-1", false},
+        {"(n;0;255)", "12a", false},
+        {"(n;0;255)a", "12a", true},
+        {"(n;-5;5)", "-5", true},
+        {"(n;0;10)", "5.5", true},
+        {"(n;0;10)", "5-3", false},
+        {"(n;0;10)", "-", false},
+        {"(n;0;10)", ".5", true},
+        {"(n;0;10)", "1..2", false},
+        {"(n;1e3;2e3)", "1500", true},
+        {"(N;0;10)", "7", true},
         // A dotted address is one run that does not convert, and no shorter run is tried.
-        {"(n;0;255)*", "1.2.3.4", false}, {"(n;0;255)*", "12.5", true},
-        {"(n;0;10;,)", "5,5", true},     {"(n;0;10;,)", "5.5", false},
-        {"(n;0;2000;;,)", "1,500", true}, {"(n;0;2000;;,)", "1,500x", false},
-        {"(n;0;10;x)", "5X5", false},    {"(c;(n;0;10;x))", "5X5", true},
-        {"(n;0;10;;ab)", "a1b", true},   {"(n;0;10;;ab)", "ab", false},
+        {"(n;0;255)*", "1.2.3.4", false},
+        {"(n;0;255)*", "12.5", true},
+        {"(n;0;10;,)", "5,5", true},
+        {"(n;0;10;,)", "5.5", false},
+        {"(n;0;2000;;,)", "1,500", true},
+        {"(n;0;2000;;,)", "1,500x", false},
+        {"(n;0;10;x)", "5X5", false},
+        {"(c;(n;0;10;x))", "5X5", true},
+        {"(n;0;10;;ab)", "a1b", true},
+        {"(n;0;10;;ab)", "ab", false},
         {"(n;0;10)", "00000000000000000000000000000000000000000000000000000000000000000007", true},
     });
     expectCaptures({{"@(n;0;99)@*", "42 rest", true, {{"42", 1}, {" rest", 3}}}});
@@ -286,19 +336,33 @@ TEST(MaskElementTest, Repeats)
 {
     expectMatches({
         // Ending an exact list, the body itself must reach the end of the text.
-        {"(r;ab)", "ab", true},            {"(r;ab)", "abab", false},
-        {"(r;ab;2;3).", "ab.", false},     {"(r;ab;2;3).", "abab.", true},  {"(r;ab;2;3).", "ababab.", true},
-        {"(r;ab;2;3).", "abababab.", false}, {"(r;ab).", ".", true},        {"a(r;b)", "a", true},
+        {"(r;ab)", "ab", true},
+        {"(r;ab)", "abab", false},
+        {"(r;ab;2;3).", "ab.", false},
+        {"(r;ab;2;3).", "abab.", true},
+        {"(r;ab;2;3).", "ababab.", true},
+        {"(r;ab;2;3).", "abababab.", false},
+        {"(r;ab).", ".", true},
+        {"a(r;b)", "a", true},
         // Possessive repeats never give back; the non-possessive form stops at the first fit.
-        {"(r;a)a", "aaa", false},          {"(re;a)a", "aaa", true},        {"(rE;a)a", "a", true},
+        {"(r;a)a", "aaa", false},
+        {"(re;a)a", "aaa", true},
+        {"(rE;a)a", "a", true},
         // Counts are cut to integers; an upper count that is no number is unbounded.
-        {"(r;a;2.9;2.9)b", "aab", true},   {"(r;a;2.9;2.9)b", "ab", false}, {"(r;a;2.9;2.9)b", "aaab", false},
-        {"(r;a;1;x)b", "aaaaab", true},    {"(r;a;1;-1)b", "ab", false},    {"(r;a;x;2)b", "b", true},
+        {"(r;a;2.9;2.9)b", "aab", true},
+        {"(r;a;2.9;2.9)b", "ab", false},
+        {"(r;a;2.9;2.9)b", "aaab", false},
+        {"(r;a;1;x)b", "aaaaab", true},
+        {"(r;a;1;-1)b", "ab", false},
+        {"(r;a;x;2)b", "b", true},
         {"(r;a;1;99999999999)b", "aab", true},
         // A body matching the empty text stands for all the repetitions left.
-        {"(r;[*:a];3;5)x", "x", true},     {"(r;[*:a];3;5)x", "aax", true}, {"(r;[*:a];5;3)x", "x", false},
+        {"(r;[*:a];3;5)x", "x", true},
+        {"(r;[*:a];3;5)x", "aax", true},
+        {"(r;[*:a];5;3)x", "x", false},
         {"(re;[*:a];3;5)x", "aax", true},
-        {"(r;{a;bc})x", "abcax", true},    {"(r;{a;bc})x", "abx", false},
+        {"(r;{a;bc})x", "abcax", true},
+        {"(r;{a;bc})x", "abx", false},
     });
     expectCaptures({
         {"@(re;a)a", "aaa", true, {{"aa", 1}}},
@@ -311,9 +375,16 @@ TEST(MaskElementTest, Repeats)
 TEST(MaskElementTest, CaseBlindParts)
 {
     expectMatches({
-        {"(c;abc)", "ABC", true},  {"(c;abc)", "aBc", true}, {"abc", "ABC", false}, {"(c;ab)C", "ABC", true},
-        {"(c;ab)C", "ABc", false}, {"(C;x)", "X", true},     {"a(c;b)", "a", true}, {"(c;\xe9)", "\xc9", true},
-        {"(c;a<b>)", "AC", true},  {"(c;a<b>)", "AB", false},
+        {"(c;abc)", "ABC", true},
+        {"(c;abc)", "aBc", true},
+        {"abc", "ABC", false},
+        {"(c;ab)C", "ABC", true},
+        {"(c;ab)C", "ABc", false},
+        {"(C;x)", "X", true},
+        {"a(c;b)", "a", true},
+        {"(c;\xe9)", "\xc9", true},
+        {"(c;a<b>)", "AC", true},
+        {"(c;a<b>)", "AB", false},
     });
 }
 
@@ -345,7 +416,12 @@ TEST(MaskElementTest, SimilarText)
 
 TEST(MaskSimilarityTest, RatcliffObershelp)
 {
-    struct Case { std::string a; std::string b; int percent; };
+    struct Case
+    {
+        std::string a;
+        std::string b;
+        int percent;
+    };
     const std::vector<Case> cases = {
         {"WIKIMEDIA", "WIKIMANIA", 78},
         {"", "a", 0},
@@ -354,8 +430,8 @@ TEST(MaskSimilarityTest, RatcliffObershelp)
         {"abc", "xyz", 0},
         {"abc", "ABC", 0},
         {"ab", "ba", 50},
-        {"abcxdef", "abcydef", 86},      // "abc", then "def" right of it: 12 / 14
-        {"a" + std::string(39, 'b'), "a" + std::string(39, 'c'), 2},  // 2.5 rounds to even
+        {"abcxdef", "abcydef", 86},                                      // "abc", then "def" right of it: 12 / 14
+        {"a" + std::string(39, 'b'), "a" + std::string(39, 'c'), 2},     // 2.5 rounds to even
         {"abc" + std::string(37, 'x'), "abc" + std::string(37, 'y'), 8}, // 7.5 rounds to even
         {"axxxb", "abc", 50},
     };

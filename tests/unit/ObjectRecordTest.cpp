@@ -42,7 +42,11 @@ std::string recordStart()
 
 TEST(ObjectRecordTest, IntegersUseTheSmallestTag)
 {
-    struct Case { std::int32_t value; std::string expected; };
+    struct Case
+    {
+        std::int32_t value;
+        std::string expected;
+    };
     const Case cases[] = {
         {-1, bytes({0x02, 0xFF})},
         {0, bytes({0x02, 0x00})},
@@ -101,9 +105,9 @@ TEST(ObjectRecordTest, RecordsRoundTripWithEveryTextTag)
 
 TEST(ObjectRecordTest, ReaderAcceptsAnyOrderAndLetterCaseOfNames)
 {
-    const std::string file = header(1) + recordStart() + shortString("ENABLED") + bytes({0x09}) +
-                             shortString("title") + bytes({0x0C, 2, 0, 0, 0}) + "hi" + shortString("count") +
-                             bytes({0x03, 0x10, 0x27}) + bytes({0, 0});
+    const std::string file = header(1) + recordStart() + shortString("ENABLED") + bytes({0x09}) + shortString("title") +
+                             bytes({0x0C, 2, 0, 0, 0}) + "hi" + shortString("count") + bytes({0x03, 0x10, 0x27}) +
+                             bytes({0, 0});
     const ReadResult read = readFile(file, kClass);
     ASSERT_TRUE(read.ok) << read.error;
     ASSERT_EQ(read.objects.size(), 1u);
@@ -126,7 +130,12 @@ TEST(ObjectRecordTest, Utf16TextIsReadBackAsWindows1252)
 TEST(ObjectRecordTest, DamagedFilesKeepTheEntriesBeforeTheFault)
 {
     const std::string good = recordStart() + shortString("Count") + bytes({0x02, 7}) + bytes({0, 0});
-    struct Case { const char* what; std::string file; std::size_t entries; };
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        std::size_t entries;
+    };
     const Case cases[] = {
         {"shorter than the count", bytes({1, 0}), 0},
         {"count promises more entries", header(3) + good + good, 2},
@@ -136,8 +145,10 @@ TEST(ObjectRecordTest, DamagedFilesKeepTheEntriesBeforeTheFault)
         {"text tag on an integer", header(1) + recordStart() + shortString("Count") + bytes({0x06, 1, 'x', 0, 0}), 0},
         {"integer tag on a boolean", header(1) + recordStart() + shortString("Enabled") + bytes({0x02, 1, 0, 0}), 0},
         {"unknown tag", header(1) + recordStart() + shortString("Title") + bytes({0x07, 1, 0, 0}), 0},
-        {"length beyond the end", header(1) + recordStart() + shortString("Title") + bytes({0x0C, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}), 0},
-        {"UTF-16 count beyond the end", header(1) + recordStart() + shortString("Title") + bytes({0x12, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}), 0},
+        {"length beyond the end",
+         header(1) + recordStart() + shortString("Title") + bytes({0x0C, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}), 0},
+        {"UTF-16 count beyond the end",
+         header(1) + recordStart() + shortString("Title") + bytes({0x12, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}), 0},
         {"child objects", header(1) + recordStart() + bytes({0, 1}), 0},
         {"ends after the properties", header(1) + recordStart() + bytes({0}), 0},
     };

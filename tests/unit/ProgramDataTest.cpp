@@ -22,8 +22,8 @@ protected:
         std::filesystem::create_directories(dir / "share" / "flags");
         ASSERT_TRUE(files::writeAtomically(dir / "share" / "weapons.txt", "scr_allow_m1carbine\r\nscr_allow_mp44\r\n"));
         ASSERT_TRUE(files::writeAtomically(dir / "share" / "flags" / "de.bmp", "BM"));
-        ASSERT_TRUE(files::writeAtomically(dir / "share" / "ipranges.dat",
-                                           IpRanges::encode({{0, 0xFFFFFF, "ZZ", "Unknown"}})));
+        ASSERT_TRUE(
+            files::writeAtomically(dir / "share" / "ipranges.dat", IpRanges::encode({{0, 0xFFFFFF, "ZZ", "Unknown"}})));
     }
 
     void writeServers(int n)

@@ -169,7 +169,8 @@ TEST(ServerOptionListsTest, ProgramListsFollowTheLanguageAndKeepWhatIsMissing)
     const DataFolder folder(dir / "data", dir / "share");
     std::filesystem::create_directories(dir / "share" / "codcfg");
     ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "COD1de.cfg", "g_speed;Tempo\n"));
-    ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "COD2de.cfg", "sv_fps;Bilder\ng_gravity;Schwerkraft\n"));
+    ASSERT_TRUE(
+        files::writeAtomically(dir / "share" / "codcfg" / "COD2de.cfg", "sv_fps;Bilder\ng_gravity;Schwerkraft\n"));
     ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "COD2en.cfg", "sv_fps;Frames\n"));
     ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "Mod de.mdv", "mod_a;A\n"));
     ASSERT_TRUE(files::writeAtomically(dir / "share" / "codcfg" / "Mod de.mdx", "say hi;Gruss\n"));

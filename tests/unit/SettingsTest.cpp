@@ -141,10 +141,21 @@ TEST(IniFileTest, IntegersAndBooleansTakeTheDefaultForAnythingButANumber)
         std::optional<int> number; // nullopt: not a number
     };
     const Case cases[] = {
-        {"1", 1},          {"0", 0},           {"-3", -3},           {"+7", 7},
-        {"  12  ", 12},    {"2147483647", 2147483647},               {"-2147483648", -2147483647 - 1},
-        {"2147483648", {}}, {"", {}},           {"abc", {}},          {"1x", {}},
-        {"1.5", {}},       {"0x10", {}},       {"- 1", {}},          {"true", {}},
+        {"1", 1},
+        {"0", 0},
+        {"-3", -3},
+        {"+7", 7},
+        {"  12  ", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", {}},
+        {"", {}},
+        {"abc", {}},
+        {"1x", {}},
+        {"1.5", {}},
+        {"0x10", {}},
+        {"- 1", {}},
+        {"true", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("value '") + c.value + "'");
@@ -302,7 +313,7 @@ TEST(ProgramSettingsTest, GameVersionRowsFollowTheProtocolNumbers)
         const char* label;
         const char* version;
     };
-    const Row rows[] = {{5, "COD1(5)", "1.4"},        {21, "COD1:UO(21)", "1.41"}, {6, "COD1(6)", "1.5"},
+    const Row rows[] = {{5, "COD1(5)", "1.4"},       {21, "COD1:UO(21)", "1.41"}, {6, "COD1(6)", "1.5"},
                         {22, "COD1:UO(22)", "1.51"}, {115, "COD2(115)", "1.0"},   {117, "COD2(117)", "1.2"},
                         {118, "COD2(118)", "1.3"}};
     ASSERT_EQ(std::size(rows), kGameVersionRows.size());
@@ -419,7 +430,8 @@ TEST(ProgramSettingsTest, RefreshRadioGroupAppliesItsKeysInOrder)
         {{nullptr, "0", "1"}, 2, "one=0 2=1 all=1", "one=0 2=1 all=0"},
         {{"", "1", "?"}, 1, "all=1 one=1 2=0", "all=0 one=1 2=0"},
     };
-    const RefreshPolicy policies[] = {RefreshPolicy::allVisible, RefreshPolicy::selectedOnly, RefreshPolicy::twoAtATime};
+    const RefreshPolicy policies[] = {RefreshPolicy::allVisible, RefreshPolicy::selectedOnly,
+                                      RefreshPolicy::twoAtATime};
     for (const auto& c : cases) {
         const std::string text = radioSection("refresh", {"all", "one", "2"}, c);
         SCOPED_TRACE(text);
@@ -599,8 +611,10 @@ TEST(WineRegistryTest, DecodesEscapesAndContinuedLines)
     };
     const Case cases[] = {
         {"Quoted", "say \"hi\" \\o/"},
-        {"Accented", "Caf\xC3\xA9 costs \xE2\x82\xAC" "5"},
-        {"Controls", std::string("a\tb\nc\x01" "5")},
+        {"Accented", "Caf\xC3\xA9 costs \xE2\x82\xAC"
+                     "5"},
+        {"Controls", std::string("a\tb\nc\x01"
+                                 "5")},
         {"Wrapped", "first part, second part"},
         {"SplitAfterBackslash", "C:\\Games\\CoD"},
         {"Expand", "%ProgramFiles%\\CoD"},
@@ -678,7 +692,8 @@ TEST(WineRegistryTest, DefaultsComeFromInstalledGamesOnly)
         const RegistryDefaults defaults = readWineRegistryDefaults(prefix.path());
         EXPECT_EQ(defaults.cod1, cod1.string());
         EXPECT_EQ(defaults.cod1uo, uo.string());
-        EXPECT_EQ(defaults.cod2, (prefix.driveC() / "Program Files (x86)/Activision/Call of Duty 2/CoD2MP_s.exe").string());
+        EXPECT_EQ(defaults.cod2,
+                  (prefix.driveC() / "Program Files (x86)/Activision/Call of Duty 2/CoD2MP_s.exe").string());
     }
     {
         SCOPED_TRACE("registered but the executables are gone");

@@ -11,13 +11,13 @@ namespace {
 TEST(StatusListsTest, VariableLookupIgnoresCaseAndTakesTheLastMatch)
 {
     const ServerVariables vars = {{"SV_HOSTNAME", "^1Red"}, {"g_gametype", "sd"}, {"sv_hostname", "second"}, {"x", ""}};
-    struct Case { const char* name; const char* expected; };
+    struct Case
+    {
+        const char* name;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"sv_hostname", "second"},
-        {"G_GAMETYPE", "sd"},
-        {"mapname", ""},
-        {"", ""},
-        {"x", ""},
+        {"sv_hostname", "second"}, {"G_GAMETYPE", "sd"}, {"mapname", ""}, {"", ""}, {"x", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(serverVariable(vars, c.name), c.expected) << c.name;

@@ -8,7 +8,12 @@ namespace {
 
 TEST(TextSplitTest, SplitlistPieces)
 {
-    struct Case { std::string text; std::string sep; std::vector<std::string> pieces; };
+    struct Case
+    {
+        std::string text;
+        std::string sep;
+        std::vector<std::string> pieces;
+    };
     const std::vector<Case> cases = {
         {"", ",", {}},
         {"a", ",", {"a"}},
@@ -29,7 +34,13 @@ TEST(TextSplitTest, SplitlistPieces)
 
 TEST(TextSplitTest, SplitindexPieces)
 {
-    struct Case { std::string text; std::string sep; int index; std::string piece; };
+    struct Case
+    {
+        std::string text;
+        std::string sep;
+        int index;
+        std::string piece;
+    };
     const std::vector<Case> cases = {
         {"a.b.c", ".", 0, "a"},
         {"a.b.c", ".", 2, "c"},

@@ -107,7 +107,8 @@ int main(int argc, char** argv)
     }
     std::set<QString> usedCodes;
     for (std::size_t i = 0; i < ranges.size(); ++i)
-        usedCodes.insert(QString::fromLatin1(ranges[i].countryCode.data(), qsizetype(ranges[i].countryCode.size())).toLower());
+        usedCodes.insert(
+            QString::fromLatin1(ranges[i].countryCode.data(), qsizetype(ranges[i].countryCode.size())).toLower());
 
     if (!famfamfam.exists() || !isoFlags.exists()) {
         print(QStringLiteral("missing flag source folder: ") + famfamfam.path() + QStringLiteral(" or ") +

@@ -87,9 +87,8 @@ std::vector<Row> readRows(const std::string& csvPath)
         row.start = parseAddress(view.substr(0, c1), lineNo);
         row.end = parseAddress(view.substr(c1 + 1, c2 - c1 - 1), lineNo);
         row.code = line.substr(c2 + 1);
-        const bool twoLetters = row.code.size() == 2 && std::all_of(row.code.begin(), row.code.end(), [](char c) {
-                                    return c >= 'A' && c <= 'Z';
-                                });
+        const bool twoLetters = row.code.size() == 2 && std::all_of(row.code.begin(), row.code.end(),
+                                                                    [](char c) { return c >= 'A' && c <= 'Z'; });
         if (!twoLetters)
             throw std::runtime_error("line " + std::to_string(lineNo) + ": '" + row.code +
                                      "' is no upper-case two-letter country code");

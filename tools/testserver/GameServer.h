@@ -29,11 +29,11 @@ struct RconLogEntry
         Executed, // right password: the command ran
         BadPassword,
         NoPassword, // the server has no rcon password set
-        Gated, // dropped by the one-per-500-ms rcon gate
-        Silent, // the server is silent and ignored it
+        Gated,      // dropped by the one-per-500-ms rcon gate
+        Silent,     // the server is silent and ignored it
     };
     Clock::time_point received;
-    std::string from; // sender "ip:port"
+    std::string from;    // sender "ip:port"
     std::string command; // as sent, without the password; values of password variables hidden
     Outcome outcome = Outcome::Executed;
 };

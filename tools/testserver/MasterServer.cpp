@@ -9,8 +9,7 @@
 
 namespace korvix::testserver {
 
-MasterServer::MasterServer(std::size_t serversPerPacket)
-    : m_perPacket(std::max<std::size_t>(serversPerPacket, 1))
+MasterServer::MasterServer(std::size_t serversPerPacket) : m_perPacket(std::max<std::size_t>(serversPerPacket, 1))
 {
 }
 

@@ -4,8 +4,7 @@
 
 namespace korvix::testserver {
 
-PrintRedirect::PrintRedirect(std::size_t bufferSize)
-    : m_capacity(std::max<std::size_t>(bufferSize, 2) - 1)
+PrintRedirect::PrintRedirect(std::size_t bufferSize) : m_capacity(std::max<std::size_t>(bufferSize, 2) - 1)
 {
 }
 

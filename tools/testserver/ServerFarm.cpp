@@ -17,7 +17,7 @@ namespace korvix::testserver {
 namespace {
 
 constexpr int kMaxPollWaitMs = 250; // knob changes (churn) are noticed at least this often
-constexpr int kReceiveBurst = 64; // datagrams taken from one socket before the others get a turn
+constexpr int kReceiveBurst = 64;   // datagrams taken from one socket before the others get a turn
 constexpr int kReceiveBufferBytes = 1 << 20;
 
 struct Outgoing
@@ -36,8 +36,7 @@ std::string addressText(const sockaddr_in& address)
 
 } // namespace
 
-ServerFarm::ServerFarm(std::string bindAddress)
-    : m_bindAddress(std::move(bindAddress))
+ServerFarm::ServerFarm(std::string bindAddress) : m_bindAddress(std::move(bindAddress))
 {
     if (::pipe2(m_wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "test server: pipe");
@@ -68,7 +67,8 @@ int ServerFarm::bindSocket(std::uint16_t port, std::uint16_t& boundPort)
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd);
-        throw std::system_error(error, std::generic_category(), "test server: bind " + m_bindAddress + ":" + std::to_string(port));
+        throw std::system_error(error, std::generic_category(),
+                                "test server: bind " + m_bindAddress + ":" + std::to_string(port));
     }
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -160,7 +160,8 @@ std::vector<MasterEntry> ServerFarm::masterEntries() const
         e.protocol = number("protocol");
         e.maxClients = number("sv_maxclients");
         const auto players = s->players();
-        e.clients = static_cast<int>(std::count_if(players.begin(), players.end(), [](const Player& p) { return p.state != PlayerState::Zombie; }));
+        e.clients = static_cast<int>(std::count_if(players.begin(), players.end(),
+                                                   [](const Player& p) { return p.state != PlayerState::Zombie; }));
         entries.push_back(std::move(e));
     }
     return entries;
@@ -226,8 +227,7 @@ void ServerFarm::run()
 
         if (fds[0].revents & POLLIN) {
             char drain[64];
-            while (::read(m_wakePipe[0], drain, sizeof drain) > 0) {
-            }
+            while (::read(m_wakePipe[0], drain, sizeof drain) > 0) { }
         }
         for (std::size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & POLLIN))
@@ -262,7 +262,8 @@ void ServerFarm::run()
         now = Clock::now();
         while (!queue.empty() && queue.begin()->first <= now) {
             const Outgoing& out = queue.begin()->second;
-            ::sendto(out.fd, out.bytes.data(), out.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&out.to), sizeof out.to);
+            ::sendto(out.fd, out.bytes.data(), out.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&out.to),
+                     sizeof out.to);
             queue.erase(queue.begin());
         }
     }

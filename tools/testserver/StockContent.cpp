@@ -4,22 +4,24 @@ namespace korvix::testserver {
 namespace {
 
 const std::vector<std::string> kCod1Maps = {
-    "mp_bocage", "mp_brecourt", "mp_carentan", "mp_chateau", "mp_dawnville", "mp_depot", "mp_harbor", "mp_hurtgen",
-    "mp_neuville", "mp_pavlov", "mp_powcamp", "mp_railyard", "mp_rocket", "mp_ship", "mp_stalingrad", "mp_tigertown",
+    "mp_bocage", "mp_brecourt", "mp_carentan",   "mp_chateau",   "mp_dawnville", "mp_depot",
+    "mp_harbor", "mp_hurtgen",  "mp_neuville",   "mp_pavlov",    "mp_powcamp",   "mp_railyard",
+    "mp_rocket", "mp_ship",     "mp_stalingrad", "mp_tigertown",
 };
 
 const std::vector<std::string> kUoMaps = {
-    "mp_arnhem", "mp_berlin", "mp_bocage", "mp_brecourt", "mp_carentan", "mp_cassino", "mp_chateau", "mp_dawnville",
-    "mp_depot", "mp_foy", "mp_harbor", "mp_hurtgen", "mp_italy", "mp_kharkov", "mp_kursk", "mp_neuville",
-    "mp_pavlov", "mp_ponyri", "mp_powcamp", "mp_railyard", "mp_rhinevalley", "mp_rocket", "mp_ship", "mp_sicily",
-    "mp_stalingrad", "mp_tigertown", "mp_uo_carentan", "mp_uo_dawnville", "mp_uo_depot", "mp_uo_harbor",
+    "mp_arnhem",     "mp_berlin",     "mp_bocage",      "mp_brecourt",     "mp_carentan", "mp_cassino",
+    "mp_chateau",    "mp_dawnville",  "mp_depot",       "mp_foy",          "mp_harbor",   "mp_hurtgen",
+    "mp_italy",      "mp_kharkov",    "mp_kursk",       "mp_neuville",     "mp_pavlov",   "mp_ponyri",
+    "mp_powcamp",    "mp_railyard",   "mp_rhinevalley", "mp_rocket",       "mp_ship",     "mp_sicily",
+    "mp_stalingrad", "mp_tigertown",  "mp_uo_carentan", "mp_uo_dawnville", "mp_uo_depot", "mp_uo_harbor",
     "mp_uo_hurtgen", "mp_uo_powcamp", "mp_uo_stanjel",
 };
 
 const std::vector<std::string> kCod2Maps = {
-    "mp_breakout", "mp_brecourt", "mp_burgundy", "mp_carentan", "mp_dawnville", "mp_decoy", "mp_downtown",
-    "mp_farmhouse", "mp_harbor", "mp_leningrad", "mp_matmata", "mp_railyard", "mp_rhine", "mp_toujane",
-    "mp_trainstation",
+    "mp_breakout", "mp_brecourt", "mp_burgundy",  "mp_carentan", "mp_dawnville",
+    "mp_decoy",    "mp_downtown", "mp_farmhouse", "mp_harbor",   "mp_leningrad",
+    "mp_matmata",  "mp_railyard", "mp_rhine",     "mp_toujane",  "mp_trainstation",
 };
 
 const std::vector<std::string> kCod1Gametypes = {"dm", "tdm", "sd", "re", "bel", "hq"};
@@ -27,17 +29,17 @@ const std::vector<std::string> kUoGametypes = {"dm", "tdm", "sd", "re", "bel", "
 const std::vector<std::string> kCod2Gametypes = {"dm", "tdm", "sd", "ctf", "hq"};
 
 const std::vector<std::string> kCod1Weapons = {
-    "bar", "bren", "enfield", "fg42", "kar98k", "kar98ksniper", "m1carbine", "m1garand", "mp40",
-    "mp44", "nagant", "nagantsniper", "panzerfaust", "ppsh", "springfield", "sten", "thompson",
+    "bar",  "bren",   "enfield",      "fg42",        "kar98k", "kar98ksniper", "m1carbine", "m1garand", "mp40",
+    "mp44", "nagant", "nagantsniper", "panzerfaust", "ppsh",   "springfield",  "sten",      "thompson",
 };
 const std::vector<std::string> kUoExtraWeapons = {
-    "pistols", "satchel", "smoke", "grenades", "flamethrower", "artillery", "bazooka", "mg34",
-    "dp28", "mg30cal", "gewehr43", "svt40", "panzerschreck", "mg42", "jeeps", "tanks",
+    "pistols", "satchel", "smoke",    "grenades", "flamethrower",  "artillery", "bazooka", "mg34",
+    "dp28",    "mg30cal", "gewehr43", "svt40",    "panzerschreck", "mg42",      "jeeps",   "tanks",
 };
 const std::vector<std::string> kCod2Weapons = {
-    "greasegun", "m1carbine", "m1garand", "springfield", "thompson", "bar", "sten", "enfield",
-    "enfieldsniper", "bren", "pps42", "nagant", "svt40", "nagantsniper", "ppsh", "mp40",
-    "kar98k", "g43", "kar98ksniper", "mp44", "shotgun", "fraggrenades", "smokegrenades",
+    "greasegun",     "m1carbine", "m1garand",     "springfield", "thompson", "bar",          "sten",          "enfield",
+    "enfieldsniper", "bren",      "pps42",        "nagant",      "svt40",    "nagantsniper", "ppsh",          "mp40",
+    "kar98k",        "g43",       "kar98ksniper", "mp44",        "shotgun",  "fraggrenades", "smokegrenades",
 };
 
 bool isRoundBased(std::string_view gametype)
@@ -95,16 +97,19 @@ std::vector<GameFile> stockFiles(Edition edition)
         files.push_back({"maps/mp/" + map + (edition == Edition::Cod2 ? ".gsc" : ".arena"), {}});
     }
     const std::string passwordVar(rconPasswordVariable(edition));
-    files.push_back({"server.cfg",
-                     "// dedicated server settings\n"
-                     "set sv_maxRate \"25000\"\n"
-                     "set g_allowvote \"1\"\n"
-                     "set scr_motd \"Welcome. Play fair.\"\n"
-                     "set sv_mapRotation \"" + stockMapRotation(edition) + "\"\n"});
-    files.push_back({"maprotation.cfg", "set sv_mapRotation \"" + stockMapRotation(edition) + "\"\nset sv_mapRotationCurrent \"\"\n"});
+    files.push_back({"server.cfg", "// dedicated server settings\n"
+                                   "set sv_maxRate \"25000\"\n"
+                                   "set g_allowvote \"1\"\n"
+                                   "set scr_motd \"Welcome. Play fair.\"\n"
+                                   "set sv_mapRotation \"" +
+                                       stockMapRotation(edition) + "\"\n"});
+    files.push_back({"maprotation.cfg",
+                     "set sv_mapRotation \"" + stockMapRotation(edition) + "\"\nset sv_mapRotationCurrent \"\"\n"});
     files.push_back({"dm.cfg", "set scr_dm_timelimit \"20\"; set scr_dm_scorelimit \"50\"\n"});
-    files.push_back({"sd.cfg", "set scr_sd_timelimit \"0\"\nset scr_sd_roundlimit \"20\"\nset scr_sd_roundlength \"3\"\n"});
-    files.push_back({edition == Edition::UnitedOffensive ? "uoconfig_mp.cfg" : "config_mp.cfg", "seta sv_hostname \"Call of Duty server\"\n"});
+    files.push_back(
+        {"sd.cfg", "set scr_sd_timelimit \"0\"\nset scr_sd_roundlimit \"20\"\nset scr_sd_roundlength \"3\"\n"});
+    files.push_back({edition == Edition::UnitedOffensive ? "uoconfig_mp.cfg" : "config_mp.cfg",
+                     "seta sv_hostname \"Call of Duty server\"\n"});
     return files;
 }
 
@@ -118,7 +123,8 @@ void defineStockVariables(VariableTable& t, Edition edition, int protocol)
 
     t.define("gamename", gameName(edition), ServerInfo | ReadOnly);
     t.define("shortversion", shortVersion(edition, protocol), ServerInfo | ReadOnly);
-    t.define("protocol", std::to_string(protocol), ServerInfo | ReadOnly, domain("Domain is any integer from 0 to 2147483647"));
+    t.define("protocol", std::to_string(protocol), ServerInfo | ReadOnly,
+             domain("Domain is any integer from 0 to 2147483647"));
     t.define("mapname", "", ServerInfo | ReadOnly);
     t.define("g_gametype", "dm", ServerInfo | Latched);
     t.define("sv_hostname", cod2 ? "CoD2Host" : "CoDHost", ServerInfo);

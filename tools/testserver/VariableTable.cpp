@@ -22,7 +22,8 @@ bool NoCaseLess::operator()(std::string_view a, std::string_view b) const
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 Variable& VariableTable::define(std::string_view name, std::string_view value, unsigned flags, std::string_view domain)
@@ -70,7 +71,8 @@ int VariableTable::integer(std::string_view name) const
     return result;
 }
 
-VariableTable::SetResult VariableTable::set(std::string_view name, std::string_view value, unsigned createFlags, bool force)
+VariableTable::SetResult VariableTable::set(std::string_view name, std::string_view value, unsigned createFlags,
+                                            bool force)
 {
     Variable* v = find(name);
     if (!v) {

@@ -18,7 +18,7 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 
 enum VariableFlag : unsigned {
     ServerInfo = 1u << 0, // part of the getstatus info string
-    Latched = 1u << 1, // a new value waits for the next map
+    Latched = 1u << 1,    // a new value waits for the next map
     ReadOnly = 1u << 2,
 };
 
@@ -45,7 +45,7 @@ public:
     Variable* find(std::string_view name);
     const Variable* find(std::string_view name) const;
     std::string value(std::string_view name) const; // empty when absent
-    int integer(std::string_view name) const; // 0 when absent or not a number
+    int integer(std::string_view name) const;       // 0 when absent or not a number
 
     // The console's set: creates an unknown variable (with `createFlags`), honours read-only and
     // latched variables. `force` sets read-only and latched ones at once, as the engine does for itself.

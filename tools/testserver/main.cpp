@@ -66,11 +66,13 @@ int main(int argc, char** argv)
     bool publicAddresses = false;
 
     app.add_option("--count", count, "Number of servers")->check(CLI::Range(1, 4096));
-    app.add_option("--base-port", basePort, "Port of the first server, the others follow; 0 for ephemeral ports")->check(CLI::Range(0, 65535));
+    app.add_option("--base-port", basePort, "Port of the first server, the others follow; 0 for ephemeral ports")
+        ->check(CLI::Range(0, 65535));
     app.add_option("--bind", bindAddress, "Address to bind (IPv4)");
     app.add_option("--edition", editionText, "cod1, uo, cod2, or mixed (cod1, uo, cod2 in turn)")
         ->check(CLI::IsMember({"cod1", "uo", "cod2", "mixed"}));
-    app.add_option("--protocol", protocol, "Protocol number instead of the edition's own")->check(CLI::Range(1, 1000000));
+    app.add_option("--protocol", protocol, "Protocol number instead of the edition's own")
+        ->check(CLI::Range(1, 1000000));
     app.add_option("--players", players, "Players per server")->check(CLI::Range(0, 64));
     app.add_option("--delay", delayMs, "Reply delay in ms")->check(CLI::Range(0, 600000));
     app.add_option("--jitter", jitterMs, "Reply delay varies by up to this many ms")->check(CLI::Range(0, 600000));
@@ -79,14 +81,18 @@ int main(int argc, char** argv)
     app.add_flag("--reorder", reorder, "Send multi-datagram replies second, first, third, ...");
     app.add_option("--silent-every", silentEvery, "Every K-th server answers nothing")->check(CLI::Range(0, 4096));
     app.add_flag("--rcon-gate", rconGate, "Answer at most one rcon request per 500 ms per server");
-    app.add_option("--churn", churnSeconds, "Every this many seconds one player leaves and a new one joins")->check(CLI::Range(0.0, 86400.0));
+    app.add_option("--churn", churnSeconds, "Every this many seconds one player leaves and a new one joins")
+        ->check(CLI::Range(0.0, 86400.0));
     app.add_option("--seed", seed, "Seed for content, drops, jitter and churn");
-    app.add_option("--chunk-size", chunkSize, "Print buffer size per rcon datagram instead of the edition's")->check(CLI::Range(2, 65000));
+    app.add_option("--chunk-size", chunkSize, "Print buffer size per rcon datagram instead of the edition's")
+        ->check(CLI::Range(2, 65000));
     app.add_option("--rcon-password-file", passwordFile, "File whose first line is the rcon password");
-    app.add_option("--master-port", masterPort, "Also run a master server on this port (0: ephemeral)")->check(CLI::Range(0, 65535));
+    app.add_option("--master-port", masterPort, "Also run a master server on this port (0: ephemeral)")
+        ->check(CLI::Range(0, 65535));
     app.add_flag("--quiet", quiet, "No activity lines on stderr");
-    app.add_flag("--public-addresses", publicAddresses,
-                 "Players come from public networks of several countries (flags in a demo) instead of documentation networks");
+    app.add_flag(
+        "--public-addresses", publicAddresses,
+        "Players come from public networks of several countries (flags in a demo) instead of documentation networks");
 
     try {
         app.parse(argc, argv);
@@ -162,7 +168,8 @@ int main(int argc, char** argv)
     farm.start();
     for (std::size_t i = 0; i < farm.size(); ++i) {
         const GameServer& server = farm.server(i);
-        std::printf("listening %s:%u %s\n", bindAddress.c_str(), server.port(), std::string(editionName(server.edition())).c_str());
+        std::printf("listening %s:%u %s\n", bindAddress.c_str(), server.port(),
+                    std::string(editionName(server.edition())).c_str());
     }
     if (master)
         std::printf("listening %s:%u master\n", bindAddress.c_str(), master->port());

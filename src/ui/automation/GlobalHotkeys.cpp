@@ -59,8 +59,7 @@ xcb_window_t rootWindow(xcb_connection_t* connection)
 
 } // namespace
 
-GlobalHotkeys::GlobalHotkeys(QObject* parent)
-    : QObject(parent)
+GlobalHotkeys::GlobalHotkeys(QObject* parent) : QObject(parent)
 {
     if (qGuiApp)
         qGuiApp->installNativeEventFilter(this);
@@ -91,10 +90,10 @@ bool GlobalHotkeys::grab(int id, HotkeyModifier modifier, const std::string& key
     const xcb_window_t root = rootWindow(connection);
     std::vector<std::uint16_t> grabbed;
     for (const std::uint16_t lock : kLockVariants) {
-        const auto cookie = xcb_grab_key_checked(connection, 1, root, modifiers | lock, xcb_keycode_t(keycode), XCB_GRAB_MODE_ASYNC,
-                                                 XCB_GRAB_MODE_ASYNC);
+        const auto cookie = xcb_grab_key_checked(connection, 1, root, modifiers | lock, xcb_keycode_t(keycode),
+                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(connection, cookie),
-                                                                        &std::free);
+                                                                         &std::free);
         if (error) {
             // Another program holds the combination: leave nothing half grabbed.
             for (const std::uint16_t done : grabbed)

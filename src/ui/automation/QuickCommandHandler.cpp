@@ -4,7 +4,6 @@
 #include "automation/MapAliases.h"
 #include "ui/main/HookLibrary.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace korvix {
@@ -58,7 +57,8 @@ void QuickCommandHandler::keyFromHook(void* context, int code)
     // On the library's thread: the key is handled on the window thread (a call still queued when the
     // handler goes is dropped; the hook itself ends before the windows do).
     auto* handler = static_cast<QuickCommandHandler*>(context);
-    QMetaObject::invokeMethod(handler, [handler, code] { handler->key(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        handler, [handler, code] { handler->key(code); }, Qt::QueuedConnection);
 }
 
 QStringList QuickCommandHandler::registerHotkeys(const QuickCommandSettings& settings)
@@ -89,8 +89,7 @@ void QuickCommandHandler::hotkey(QuickHotkey hotkey)
     case QuickHotkey::Gametype:
         break;
     }
-    m_typing.start(hotkey == QuickHotkey::Gametype ? TypingMode::Gametype : TypingMode::Map,
-                   QuickTyping::Clock::now());
+    m_typing.start(hotkey == QuickHotkey::Gametype ? TypingMode::Gametype : TypingMode::Map, QuickTyping::Clock::now());
     if (m_hook)
         m_hook->startTyping();
     m_expiry.start();

@@ -99,7 +99,6 @@ QVariant BrowserGridModel::headerData(int section, Qt::Orientation orientation, 
     return runtime::text(keys[static_cast<std::size_t>(section)]);
 }
 
-
 BrowserGridDelegate::BrowserGridDelegate(const HostInfoPainter& hostInfo, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_hostInfo(hostInfo)
@@ -118,7 +117,8 @@ void BrowserGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     const QRect cell = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
-    painter->fillRect(cell, rowColour(index.data(BrowserGridModel::AnsweredRole).toBool(), selected, index.row() == m_hovered));
+    painter->fillRect(
+        cell, rowColour(index.data(BrowserGridModel::AnsweredRole).toBool(), selected, index.row() == m_hovered));
     painter->setClipRect(cell);
     painter->setPen(Qt::black);
     if (index.column() == 0) {

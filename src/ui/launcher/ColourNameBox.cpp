@@ -16,8 +16,7 @@ QColor shadowColour(int)
 
 } // namespace
 
-ColourNameBox::ColourNameBox(QWidget* parent)
-    : QWidget(parent)
+ColourNameBox::ColourNameBox(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -9,9 +9,7 @@
 
 namespace korvix {
 
-ColourCodesDialog::ColourCodesDialog(QWidget* parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::ColourCodesDialog>())
+ColourCodesDialog::ColourCodesDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::ColourCodesDialog>())
 {
     ui->setupUi(this);
     for (const auto& entry : colourCodeLegend()) {

@@ -11,7 +11,8 @@ namespace korvix {
 
 QString HookLibrary::defaultPath()
 {
-    const QString installed = QCoreApplication::applicationDirPath() + u"/"_s + QStringLiteral(KORVIX2_PALISK_INSTALLED);
+    const QString installed =
+        QCoreApplication::applicationDirPath() + u"/"_s + QStringLiteral(KORVIX2_PALISK_INSTALLED);
     if (QFile::exists(installed))
         return installed;
     if (const QString built = QStringLiteral(KORVIX2_PALISK_BUILT); QFile::exists(built))

@@ -7,7 +7,6 @@
 #include <QBrush>
 #include <QColor>
 
-
 using namespace Qt::StringLiterals;
 
 namespace korvix {
@@ -55,6 +54,5 @@ QVariant InfoGridModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     return runtime::text(section == VariableColumn ? 7 : 8);
 }
-
 
 } // namespace korvix

@@ -46,7 +46,8 @@ void PlayerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             painter->drawText(QPoint(cell.left() + 2, cell.top() + 1 + QFontMetrics(painter->font()).ascent()), text);
             break;
         case PlayerGridModel::Hostinfo:
-            m_hostInfo.paintHostInfo(*painter, cell, option.font, index.data(PlayerGridModel::CountryCodeRole).toString(),
+            m_hostInfo.paintHostInfo(*painter, cell, option.font,
+                                     index.data(PlayerGridModel::CountryCodeRole).toString(),
                                      index.data(PlayerGridModel::CountryRole).toString(),
                                      index.data(PlayerGridModel::ProviderRole).toString());
             break;

@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace korvix {
 
-ServerGridHeader::ServerGridHeader(QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent)
+ServerGridHeader::ServerGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(false);
     setHighlightSections(false);
@@ -43,7 +42,8 @@ void ServerGridHeader::paintSection(QPainter* painter, const QRect& rect, int lo
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->setPen(QColor(0, 0, 0));
     painter->setFont(font());
-    painter->drawText(QPoint(rect.left() + 2, rect.top() + 1 + QFontMetrics(font()).ascent()), paintedTitle(logicalIndex));
+    painter->drawText(QPoint(rect.left() + 2, rect.top() + 1 + QFontMetrics(font()).ascent()),
+                      paintedTitle(logicalIndex));
     if (m_sortState != 0 && logicalIndex == m_sortColumn) {
         const int left = rect.left() + 3;
         const int mid = rect.top() + rect.height() / 2;

@@ -5,13 +5,11 @@
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace korvix {
 
 namespace {
-
 
 } // namespace
 
@@ -91,8 +89,9 @@ bool ServerGridModel::lessThan(const SortKey& a, const SortKey& b)
 {
     if (a.numeric && b.numeric)
         return a.number < b.number;
-    return std::lexicographical_compare(a.text.begin(), a.text.end(), b.text.begin(), b.text.end(),
-                                        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+    return std::lexicographical_compare(a.text.begin(), a.text.end(), b.text.begin(), b.text.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
 }
 
 void ServerGridModel::refresh()
@@ -191,6 +190,5 @@ QVariant ServerGridModel::headerData(int section, Qt::Orientation orientation, i
     // Keys 0 to 6 in column order; read each time, a language may have replaced them.
     return runtime::text(section);
 }
-
 
 } // namespace korvix

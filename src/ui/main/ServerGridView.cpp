@@ -9,8 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace korvix {
 
-ServerGridView::ServerGridView(QWidget* parent)
-    : QTableView(parent)
+ServerGridView::ServerGridView(QWidget* parent) : QTableView(parent)
 {
     setHorizontalHeader(new ServerGridHeader(this));
     QFont gridFont(u"Arial"_s);

@@ -21,7 +21,7 @@ public:
     ServerGridHeader* header() const;
 
     // Runs `refresh` without reporting the scrolling that a change of the row count causes.
-    template<typename F>
+    template <typename F>
     void quietly(F&& refresh)
     {
         const bool was = m_quiet;

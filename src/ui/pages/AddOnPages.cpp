@@ -47,8 +47,8 @@ PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QW
         const char16_t* caption;
         const char* command;
     } commands[] = {
-        {u"Button5", u"PB_SV_PList", "pb_sv_plist"},     {u"Button6", u"PB_SV_Ver", "pb_sv_ver"},
-        {u"Button7", u"PB_SV_GetSS", "pb_sv_getss"},     {u"Button11", u"PB_SV_Update", "pb_sv_update"},
+        {u"Button5", u"PB_SV_PList", "pb_sv_plist"},      {u"Button6", u"PB_SV_Ver", "pb_sv_ver"},
+        {u"Button7", u"PB_SV_GetSS", "pb_sv_getss"},      {u"Button11", u"PB_SV_Update", "pb_sv_update"},
         {u"Button12", u"PB_SV_Restart", "pb_sv_restart"},
     };
     for (const auto& command : commands) {
@@ -186,11 +186,13 @@ ModsPage::ModsPage(ServerPageActions& actions, ServerOptionData& options, const 
 
     connect(m_variableFiles, &QComboBox::activated, this, [this] { fileChosen(true); });
     connect(m_commandFiles, &QComboBox::activated, this, [this] { fileChosen(false); });
-    connect(m_variables, &VariableGrid::rowActivated, this, [this](int row) { readGridRow(m_actions, *m_variables, row); });
+    connect(m_variables, &VariableGrid::rowActivated, this,
+            [this](int row) { readGridRow(m_actions, *m_variables, row); });
     connect(m_variables, &VariableGrid::allRowsRequested, this, [this] { readGridRows(m_actions, *m_variables); });
     connect(m_variables, &VariableGrid::valueEntered, this,
             [this](int row, const QString& text) { setGridRowValue(m_actions, *m_variables, row, text); });
-    connect(m_commands, &VariableGrid::rowActivated, this, [this](int row) { runGridCommand(m_actions, *m_commands, row); });
+    connect(m_commands, &VariableGrid::rowActivated, this,
+            [this](int row) { runGridCommand(m_actions, *m_commands, row); });
     fillFileBoxes();
 }
 

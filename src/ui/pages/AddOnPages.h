@@ -61,7 +61,8 @@ class ModsPage : public QWidget
     Q_OBJECT
 
 public:
-    ModsPage(ServerPageActions& actions, ServerOptionData& options, const DataFolder& folder, QWidget* parent = nullptr);
+    ModsPage(ServerPageActions& actions, ServerOptionData& options, const DataFolder& folder,
+             QWidget* parent = nullptr);
 
     VariableGrid* variableGrid() const { return m_variables; }
     VariableGrid* commandGrid() const { return m_commands; }

@@ -16,7 +16,8 @@ constexpr const char* kRoundTimeLimit = "Zeitlimit einer Runde";
 constexpr const char* kStartDelay = "Wartezeit bis zum Rundenstart, wenn in jedem Team mindestens eine Person ist";
 constexpr const char* kEndDelay = "Wartezeit am Ende der Runde, bis die nächste Runde startet";
 constexpr const char* kRespawnWave = "Zeit bis zum Wiedereinstieg - wird vom ersten abgeschossenen Spieler an gezählt";
-constexpr const char* kClearScore = "Wenn auf 1 (Standard) werden die Punkte der Spieler nach jeder Runde zurückgesetzt";
+constexpr const char* kClearScore =
+    "Wenn auf 1 (Standard) werden die Punkte der Spieler nach jeder Runde zurückgesetzt";
 constexpr const char* kKeepScore = "Wenn auf 0, dann werden die Punkte in die nächste Runde übernommen";
 
 constexpr std::array<GametypeTab, 9> kTabs{{

@@ -10,19 +10,19 @@ namespace korvix {
 // each. The box and label names are the design's component names: language files find them by name.
 struct GametypeVariable
 {
-    int tab;                   // 0 DM … 8 RE
-    const char* variable;      // e.g. "scr_dm_scorelimit"
-    const char* box;           // objectName of the value box, e.g. "Edit2"
-    const char* description;   // German description beside the box
-    const char* secondLine;    // a second description line below, or null
-    bool quoteFollowsName;     // the set line has no blank between the name and the quote
+    int tab;                 // 0 DM … 8 RE
+    const char* variable;    // e.g. "scr_dm_scorelimit"
+    const char* box;         // objectName of the value box, e.g. "Edit2"
+    const char* description; // German description beside the box
+    const char* secondLine;  // a second description line below, or null
+    bool quoteFollowsName;   // the set line has no blank between the name and the quote
 };
 
 struct GametypeTab
 {
-    const char* caption;    // with two blanks each side, e.g. "  DM  "
-    const char* gametype;   // the server's g_gametype that selects the tab, e.g. "dm"
-    const char* sheet;      // objectName of the tab, e.g. "TabSheet8"
+    const char* caption;     // with two blanks each side, e.g. "  DM  "
+    const char* gametype;    // the server's g_gametype that selects the tab, e.g. "dm"
+    const char* sheet;       // objectName of the tab, e.g. "TabSheet8"
     const char* queryButton; // objectName of the tab's query button, e.g. "SpeedButton5"
 };
 

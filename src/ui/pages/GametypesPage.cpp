@@ -34,9 +34,7 @@ QLabel* descriptionLabel(QLabel* label)
 
 } // namespace
 
-GametypesPage::GametypesPage(Actions actions, QWidget* parent)
-    : QWidget(parent)
-    , m_actions(std::move(actions))
+GametypesPage::GametypesPage(Actions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -131,8 +129,8 @@ void GametypesPage::readTab(int tab)
         }
     }
     try {
-        const std::vector<std::string> values = m_actions.readVariables ? m_actions.readVariables(names)
-                                                                        : std::vector<std::string>{};
+        const std::vector<std::string> values =
+            m_actions.readVariables ? m_actions.readVariables(names) : std::vector<std::string>{};
         for (std::size_t i = 0; i < boxes.size(); ++i)
             boxes[i]->setText(i < values.size() ? fromGameText(values[i]) : QString());
     } catch (const std::exception& e) {

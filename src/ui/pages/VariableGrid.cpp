@@ -169,7 +169,6 @@ QVariant VariableListModel::headerData(int section, Qt::Orientation orientation,
     return (m_kind == Kind::Variables ? variables : commands).value(section);
 }
 
-
 VariableGrid::VariableGrid(VariableListModel::Kind kind, const QString& objectName, const QString& editName,
                            QWidget* parent)
     : QTableView(parent)
@@ -193,7 +192,8 @@ VariableGrid::VariableGrid(VariableListModel::Kind kind, const QString& objectNa
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(kIconColumnWidth);
     header->setStretchLastSection(true);
-    header->setStyleSheet(u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; padding-left: 2px; }"_s);
+    header->setStyleSheet(
+        u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; padding-left: 2px; }"_s);
     for (int column = 1; column < m_model->columnCount(); ++column)
         setColumnWidth(column, 100);
     setColumnWidth(VariableListModel::kIconColumn, kIconColumnWidth);

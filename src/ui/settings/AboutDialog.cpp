@@ -52,9 +52,10 @@ AboutDialog::AboutDialog(ProgramSettings& settings, QWidget* parent)
     ui->Image1->setPixmap(programNamePicture());
     ui->Image1->installEventFilter(this);
     ui->Label1->setText(u"Korvix2 "_s + QStringLiteral(KORVIX2_VERSION));
-    ui->Memo1->setText(u"Remote administration for Call of Duty servers.<br><br>"
-                       "IP Geolocation by %1, licensed under CC BY 4.0.<br>"
-                       "Flag icons by Mark James (famfamfam.com), public domain."_s.arg(link(WebLinks::dbIpPage(), u"DB-IP"_s)));
+    ui->Memo1->setText(
+        u"Remote administration for Call of Duty servers.<br><br>"
+        "IP Geolocation by %1, licensed under CC BY 4.0.<br>"
+        "Flag icons by Mark James (famfamfam.com), public domain."_s.arg(link(WebLinks::dbIpPage(), u"DB-IP"_s)));
     ui->LinkLabel1->setText(link(WebLinks::supportForum(), u"Supportforum"_s));
     ui->LinkLabel2->setText(link(WebLinks::downloadPage(), u"Download"_s));
 }

@@ -137,8 +137,8 @@ void SettingsDialog::chooseGameExecutable()
 {
     const int row = m_selectedRow;
     const QString current = ui->StringGrid1->item(row, kPathColumn)->text();
-    const QString chosen = FileDialog::getOpenFileName(this, QString(), QFileInfo(current).absolutePath(),
-                                                       u"Executables (*.exe)"_s);
+    const QString chosen =
+        FileDialog::getOpenFileName(this, QString(), QFileInfo(current).absolutePath(), u"Executables (*.exe)"_s);
     const QFileInfo file(chosen);
     if (chosen.isEmpty() || !file.isFile())
         return;

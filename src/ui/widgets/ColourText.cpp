@@ -10,8 +10,8 @@ namespace korvix {
 QColor ColourText::codeColour(int digit)
 {
     static const std::array<QColor, 10> colours{
-        QColor(0, 0, 0),     QColor(210, 0, 0),   QColor(0, 159, 80),  QColor(192, 183, 3),  QColor(0, 0, 255),
-        QColor(0, 210, 210), QColor(255, 0, 255), QColor(255, 255, 255), QColor(0, 128, 64), QColor(128, 128, 128)};
+        QColor(0, 0, 0),     QColor(210, 0, 0),   QColor(0, 159, 80),    QColor(192, 183, 3), QColor(0, 0, 255),
+        QColor(0, 210, 210), QColor(255, 0, 255), QColor(255, 255, 255), QColor(0, 128, 64),  QColor(128, 128, 128)};
     return digit >= 0 && digit <= 9 ? colours[static_cast<std::size_t>(digit)] : QColor(0, 0, 0);
 }
 

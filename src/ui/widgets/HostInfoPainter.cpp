@@ -8,7 +8,9 @@
 
 namespace korvix {
 
-HostInfoPainter::HostInfoPainter(const FlagTable& flags) : m_flags(flags) {}
+HostInfoPainter::HostInfoPainter(const FlagTable& flags) : m_flags(flags)
+{
+}
 
 QPixmap HostInfoPainter::flag(const QString& countryCode) const
 {
@@ -26,12 +28,13 @@ QPixmap HostInfoPainter::flag(const QString& countryCode) const
     return picture;
 }
 
-void HostInfoPainter::paintHostInfo(QPainter& painter, const QRect& cell, const QFont& font,
-                                    const QString& countryCode, const QString& country, const QString& provider) const
+void HostInfoPainter::paintHostInfo(QPainter& painter, const QRect& cell, const QFont& font, const QString& countryCode,
+                                    const QString& country, const QString& provider) const
 {
     const QPixmap picture = flag(countryCode);
     if (!picture.isNull())
-        painter.drawPixmap(QRect(QPoint(cell.left() + 2, cell.top() + 3), QPoint(cell.left() + 17, cell.top() + 19)), picture);
+        painter.drawPixmap(QRect(QPoint(cell.left() + 2, cell.top() + 3), QPoint(cell.left() + 17, cell.top() + 19)),
+                           picture);
     QFont small = font;
     small.setPointSize(7);
     painter.setFont(small);

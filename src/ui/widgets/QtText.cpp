@@ -12,8 +12,8 @@ QString fromGameText(std::string_view text)
 
 std::string toGameText(const QString& text)
 {
-    return cp1252::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                 static_cast<std::size_t>(text.size())));
+    return cp1252::fromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 }
 
 QString visibleReply(std::string_view reply)
