@@ -6,7 +6,7 @@ CLANG     := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 UIFREE    := -DKORVIX2_UI=OFF -DKORVIX2_BENCH=OFF
 FUZZ_SECONDS ?= 15
 
-.PHONY: all deps configure build run demo test test-main test-asan test-tsan test-fuzz fuzz bench format clean
+.PHONY: all deps configure build run demo test test-format test-main test-asan test-tsan test-fuzz fuzz bench format clean
 
 all: build
 
@@ -28,7 +28,7 @@ run: build
 demo: build
 	./tools/demo/run-demo.sh $(BUILD)
 
-test: deps test-main test-asan test-tsan test-fuzz
+test: deps test-format test-main test-asan test-tsan test-fuzz
 	@echo "All test suites passed."
 
 test-main: build
@@ -62,8 +62,15 @@ fuzz:
 bench: build
 	./tools/run-benchmarks.sh $(BUILD)
 
+SOURCES = find src tests tools bench \( -name '*.cpp' -o -name '*.h' \) -print0
+
 format:
-	find src tests tools bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format-14 -i --style=file:.clang-format
+	$(SOURCES) | xargs -0 clang-format-14 -i --style=file:.clang-format
+
+# Fails on any source that `make format` would change.
+test-format: deps
+	@$(SOURCES) | xargs -0 clang-format-14 --dry-run -Werror --style=file:.clang-format || \
+		{ echo "Formatting differs: run 'make format'." >&2; exit 1; }
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

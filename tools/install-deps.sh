@@ -4,7 +4,7 @@ set -eu
 PKGS="build-essential cmake ninja-build pkg-config qt6-base-dev libsodium-dev libc-ares-dev \
 libsimpleini-dev nlohmann-json3-dev libcli11-dev libx11-dev libxtst-dev libxcb1-dev \
 libxcb-keysyms1-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 \
-libclang-rt-14-dev xvfb xauth xdotool qstat famfamfam-flag-png iso-codes desktop-file-utils \
+libclang-rt-14-dev xvfb xauth xdotool qstat famfamfam-flag-png iso-codes desktop-file-utils clang-format-14 \
 python3-minimal"
 missing=""
 for p in $PKGS; do

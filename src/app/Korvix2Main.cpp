@@ -66,8 +66,9 @@ int main(int argc, char* argv[])
         korvix::trace::close();
         return 1;
     }
+    // For demos and install checks: messages go to standard error, questions are answered "No".
     if (qEnvironmentVariableIsSet("KORVIX2_NO_MODAL"))
-        korvix::MessageBox::setTestMode(true);
+        korvix::MessageBox::setUnattended(true);
 
     // One program owns a data folder: a Korvix2 already running on it comes to the front instead.
     auto turn = korvix::reachFolderOwner(dataFolder.dir(), korvix::encodeRequest(korvix::FolderRequest::named("show")));

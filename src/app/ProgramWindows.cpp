@@ -69,7 +69,7 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_about(std::make_unique<AboutDialog>(services.settings))
     , m_guids(std::make_unique<GuidDatabaseWindow>(services.data.guids, services.settings))
     , m_colourCodes(std::make_unique<ColourCodesDialog>())
-    , m_rotationEditor(std::make_unique<RotationEditorDialog>(*services.engine, m_main->exchanges()))
+    , m_rotationEditor(std::make_unique<RotationEditorDialog>(m_main->selectedServerActions()))
     , m_browser(std::make_unique<BrowserWindow>(services))
     , m_quickCommands(std::make_unique<QuickCommandWindow>(services.data.folder().dir(), quickCommandHooks(*m_main)))
     , m_autoMessages(std::make_unique<AutoMessageWindow>(services.data.servers))
@@ -180,7 +180,7 @@ void ProgramWindows::showModal(QDialog& dialog)
 
 void ProgramWindows::openRotationEditor()
 {
-    if (m_rotationEditor->load(m_main->selectedServer(), m_main->selectedIndex()))
+    if (m_rotationEditor->load())
         showModal(*m_rotationEditor);
 }
 

@@ -60,37 +60,27 @@ bool MapAliases::removeAt(std::size_t index)
     return true;
 }
 
-MapAliases::Load MapAliases::load(const std::filesystem::path& file)
+files::FileLoad MapAliases::load(const std::filesystem::path& file)
 {
-    Load result;
+    files::FileLoad result;
     m_items.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return result;
-    const auto bytes = files::readAll(file);
-    if (!bytes) {
-        result.ok = false;
-        result.error = bytes.error();
-        result.protectFile = true;
-        return result;
+    const auto bytes = files::readGuarded(file, result);
+    if (bytes) {
+        const objrec::ReadResult read = objrec::readFile(*bytes, objectClass());
+        for (const auto& values : read.objects)
+            m_items.push_back({textOf(values[0]), textOf(values[1]), textOf(values[2])});
+        if (!read.ok)
+            files::markDamaged(file, file.filename().string() + ": " + read.error, result);
     }
-    const objrec::ReadResult read = objrec::readFile(*bytes, objectClass());
-    for (const auto& values : read.objects)
-        m_items.push_back({textOf(values[0]), textOf(values[1]), textOf(values[2])});
-    if (read.ok)
-        return result;
-    result.ok = false;
-    result.error = file.filename().string() + ": " + read.error;
-    if (auto copy = files::keepDamagedCopy(file); !copy) {
-        result.error += "; no copy could be kept (" + copy.error() + ")";
-        result.protectFile = true;
-    }
+    m_guard.afterLoad(file, result);
     return result;
 }
 
 Result<void> MapAliases::save(const std::filesystem::path& file) const
 {
     std::vector<std::vector<objrec::PropValue>> objects;
+    if (auto allowed = m_guard.allowSave(file); !allowed)
+        return allowed;
     for (const auto& item : m_items)
         objects.push_back({item.alias, item.doubled, item.map});
     return files::writeAtomically(file, objrec::writeFile(objectClass(), objects));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/GuardedFile.h"
 #include "storage/ObjectRecord.h"
 #include "storage/Result.h"
 
@@ -41,19 +42,15 @@ public:
 
     // mapaliases.dat: object records of the class "Tshortmapitem" (Pmapalias, Pmapalias2, Pmap). A
     // damaged file gives what was read before the damage, with the reason; it is first kept aside.
-    struct Load
-    {
-        bool ok = true;
-        std::string error;
-        bool protectFile = false; // damaged and not copied: must not be overwritten
-    };
-    Load load(const std::filesystem::path& file);
+    // A file that could not be read, or was damaged and could not be copied, is not saved over.
+    files::FileLoad load(const std::filesystem::path& file);
     Result<void> save(const std::filesystem::path& file) const;
 
     static const objrec::ObjectClass& objectClass();
 
 private:
     std::vector<MapAlias> m_items;
+    files::SaveGuard m_guard;
 };
 
 } // namespace korvix

@@ -46,18 +46,9 @@ const objrec::ObjectClass& foundServerClass()
 FoundServersLoad loadFoundServers(const std::filesystem::path& file)
 {
     FoundServersLoad result;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        result.existed = false;
+    const auto bytes = files::readGuarded(file, result.file);
+    if (!bytes)
         return result;
-    }
-    const auto bytes = files::readAll(file);
-    if (!bytes) {
-        result.ok = false;
-        result.error = bytes.error();
-        result.protectFile = true;
-        return result;
-    }
     const objrec::ReadResult read = objrec::readFile(*bytes, foundServerClass());
     for (const auto& values : read.objects) {
         FoundServer record;
@@ -68,16 +59,8 @@ FoundServersLoad loadFoundServers(const std::filesystem::path& file)
         }
         result.records.push_back(std::move(record));
     }
-    if (read.ok)
-        return result;
-    result.ok = false;
-    result.error = file.filename().string() + ": " + read.error;
-    if (auto copy = files::keepDamagedCopy(file)) {
-        result.damagedCopy = *copy;
-    } else {
-        result.error += "; no copy could be kept (" + copy.error() + ")";
-        result.protectFile = true;
-    }
+    if (!read.ok)
+        files::markDamaged(file, file.filename().string() + ": " + read.error, result.file);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/FoundServers.h"
+#include "storage/GuardedFile.h"
 #include "storage/ObjectRecord.h"
 #include "storage/Result.h"
 
@@ -20,12 +21,7 @@ const objrec::ObjectClass& foundServerClass();
 struct FoundServersLoad
 {
     std::vector<FoundServer> records; // what was read, also from a damaged file
-    bool existed = true;
-    bool ok = true;
-    std::string error;
-    std::filesystem::path damagedCopy; // where a damaged file was kept
-    // The damaged file could not be copied: it must not be overwritten.
-    bool protectFile = false;
+    files::FileLoad file;
 };
 
 FoundServersLoad loadFoundServers(const std::filesystem::path& file);

@@ -3,6 +3,7 @@
 #include "core/Exchange.h"
 #include "core/UdpEndpoint.h"
 #include "identity/IpRanges.h"
+#include "storage/TextSplit.h"
 #include "storage/AtomicFile.h"
 #include "storage/Numbers.h"
 
@@ -35,12 +36,7 @@ bool isTrailer(std::string_view rest, bool* last)
 std::vector<MasterAddress> parseMasterTable(std::string_view text)
 {
     std::vector<MasterAddress> table;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (std::string_view line : textLines(text)) {
         if (line.empty())
             continue;
         std::string fields[3];

@@ -24,16 +24,6 @@ struct MasterAddress
     friend bool operator==(const MasterAddress&, const MasterAddress&) = default;
 };
 
-// The game versions the browser offers, with the protocol number its master is asked for.
-struct BrowserVersion
-{
-    std::string_view caption;
-    std::string_view protocol;
-};
-inline constexpr BrowserVersion kBrowserVersions[] = {
-    {"COD2 1.3", "118"}, {"COD2 1.2", "117"}, {"COD2 1.0", "115"}, {"COD:UO 1.51", "22"}, {"COD1 1.5", "6"},
-};
-
 inline constexpr std::string_view kMasterTableFile = "masterservers.txt";
 
 // Lines ended by CR LF or LF; empty lines skipped; each other line split at ":" into protocol, host

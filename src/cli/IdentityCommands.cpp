@@ -25,14 +25,14 @@ constexpr const char* kGuidsFile = "guids.dat";
 void loadOrFail(GuidDatabase& guids, const CliContext& context)
 {
     const auto loaded = guids.load(context.dataFolder().file(kGuidsFile));
-    if (!loaded.ok)
+    if (loaded.state == files::FileLoad::State::Unreadable)
         throw CliExit{ExitFailure, "cannot read the GUID database: " + loaded.error};
-    if (!loaded.error.empty())
+    if (loaded.keepFile())
         std::cerr << "korvix2-cli: " << loaded.error << '\n';
-    else if (!loaded.damagedCopy.empty())
+    else if (loaded.damagedCopy)
         std::cerr << "korvix2-cli: guids.dat ended inside a record; the whole records were read and the file "
                      "was kept as "
-                  << loaded.damagedCopy.string() << '\n';
+                  << loaded.damagedCopy->string() << '\n';
 }
 
 std::vector<GuidRecord> loadGuids(const CliContext& context)

@@ -94,11 +94,8 @@ struct JoinTexts
 // The version as the settings' table of game paths shows it: "COD2(118) 1.3".
 std::string versionName(int protocol)
 {
-    for (const auto& row : kGameVersionRows) {
-        if (row.protocol == protocol)
-            return std::string(row.label) + " " + std::string(row.versionText);
-    }
-    return std::to_string(protocol);
+    const GameVersion* row = gameVersion(protocol);
+    return row ? std::string(row->label) + " " + std::string(row->version) : std::to_string(protocol);
 }
 
 // A quote or control character would end an argument of the game's command line early.

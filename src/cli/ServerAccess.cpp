@@ -51,7 +51,7 @@ std::vector<SavedServer> savedServers(const CliContext& context, const Peer& pee
 {
     ServerList servers;
     const auto loaded = servers.load(context.dataFolder().file("servers.cfg"));
-    if (!loaded.ok) {
+    if (!loaded.ok()) {
         if (error)
             *error = loaded.error;
         return {};

@@ -23,10 +23,10 @@ ServerList loadOrFail(const CliContext& context)
 {
     ServerList servers;
     const auto result = servers.load(context.dataFolder().file(kServersFile));
-    if (!result.ok) {
+    if (!result.ok()) {
         std::string message = "cannot read the server list: " + result.error;
-        if (!result.damagedCopy.empty())
-            message += " (kept as " + result.damagedCopy.string() + ")";
+        if (result.damagedCopy)
+            message += " (kept as " + result.damagedCopy->string() + ")";
         throw CliExit{ExitFailure, message};
     }
     return servers;

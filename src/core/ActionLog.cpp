@@ -2,6 +2,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/Cp1252.h"
+#include "storage/TextSplit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -129,13 +130,7 @@ Result<std::vector<ActionRecord>> ActionLog::read() const
 std::vector<ActionRecord> ActionLog::parse(std::string_view bytes)
 {
     std::vector<ActionRecord> records;
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (std::string_view line : textLines(bytes)) {
         if (auto record = parseLine(line))
             records.push_back(std::move(*record));
     }

@@ -139,13 +139,19 @@ ExchangeReply sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex
 void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeTiming& timing)
 {
     const Clock::time_point last = server.read([](const ServerState& s) { return s.status.lastExchange; });
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
-    const long long wait = timing.pacingMs - elapsed;
+    const int wait = pacingWaitMs(last, Clock::now(), timing.pacingMs, randomBelow(timing.jitterMs));
     trace::line("UDPc " + std::to_string(serverIndex) + " " + std::to_string(wait));
     if (wait > 0)
-        pause(endpoint, static_cast<int>(wait) + randomBelow(timing.jitterMs));
+        pause(endpoint, wait);
     // Late replies of an earlier exchange and anything a flood left queued go before the request.
     endpoint.discardPending();
+}
+
+int pacingWaitMs(Clock::time_point last, Clock::time_point now, int pacingMs, int jitterMs)
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+    const long long rest = pacingMs - elapsed;
+    return rest > 0 ? static_cast<int>(rest) + jitterMs : 0;
 }
 
 void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing)
@@ -155,10 +161,13 @@ void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing)
 
 bool abortRequested(const ExchangeContext& context, int serverIndex)
 {
+    if (context.cancel && context.cancel->load())
+        return true;
     if (!context.control)
         return false;
-    return context.control->shutdown.load() ||
-           (context.control->abortFlag.load() && context.control->selectedIndex.load() == serverIndex);
+    if (context.control->shutdown.load())
+        return true;
+    return !context.cancel && context.control->abortFlag.load() && context.control->selectedIndex.load() == serverIndex;
 }
 
 void markExchanged(Server& server)

@@ -42,6 +42,8 @@ struct ExchangeContext
 {
     ExchangeControl* control = nullptr; // no abort checks without it
     ExchangeTiming timing;
+    // A direct exchange of the UI's own: its token ends it, and the workers' shared abort flag does not.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // How a direct exchange ended.
@@ -80,6 +82,9 @@ ExchangeReply sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex
 // Shared steps of the paced exchanges: wait until the pacing time has passed since the server's last
 // exchange (plus a random bit), the pause between attempts, the abort check, and the time stamp.
 void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeTiming& timing);
+// The wait before an exchange with a server last exchanged with at `last`: the rest of the pacing
+// time plus `jitterMs`, or none once the pacing time has passed.
+int pacingWaitMs(Clock::time_point last, Clock::time_point now, int pacingMs, int jitterMs);
 void pauseBetweenAttempts(UdpEndpoint& endpoint, const ExchangeTiming& timing);
 bool abortRequested(const ExchangeContext& context, int serverIndex);
 void markExchanged(Server& server);

@@ -3,6 +3,7 @@
 #include "core/CommandLines.h"
 #include "core/Exchange.h"
 #include "core/PlayerMerge.h"
+#include "core/PollPolicy.h"
 #include "core/ServerList.h"
 #include "core/VisibleServers.h"
 
@@ -37,8 +38,6 @@ public:
     // Called on the worker's thread; the admin is to be told.
     virtual void lineNotSent(const NotSentNotice&) { }
 };
-
-enum class PollPolicy { AllVisible, SelectedOnly, TwoAtATime, None };
 
 // Waits of the worker loop. The defaults are the program's; tests shorten them.
 struct PollTiming

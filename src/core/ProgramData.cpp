@@ -2,6 +2,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/SecretBox.h"
+#include "storage/TextSplit.h"
 #include "storage/Trace.h"
 
 #include <functional>
@@ -17,17 +18,8 @@ std::vector<std::string> readLines(const std::filesystem::path& file)
     const auto bytes = files::readAll(file);
     if (!bytes)
         return lines;
-    std::size_t pos = 0;
-    while (pos < bytes->size()) {
-        std::size_t end = bytes->find('\n', pos);
-        if (end == std::string::npos)
-            end = bytes->size();
-        std::string line = bytes->substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        pos = end + 1;
-    }
+    for (std::string_view line : textLines(*bytes))
+        lines.emplace_back(line);
     return lines;
 }
 
@@ -39,30 +31,29 @@ ProgramData::Report ProgramData::load()
 {
     Report report;
     const auto guidResult = guids.load(m_folder.file("guids.dat"));
-    if (!guidResult.ok) {
+    if (guidResult.state == files::FileLoad::State::Unreadable) {
         m_toldFailures.insert("guids.dat");
         report.messages.push_back("guids.dat could not be read (" + guidResult.error +
                                   "). It is left as it is and will not be overwritten; GUIDs seen from now on are "
                                   "not saved until Korvix2 is started again with a readable file.");
-    } else if (!guidResult.error.empty()) {
+    } else if (guidResult.keepFile()) {
         m_toldFailures.insert("guids.dat");
-        report.messages.push_back("guids.dat ended inside a record and no copy of it could be kept (" +
-                                  guidResult.error +
-                                  "). The whole records were read; the file is left as it is and will not be "
+        report.messages.push_back(guidResult.error +
+                                  ". The whole records were read; the file is left as it is and will not be "
                                   "overwritten until Korvix2 is started again.");
-    } else if (!guidResult.damagedCopy.empty())
+    } else if (guidResult.damagedCopy)
         report.messages.push_back(
             "guids.dat ended inside a record; the whole records were read and the file was kept as " +
-            guidResult.damagedCopy.string());
+            guidResult.damagedCopy->string());
 
     flags.load(m_folder.shipped("flags"));
 
     const auto loaded = servers.load(m_folder.file("servers.cfg"));
-    if (!loaded.ok) {
+    if (!loaded.ok()) {
         std::string message = "servers.cfg could not be read completely (" + loaded.error + "). The " +
                               std::to_string(servers.count()) + " servers read before the fault are shown";
-        message += loaded.damagedCopy.empty() ? "; the file is left as it is and will not be overwritten."
-                                              : "; the file was kept as " + loaded.damagedCopy.string() + ".";
+        message += loaded.damagedCopy ? "; the file was kept as " + loaded.damagedCopy->string() + "."
+                                      : "; the file is left as it is and will not be overwritten.";
         report.messages.push_back(message);
         trace::failure("FormCreate", loaded.error);
     }

@@ -1,5 +1,6 @@
 #include "RconReplies.h"
 
+#include "core/GameVersions.h"
 #include "storage/Numbers.h"
 #include "storage/TextSplit.h"
 #include "storage/Trace.h"
@@ -246,11 +247,8 @@ void parseRconStatus(std::string_view text, RconPlayers& list)
 
 std::string mapListCommand(std::string_view codversion)
 {
-    if (codversion == "COD1" || codversion == "COD1UO")
-        return "dir maps/mp .bsp";
-    if (codversion == "COD2")
-        return "dir maps/mp d3dbsp";
-    return {};
+    const auto edition = editionOfCodVersion(codversion);
+    return edition ? std::string(editionFacts(*edition).mapListFolder) : std::string();
 }
 
 std::string joinListing(std::string a, std::string_view b)

@@ -1,6 +1,7 @@
 #include "ServerList.h"
 
 #include "storage/AtomicFile.h"
+#include "storage/GuardedFile.h"
 
 #include <algorithm>
 
@@ -34,22 +35,13 @@ long long ServerList::find(std::string_view ip, int port) const
     return -1;
 }
 
-LoadResult ServerList::load(const fs::path& file)
+files::FileLoad ServerList::load(const fs::path& file)
 {
-    LoadResult result;
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        result.existed = false;
+    files::FileLoad result;
+    const auto bytes = files::readGuarded(file, result);
+    m_guard.afterLoad(file, result);
+    if (!bytes)
         return result;
-    }
-    auto bytes = files::readAll(file);
-    if (!bytes) {
-        // Unreadable as a whole (permissions, I/O): nothing to copy, but nothing may overwrite it either.
-        result.ok = false;
-        result.error = bytes.error();
-        m_protectedFile = file;
-        return result;
-    }
     const objrec::ReadResult read = objrec::readFile(*bytes, Server::objectClass());
     if (bytes->size() >= 4)
         m_list.clear();
@@ -58,18 +50,9 @@ LoadResult ServerList::load(const fs::path& file)
         server->fromRecord(values);
         m_list.push_back(std::move(server));
     }
-    if (read.ok) {
-        m_protectedFile.clear();
-        return result;
-    }
-    result.ok = false;
-    result.error = file.filename().string() + ": " + read.error;
-    if (auto copy = files::keepDamagedCopy(file)) {
-        result.damagedCopy = *copy;
-        m_protectedFile.clear();
-    } else {
-        result.error += "; no copy could be kept (" + copy.error() + ")";
-        m_protectedFile = file;
+    if (!read.ok) {
+        files::markDamaged(file, file.filename().string() + ": " + read.error, result);
+        m_guard.afterLoad(file, result);
     }
     return result;
 }
@@ -77,10 +60,9 @@ LoadResult ServerList::load(const fs::path& file)
 SaveResult ServerList::save(const fs::path& file) const
 {
     SaveResult result;
-    std::error_code ec;
-    if (!m_protectedFile.empty() && fs::equivalent(m_protectedFile, file, ec)) {
+    if (const auto allowed = m_guard.allowSave(file); !allowed) {
         result.ok = false;
-        result.error = "not saved: " + file.string() + " could not be read and has no copy yet";
+        result.error = allowed.error();
         return result;
     }
     std::vector<std::vector<objrec::PropValue>> records;

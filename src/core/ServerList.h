@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Server.h"
+#include "storage/GuardedFile.h"
 
 #include <filesystem>
 #include <memory>
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace korvix {
-
-struct LoadResult
-{
-    bool ok = true;      // false: the file was there but could not be read completely
-    bool existed = true; // false: no file, the list was left as it was
-    std::string error;
-    std::filesystem::path damagedCopy; // where the unreadable file was kept
-};
 
 struct SaveResult
 {
@@ -46,15 +39,14 @@ public:
 
     // Replaces the list with the file's servers. A missing file changes nothing. A file that cannot be
     // read completely leaves the servers read before the fault, is kept as NAME.damaged, and reports it.
-    LoadResult load(const std::filesystem::path& file);
+    files::FileLoad load(const std::filesystem::path& file);
     // Replaces the file atomically with the whole list.
     SaveResult save(const std::filesystem::path& file) const;
 
 private:
     std::vector<std::shared_ptr<Server>> m_list;
-    // Set when an unreadable file could not be copied aside: then it is the only copy, and saving over it
-    // would lose the servers that could not be read.
-    std::filesystem::path m_protectedFile;
+    // An unreadable file that could not be copied aside is the only copy of the servers it holds.
+    files::SaveGuard m_guard;
 };
 
 } // namespace korvix

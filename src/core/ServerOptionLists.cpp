@@ -2,6 +2,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/DataFolder.h"
+#include "storage/TextSplit.h"
 
 #include <set>
 #include <system_error>
@@ -11,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view trimBlanks(std::string_view text)
+std::string_view trimSpacesAndTabs(std::string_view text)
 {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && isBlank(text.front()))
@@ -19,22 +20,6 @@ std::string_view trimBlanks(std::string_view text)
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-// Calls `line` for every line of `text`, without its LF or CR LF; a last line without LF counts.
-template <typename F>
-void forEachLine(std::string_view text, F&& line)
-{
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view piece = text.substr(0, end);
-        if (!piece.empty() && piece.back() == '\r')
-            piece.remove_suffix(1);
-        line(piece);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
 }
 
 bool endsWith(std::string_view text, std::string_view tail)
@@ -66,18 +51,18 @@ void collectNames(const fs::path& dir, std::string_view prefix, std::set<std::st
 std::vector<VariableEntry> parseVariableList(std::string_view text)
 {
     std::vector<VariableEntry> entries;
-    forEachLine(text, [&entries](std::string_view line) {
+    for (std::string_view line : textLines(text)) {
         if (line.empty())
-            return;
+            continue;
         VariableEntry entry;
         const auto first = line.find(';');
-        entry.name = std::string(trimBlanks(line.substr(0, first)));
+        entry.name = std::string(trimSpacesAndTabs(line.substr(0, first)));
         if (first != std::string_view::npos) {
             const std::string_view rest = line.substr(first + 1);
-            entry.description = std::string(trimBlanks(rest.substr(0, rest.find(';'))));
+            entry.description = std::string(trimSpacesAndTabs(rest.substr(0, rest.find(';'))));
         }
         entries.push_back(std::move(entry));
-    });
+    }
     return entries;
 }
 
@@ -94,19 +79,7 @@ std::optional<std::vector<VariableEntry>> loadVariableList(const fs::path& path)
 
 std::string codcfgFileName(GameEdition edition, std::string_view prefix)
 {
-    std::string name;
-    switch (edition) {
-    case GameEdition::Cod1:
-        name = "COD1";
-        break;
-    case GameEdition::UnitedOffensive:
-        name = "COD1UO";
-        break;
-    case GameEdition::Cod2:
-        name = "COD2";
-        break;
-    }
-    return name + std::string(prefix) + ".cfg";
+    return std::string(editionFacts(edition).codVersion) + std::string(prefix) + ".cfg";
 }
 
 fs::path codcfgFile(const DataFolder& folder, std::string_view fileName)
@@ -123,11 +96,11 @@ std::vector<std::string> loadLineList(const fs::path& path)
     const auto bytes = files::readAll(path);
     if (!bytes)
         return lines;
-    forEachLine(*bytes, [&lines](std::string_view line) {
-        line = trimBlanks(line);
+    for (std::string_view line : textLines(*bytes)) {
+        line = trimSpacesAndTabs(line);
         if (!line.empty())
             lines.emplace_back(line);
-    });
+    }
     return lines;
 }
 
@@ -167,12 +140,14 @@ void ServerOptionData::loadLanguageLists(const DataFolder& folder)
 
 std::vector<VariableEntry>* ServerOptionData::editionList(std::string_view codVersion)
 {
-    if (codVersion == "COD1")
+    switch (editionOfCodVersion(codVersion).value_or(static_cast<GameEdition>(-1))) {
+    case GameEdition::Cod1:
         return &cod1;
-    if (codVersion == "COD1UO")
+    case GameEdition::UnitedOffensive:
         return &unitedOffensive;
-    if (codVersion == "COD2")
+    case GameEdition::Cod2:
         return &cod2;
+    }
     return nullptr;
 }
 

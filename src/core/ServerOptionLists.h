@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GameVersions.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,9 +22,6 @@ struct VariableEntry
 
     friend bool operator==(const VariableEntry&, const VariableEntry&) = default;
 };
-
-// The game a list of variables belongs to.
-enum class GameEdition { Cod1, UnitedOffensive, Cod2 };
 
 // Folder (inside the data folder and the shipped folder) of the variable and mod lists.
 inline constexpr std::string_view kCodcfgFolder = "codcfg";

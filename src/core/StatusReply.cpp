@@ -1,5 +1,6 @@
 #include "StatusReply.h"
 
+#include "core/GameVersions.h"
 #include "core/Server.h"
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
@@ -101,13 +102,8 @@ void parseStatusPlayers(std::string_view text, StatusPlayers& list)
 
 std::string editionFromProtocol(int protocol, std::string_view previous)
 {
-    if (protocol < 10)
-        return "COD1";
-    if (protocol < 100)
-        return "COD1UO";
-    if (protocol == 115 || protocol >= 117)
-        return "COD2";
-    return std::string(previous);
+    const auto edition = editionOfProtocol(protocol);
+    return std::string(edition ? editionFacts(*edition).codVersion : previous);
 }
 
 bool isCallOfDutyStatus(const ServerVariables& variables)

@@ -50,47 +50,34 @@ bool isSixCharacterGuid(std::int32_t guid)
     return std::to_string(guid).size() == 6;
 }
 
-GuidLoadResult GuidDatabase::load(const std::filesystem::path& file)
+files::FileLoad GuidDatabase::load(const std::filesystem::path& file)
 {
-    GuidLoadResult result;
+    files::FileLoad result;
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec);
-    if (!exists && !ec) {
-        std::lock_guard guard(m_lock);
-        m_records.clear();
-        m_savedChanges = m_changes;
-        m_protectedFile.clear();
-        return result;
-    }
     std::vector<StoredRecord> loaded;
-    loaded.reserve(exists ? static_cast<std::size_t>(std::filesystem::file_size(file, ec) / GuidRecord::kSize) : 0);
-    const auto size =
-        exists ? files::readRecords(file, GuidRecord::kSize,
-                                    [&loaded](std::string_view record) { loaded.push_back(storedFrom(record)); })
-               : Result<std::uint64_t>::failure("cannot open " + file.string() + ": " + ec.message());
-    if (!size) {
-        result.error = size.error();
-        result.ok = false;
-        std::lock_guard guard(m_lock);
-        m_records.clear();
-        m_savedChanges = m_changes;
-        m_protectedFile = file;
-        return result;
-    }
-    bool protect = false;
-    if (*size % GuidRecord::kSize != 0) {
-        if (auto copy = files::keepDamagedCopy(file)) {
-            result.damagedCopy = *copy;
+    if (exists || ec) {
+        // Record by record: the database may be large, and a torn tail still leaves the whole records.
+        loaded.reserve(exists ? static_cast<std::size_t>(std::filesystem::file_size(file, ec) / GuidRecord::kSize) : 0);
+        const auto size =
+            exists ? files::readRecords(file, GuidRecord::kSize,
+                                        [&loaded](std::string_view record) { loaded.push_back(storedFrom(record)); })
+                   : Result<std::uint64_t>::failure("cannot open " + file.string() + ": " + ec.message());
+        if (!size) {
+            result.state = files::FileLoad::State::Unreadable;
+            result.error = size.error();
+            loaded.clear();
+        } else if (*size % GuidRecord::kSize != 0) {
+            // Saving writes whole records only: the torn original is kept before a save drops its tail.
+            files::markDamaged(file, file.filename().string() + " ended inside a record", result);
         } else {
-            // Saving writes whole records only: without a copy the torn tail would be gone for good.
-            result.error = copy.error();
-            protect = true;
+            result.state = files::FileLoad::State::Loaded;
         }
     }
     std::lock_guard guard(m_lock);
     m_records = std::move(loaded);
     m_savedChanges = m_changes;
-    m_protectedFile = protect ? file : std::filesystem::path();
+    m_guard.afterLoad(file, result);
     return result;
 }
 
@@ -161,11 +148,8 @@ Result<void> GuidDatabase::save(const std::filesystem::path& file)
     std::uint64_t changes = 0;
     {
         std::lock_guard guard(m_lock);
-        std::error_code ec;
-        if (!m_protectedFile.empty() &&
-            (m_protectedFile == file || std::filesystem::equivalent(m_protectedFile, file, ec))) {
-            return Result<void>::failure("not saved: " + file.string() + " could not be read and is left as it is");
-        }
+        if (auto allowed = m_guard.allowSave(file); !allowed)
+            return allowed;
         bytes = encodeLocked();
         changes = m_changes;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/GuardedFile.h"
 #include "storage/Result.h"
 
 #include <array>
@@ -25,16 +26,6 @@ struct GuidRecord
     std::string name;
 };
 
-struct GuidLoadResult
-{
-    bool ok = true;
-    // With ok: the file ended inside a record and no copy of it could be kept, so it is not saved over.
-    std::string error;
-    // A file with a torn last record loads its whole records; the original is kept here first,
-    // because the next save writes whole records only.
-    std::filesystem::path damagedCopy;
-};
-
 // The player GUID database: for every six-character GUID seen, the first name seen with it unless the
 // administrator replaced it. Workers look names up while the window lists and edits the records, so
 // every access takes the one lock.
@@ -44,7 +35,8 @@ public:
     // A missing file gives an empty database; whole records are read and a partial tail is ignored.
     // A file that is there but cannot be read leaves the database empty and is never saved over: it
     // may hold every name collected so far.
-    GuidLoadResult load(const std::filesystem::path& file);
+    // A file that ends inside a record loads its whole records and is Damaged (kept aside first).
+    files::FileLoad load(const std::filesystem::path& file);
     void loadBytes(std::string_view bytes);
     // Replaces the file atomically with every record in order; refused for a file that could not be read.
     Result<void> save(const std::filesystem::path& file);
@@ -86,7 +78,8 @@ private:
     // the changes its snapshot holds.
     std::uint64_t m_changes = 0;
     std::uint64_t m_savedChanges = 0;
-    std::filesystem::path m_protectedFile;
+    // A file that could not be read, or was torn and could not be copied, may hold every name collected.
+    files::SaveGuard m_guard;
 };
 
 // "abc123" -> the GUID number the game's status table means, 0 when the text is no number.

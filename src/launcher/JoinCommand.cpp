@@ -1,28 +1,10 @@
 #include "JoinCommand.h"
 
-#include "settings/ProgramSettings.h"
-
-#include <array>
+#include "core/GameVersions.h"
 
 namespace korvix {
 
 namespace {
-
-struct ProtocolMessage
-{
-    int protocol;
-    std::string_view start;
-};
-
-constexpr std::array<ProtocolMessage, 7> kMessageStarts{{
-    {5, "Konnte Call of Duty "},
-    {6, "Konnte Call of Duty "},
-    {21, "Konnte Call of Duty "},
-    {22, "Konnte Call of Duty "},
-    {115, "Konnte Call of Duty 2 "},
-    {117, "Konnte Call of Duty 2 "},
-    {118, "Konnte Call of Duty 2 "},
-}};
 
 void appendQuoted(std::string& text, std::string_view value)
 {
@@ -95,12 +77,11 @@ std::vector<std::string> splitCommandLine(std::string_view line)
 
 std::optional<std::string> missingProgramMessage(int protocol)
 {
-    for (const auto& entry : kMessageStarts) {
-        if (entry.protocol == protocol)
-            return std::string(entry.start) + std::string(ProgramSettings::versionTextFor(protocol)) +
-                   " EXE nicht finden";
-    }
-    return std::nullopt;
+    const GameVersion* version = gameVersion(protocol);
+    if (!version)
+        return std::nullopt;
+    return "Konnte " + std::string(editionFacts(version->edition).title) + " " + std::string(version->version) +
+           " EXE nicht finden";
 }
 
 ProgramStart windowsProgramStart(std::string_view runner, const std::string& program,

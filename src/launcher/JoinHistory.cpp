@@ -23,13 +23,8 @@ std::vector<std::string> readLines(const std::filesystem::path& path, bool& unre
     if (!bytes || bytes->empty())
         return {};
     std::vector<std::string> lines;
-    splitList(lines, *bytes, "\n");
-    if (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    for (auto& line : lines) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-    }
+    for (std::string_view line : textLines(*bytes))
+        lines.emplace_back(line);
     return lines;
 }
 

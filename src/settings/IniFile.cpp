@@ -84,44 +84,29 @@ IniFile::LoadResult IniFile::load(const fs::path& path)
 {
     clear();
     LoadResult result;
-    std::error_code ec;
-    if (!fs::exists(path, ec) && !ec) {
-        result.state = LoadState::Missing;
-        return result;
-    }
-    auto bytes = files::readAll(path);
+    const auto bytes = files::readGuarded(path, result);
     if (!bytes) {
-        result.error = bytes.error();
-        if (result.error.empty())
-            result.error = "cannot read " + path.string() + ": " + ec.message();
-        result.state = LoadState::Unreadable;
-        trace::failure("IniFile load", result.error);
+        if (result.state == LoadState::Unreadable)
+            trace::failure("IniFile load", result.error);
         return result;
     }
     if (looksDamaged(*bytes) || d->ini.LoadData(*bytes) < 0) {
         clear();
-        result.state = LoadState::Damaged;
-        if (auto copy = files::keepDamagedCopy(path))
-            result.damagedCopy = *copy;
-        else
-            result.error = copy.error();
-        trace::failure("IniFile load", path.string() + " is damaged" +
-                                           (result.damagedCopy ? ", kept as " + result.damagedCopy->string()
-                                                               : ", no copy: " + result.error));
-        return result;
+        files::markDamaged(path, path.string() + " is damaged", result);
+        trace::failure("IniFile load",
+                       result.damagedCopy ? result.error + ", kept as " + result.damagedCopy->string() : result.error);
     }
-    result.state = LoadState::Loaded;
     return result;
 }
 
-std::string IniFile::LoadResult::notice(std::string_view fileName) const
+std::string loadNotice(const IniFile::LoadResult& loaded, std::string_view fileName)
 {
     const std::string name(fileName);
-    if (state == LoadState::Damaged && damagedCopy)
-        return name + " could not be read and was kept as " + damagedCopy->string() +
+    if (loaded.state == IniFile::LoadState::Damaged && loaded.damagedCopy)
+        return name + " could not be read and was kept as " + loaded.damagedCopy->string() +
                "; its settings start from their defaults.";
-    if (keepFile())
-        return name + " could not be read (" + error + "); it is left as it is and not saved over.";
+    if (loaded.keepFile())
+        return name + " could not be read (" + loaded.error + "); it is left as it is and not saved over.";
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/GuardedFile.h"
 #include "storage/Result.h"
 
 #include <filesystem>
@@ -18,22 +19,8 @@ namespace korvix {
 class IniFile
 {
 public:
-    enum class LoadState { Loaded, Missing, Unreadable, Damaged };
-    struct LoadResult
-    {
-        LoadState state = LoadState::Missing;
-        std::string error;
-        // Where a damaged file was kept before anything could overwrite it.
-        std::optional<std::filesystem::path> damagedCopy;
-
-        // An unreadable file, or a damaged one of which no copy could be kept, must not be saved over.
-        bool keepFile() const
-        {
-            return state == LoadState::Unreadable || (state == LoadState::Damaged && !damagedCopy);
-        }
-        // What the user is told about a file that did not load, once; empty when it loaded or was missing.
-        std::string notice(std::string_view fileName) const;
-    };
+    using LoadResult = files::FileLoad;
+    using LoadState = files::FileLoad::State;
 
     IniFile();
     ~IniFile();
@@ -76,5 +63,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// What the user is told, once, about a settings file that did not load; empty when it loaded or was
+// missing.
+std::string loadNotice(const IniFile::LoadResult& loaded, std::string_view fileName);
 
 } // namespace korvix

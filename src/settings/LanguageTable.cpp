@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 #include "storage/AtomicFile.h"
 #include "storage/TextCase.h"
+#include "storage/TextSplit.h"
 
 #include <algorithm>
 
@@ -11,18 +12,8 @@ namespace korvix {
 void LanguageTable::loadText(std::string_view bytes)
 {
     m_lines.clear();
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last)
-            end = bytes.size();
-        std::string_view line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (std::string_view line : textLines(bytes))
         m_lines.emplace_back(line);
-        start = end + 1;
-    }
 }
 
 Result<void> LanguageTable::load(const std::filesystem::path& file)

@@ -45,33 +45,34 @@ void saveRadioGroup(IniFile& ini, std::string_view section, std::span<const Radi
         ini.writeBool(section, keys[i].name, selected == i);
 }
 
+// A radio group's enum counts its buttons from 0; `none` stands for no button selected.
 template <typename Enum>
-std::optional<std::size_t> buttonOf(Enum value)
+std::optional<std::size_t> buttonOf(Enum value, Enum none)
 {
-    if (value == Enum::none)
+    if (value == none)
         return std::nullopt;
     return static_cast<std::size_t>(value);
 }
 
 template <typename Enum>
-Enum valueOf(std::optional<std::size_t> button)
+Enum valueOf(std::optional<std::size_t> button, Enum none)
 {
-    return button ? static_cast<Enum>(*button) : Enum::none;
+    return button ? static_cast<Enum>(*button) : none;
 }
 
-std::string keyOf(const GameVersionRow& row)
+std::string keyOf(const GameVersion& row)
 {
     return std::to_string(row.protocol);
 }
 
-const std::string& registryPath(const RegistryDefaults& registry, RegisteredGame game)
+const std::string& registryPath(const RegistryDefaults& registry, GameEdition edition)
 {
-    switch (game) {
-    case RegisteredGame::cod1:
+    switch (edition) {
+    case GameEdition::Cod1:
         return registry.cod1;
-    case RegisteredGame::cod1uo:
+    case GameEdition::UnitedOffensive:
         return registry.cod1uo;
-    case RegisteredGame::cod2:
+    case GameEdition::Cod2:
         break;
     }
     return registry.cod2;
@@ -79,25 +80,19 @@ const std::string& registryPath(const RegistryDefaults& registry, RegisteredGame
 
 void writePaths(IniFile& ini, const std::array<std::string, ProgramSettings::kGameRowCount>& paths)
 {
-    for (std::size_t i = 0; i < kGameVersionRows.size(); ++i)
-        ini.writeString(kPaths, keyOf(kGameVersionRows[i]), paths[i]);
+    for (std::size_t i = 0; i < kGameVersions.size(); ++i)
+        ini.writeString(kPaths, keyOf(kGameVersions[i]), paths[i]);
 }
 
 } // namespace
 
 std::optional<std::size_t> ProgramSettings::rowOfProtocol(int protocol)
 {
-    for (std::size_t i = 0; i < kGameVersionRows.size(); ++i) {
-        if (kGameVersionRows[i].protocol == protocol)
+    for (std::size_t i = 0; i < kGameVersions.size(); ++i) {
+        if (kGameVersions[i].protocol == protocol)
             return i;
     }
     return std::nullopt;
-}
-
-std::string_view ProgramSettings::versionTextFor(int protocol)
-{
-    const auto row = rowOfProtocol(protocol);
-    return row ? kGameVersionRows[*row].versionText : std::string_view();
 }
 
 std::optional<std::string> ProgramSettings::exePathFor(int protocol) const
@@ -119,20 +114,20 @@ bool ProgramSettings::setExePathFor(int protocol, std::string path)
 
 void ProgramSettings::loadSettings(IniFile& ini, const RegistryDefaults& registry)
 {
-    for (std::size_t i = 0; i < kGameVersionRows.size(); ++i)
-        exePaths[i] = ini.readString(kPaths, keyOf(kGameVersionRows[i]), "");
+    for (std::size_t i = 0; i < kGameVersions.size(); ++i)
+        exePaths[i] = ini.readString(kPaths, keyOf(kGameVersions[i]), "");
     startParams = ini.readString(kStart, "param", "+exec config.cfg");
     joinCommand = ini.readString(kStart, "command", "");
     runner = ini.readString(kStart, kRunner, "wine");
 
-    for (std::size_t i = 0; i < kGameVersionRows.size(); ++i) {
+    for (std::size_t i = 0; i < kGameVersions.size(); ++i) {
         if (exePaths[i].empty())
-            exePaths[i] = registryPath(registry, kGameVersionRows[i].registryDefault);
+            exePaths[i] = registryPath(registry, kGameVersions[i].edition);
     }
     writePaths(ini, exePaths);
 
-    joinAction = valueOf<JoinAction>(loadRadioGroup(ini, kJoin, kJoinKeys));
-    refreshPolicy = valueOf<RefreshPolicy>(loadRadioGroup(ini, kRefresh, kRefreshKeys));
+    joinAction = valueOf(loadRadioGroup(ini, kJoin, kJoinKeys), JoinAction::none);
+    pollPolicy = valueOf(loadRadioGroup(ini, kRefresh, kRefreshKeys), PollPolicy::None);
 
     fadeIn = ini.readBool("fade", "fade", true);
     trayOnMinimise = ini.readBool("hide", "tray", false);
@@ -155,8 +150,8 @@ void ProgramSettings::loadSettings(IniFile& ini, const RegistryDefaults& registr
 void ProgramSettings::saveSettings(IniFile& ini, const WindowPlacement& mainWindow) const
 {
     writePaths(ini, exePaths);
-    saveRadioGroup(ini, kJoin, kJoinKeys, buttonOf(joinAction));
-    saveRadioGroup(ini, kRefresh, kRefreshKeys, buttonOf(refreshPolicy));
+    saveRadioGroup(ini, kJoin, kJoinKeys, buttonOf(joinAction, JoinAction::none));
+    saveRadioGroup(ini, kRefresh, kRefreshKeys, buttonOf(pollPolicy, PollPolicy::None));
     ini.writeBool("fade", "fade", fadeIn);
     ini.writeString(kStart, "param", startParams);
     ini.writeString(kStart, "command", joinCommand);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GameVersions.h"
+#include "core/PollPolicy.h"
 #include "settings/IniFile.h"
 #include "settings/RegistryDefaults.h"
 
@@ -13,29 +15,6 @@ namespace korvix {
 
 // What the program does after starting a game. `none` (no button selected) behaves like keepOpen.
 enum class JoinAction { keepOpen, minimise, quit, none };
-// Which servers the background polling talks to; `none` polls no server at all.
-enum class RefreshPolicy { allVisible, selectedOnly, twoAtATime, none };
-
-enum class RegisteredGame { cod1, cod1uo, cod2 };
-
-// One fixed row of the game-version table.
-struct GameVersionRow
-{
-    int protocol;
-    std::string_view label;       // "VER/PROTOCOL"
-    std::string_view versionText; // "VER2", also named by the launcher when the executable is missing
-    RegisteredGame registryDefault;
-};
-
-inline constexpr std::array<GameVersionRow, 7> kGameVersionRows{{
-    {5, "COD1(5)", "1.4", RegisteredGame::cod1},
-    {21, "COD1:UO(21)", "1.41", RegisteredGame::cod1uo},
-    {6, "COD1(6)", "1.5", RegisteredGame::cod1},
-    {22, "COD1:UO(22)", "1.51", RegisteredGame::cod1uo},
-    {115, "COD2(115)", "1.0", RegisteredGame::cod2},
-    {117, "COD2(117)", "1.2", RegisteredGame::cod2},
-    {118, "COD2(118)", "1.3", RegisteredGame::cod2},
-}};
 
 // The main window's place on the screen.
 struct WindowPlacement
@@ -59,7 +38,7 @@ struct StoredWindowPosition
 // parts read them when they need them, so a change takes effect at once.
 struct ProgramSettings
 {
-    static constexpr std::size_t kGameRowCount = kGameVersionRows.size();
+    static constexpr std::size_t kGameRowCount = kGameVersions.size();
 
     // Executable paths in row order; the [CodExePath] key of a row is its protocol number. On Linux a
     // path is kept as the file system spells it.
@@ -70,7 +49,7 @@ struct ProgramSettings
     // program itself, for native builds. May carry words of its own ("env WINEDEBUG=-all wine").
     std::string runner = "wine";
     JoinAction joinAction = JoinAction::minimise;
-    RefreshPolicy refreshPolicy = RefreshPolicy::allVisible;
+    PollPolicy pollPolicy = PollPolicy::AllVisible;
     bool fadeIn = true;
     bool trayOnMinimise = false;
     bool saveWindowPos = true;
@@ -78,9 +57,8 @@ struct ProgramSettings
     int languageIndex = 0;
     StoredWindowPosition windowPosition;
 
+    // The row of exePaths for a protocol (kGameVersions' order); none for a protocol without a row.
     static std::optional<std::size_t> rowOfProtocol(int protocol);
-    // Empty for a protocol without a row.
-    static std::string_view versionTextFor(int protocol);
 
     // The path of the protocol's row (possibly empty), nullopt for a protocol without a row.
     std::optional<std::string> exePathFor(int protocol) const;

@@ -1,7 +1,9 @@
 #include "WineRegistry.h"
 
+#include "core/GameVersions.h"
 #include "storage/AtomicFile.h"
 #include "storage/Cp1252.h"
+#include "storage/TextSplit.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -58,12 +60,7 @@ std::vector<std::string> logicalLines(std::string_view text)
     std::vector<std::string> lines;
     std::string current;
     bool continuing = false;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (std::string_view line : textLines(text)) {
         if (continuing) {
             while (!line.empty() && isBlank(line.front()))
                 line.remove_prefix(1);
@@ -345,10 +342,12 @@ RegistryDefaults readWineRegistryDefaults(const fs::path& prefix)
         return host->string();
     };
 
-    defaults.cod1 = installedExecutable("Call of Duty", "CoDMP.exe");
-    defaults.cod1uo = installedExecutable("Call of Duty United Offensive", "CoDUOMP.exe");
+    const auto& cod1 = editionFacts(GameEdition::Cod1);
+    const auto& cod1uo = editionFacts(GameEdition::UnitedOffensive);
+    defaults.cod1 = installedExecutable(cod1.installKey, cod1.executable);
+    defaults.cod1uo = installedExecutable(cod1uo.installKey, cod1uo.executable);
     // Taken as registered: a path on a drive the prefix does not know stays in its Windows spelling.
-    if (auto cod2 = lookup("Call of Duty 2", "MultiEXEString"); !cod2.empty()) {
+    if (auto cod2 = lookup(editionFacts(GameEdition::Cod2).installKey, "MultiEXEString"); !cod2.empty()) {
         const auto host = windowsPathToHost(prefix, cod2);
         defaults.cod2 = host ? host->string() : cod2;
     }

@@ -22,6 +22,20 @@ bool splitList(std::vector<std::string>& list, std::string_view text, std::strin
     return true;
 }
 
+std::vector<std::string_view> textLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string splitPiece(std::string_view text, std::string_view separator, int index)
 {
     if (index < 0)

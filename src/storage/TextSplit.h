@@ -14,6 +14,11 @@ bool splitList(std::vector<std::string>& list, std::string_view text, std::strin
 // empty, and an index beyond the last piece gives an empty text.
 std::string splitPiece(std::string_view text, std::string_view separator, int index);
 
+// The lines of a text file's bytes, each without its LF and a CR before it. A last line without LF
+// counts; a text ending in LF gives no empty line after it; an empty text gives none. The views point
+// into `text`.
+std::vector<std::string_view> textLines(std::string_view text);
+
 // `text` without the blanks and control characters (every byte up to 0x20) at both ends.
 std::string_view trimBlanks(std::string_view text);
 

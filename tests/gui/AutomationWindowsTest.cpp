@@ -252,7 +252,7 @@ void AutomationWindowsTest::aliasesAreAddedRefusedAsDoubleAndRemoved()
     QTest::mouseClick(child<QPushButton>(window, "Button1"), Qt::LeftButton);
     QVERIFY(!window.isVisible());
     korvix::MapAliases reread;
-    QVERIFY(reread.load(m_folder / "mapaliases.dat").ok);
+    QVERIFY(reread.load(m_folder / "mapaliases.dat").ok());
     QCOMPARE(reread.items(), (std::vector<korvix::MapAlias>{{"tou", "ttoouu", "mp_toujane"}}));
 }
 

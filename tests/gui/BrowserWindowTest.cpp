@@ -390,14 +390,17 @@ void BrowserWindowTest::olderFilesAreWrittenBackCanonically()
     m_services->browserFilter = window().currentFilter();
     m_services->finish({});
 
-    korvix::FoundServer expected;
-    expected.ip = "10.1.2.3";
-    expected.port = "28960";
-    expected.hostname = std::string(300, 'n');
-    expected.countryCode = "nl";
-    const std::filesystem::path canonical = dataDir() / "canonical.dat";
-    QVERIFY(korvix::saveFoundServers(canonical, {expected}));
-    QCOMPARE(korvix::files::readAll(dataDir() / "mservers.dat").value(), korvix::files::readAll(canonical).value());
+    // Written back in the file's own order of the kept texts, the empty ones left out.
+    static constexpr korvix::objrec::PropDef canonical[] = {
+        {"Pip", korvix::objrec::PropKind::Text},
+        {"Pport", korvix::objrec::PropKind::Text},
+        {"Phostname", korvix::objrec::PropKind::Text},
+        {"Plandkurz", korvix::objrec::PropKind::Text},
+    };
+    const std::string expected = korvix::objrec::writeFile(
+        {"Tmserver", canonical},
+        {{std::string("10.1.2.3"), std::string("28960"), std::string(300, 'n'), std::string("nl")}});
+    QCOMPARE(korvix::files::readAll(dataDir() / "mservers.dat").value(), expected);
     const std::string config = korvix::files::readAll(dataDir() / "mservconfig.cfg").value();
     for (const char* key :
          {"checkbox1=0", "checkbox3=1", "checkbox15=0", "edit2=", "edit7=", "radiogroup3=0", "combobox3=0"})

@@ -241,16 +241,16 @@ void FolderOwnerTest::theFilesKeepTheChangesAfterTheEnd()
     m_run.reset();
 
     korvix::ServerList servers;
-    QVERIFY(servers.load(QString(m_data + u"/servers.cfg"_s).toStdString()).ok);
+    QVERIFY(servers.load(QString(m_data + u"/servers.cfg"_s).toStdString()).ok());
     QCOMPARE(static_cast<int>(servers.count()), shown);
     korvix::GuidDatabase guids;
-    QVERIFY(guids.load(QString(m_data + u"/guids.dat"_s).toStdString()).ok);
+    QVERIFY(guids.load(QString(m_data + u"/guids.dat"_s).toStdString()).ok());
     QCOMPARE(nameOf(guids, 654321), std::optional<std::string>("Moreau"));
 
     // Without a program the command line writes itself, under the folder's lock.
     QCOMPARE(runCli({u"servers"_s, u"remove"_s, u"0"_s}).exitCode, 0);
     korvix::ServerList after;
-    QVERIFY(after.load(QString(m_data + u"/servers.cfg"_s).toStdString()).ok);
+    QVERIFY(after.load(QString(m_data + u"/servers.cfg"_s).toStdString()).ok());
     QCOMPARE(static_cast<int>(after.count()), shown - 1);
 }
 

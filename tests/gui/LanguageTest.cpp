@@ -163,7 +163,7 @@ void LanguageTest::englishIsAppliedToMenusWindowsAndRuntimeTexts()
     QCOMPARE(menuText("Datei1"), u"  File  "_s);
     QVERIFY(korvix::runtime::text(52) != korvix::runtime::builtIn(52));
     QVERIFY(m_services->options.languagePrefix == "en");
-    // Every text that the German file has is replaced in every numbered window.
+    // No button of the settings window keeps a German text that the English file translates.
     const Lines german = shipped("Deutsch.ml");
     const Lines english = shipped("English.ml");
     QStringList untranslated;

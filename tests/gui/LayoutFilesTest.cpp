@@ -72,6 +72,7 @@ private Q_SLOTS:
     void restoreMainWindowPosition_data();
     void restoreMainWindowPosition();
     void damagedFilesAreToldOnceAndNeverLostUnkept();
+    void damagedConfigWithoutACopyIsNeverSavedOver();
 
 private:
     void writeFile(const QString& name, const QByteArray& text);
@@ -370,6 +371,25 @@ void LayoutFilesTest::restoreMainWindowPosition()
         QCOMPARE(iniValue(config, "formpos", "left"), QByteArray::number(expected.x()));
         QCOMPARE(iniValue(config, "formpos", "top"), QByteArray::number(expected.y()));
     }
+}
+
+// config.cfg is written at start, by the window's place and at the end: none of them may replace a
+// damaged file of which no copy could be kept.
+void LayoutFilesTest::damagedConfigWithoutACopyIsNeverSavedOver()
+{
+    const QByteArray damaged("[CodExePath]\x01\x02\r\n5=/games/cod\r\n");
+    writeFile(u"config.cfg"_s, damaged);
+    std::filesystem::create_symlink("config.cfg.damaged", m_dataDir->filePath(u"config.cfg.damaged"_s).toStdString());
+    const auto messages = m_services->start();
+    QCOMPARE(messages.size(), std::size_t(1));
+    QVERIFY2(messages[0].find("not saved over") != std::string::npos, messages[0].c_str());
+    LayoutFiles::restoreMainWindowPosition(*m_form, *m_services);
+    const auto atEnd = m_services->finish({10, 20, false});
+    for (const auto& message : atEnd)
+        QVERIFY2(message.find("config.cfg") == std::string::npos, message.c_str());
+    QFile config(m_dataDir->filePath(u"config.cfg"_s));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), damaged);
 }
 
 QTEST_MAIN(LayoutFilesTest)

@@ -589,6 +589,8 @@ void ServerListTest::deleteAll_data()
 
     QTest::newRow("yes") << int(QMessageBox::Yes) << 0;
     QTest::newRow("no") << int(QMessageBox::No) << 3;
+    // The shipped program's unattended run (KORVIX2_NO_MODAL): no box, and never a "Yes".
+    QTest::newRow("unattended") << -1 << 3;
 }
 
 void ServerListTest::deleteAll()
@@ -597,9 +599,21 @@ void ServerListTest::deleteAll()
     QFETCH(int, remaining);
 
     addServers({{"10.0.0.1"}, {"10.0.0.2"}, {"10.0.0.3"}});
-    korvix::MessageBox::setNextAnswer(static_cast<QMessageBox::StandardButton>(answer));
+    const bool unattended = answer < 0;
+    if (unattended) {
+        korvix::MessageBox::setTestMode(false);
+        korvix::MessageBox::setUnattended(true);
+    } else {
+        korvix::MessageBox::setNextAnswer(static_cast<QMessageBox::StandardButton>(answer));
+    }
     trigger(u"AlleServerlschen1"_s);
-    QCOMPARE(korvix::MessageBox::shown(), QStringList{u"Willst du wirklich alle Server in der Liste löschen?"_s});
+    if (unattended) {
+        korvix::MessageBox::setUnattended(false);
+        korvix::MessageBox::setTestMode(true);
+        QVERIFY(korvix::MessageBox::shown().isEmpty());
+    } else {
+        QCOMPARE(korvix::MessageBox::shown(), QStringList{u"Willst du wirklich alle Server in der Liste löschen?"_s});
+    }
     QCOMPARE(int(servers().count()), remaining);
     QCOMPARE(grid()->model()->rowCount(), remaining);
     QCOMPARE(m_services->engine->serverCount(), remaining);

@@ -36,8 +36,8 @@
 
 using namespace Qt::StringLiterals;
 using korvix::JoinAction;
+using korvix::PollPolicy;
 using korvix::ProgramSettings;
-using korvix::RefreshPolicy;
 
 namespace {
 
@@ -275,7 +275,7 @@ void SettingsWindowTest::gameVersionTable()
     const auto* grid = form->findChild<QTableWidget*>(u"StringGrid1"_s);
     QVERIFY(grid);
     QCOMPARE(grid->columnCount(), 3);
-    QCOMPARE(grid->rowCount(), int(korvix::kGameVersionRows.size()));
+    QCOMPARE(grid->rowCount(), int(korvix::kGameVersions.size()));
     const QStringList headings{u"VER/PROTOCOL"_s, u"VER2"_s, u"Pfad zur COD-EXE"_s};
     for (int column = 0; column < 3; ++column)
         QCOMPARE(grid->horizontalHeaderItem(column)->text(), headings.at(column));
@@ -376,7 +376,7 @@ void SettingsWindowTest::radioGroups()
     // Both groups start without a selection, as config.cfg can leave them.
     startServices("[Join]\nnoop=0\nmin=0\nquit=0\n[refresh]\nall=0\none=0\n2=0\n");
     QCOMPARE(m_services->settings.joinAction, JoinAction::none);
-    QCOMPARE(m_services->settings.refreshPolicy, RefreshPolicy::none);
+    QCOMPARE(m_services->settings.pollPolicy, PollPolicy::None);
     const auto form = openSettings();
     QVERIFY(form);
     const auto* box = form->findChild<QGroupBox*>(group);
@@ -385,7 +385,7 @@ void SettingsWindowTest::radioGroups()
 
     const bool join = group == u"RadioGroup1"_s;
     const auto selection = [&] {
-        return join ? int(m_services->settings.joinAction) : int(m_services->settings.refreshPolicy);
+        return join ? int(m_services->settings.joinAction) : int(m_services->settings.pollPolicy);
     };
     const QString name = group + u"Item"_s + QString::number(button);
     auto* radio = form->findChild<QRadioButton*>(name);
@@ -496,7 +496,7 @@ void SettingsWindowTest::fileDialogSetsSelectedRow()
         QCOMPARE(bytes(m_services->settings.exePaths[std::size_t(row)]), bytes(expected));
         QCOMPARE(grid->item(row, 2)->text(), QString::fromStdString(expected));
     }
-    const int protocol = korvix::kGameVersionRows[std::size_t(doubleClickedRow)].protocol;
+    const int protocol = korvix::kGameVersions[std::size_t(doubleClickedRow)].protocol;
     QCOMPARE(bytes(m_services->settings.exePathFor(protocol).value_or("(none)")),
              bytes(m_services->settings.exePaths[std::size_t(doubleClickedRow)]));
 }

@@ -82,7 +82,7 @@ TEST_F(CliIdentityTest, GuidsImportThenExport)
     EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json({{"records", 3}, {"imported", 3}}));
 
     GuidDatabase saved;
-    ASSERT_TRUE(saved.load(std::filesystem::path(dataDir) / "guids.dat").ok);
+    ASSERT_TRUE(saved.load(std::filesystem::path(dataDir) / "guids.dat").ok());
     ASSERT_EQ(saved.count(), 3u);
     EXPECT_EQ(saved.records()[0].guid, 123456) << "seven digits keep the first six";
     EXPECT_EQ(saved.records()[0].name, "Seven Digits");

@@ -86,9 +86,13 @@ protected:
     void TearDown() override
     {
         // Whatever a test did, the password reached no file of the data folder.
-        const auto log = files::readAll(dir / "data" / "actions.log");
-        if (log) {
-            EXPECT_EQ(log->find(kPassword), std::string::npos) << *log;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "data", ec)) {
+            if (!entry.is_regular_file())
+                continue;
+            const auto bytes = files::readAll(entry.path());
+            ASSERT_TRUE(bytes) << entry.path();
+            EXPECT_EQ(bytes->find(kPassword), std::string::npos) << entry.path();
         }
     }
 

@@ -211,7 +211,7 @@ TEST_F(CliRulesTest, OneTextEncodingForEveryCommand)
     ASSERT_TRUE(files::writeAtomically(gid, "123456 J\xC3\xBCrgen\n"));
     ASSERT_EQ(cli({"guids", "import", gid.string()}).exitCode, 0);
     GuidDatabase guids;
-    ASSERT_TRUE(guids.load(std::filesystem::path(dataDir) / "guids.dat").ok);
+    ASSERT_TRUE(guids.load(std::filesystem::path(dataDir) / "guids.dat").ok());
     ASSERT_EQ(guids.records().size(), 1u);
     EXPECT_EQ(guids.records()[0].name, "J\xFCrgen");
     EXPECT_EQ(json::parse(cli({"guids", "lookup", "123456"}).out)["name"], "J\xC3\xBCrgen");

@@ -3,14 +3,17 @@
 
 #include "core/ServerList.h"
 #include "identity/IpRanges.h"
-#include "identity/NameService.h"
 #include "storage/AtomicFile.h"
 #include "storage/FolderOwner.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <set>
 
 using namespace korvix;
@@ -156,15 +159,20 @@ TEST_F(CliServersTest, AddPutsTheServerFromFreeTextAtTheTop)
 
 TEST_F(CliServersTest, AddFillsTheProviderFromTheNameService)
 {
-    // The machine's own resolver answers for the loopback address (/etc/hosts), without any network.
-    const std::string expected = NameService().reverseName("127.0.0.1");
-    if (expected == "?")
+    // The C library's resolver answers for the loopback address (/etc/hosts), without any network.
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char host[NI_MAXHOST] = {};
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback, host, sizeof host, nullptr, 0,
+                    NI_NAMEREQD) != 0)
         GTEST_SKIP() << "this machine has no name for 127.0.0.1";
+    const std::string expected = host;
     const auto run = runCli({"--data-dir", dataDir, "servers", "add", "127.0.0.1:28960"}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["provider"], expected);
     ServerList saved;
-    ASSERT_TRUE(saved.load(std::filesystem::path(dataDir) / "servers.cfg").ok);
+    ASSERT_TRUE(saved.load(std::filesystem::path(dataDir) / "servers.cfg").ok());
     ASSERT_EQ(saved.count(), 1u);
     EXPECT_EQ(saved.at(0)->settings().provider, expected) << "saved with the list";
 }
@@ -195,7 +203,7 @@ TEST_F(CliServersTest, WritersOfOneFolderNeverLoseEachOthersChanges)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     ServerList list;
-    ASSERT_TRUE(list.load(std::filesystem::path(dataDir) / "servers.cfg").ok);
+    ASSERT_TRUE(list.load(std::filesystem::path(dataDir) / "servers.cfg").ok());
     std::set<int> ports;
     for (std::size_t i = 0; i < list.count(); ++i)
         ports.insert(list.at(i)->settings().port);
@@ -210,7 +218,7 @@ TEST_F(CliServersTest, WritersOfOneFolderNeverLoseEachOthersChanges)
     EXPECT_EQ(refused.exitCode, 3);
     EXPECT_NE(refused.err.find("takes no commands"), std::string::npos) << refused.err;
     ServerList after;
-    ASSERT_TRUE(after.load(std::filesystem::path(dataDir) / "servers.cfg").ok);
+    ASSERT_TRUE(after.load(std::filesystem::path(dataDir) / "servers.cfg").ok());
     EXPECT_EQ(after.count(), 8u);
 }
 

@@ -317,8 +317,7 @@ TEST_F(ExchangeTest, PacingKeepsSixHundredMillisecondsBetweenExchanges)
     ASSERT_EQ(log.size(), 2u);
     // Counted from the moment the first exchange was recorded, which is what the pacing waits from.
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(log[1].received - recorded).count();
-    EXPECT_GE(gap, 600);
-    EXPECT_LT(gap, 700 + 150) << "600 ms plus at most 99 ms of jitter, plus scheduling on a busy machine";
+    EXPECT_GE(gap, 600) << "never sooner; how much later is the pacing's own unit test";
 }
 
 TEST_F(ExchangeTest, DeadServerGetsEveryAttemptAndOfflineServerNone)

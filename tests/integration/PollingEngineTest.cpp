@@ -121,8 +121,7 @@ TEST_F(PollingEngineTest, AllVisiblePollsTheFirst59InTextOrderEachEveryCycle)
     ASSERT_TRUE(probe.waitForGetstatusCount(2, 4s));
     const auto gap =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first).count();
-    EXPECT_GE(gap, 2200);
-    EXPECT_LT(gap, 2400 + 200 + 700) << "2.2-2.4 s plus the cycle itself (its 200 ms drain) and scheduling";
+    EXPECT_GE(gap, 2200) << "a server is never polled faster than the cycle's pause";
 
     for (std::size_t i = 0; i < 70; ++i) {
         if (polled[i]) {

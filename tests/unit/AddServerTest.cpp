@@ -67,7 +67,7 @@ TEST(AddServerTest, NewServerGoesToTheTopWithCountryAndProviderAndIsSaved)
     EXPECT_EQ(servers.at(1)->settings().ip, "9.9.9.9");
 
     ServerList reloaded;
-    ASSERT_TRUE(reloaded.load(dir / "servers.cfg").ok);
+    ASSERT_TRUE(reloaded.load(dir / "servers.cfg").ok());
     ASSERT_EQ(reloaded.count(), 2u);
     EXPECT_EQ(reloaded.at(0)->settings().ip, "43.23.55.100");
 

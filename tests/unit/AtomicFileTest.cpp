@@ -1,4 +1,5 @@
 #include "storage/AtomicFile.h"
+#include "storage/GuardedFile.h"
 
 #include "TestSupport.h"
 
@@ -205,6 +206,66 @@ TEST(AtomicFileTest, StaleTemporariesOfInterruptedSavesAreRemoved)
         EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
     EXPECT_TRUE(std::filesystem::exists(dir / ".dir.korvix2-save.Abc123"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / ".link.korvix2-save.Abc123"));
+}
+
+// The one rule of every loaded file: what could not be read is kept, by a copy or by never saving over it.
+TEST(GuardedFileTest, WhatCouldNotBeReadIsCopiedOrNeverSavedOver)
+{
+    using State = files::FileLoad::State;
+    struct Case
+    {
+        const char* what;
+        State state;
+        bool copied; // a NAME.damaged copy holds the original
+        bool kept;   // no save may replace the file
+    };
+    const Case cases[] = {
+        {"missing", State::Missing, false, false},
+        {"loaded", State::Loaded, false, false},
+        {"unreadable", State::Unreadable, false, true},
+        {"damaged", State::Damaged, true, false},
+        {"damaged, no room for a copy", State::Damaged, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto file = dir / "list.dat";
+        if (c.state == State::Unreadable) {
+            std::filesystem::create_directory(file); // there, but no file to read
+        } else if (c.state != State::Missing) {
+            ASSERT_TRUE(files::writeAtomically(file, "original"));
+        }
+        if (c.state == State::Damaged && !c.copied) {
+            std::filesystem::create_directory(dir / "list.dat.damaged");
+            for (int n = 1; n < 1000; ++n)
+                std::filesystem::create_directory(dir / ("list.dat.damaged." + std::to_string(n)));
+        }
+
+        files::FileLoad load;
+        const auto bytes = files::readGuarded(file, load);
+        EXPECT_EQ(bytes.has_value(), c.state == State::Loaded || c.state == State::Damaged);
+        if (c.state == State::Damaged)
+            files::markDamaged(file, "list.dat: torn", load);
+        EXPECT_EQ(load.state, c.state);
+        EXPECT_EQ(load.ok(), c.state == State::Loaded || c.state == State::Missing);
+        EXPECT_EQ(load.keepFile(), c.kept);
+        EXPECT_EQ(load.error.empty(), load.ok());
+        EXPECT_EQ(load.damagedCopy.has_value(), c.copied);
+        if (c.copied) {
+            EXPECT_EQ(files::readAll(*load.damagedCopy), "original");
+        }
+
+        files::SaveGuard guard;
+        guard.afterLoad(file, load);
+        EXPECT_EQ(guard.allowSave(file).ok(), !c.kept);
+        // The same file under another name is the same file.
+        std::filesystem::create_symlink(file, dir / "link.dat");
+        EXPECT_EQ(guard.allowSave(dir / "link.dat").ok(), !c.kept);
+        EXPECT_TRUE(guard.allowSave(dir / "other.dat").ok());
+        // A later load that reads the file lifts the protection.
+        guard.afterLoad(file, files::FileLoad{State::Loaded, {}, {}});
+        EXPECT_TRUE(guard.allowSave(file).ok());
+    }
 }
 
 } // namespace

@@ -155,18 +155,18 @@ TEST(MapAliasesTest, FileRoundTripAndDamage)
     EXPECT_NE(bytes.find("Pmapalias2"), std::string::npos);
 
     MapAliases loaded;
-    EXPECT_TRUE(loaded.load(dir / "mapaliases.dat").ok);
+    EXPECT_TRUE(loaded.load(dir / "mapaliases.dat").ok());
     EXPECT_EQ(loaded.items(), aliases.items());
 
     MapAliases none;
     ASSERT_TRUE(none.save(dir / "empty.dat"));
     EXPECT_EQ(files::readAll(dir / "empty.dat").value(), std::string("\0\0\0\0", 4)) << "written also when empty";
-    EXPECT_TRUE(loaded.load(dir / "missing.dat").ok);
+    EXPECT_TRUE(loaded.load(dir / "missing.dat").ok());
     EXPECT_TRUE(loaded.items().empty());
 
     ASSERT_TRUE(files::writeAtomically(dir / "cut.dat", bytes.substr(0, bytes.size() - 5)));
     const auto damaged = loaded.load(dir / "cut.dat");
-    EXPECT_FALSE(damaged.ok);
+    EXPECT_FALSE(damaged.ok());
     EXPECT_EQ(loaded.size(), 1u) << "the record before the damage";
     EXPECT_TRUE(std::filesystem::exists(dir / "cut.dat.damaged"));
 }

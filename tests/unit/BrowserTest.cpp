@@ -3,6 +3,7 @@
 #include "browser/BrowserFilter.h"
 #include "browser/FoundServerFile.h"
 #include "browser/MasterQuery.h"
+#include "core/GameVersions.h"
 #include "browser/ServerProbes.h"
 #include "storage/AtomicFile.h"
 #include "storage/Numbers.h"
@@ -58,13 +59,26 @@ TEST(MasterTableTest, LinesOfTheFile)
 TEST(MasterTableTest, ShippedTableHasAMasterForEveryVersion)
 {
     const auto table = loadMasterTable(std::filesystem::path(KORVIX2_SOURCE_DATA_DIR) / kMasterTableFile);
-    for (const auto& version : kBrowserVersions) {
-        SCOPED_TRACE(std::string(version.caption));
-        const auto master = findMaster(table, version.protocol);
+    for (int protocol : kBrowserProtocols) {
+        SCOPED_TRACE(protocol);
+        const auto master = findMaster(table, std::to_string(protocol));
         ASSERT_TRUE(master);
         EXPECT_NE(master->host.find("master"), std::string::npos);
         EXPECT_GT(decimalInt(master->port).value_or(0), 0);
     }
+}
+
+TEST(MasterTableTest, BrowserOffersTheVersionsWithMastersNewestFirst)
+{
+    std::vector<std::string_view> captions;
+    for (int protocol : kBrowserProtocols) {
+        ASSERT_NE(gameVersion(protocol), nullptr) << protocol;
+        captions.push_back(gameVersion(protocol)->browserCaption);
+    }
+    EXPECT_EQ(captions, (std::vector<std::string_view>{"COD2 1.3", "COD2 1.2", "COD2 1.0", "COD:UO 1.51", "COD1 1.5"}));
+    // The versions without a master of their own are not offered.
+    for (int protocol : {5, 21})
+        EXPECT_EQ(gameVersion(protocol)->browserCaption, "") << protocol;
 }
 
 TEST(MasterReplyTest, Packets)
@@ -242,7 +256,7 @@ TEST(FoundServerFileTest, RoundTripKeepsThePublishedFields)
     const std::vector<FoundServer> records{sampleRecord(1), sampleRecord(2)};
     ASSERT_TRUE(saveFoundServers(file, records));
     const auto loaded = loadFoundServers(file);
-    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_TRUE(loaded.file.ok()) << loaded.file.error;
     ASSERT_EQ(loaded.records.size(), 2u);
     for (std::size_t i = 0; i < records.size(); ++i) {
         FoundServer expected = records[i];
@@ -279,7 +293,7 @@ TEST(FoundServerFileTest, AnyOrderAndTagOnReading)
     TempDir dir;
     ASSERT_TRUE(files::writeAtomically(dir / "mservers.dat", bytes));
     const auto loaded = loadFoundServers(dir / "mservers.dat");
-    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_TRUE(loaded.file.ok()) << loaded.file.error;
     ASSERT_EQ(loaded.records.size(), 1u);
     EXPECT_EQ(loaded.records[0].ip, "1.2.3.4");
     EXPECT_EQ(loaded.records[0].port, "28961");
@@ -297,16 +311,16 @@ TEST(FoundServerFileTest, DamagedFileKeepsWhatWasReadAndACopy)
     bytes.resize(bytes.size() - 20);
     ASSERT_TRUE(files::writeAtomically(file, bytes));
     const auto loaded = loadFoundServers(file);
-    EXPECT_FALSE(loaded.ok);
-    EXPECT_FALSE(loaded.protectFile);
+    EXPECT_FALSE(loaded.file.ok());
+    EXPECT_FALSE(loaded.file.keepFile());
     EXPECT_EQ(loaded.records.size(), 2u);
     EXPECT_EQ(loaded.records[1].ip, "10.0.0.2");
-    ASSERT_FALSE(loaded.damagedCopy.empty());
-    EXPECT_EQ(files::readAll(loaded.damagedCopy), bytes);
+    ASSERT_TRUE(loaded.file.damagedCopy);
+    EXPECT_EQ(files::readAll(*loaded.file.damagedCopy), bytes);
 
     const auto missing = loadFoundServers(dir / "none.dat");
-    EXPECT_FALSE(missing.existed);
-    EXPECT_TRUE(missing.ok);
+    EXPECT_TRUE(missing.file.missing());
+    EXPECT_TRUE(missing.file.ok());
     EXPECT_TRUE(missing.records.empty());
 }
 

@@ -65,7 +65,7 @@ TEST(GuidDatabaseTest, FileRoundTripAndPartialTail)
     ASSERT_TRUE(files::writeAtomically(dir / "guids.dat", raw + "\x01\x02\x03"));
     GuidDatabase loaded;
     const auto result = loaded.load(dir / "guids.dat");
-    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.state, files::FileLoad::State::Damaged);
     EXPECT_EQ(result.damagedCopy, dir / "guids.dat.damaged")
         << "the torn original is kept before a save drops its tail";
     EXPECT_EQ(files::readAll(dir / "guids.dat.damaged"), raw + "\x01\x02\x03");
@@ -76,7 +76,7 @@ TEST(GuidDatabaseTest, FileRoundTripAndPartialTail)
     EXPECT_EQ(records[1].name, std::string(39, 'x'));
 
     GuidDatabase missing;
-    EXPECT_TRUE(missing.load(dir / "none.dat").ok);
+    EXPECT_TRUE(missing.load(dir / "none.dat").missing());
     EXPECT_EQ(missing.count(), 0u);
 }
 
@@ -95,7 +95,8 @@ TEST(GuidDatabaseTest, TornFileWithoutACopyIsNotSavedOver)
 
     GuidDatabase loaded;
     const auto result = loaded.load(dir / "guids.dat");
-    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.state, files::FileLoad::State::Damaged);
+    EXPECT_TRUE(result.keepFile());
     EXPECT_FALSE(result.error.empty());
     EXPECT_EQ(loaded.count(), 1u) << "the whole records are still there to use";
     loaded.nameForGuid(234567, "New");

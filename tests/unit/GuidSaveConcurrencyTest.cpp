@@ -38,7 +38,7 @@ TEST(GuidSaveConcurrencyTest, GuidsRecordedDuringASaveStayMarkedAsChanged)
             ASSERT_TRUE(db.save(file));
         }
         GuidDatabase reloaded;
-        ASSERT_TRUE(reloaded.load(file).ok);
+        ASSERT_TRUE(reloaded.load(file).ok());
         ASSERT_EQ(reloaded.count(), static_cast<std::size_t>(kGuids)) << "scenario " << scenario;
     }
 }

@@ -89,7 +89,7 @@ TEST_F(ProgramDataTest, AutosaveWritesChangesAfterTheDelay)
 
     EXPECT_TRUE(data.autosaveIfDue(t0 + std::chrono::seconds(1) + delay, delay).ok());
     ServerList reloaded;
-    ASSERT_TRUE(reloaded.load(dir / "data" / "servers.cfg").ok);
+    ASSERT_TRUE(reloaded.load(dir / "data" / "servers.cfg").ok());
     EXPECT_EQ(reloaded.count(), 2u);
     GuidDatabase guids;
     guids.load(dir / "data" / "guids.dat");
@@ -100,7 +100,7 @@ TEST_F(ProgramDataTest, AutosaveWritesChangesAfterTheDelay)
     const auto t1 = t0 + std::chrono::minutes(10);
     data.autosaveIfDue(t1, delay);
     data.autosaveIfDue(t1 + delay, delay);
-    ASSERT_TRUE(reloaded.load(dir / "data" / "servers.cfg").ok);
+    ASSERT_TRUE(reloaded.load(dir / "data" / "servers.cfg").ok());
     EXPECT_EQ(reloaded.at(1)->settings().name, "Reported name");
 }
 

@@ -1,3 +1,4 @@
+#include "core/Exchange.h"
 #include "core/RconReplies.h"
 #include "core/StatusReply.h"
 #include "core/Server.h"
@@ -27,6 +28,63 @@ const std::string kStatusText = "\\g_gametype\\sd\\mapname\\mp_toujane\\protocol
                                 "12 48 \"Big Bob\"\n"
                                 "0 999 \"^1Red^7Fox\"\n"
                                 "-3 57 \"  spaced ^^00 \"\n";
+
+// Two exchanges with one server are at least the pacing time apart, never much more.
+TEST(ExchangePacingTest, WaitsOnlyTheRestOfThePacingTime)
+{
+    using std::chrono::milliseconds;
+    const Clock::time_point last{std::chrono::seconds(1000)};
+    struct Case
+    {
+        milliseconds since;
+        int jitter;
+        int wait;
+    };
+    const Case cases[] = {
+        {milliseconds(0), 0, 600},    {milliseconds(0), 99, 699}, {milliseconds(100), 0, 500},
+        {milliseconds(599), 40, 41},  {milliseconds(600), 99, 0}, {milliseconds(5000), 99, 0},
+        {milliseconds(-200), 0, 800}, // a time stamp from a moment ahead (a clock read in another thread)
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pacingWaitMs(last, last + c.since, 600, c.jitter), c.wait) << c.since.count() << " ms, " << c.jitter;
+}
+
+// A direct exchange of the UI ends by its own token; the workers' shared flag, which any worker
+// clears, is for the workers' queues only.
+TEST(ExchangeAbortTest, TheUisExchangesEndByTheirOwnTokenAndTheWorkersByTheFlag)
+{
+    struct Case
+    {
+        const char* what;
+        bool withToken;
+        bool tokenSet;
+        bool flagSet;
+        int selected;
+        bool shutdown;
+        bool aborted;
+    };
+    const Case cases[] = {
+        {"worker, flag for its server", false, false, true, 3, false, true},
+        {"worker, flag for another server", false, false, true, 4, false, false},
+        {"worker, nothing", false, false, false, 3, false, false},
+        {"UI run, its token", true, true, false, 3, false, true},
+        {"UI run, the workers' flag only", true, false, true, 3, false, false},
+        {"UI run, the program ends", true, false, false, 3, true, true},
+        {"worker, the program ends", false, false, false, 4, true, true},
+    };
+    for (const auto& c : cases) {
+        ExchangeControl control;
+        control.abortFlag = c.flagSet;
+        control.selectedIndex = c.selected;
+        control.shutdown = c.shutdown;
+        std::atomic<bool> token{c.tokenSet};
+        ExchangeContext context;
+        context.control = &control;
+        if (c.withToken)
+            context.cancel = &token;
+        EXPECT_EQ(abortRequested(context, 3), c.aborted) << c.what;
+    }
+}
 
 TEST(StatusReplyTest, VariableLineGivesPairsInOrder)
 {

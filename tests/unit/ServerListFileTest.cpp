@@ -52,7 +52,7 @@ TEST_F(ServerListFileTest, EmptyListIsFourZeroBytes)
     ASSERT_TRUE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg), bytes({0, 0, 0, 0}));
     list.append(server("1.2.3.4", 1));
-    EXPECT_TRUE(list.load(cfg).ok);
+    EXPECT_TRUE(list.load(cfg).ok());
     EXPECT_EQ(list.count(), 0u);
 }
 
@@ -82,7 +82,7 @@ TEST_F(ServerListFileTest, PortsAreWrittenWithTheirTag)
         ASSERT_TRUE(list.save(cfg).ok);
         const std::string expected = shortString("Pport") + c.bytes + shortString("Pautomsg_en");
         EXPECT_NE(fileBytes(cfg).find(expected), std::string::npos) << c.port;
-        ASSERT_TRUE(list.load(cfg).ok);
+        ASSERT_TRUE(list.load(cfg).ok());
         EXPECT_EQ(list.at(0)->settings().port, c.port);
     }
 }
@@ -110,7 +110,7 @@ TEST_F(ServerListFileTest, TextsRoundTripWithTheirTags)
     EXPECT_NE(raw.find(shortString("Pcountry") + bytes({0x14, 11, 0, 0, 0}) + "\xC3\x96sterreich"), std::string::npos);
 
     ServerList loaded;
-    ASSERT_TRUE(loaded.load(cfg).ok);
+    ASSERT_TRUE(loaded.load(cfg).ok());
     ASSERT_EQ(loaded.count(), 1u);
     const ServerSettings r = loaded.at(0)->settings();
     EXPECT_EQ(r.name, written.name);
@@ -131,7 +131,7 @@ TEST_F(ServerListFileTest, EmptyAutomessageComesBackAsTheDefault)
     ServerList list;
     list.append(s);
     ASSERT_TRUE(list.save(cfg).ok);
-    ASSERT_TRUE(list.load(cfg).ok);
+    ASSERT_TRUE(list.load(cfg).ok());
     EXPECT_EQ(list.at(0)->settings().autoMessage, ServerSettings::kDefaultAutoMessage);
 }
 
@@ -156,7 +156,7 @@ TEST_F(ServerListFileTest, RconPasswordIsStoredProtectedAndReadBack)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     ServerList loaded;
-    ASSERT_TRUE(loaded.load(cfg).ok);
+    ASSERT_TRUE(loaded.load(cfg).ok());
     EXPECT_EQ(loaded.at(0)->settings().rconPassword, "hunter2-secret");
 }
 
@@ -167,7 +167,7 @@ TEST_F(ServerListFileTest, PlainPasswordOfAnOlderFileIsReadAsThePassword)
                              bytes({0x03, 0x20, 0x71}) + bytes({0, 0});
     ASSERT_TRUE(files::writeAtomically(cfg, file));
     ServerList list;
-    ASSERT_TRUE(list.load(cfg).ok);
+    ASSERT_TRUE(list.load(cfg).ok());
     EXPECT_EQ(list.at(0)->settings().rconPassword, "oldpw1");
     ASSERT_TRUE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg).find("oldpw1"), std::string::npos) << "the next save protects it";
@@ -185,7 +185,7 @@ TEST_F(ServerListFileTest, PasswordUnderAnotherKeyIsKeptButNotUsed)
     std::filesystem::remove(secret::keyFilePath());
     ::setenv("XDG_CONFIG_HOME", (dir / "other-config").c_str(), 1);
     ServerList loaded;
-    ASSERT_TRUE(loaded.load(cfg).ok);
+    ASSERT_TRUE(loaded.load(cfg).ok());
     EXPECT_TRUE(loaded.at(0)->settings().rconPassword.empty());
     EXPECT_FALSE(loaded.at(0)->unreadableRconPassword().empty());
     ASSERT_TRUE(loaded.save(cfg).ok);
@@ -196,15 +196,15 @@ TEST_F(ServerListFileTest, LoadingReplacesTheListAndAMissingFileKeepsIt)
 {
     ServerList list;
     list.append(server("1.1.1.1", 1));
-    LoadResult missing = list.load(dir / "nothing.cfg");
-    EXPECT_TRUE(missing.ok);
-    EXPECT_FALSE(missing.existed);
+    const files::FileLoad missing = list.load(dir / "nothing.cfg");
+    EXPECT_TRUE(missing.ok());
+    EXPECT_TRUE(missing.missing());
     EXPECT_EQ(list.count(), 1u);
 
     ServerList other;
     other.append(server("2.2.2.2", 2));
     ASSERT_TRUE(other.save(cfg).ok);
-    ASSERT_TRUE(list.load(cfg).ok);
+    ASSERT_TRUE(list.load(cfg).ok());
     ASSERT_EQ(list.count(), 1u);
     EXPECT_EQ(list.at(0)->settings().ip, "2.2.2.2");
 }
@@ -221,13 +221,14 @@ TEST_F(ServerListFileTest, DamagedFileGivesThePartialListAndACopy)
 
     ServerList list;
     list.append(server("9.9.9.9", 9));
-    const LoadResult result = list.load(cfg);
-    EXPECT_FALSE(result.ok);
+    const files::FileLoad result = list.load(cfg);
+    EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.error.empty());
     ASSERT_EQ(list.count(), 2u);
     EXPECT_EQ(list.at(1)->settings().ip, "2.2.2.2");
-    EXPECT_EQ(result.damagedCopy, dir / "servers.cfg.damaged");
-    EXPECT_EQ(fileBytes(result.damagedCopy), raw);
+    ASSERT_TRUE(result.damagedCopy);
+    EXPECT_EQ(*result.damagedCopy, dir / "servers.cfg.damaged");
+    EXPECT_EQ(fileBytes(*result.damagedCopy), raw);
 
     // The next save may replace servers.cfg: the damaged original survives beside it.
     ASSERT_TRUE(list.save(cfg).ok);
@@ -237,7 +238,7 @@ TEST_F(ServerListFileTest, DamagedFileGivesThePartialListAndACopy)
     std::string worse = raw;
     worse[4] = 'X';
     ASSERT_TRUE(files::writeAtomically(cfg, worse));
-    const LoadResult again = list.load(cfg);
+    const files::FileLoad again = list.load(cfg);
     EXPECT_EQ(again.damagedCopy, dir / "servers.cfg.damaged.1");
     EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), raw);
 }
@@ -250,9 +251,9 @@ TEST_F(ServerListFileTest, DamagedFileWithoutRoomForACopyIsNeverSavedOver)
     for (int n = 1; n < 1000; ++n)
         std::filesystem::create_directory(dir / ("servers.cfg.damaged." + std::to_string(n)));
     ServerList list;
-    const LoadResult result = list.load(cfg);
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.damagedCopy.empty());
+    const files::FileLoad result = list.load(cfg);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.damagedCopy);
     EXPECT_FALSE(list.save(cfg).ok);
     EXPECT_EQ(fileBytes(cfg), bytes({2, 0, 0, 0}) + "TPF0");
 }
@@ -308,8 +309,8 @@ TEST_F(ServerListFileTest, BrokenFixturesLoadPartiallyWithACopy)
         ASSERT_TRUE(files::writeAtomically(cfg, *original));
         std::filesystem::remove(dir / "servers.cfg.damaged");
         ServerList list;
-        const LoadResult result = list.load(cfg);
-        EXPECT_FALSE(result.ok) << c.file;
+        const files::FileLoad result = list.load(cfg);
+        EXPECT_FALSE(result.ok()) << c.file;
         EXPECT_EQ(list.count(), c.servers) << c.file;
         EXPECT_EQ(fileBytes(dir / "servers.cfg.damaged"), *original) << c.file;
         if (c.servers > 0) {

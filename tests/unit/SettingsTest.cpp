@@ -281,7 +281,7 @@ TEST(ProgramSettingsTest, FirstStartWithoutFileOrRegistryWritesEveryDefault)
     EXPECT_EQ(settings.startParams, "+exec config.cfg");
     EXPECT_EQ(settings.joinCommand, "");
     EXPECT_EQ(settings.joinAction, JoinAction::minimise);
-    EXPECT_EQ(settings.refreshPolicy, RefreshPolicy::allVisible);
+    EXPECT_EQ(settings.pollPolicy, PollPolicy::AllVisible);
     EXPECT_TRUE(settings.fadeIn);
     EXPECT_FALSE(settings.trayOnMinimise);
     EXPECT_TRUE(settings.saveWindowPos);
@@ -316,15 +316,16 @@ TEST(ProgramSettingsTest, GameVersionRowsFollowTheProtocolNumbers)
     const Row rows[] = {{5, "COD1(5)", "1.4"},       {21, "COD1:UO(21)", "1.41"}, {6, "COD1(6)", "1.5"},
                         {22, "COD1:UO(22)", "1.51"}, {115, "COD2(115)", "1.0"},   {117, "COD2(117)", "1.2"},
                         {118, "COD2(118)", "1.3"}};
-    ASSERT_EQ(std::size(rows), kGameVersionRows.size());
+    ASSERT_EQ(std::size(rows), kGameVersions.size());
 
     ProgramSettings settings;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].label);
-        EXPECT_EQ(kGameVersionRows[i].protocol, rows[i].protocol);
-        EXPECT_EQ(kGameVersionRows[i].label, rows[i].label);
-        EXPECT_EQ(kGameVersionRows[i].versionText, rows[i].version);
-        EXPECT_EQ(ProgramSettings::versionTextFor(rows[i].protocol), rows[i].version);
+        EXPECT_EQ(kGameVersions[i].protocol, rows[i].protocol);
+        EXPECT_EQ(kGameVersions[i].label, rows[i].label);
+        EXPECT_EQ(kGameVersions[i].version, rows[i].version);
+        ASSERT_NE(gameVersion(rows[i].protocol), nullptr);
+        EXPECT_EQ(gameVersion(rows[i].protocol)->version, rows[i].version);
         EXPECT_EQ(ProgramSettings::rowOfProtocol(rows[i].protocol), i);
         EXPECT_TRUE(settings.setExePathFor(rows[i].protocol, std::string("/games/") + rows[i].version));
     }
@@ -333,7 +334,7 @@ TEST(ProgramSettingsTest, GameVersionRowsFollowTheProtocolNumbers)
 
     for (int other : {0, 1, 4, 7, 20, 23, 116, 119, -5}) {
         EXPECT_EQ(settings.exePathFor(other), std::nullopt) << other;
-        EXPECT_EQ(ProgramSettings::versionTextFor(other), "") << other;
+        EXPECT_EQ(gameVersion(other), nullptr) << other;
         EXPECT_FALSE(settings.setExePathFor(other, "/x")) << other;
     }
     settings.exePaths[1].clear();
@@ -430,14 +431,13 @@ TEST(ProgramSettingsTest, RefreshRadioGroupAppliesItsKeysInOrder)
         {{nullptr, "0", "1"}, 2, "one=0 2=1 all=1", "one=0 2=1 all=0"},
         {{"", "1", "?"}, 1, "all=1 one=1 2=0", "all=0 one=1 2=0"},
     };
-    const RefreshPolicy policies[] = {RefreshPolicy::allVisible, RefreshPolicy::selectedOnly,
-                                      RefreshPolicy::twoAtATime};
+    const PollPolicy policies[] = {PollPolicy::AllVisible, PollPolicy::SelectedOnly, PollPolicy::TwoAtATime};
     for (const auto& c : cases) {
         const std::string text = radioSection("refresh", {"all", "one", "2"}, c);
         SCOPED_TRACE(text);
         IniFile ini = iniFrom(text);
         const ProgramSettings settings = loadedFrom(ini);
-        EXPECT_EQ(settings.refreshPolicy, c.selected < 0 ? RefreshPolicy::none : policies[c.selected]);
+        EXPECT_EQ(settings.pollPolicy, c.selected < 0 ? PollPolicy::None : policies[c.selected]);
         EXPECT_EQ(keyLine(ini, "refresh"), c.afterLoad);
         settings.saveSettings(ini, {});
         EXPECT_EQ(keyLine(ini, "refresh"), c.afterExit);
@@ -449,21 +449,21 @@ TEST(ProgramSettingsTest, ExitWritesTheGroupsFromTheCurrentChoice)
     struct Case
     {
         JoinAction join;
-        RefreshPolicy refresh;
+        PollPolicy refresh;
         const char* joinKeys;
         const char* refreshKeys;
     };
     const Case cases[] = {
-        {JoinAction::keepOpen, RefreshPolicy::allVisible, "noop=1 min=0 quit=0", "all=1 one=0 2=0"},
-        {JoinAction::minimise, RefreshPolicy::selectedOnly, "noop=0 min=1 quit=0", "all=0 one=1 2=0"},
-        {JoinAction::quit, RefreshPolicy::twoAtATime, "noop=0 min=0 quit=1", "all=0 one=0 2=1"},
-        {JoinAction::none, RefreshPolicy::none, "noop=0 min=0 quit=0", "all=0 one=0 2=0"},
+        {JoinAction::keepOpen, PollPolicy::AllVisible, "noop=1 min=0 quit=0", "all=1 one=0 2=0"},
+        {JoinAction::minimise, PollPolicy::SelectedOnly, "noop=0 min=1 quit=0", "all=0 one=1 2=0"},
+        {JoinAction::quit, PollPolicy::TwoAtATime, "noop=0 min=0 quit=1", "all=0 one=0 2=1"},
+        {JoinAction::none, PollPolicy::None, "noop=0 min=0 quit=0", "all=0 one=0 2=0"},
     };
     for (const auto& c : cases) {
         IniFile ini;
         ProgramSettings settings = loadedFrom(ini);
         settings.joinAction = c.join;
-        settings.refreshPolicy = c.refresh;
+        settings.pollPolicy = c.refresh;
         settings.saveSettings(ini, {});
         EXPECT_EQ(keyLine(ini, "Join"), c.joinKeys);
         EXPECT_EQ(keyLine(ini, "refresh"), c.refreshKeys);

@@ -32,6 +32,29 @@ TEST(TextSplitTest, SplitlistPieces)
     }
 }
 
+TEST(TextSplitTest, TextLines)
+{
+    struct Case
+    {
+        std::string text;
+        std::vector<std::string_view> lines;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"\n", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\rb\n", {"a\rb"}}, // a CR alone ends no line
+        {"a\r\r\n", {"a\r"}}, // only the CR before the LF goes
+        {"last\r", {"last"}}, // nor does a last line keep its CR
+        {std::string("x\0y\n", 4), {std::string_view("x\0y", 3)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textLines(c.text), c.lines) << '"' << c.text << '"';
+}
+
 TEST(TextSplitTest, SplitindexPieces)
 {
     struct Case

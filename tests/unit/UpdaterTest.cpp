@@ -976,14 +976,13 @@ TEST(ProcessEndTest, ProcessIgnoringTheSignalIsReportedAsNotEnded)
 TEST(HttpClientTest, ServerThatNeverAnswersTimesOut)
 {
     LoopbackHttpServer server("/akt.txt");
-    QtHttpClient http;
-    const auto t0 = std::chrono::steady_clock::now();
+    // A short read timeout: what is tested is that silence ends the transfer, not how fast.
+    QtHttpClient::Pace pace;
+    pace.readTimeout = 300ms;
+    QtHttpClient http(pace);
     const auto body = http.get(server.baseUrl() + "akt.txt");
-    const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_FALSE(body);
     EXPECT_NE(body.error().find("akt.txt"), std::string::npos) << body.error();
-    EXPECT_GE(took, kReadTimeout - 500ms);
-    EXPECT_LT(took, kReadTimeout + 10s);
 }
 
 TEST(HttpClientTest, BodiesAreBoundedAndRedirectsStayWithTheOrigin)

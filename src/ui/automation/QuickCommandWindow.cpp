@@ -186,18 +186,16 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
 
     IniFile ini;
     const IniFile::LoadResult loaded = ini.load(m_settingsFile);
+    m_settingsGuard.afterLoad(m_settingsFile, loaded);
     if (loaded.state == IniFile::LoadState::Unreadable || loaded.state == IniFile::LoadState::Damaged) {
         trace::failure("QuickCommandsLoad", loaded.error);
-        m_settingsProtected = loaded.keepFile();
-        m_notices.push_back(loaded.notice(m_settingsFile.filename().string()));
+        m_notices.push_back(loadNotice(loaded, m_settingsFile.filename().string()));
     }
     QuickCommandSettings settings;
     settings.load(ini);
     showSettings(settings);
-    const MapAliases::Load aliases = m_aliases.load(m_aliasFile);
-    if (!aliases.ok)
+    if (const auto aliases = m_aliases.load(m_aliasFile); !aliases.ok())
         trace::failure("MapAliasesLoad", aliases.error);
-    m_aliasesProtected = aliases.protectFile;
     fillAliasGrid();
 }
 
@@ -275,17 +273,15 @@ void QuickCommandWindow::removeAlias()
 
 void QuickCommandWindow::saveFiles()
 {
-    if (!m_settingsProtected) {
+    if (m_settingsGuard.allowSave(m_settingsFile)) {
         IniFile ini;
         ini.load(m_settingsFile); // keeps lines that are not ours
         settingsShown().save(ini);
         if (auto saved = ini.save(m_settingsFile); !saved)
             trace::failure("QuickCommandsSave", saved.error());
     }
-    if (!m_aliasesProtected) {
-        if (auto saved = m_aliases.save(m_aliasFile); !saved)
-            trace::failure("MapAliasesSave", saved.error());
-    }
+    if (auto saved = m_aliases.save(m_aliasFile); !saved)
+        trace::failure("MapAliasesSave", saved.error());
 }
 
 void QuickCommandWindow::done(int result)

@@ -71,9 +71,8 @@ private:
 
     std::filesystem::path m_settingsFile;
     std::filesystem::path m_aliasFile;
-    bool m_settingsProtected = false; // could not be read: must not be overwritten
+    files::SaveGuard m_settingsGuard; // shortcutctrl.cfg that could not be read is not saved over
     std::vector<std::string> m_notices;
-    bool m_aliasesProtected = false;
     MapAliases m_aliases;
     QuickCommandHandler* m_handler;
     std::array<QComboBox*, kQuickHotkeyCount> m_modifiers{};

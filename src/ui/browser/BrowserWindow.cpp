@@ -2,6 +2,7 @@
 
 #include "browser/BrowserRefresh.h"
 #include "browser/FoundServerFile.h"
+#include "core/GameVersions.h"
 #include "settings/IniFile.h"
 #include "storage/Trace.h"
 #include "ui/browser/BrowserGrid.h"
@@ -90,8 +91,10 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
     m_refreshButton->setObjectName(u"Button1"_s);
     m_version = new QComboBox(query);
     m_version->setObjectName(u"ComboBox2"_s);
-    for (const auto& version : kBrowserVersions)
-        m_version->addItem(QString::fromLatin1(version.caption.data(), static_cast<qsizetype>(version.caption.size())));
+    for (int protocol : kBrowserProtocols) {
+        const std::string_view caption = gameVersion(protocol)->browserCaption;
+        m_version->addItem(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
+    }
     m_version->setCurrentIndex(0);
     queryRow->addWidget(m_refreshButton);
     queryRow->addWidget(namedLabel(u"Label1"_s, u"COD Version:"_s, query));
@@ -168,12 +171,7 @@ void BrowserWindow::buildServerPage(QWidget* page)
     m_grid->setMouseTracking(true);
     m_grid->viewport()->installEventFilter(this);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QFont font(u"Arial"_s);
-    font.setPixelSize(11);
-    m_grid->setFont(font);
-    pinRowHeight(m_grid, 16);
-    m_grid->horizontalHeader()->setStyleSheet(
-        u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
+    styleSmallGrid(m_grid);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setMinimumSectionSize(kFlagColumnWidth);
     for (int column = 0; column < m_model->columnCount(); ++column)
@@ -303,22 +301,24 @@ void BrowserWindow::setFlagColumnWidth()
 void BrowserWindow::loadFiles()
 {
     IniFile config;
-    const auto read = config.load(m_services.data.folder().file(std::string(kBrowserConfigFile)));
+    const auto configFile = m_services.data.folder().file(std::string(kBrowserConfigFile));
+    const auto read = config.load(configFile);
     if (read.state == IniFile::LoadState::Damaged || read.state == IniFile::LoadState::Unreadable)
         trace::failure("FormCreate", std::string(kBrowserConfigFile) + ": " + read.error);
-    m_services.browserConfigProtected = read.keepFile();
-    if (std::string notice = read.notice(kBrowserConfigFile); !notice.empty())
+    m_services.browserConfigGuard.afterLoad(configFile, read);
+    if (std::string notice = loadNotice(read, kBrowserConfigFile); !notice.empty())
         m_notices.push_back(std::move(notice));
     m_services.browserFilter =
         browserFilterFrom([&config](std::string_view key) { return config.value(kBrowserConfigSection, key); });
     showFilter(m_services.browserFilter);
 
-    const auto loaded = loadFoundServers(m_services.data.folder().file(std::string(kFoundServerFile)));
+    const auto foundFile = m_services.data.folder().file(std::string(kFoundServerFile));
+    const auto loaded = loadFoundServers(foundFile);
     m_services.foundServers.replace(loaded.records);
-    if (!loaded.ok) {
+    m_services.foundServersGuard.afterLoad(foundFile, loaded.file);
+    if (!loaded.file.ok()) {
         // What was read stays; the rest of the window's set-up waits for the user's first filter.
-        m_services.foundServersProtected = loaded.protectFile;
-        trace::failure("FormCreate", loaded.error);
+        trace::failure("FormCreate", loaded.file.error);
         return;
     }
     applyFilter();
@@ -368,8 +368,8 @@ void BrowserWindow::refresh()
         return;
     m_refreshButton->setEnabled(false);
     m_progress.stop();
-    const int choice = std::clamp(m_version->currentIndex(), 0, static_cast<int>(std::size(kBrowserVersions)) - 1);
-    const std::string_view protocol = kBrowserVersions[choice].protocol;
+    const int choice = std::clamp(m_version->currentIndex(), 0, static_cast<int>(kBrowserProtocols.size()) - 1);
+    const std::string protocol = std::to_string(kBrowserProtocols[static_cast<std::size_t>(choice)]);
     // The lists are emptied first; the grid shows that at once.
     m_services.probes.stopAndWait();
     m_services.foundServers.clear();

@@ -29,18 +29,28 @@ std::vector<std::string> AppServices::start()
     mapPictures.load(data.folder());
     options.load(data.folder());
     masters = loadMasterTable(data.folder().shipped(kMasterTableFile));
-    const auto loaded = config.load(data.folder().file("config.cfg"));
-    if (loaded.state == IniFile::LoadState::Damaged)
-        report.messages.push_back(
-            "config.cfg could not be read" +
-            (loaded.damagedCopy ? " and was kept as " + loaded.damagedCopy->string() : std::string()) +
-            "; the settings start from their defaults.");
+    const auto configFile = data.folder().file("config.cfg");
+    const auto loaded = config.load(configFile);
+    configGuard.afterLoad(configFile, loaded);
+    if (loaded.keepFile())
+        report.messages.push_back(loadNotice(loaded, "config.cfg"));
+    else if (loaded.state == IniFile::LoadState::Damaged)
+        report.messages.push_back("config.cfg could not be read and was kept as " + loaded.damagedCopy->string() +
+                                  "; the settings start from their defaults.");
     settings.loadSettings(config, readWineRegistryDefaults(defaultWinePrefix()));
-    if (const auto saved = config.save(data.folder().file("config.cfg")); !saved)
+    if (const auto saved = saveConfig(); !saved)
         trace::failure("FormCreate", saved.error());
     engine->publish(data.servers);
     engine->start();
     return report.messages;
+}
+
+Result<void> AppServices::saveConfig() const
+{
+    const auto file = data.folder().file("config.cfg");
+    if (auto allowed = configGuard.allowSave(file); !allowed)
+        return allowed;
+    return config.save(file);
 }
 
 std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
@@ -53,35 +63,24 @@ std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
     IniFile browserConfig;
     for (const auto& [key, value] : browserFilterEntries(browserFilter))
         browserConfig.writeString(kBrowserConfigSection, key, value);
-    if (browserConfigProtected) {
+    const auto configFile = data.folder().file(std::string(kBrowserConfigFile));
+    if (!browserConfigGuard.allowSave(configFile)) {
         trace::line("FormClose " + std::string(kBrowserConfigFile) + " is kept as it is");
-    } else if (const auto saved = browserConfig.save(data.folder().file(std::string(kBrowserConfigFile))); !saved) {
+    } else if (const auto saved = browserConfig.save(configFile); !saved) {
         report.messages.push_back(std::string(kBrowserConfigFile) + " could not be saved: " + saved.error());
     }
     // An empty list leaves the last one on disk.
-    if (const auto found = foundServers.snapshot(); !found.empty() && !foundServersProtected) {
-        if (const auto saved = saveFoundServers(data.folder().file(std::string(kFoundServerFile)), found); !saved)
+    const auto foundFile = data.folder().file(std::string(kFoundServerFile));
+    if (const auto found = foundServers.snapshot(); !found.empty() && foundServersGuard.allowSave(foundFile)) {
+        if (const auto saved = saveFoundServers(foundFile, found); !saved)
             report.messages.push_back(std::string(kFoundServerFile) + " could not be saved: " + saved.error());
     }
     settings.saveSettings(config, mainWindow);
-    if (const auto saved = config.save(data.folder().file("config.cfg")); !saved)
+    if (const auto saved = saveConfig(); !saved && !configGuard.protects(data.folder().file("config.cfg")))
         report.messages.push_back("config.cfg could not be saved: " + saved.error());
+    else if (!saved)
+        trace::line("FormClose config.cfg is kept as it is");
     return report.messages;
-}
-
-PollPolicy AppServices::pollPolicy() const
-{
-    switch (settings.refreshPolicy) {
-    case RefreshPolicy::allVisible:
-        return PollPolicy::AllVisible;
-    case RefreshPolicy::selectedOnly:
-        return PollPolicy::SelectedOnly;
-    case RefreshPolicy::twoAtATime:
-        return PollPolicy::TwoAtATime;
-    case RefreshPolicy::none:
-        break;
-    }
-    return PollPolicy::None;
 }
 
 } // namespace korvix

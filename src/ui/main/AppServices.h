@@ -52,7 +52,6 @@ public:
 
     // Main thread, after every change of the server list: the workers see the new list.
     void serversChanged() { engine->publish(data.servers); }
-    PollPolicy pollPolicy() const;
 
     ProgramData data;
     // Pictures need Qt's image classes, which the UI-free ProgramData does without.
@@ -60,6 +59,9 @@ public:
     // The variable, weapon, PAM mode and mod lists of the option pages.
     ServerOptionData options;
     IniFile config;
+    // config.cfg that could not be read, or not kept aside when damaged, is not saved over.
+    files::SaveGuard configGuard;
+    Result<void> saveConfig() const;
     ProgramSettings settings;
     // Declared before the engine: they live until the last worker has ended.
     WorkerSignals workerSignals;
@@ -72,10 +74,9 @@ public:
     FoundServerList foundServers;
     ServerProbes probes{foundServers};
     BrowserFilter browserFilter;
-    // mservers.dat could be neither read whole nor kept aside: it must not be overwritten.
-    bool foundServersProtected = false;
-    // mservconfig.cfg could not be read, or not kept aside when damaged: it must not be overwritten.
-    bool browserConfigProtected = false;
+    // mservers.dat and mservconfig.cfg that could not be read, or not kept aside when damaged.
+    files::SaveGuard foundServersGuard;
+    files::SaveGuard browserConfigGuard;
 };
 
 } // namespace korvix

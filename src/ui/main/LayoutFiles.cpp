@@ -130,7 +130,7 @@ void LayoutFiles::noteLoad(const std::filesystem::path& file, const IniFile::Loa
     const std::string name = file.filename().string();
     if (loaded.keepFile())
         m_kept.insert(name);
-    if (const std::string notice = loaded.notice(name); !notice.empty() && m_told.insert(name).second)
+    if (const std::string notice = loadNotice(loaded, name); !notice.empty() && m_told.insert(name).second)
         m_notices.push_back(notice);
 }
 
@@ -281,7 +281,7 @@ void LayoutFiles::restoreMainWindowPosition(QWidget& form, AppServices& services
     form.move(placement->left, placement->top);
     if (placement->maximized)
         form.setWindowState(form.windowState() | Qt::WindowMaximized);
-    if (const auto saved = services.config.save(services.data.folder().file("config.cfg")); !saved)
+    if (const auto saved = services.saveConfig(); !saved)
         trace::failure("Timer3Timer", saved.error());
 }
 

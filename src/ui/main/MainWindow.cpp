@@ -10,6 +10,7 @@
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/PlayerListCommands.h"
+#include "ui/main/SelectedServer.h"
 #include "ui/main/ServerPasswordDialog.h"
 #include "ui/pages/AddOnPages.h"
 #include "ui/pages/GameOptionsPage.h"
@@ -58,105 +59,6 @@ constexpr int defaultUpperAreaHeight = 209;
 constexpr int serverGridInfoColumnWidth = 36;
 constexpr int defaultColumnWidth = 100;
 
-// The setting pages' way to the selected server: the queue of its worker, or a direct exchange
-// through the window's one runner.
-class SelectedServerActions : public ServerPageActions
-{
-public:
-    SelectedServerActions(MainWindow& form, PollingEngine& engine) : m_form(form), m_engine(engine) { }
-
-    void queue(const std::string& line) override { m_engine.queueCommand(m_form.selectedIndex(), line); }
-
-    std::optional<ExchangeReply> send(const std::string& line, Busy busy) override
-    {
-        const auto server = m_form.selectedServer();
-        if (!server)
-            return std::nullopt;
-        const int index = m_form.selectedIndex();
-        const ExchangeContext context = this->context();
-        return m_form.exchanges().run(
-            [&](UdpEndpoint& endpoint) { return sendRconCommand(endpoint, *server, index, line, context); }, busy);
-    }
-
-    std::optional<std::string> read(const std::string& name, Busy busy) override
-    {
-        const auto server = m_form.selectedServer();
-        if (!server)
-            return std::nullopt;
-        const int index = m_form.selectedIndex();
-        const ExchangeContext context = this->context();
-        std::string value;
-        const auto ran = m_form.exchanges().run(
-            [&](UdpEndpoint& endpoint) {
-            value = readVariable(endpoint, *server, index, name, context);
-            return ExchangeReply{ExchangeOutcome::Answer, {}};
-            },
-            busy);
-        if (!ran)
-            return std::nullopt;
-        return value;
-    }
-
-    bool readEach(const std::vector<std::string>& names,
-                  const std::function<void(std::size_t, const std::string&)>& each) override
-    {
-        // "Abbruch" ends the loop before its next variable; the engine's own flag may be cleared by a
-        // worker before the loop sees it, so the click is caught here as well.
-        bool stopped = false;
-        const auto connection =
-            QObject::connect(&m_form, &MainWindow::abortRequested, &m_form, [&stopped] { stopped = true; });
-        const ExchangeContext context = this->context();
-        const auto ran = m_form.exchanges().run([&](UdpEndpoint& endpoint) {
-            for (std::size_t i = 0; i < names.size() && !stopped; ++i) {
-                // The selected server is taken afresh for every variable.
-                const auto server = m_form.selectedServer();
-                if (!server)
-                    break;
-                each(i, readVariable(endpoint, *server, m_form.selectedIndex(), names[i], context));
-                QCoreApplication::processEvents();
-            }
-            return ExchangeReply{ExchangeOutcome::Answer, {}};
-        });
-        QObject::disconnect(connection);
-        return ran.has_value();
-    }
-
-    std::optional<std::vector<std::string>> configFiles() override
-    {
-        const auto server = m_form.selectedServer();
-        if (!server)
-            return std::nullopt;
-        const int index = m_form.selectedIndex();
-        const ExchangeContext context = this->context();
-        std::vector<std::string> files;
-        const auto ran = m_form.exchanges().run([&](UdpEndpoint& endpoint) {
-            fetchConfigList(endpoint, *server, index, files, context);
-            return ExchangeReply{ExchangeOutcome::Answer, {}};
-        });
-        if (!ran)
-            return std::nullopt;
-        return files;
-    }
-
-    std::string joinPassword() const override
-    {
-        const auto server = m_form.selectedServer();
-        return server ? server->read([](const ServerState& s) { return s.status.joinPassword; }) : std::string();
-    }
-
-    void readJoinPasswordSoon() override
-    {
-        if (const auto server = m_form.selectedServer())
-            server->update([](ServerState& s) { s.status.lastSlowQuery = Clock::now() - std::chrono::minutes(1); });
-    }
-
-private:
-    ExchangeContext context() const { return m_engine.exchangeContext(); }
-
-    MainWindow& m_form;
-    PollingEngine& m_engine;
-};
-
 } // namespace
 
 MainWindow::MainWindow(AppServices& services, QWidget* parent)
@@ -165,6 +67,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     , m_services(services)
     , m_exchanges({[this](bool blocked) { setInputBlocked(blocked); }, [this] { showTransferActive(); },
                    [this] { hideTransferActive(); }})
+    , m_selected(std::make_unique<SelectedServer>(services.data.servers, *services.engine, m_exchanges))
 {
     initUiResources();
     ui->setupUi(this);
@@ -172,7 +75,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     m_serverList = new ServerListCommands(*this, *ui);
     m_playerList = new PlayerListCommands(*this, *ui);
     createGametypesPage();
-    m_mapsPage = new MapsPage(*m_services.engine, m_services.mapPictures, ui->TabSheet2);
+    m_mapsPage = new MapsPage(*m_selected, m_services.mapPictures, ui->TabSheet2);
     ui->TabSheet2Layout->addWidget(m_mapsPage);
     connect(m_mapsPage, &MapsPage::rotationEditorRequested, this, &MainWindow::rotationEditorRequested);
     createOptionPages();
@@ -184,15 +87,9 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     ui->infogrid->setModel(m_infoModel);
     ui->infogrid->setColumnWidth(0, 100);
     ui->infogrid->setColumnWidth(1, 500);
-    // Arial 8 point at 96 dpi; a pixel size keeps the rows the same on every desktop.
-    QFont infoFont(u"Arial"_s);
-    infoFont.setPixelSize(11);
-    ui->infogrid->setFont(infoFont);
+    styleSmallGrid(ui->infogrid);
     ui->infogrid->setShowGrid(false);
-    pinRowHeight(ui->infogrid, 16);
     ui->infogrid->verticalHeader()->hide();
-    ui->infogrid->horizontalHeader()->setStyleSheet(
-        u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; }"_s);
 
     // The busy line keeps its height while "Abbruch" is hidden: a line that came and went with every
     // exchange would resize the pages, and their refresh would empty what the exchange just read.
@@ -278,19 +175,24 @@ const DataFolder& MainWindow::dataFolder() const
     return m_services.data.folder();
 }
 
+ServerPageActions& MainWindow::selectedServerActions() const
+{
+    return *m_selected;
+}
+
 std::shared_ptr<Server> MainWindow::selectedServer() const
 {
-    return m_services.data.servers.get(selectedIndex());
+    return m_selected->server();
 }
 
 int MainWindow::selectedIndex() const
 {
-    return m_services.engine->selectedIndex();
+    return m_selected->index();
 }
 
 void MainWindow::selectServer(int index)
 {
-    m_services.engine->setSelectedIndex(index);
+    m_selected->select(index);
     refreshViews();
     refreshCurrentPage();
 }
@@ -323,7 +225,7 @@ void MainWindow::schedulerTick()
     if (m_services.engine->isPaused())
         return;
     refreshViews();
-    m_services.engine->fillPollSlots(m_services.pollPolicy());
+    m_services.engine->fillPollSlots(m_services.settings.pollPolicy);
     autosaveAndReport(std::chrono::steady_clock::now());
 }
 
@@ -416,30 +318,12 @@ void MainWindow::redrawServerGrid()
 
 void MainWindow::createGametypesPage()
 {
-    GametypesPage::Actions actions;
-    actions.queue = [this](const std::string& line) { m_services.engine->queueCommand(selectedIndex(), line); };
-    actions.readVariables = [this](const std::vector<std::string>& names) {
-        std::vector<std::string> values;
-        const auto server = selectedServer();
-        if (!server)
-            return values;
-        ExchangeContext context;
-        context.control = &m_services.engine->control();
-        const int index = selectedIndex();
-        m_exchanges.run([&](UdpEndpoint& endpoint) {
-            for (const auto& name : names)
-                values.push_back(readVariable(endpoint, *server, index, name, context));
-            return ExchangeReply{ExchangeOutcome::Answer, {}};
-        });
-        return values;
-    };
-    m_gametypesPage = new GametypesPage(std::move(actions), ui->TabSheet3);
+    m_gametypesPage = new GametypesPage(*m_selected, ui->TabSheet3);
     ui->TabSheet3Layout->addWidget(m_gametypesPage);
 }
 
 void MainWindow::createOptionPages()
 {
-    m_pageActions = std::make_unique<SelectedServerActions>(*this, *m_services.engine);
     const auto place = [](QWidget* tab, QWidget* page) {
         // The pages squeeze (and at last cut) their contents rather than making the window or the
         // lower panel bigger than the user made them, whatever the fonts.
@@ -448,16 +332,16 @@ void MainWindow::createOptionPages()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
     };
-    m_gameOptionsPage = new GameOptionsPage(*m_pageActions, m_services.options, ui->TabSheet4);
+    m_gameOptionsPage = new GameOptionsPage(*m_selected, m_services.options, ui->TabSheet4);
     place(ui->TabSheet4, m_gameOptionsPage);
-    m_punkbusterPage = new PunkbusterPage(*m_pageActions, ui->TabSheet5);
+    m_punkbusterPage = new PunkbusterPage(*m_selected, ui->TabSheet5);
     place(ui->TabSheet5, m_punkbusterPage);
-    m_pamModPage = new PamModPage(*m_pageActions, m_services.options, ui->TabSheet6);
+    m_pamModPage = new PamModPage(*m_selected, m_services.options, ui->TabSheet6);
     place(ui->TabSheet6, m_pamModPage);
-    m_modsPage = new ModsPage(*m_pageActions, m_services.options, m_services.data.folder(), ui->TabSheet17);
+    m_modsPage = new ModsPage(*m_selected, m_services.options, m_services.data.folder(), ui->TabSheet17);
     place(ui->TabSheet17, m_modsPage);
     m_passwordDialog =
-        std::make_unique<ServerPasswordDialog>(*m_pageActions, [this] { return m_services.settings.fadeIn; });
+        std::make_unique<ServerPasswordDialog>(*m_selected, [this] { return m_services.settings.fadeIn; });
     connect(ui->Serverpasswortndern1, &QAction::triggered, this, &MainWindow::changeServerPassword);
 }
 
@@ -475,18 +359,9 @@ void MainWindow::setInputBlocked(bool blocked)
 
 void MainWindow::sendConsoleCommand()
 {
-    const auto server = selectedServer();
-    if (!server || m_exchanges.isRunning())
+    if (m_exchanges.isRunning())
         return;
-    const std::string text = toGameText(ui->Edit1->text());
-    const bool rcon = server->read([](const ServerState& s) { return !s.settings.rconPassword.empty(); });
-    ExchangeContext context;
-    context.control = &m_services.engine->control();
-    const int index = selectedIndex();
-    const auto reply = m_exchanges.run([&](UdpEndpoint& endpoint) {
-        return rcon ? sendRconCommand(endpoint, *server, index, text, context)
-                    : sendRawText(endpoint, *server, index, text, context);
-    });
+    const auto reply = m_selected->sendConsole(toGameText(ui->Edit1->text()));
     if (!reply)
         return;
     ui->RichEdit1->setPlainText(visibleReply(reply->text));
@@ -560,7 +435,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         m_tray->hide();
     // A console or page exchange retrying a dead server ends with the window, as with "Abbruch".
     if (m_exchanges.isRunning())
-        m_services.engine->requestAbort();
+        m_selected->abort();
     stopScheduler();
     QMainWindow::closeEvent(event);
 }
@@ -612,7 +487,7 @@ void MainWindow::toggleInfoPanel()
 
 void MainWindow::abortTransfer()
 {
-    m_services.engine->requestAbort();
+    m_selected->abort();
     Q_EMIT abortRequested();
 }
 

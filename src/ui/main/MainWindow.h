@@ -21,6 +21,7 @@ class GametypesPage;
 class ModsPage;
 class PamModPage;
 class PunkbusterPage;
+class SelectedServer;
 class ServerPageActions;
 class ServerPasswordDialog;
 class InfoGridModel;
@@ -65,7 +66,7 @@ public:
     ServerPasswordDialog& serverPasswordDialog() const { return *m_passwordDialog; }
     void changeServerPassword();
     // What the pages may do with the selected server; the launcher reads the join password through it.
-    ServerPageActions& selectedServerActions() const { return *m_pageActions; }
+    ServerPageActions& selectedServerActions() const;
 
     bool isInfoPanelVisible() const;
     // Shows or hides the panel with its splitter and switches the picture of Image2, as a click on it does.
@@ -159,7 +160,6 @@ private:
     PlayerListCommands* m_playerList = nullptr;
     GametypesPage* m_gametypesPage = nullptr;
     MapsPage* m_mapsPage = nullptr;
-    std::unique_ptr<ServerPageActions> m_pageActions;
     GameOptionsPage* m_gameOptionsPage = nullptr;
     PunkbusterPage* m_punkbusterPage = nullptr;
     PamModPage* m_pamModPage = nullptr;
@@ -169,6 +169,7 @@ private:
     QTimer m_autoMessages; // runs while "Automatik-Servermessage aktivieren" is checked
     int m_schedulerInterval = 1500;
     DirectExchangeRunner m_exchanges;
+    std::unique_ptr<SelectedServer> m_selected;
     QSystemTrayIcon* m_tray = nullptr;
     bool m_endingForUpdate = false;
 };

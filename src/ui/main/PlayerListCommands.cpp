@@ -9,6 +9,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/PlayerGridDelegate.h"
 #include "ui/main/PlayerGridModel.h"
+#include "ui/widgets/GridRows.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
@@ -52,14 +53,11 @@ PlayerListCommands::PlayerListCommands(MainWindow& form, Ui::MainWindow& ui)
     state.hoverRow = [this] { return m_hoverPlayer; };
     state.colouredNames = [this] { return m_services.settings.colouredNames; };
     grid->setItemDelegate(new PlayerGridDelegate(m_services.data.flags, std::move(state), grid));
-    QFont font(u"Arial"_s);
-    font.setPixelSize(12);
-    grid->setFont(font);
+    grid->setFont(gridFont(12));
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setMouseTracking(true);
     grid->setStyleSheet(u"QTableView#playergrid { background-color: rgb(183, 211, 255); }"_s);
-    grid->horizontalHeader()->setStyleSheet(
-        u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; padding-left: 2px; }"_s);
+    styleGridHeadings(grid->horizontalHeader(), true);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->viewport()->installEventFilter(this);
     grid->horizontalHeader()->viewport()->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "ServerGridView.h"
 
 #include "ui/main/ServerGridHeader.h"
+#include "ui/widgets/GridRows.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,9 +13,7 @@ namespace korvix {
 ServerGridView::ServerGridView(QWidget* parent) : QTableView(parent)
 {
     setHorizontalHeader(new ServerGridHeader(this));
-    QFont gridFont(u"Arial"_s);
-    gridFont.setPixelSize(12);
-    setFont(gridFont);
+    setFont(gridFont(12));
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setEditTriggers(NoEditTriggers);

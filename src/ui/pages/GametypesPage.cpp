@@ -2,6 +2,7 @@
 
 #include "storage/Trace.h"
 #include "ui/pages/GametypeSettings.h"
+#include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
@@ -34,7 +35,7 @@ QLabel* descriptionLabel(QLabel* label)
 
 } // namespace
 
-GametypesPage::GametypesPage(Actions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
+GametypesPage::GametypesPage(ServerPageActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -110,8 +111,7 @@ QWidget* GametypesPage::buildTab(int tab)
 void GametypesPage::sendBox(const GametypeVariable& variable, const QLineEdit& box)
 {
     try {
-        if (m_actions.queue)
-            m_actions.queue(gametypeSetLine(variable, toGameText(box.text())));
+        m_actions.queue(gametypeSetLine(variable, toGameText(box.text())));
     } catch (const std::exception& e) {
         trace::failure("gametypeEditKeyPress", e.what());
     }
@@ -129,8 +129,9 @@ void GametypesPage::readTab(int tab)
         }
     }
     try {
-        const std::vector<std::string> values =
-            m_actions.readVariables ? m_actions.readVariables(names) : std::vector<std::string>{};
+        // Every box is filled once the reading ends: empty where the server gave nothing.
+        std::vector<std::string> values;
+        m_actions.readEach(names, [&values](std::size_t, const std::string& value) { values.push_back(value); });
         for (std::size_t i = 0; i < boxes.size(); ++i)
             boxes[i]->setText(i < values.size() ? fromGameText(values[i]) : QString());
     } catch (const std::exception& e) {
@@ -192,10 +193,8 @@ void GametypesPage::tabChanged(int index)
         return;
     }
     try {
-        if (m_actions.queue) {
-            m_actions.queue(gametypeChangeLine(toGameText(m_tabs->tabText(index))));
-            m_actions.queue("map_restart");
-        }
+        m_actions.queue(gametypeChangeLine(toGameText(m_tabs->tabText(index))));
+        m_actions.queue("map_restart");
     } catch (const std::exception& e) {
         trace::failure("PageControl2Change", e.what());
     }

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +12,7 @@ class QToolButton;
 
 namespace korvix {
 
-class Server;
+class ServerPageActions;
 struct GametypeVariable;
 
 // The page "Spieletypen": one inner tab per stock gametype with the limits of that gametype. Enter in
@@ -24,16 +23,7 @@ class GametypesPage : public QWidget
     Q_OBJECT
 
 public:
-    struct Actions
-    {
-        // Queues a line on the selected server (refused without rcon password).
-        std::function<void(const std::string& line)> queue;
-        // Reads the variables from the selected server in one direct exchange: one value per name,
-        // empty where the server gave none.
-        std::function<std::vector<std::string>(const std::vector<std::string>& names)> readVariables;
-    };
-
-    explicit GametypesPage(Actions actions, QWidget* parent = nullptr);
+    explicit GametypesPage(ServerPageActions& actions, QWidget* parent = nullptr);
     ~GametypesPage() override;
 
     QTabWidget* tabs() const { return m_tabs; }
@@ -54,7 +44,7 @@ private:
     // Asks whether the gametype is to change; true for "Yes".
     bool confirmGametypeChange();
 
-    Actions m_actions;
+    ServerPageActions& m_actions;
     QTabWidget* m_tabs = nullptr;
     std::vector<QLineEdit*> m_boxes; // in the order of gametypeVariables()
     int m_currentTab = 0;

@@ -1,7 +1,7 @@
 #include "MapsPage.h"
 
-#include "core/PollingEngine.h"
 #include "core/Server.h"
+#include "ui/pages/ServerPageActions.h"
 #include "ui/pages/MapGridDelegate.h"
 #include "ui/pages/MapGridModel.h"
 #include "ui/widgets/GridRows.h"
@@ -15,10 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace korvix {
 
-MapsPage::MapsPage(PollingEngine& engine, const MapPictures& pictures, QWidget* parent)
+MapsPage::MapsPage(ServerPageActions& actions, const MapPictures& pictures, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::MapsPage>())
-    , m_engine(engine)
+    , m_actions(actions)
 {
     ui->setupUi(this);
     QTableView* grid = ui->mapgrid;
@@ -32,9 +32,7 @@ MapsPage::MapsPage(PollingEngine& engine, const MapPictures& pictures, QWidget* 
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setDefaultSectionSize(MapGridDelegate::kTileWidth);
     // A pixel size keeps the names inside their 16 pixel strip on every desktop.
-    QFont font(u"Arial"_s);
-    font.setPixelSize(12);
-    grid->setFont(font);
+    grid->setFont(gridFont(12));
 
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { recordSelectedCell(current); });
@@ -97,7 +95,7 @@ void MapsPage::recordSelectedCell(const QModelIndex& current)
 
 void MapsPage::queue(const std::string& line)
 {
-    m_engine.queueCommand(m_engine.selectedIndex(), line);
+    m_actions.queue(line);
 }
 
 void MapsPage::restartMapFast()

@@ -13,7 +13,7 @@ namespace korvix {
 
 class MapGridModel;
 class MapPictures;
-class PollingEngine;
+class ServerPageActions;
 class Server;
 
 namespace Ui {
@@ -28,7 +28,7 @@ class MapsPage : public QWidget
     Q_OBJECT
 
 public:
-    MapsPage(PollingEngine& engine, const MapPictures& pictures, QWidget* parent = nullptr);
+    MapsPage(ServerPageActions& actions, const MapPictures& pictures, QWidget* parent = nullptr);
     ~MapsPage() override;
 
     QTableView* grid() const;
@@ -65,7 +65,7 @@ private:
     void restoreCurrentCell();
 
     std::unique_ptr<Ui::MapsPage> ui;
-    PollingEngine& m_engine;
+    ServerPageActions& m_actions;
     MapGridModel* m_model = nullptr;
     QPoint m_selectedCell{0, 0};
     // While the page itself moves the grid's current cell, that is not the user's selection.

@@ -1,11 +1,10 @@
 #include "RotationEditorDialog.h"
 
-#include "core/PollingEngine.h"
 #include "core/RconQueries.h"
 #include "core/RconReplies.h"
 #include "core/Server.h"
 #include "storage/Trace.h"
-#include "ui/widgets/DirectExchangeRunner.h"
+#include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui_RotationEditorDialog.h"
@@ -27,11 +26,10 @@ QString entryLine(const RotationEntry& entry)
 
 } // namespace
 
-RotationEditorDialog::RotationEditorDialog(PollingEngine& engine, DirectExchangeRunner& exchanges, QWidget* parent)
+RotationEditorDialog::RotationEditorDialog(ServerPageActions& actions, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::RotationEditorDialog>())
-    , m_engine(engine)
-    , m_exchanges(exchanges)
+    , m_actions(actions)
 {
     ui->setupUi(this);
     // Its size is known before the first showing, which centres it by that size.
@@ -48,25 +46,23 @@ RotationEditorDialog::RotationEditorDialog(PollingEngine& engine, DirectExchange
 
 RotationEditorDialog::~RotationEditorDialog() = default;
 
-bool RotationEditorDialog::load(const std::shared_ptr<Server>& server, int serverIndex)
+bool RotationEditorDialog::load()
 {
+    const auto server = m_actions.server();
+    if (!server) {
+        trace::failure("Maprotation-Editor", "no server selected");
+        return false;
+    }
+    const int serverIndex = m_actions.index();
+    // The editor shows what was read, so there is nothing for "Abbruch" to end early.
+    const auto text = m_actions.readLong(std::string(kRotationVariable), ServerPageActions::Busy::Hidden);
+    if (!text) {
+        trace::failure("Maprotation-Editor", "another exchange is running");
+        return false;
+    }
     try {
-        if (!server)
-            throw std::runtime_error("no server selected");
-        ExchangeContext context;
-        context.control = &m_engine.control();
-        std::string text;
-        // The editor shows what was read, so there is nothing for "Abbruch" to end early.
-        const auto done = m_exchanges.run(
-            [&](UdpEndpoint& endpoint) {
-            text = readLongVariable(endpoint, *server, serverIndex, kRotationVariable, context);
-            return ExchangeReply{ExchangeOutcome::Answer, {}};
-            },
-            DirectExchangeRunner::BusyIndicator::Hidden);
-        if (!done)
-            throw std::runtime_error("another exchange is running");
         m_serverIndex = serverIndex;
-        m_rotation = parseRotation(text);
+        m_rotation = parseRotation(*text);
         showRotation();
         const auto maps = server->read([](const ServerState& s) { return s.status.mapList; });
         ui->ListBox1->clear();
@@ -133,7 +129,7 @@ void RotationEditorDialog::applyRotation()
         return;
     }
     // Queued only for a server with an rcon password; a worker sends it with the next poll.
-    m_engine.queueCommand(m_serverIndex, line);
+    m_actions.queueFor(m_serverIndex, line);
     accept();
 }
 

@@ -9,9 +9,7 @@
 
 namespace korvix {
 
-class DirectExchangeRunner;
-class PollingEngine;
-class Server;
+class ServerPageActions;
 
 namespace Ui {
 class RotationEditorDialog;
@@ -25,15 +23,15 @@ class RotationEditorDialog : public QDialog
     Q_OBJECT
 
 public:
-    // `exchanges` is the main window's runner: the rotation is read through it, with its input
-    // blocking, while the main window is still the active one.
-    RotationEditorDialog(PollingEngine& engine, DirectExchangeRunner& exchanges, QWidget* parent = nullptr);
+    // The rotation is read through the main window's runner, with its input blocking, while the main
+    // window is still the active one.
+    explicit RotationEditorDialog(ServerPageActions& actions, QWidget* parent = nullptr);
     ~RotationEditorDialog() override;
 
-    // Reads the server's rotation without the busy indicator and fills both lists. False when that
-    // failed (traced); the dialog is then not to be shown. A server without rcon password gives an
-    // empty rotation.
-    bool load(const std::shared_ptr<Server>& server, int serverIndex);
+    // Reads the selected server's rotation without the busy indicator and fills both lists; "Übernehmen"
+    // goes to that server. False when that failed (traced); the dialog is then not to be shown. A
+    // server without rcon password gives an empty rotation.
+    bool load();
     const std::vector<RotationEntry>& rotation() const { return m_rotation; }
 
     // "-->": the map selected on the left becomes the last step, with the chosen gametype.
@@ -54,8 +52,7 @@ private:
     void showRotation(int selectedRow = -1);
 
     std::unique_ptr<Ui::RotationEditorDialog> ui;
-    PollingEngine& m_engine;
-    DirectExchangeRunner& m_exchanges;
+    ServerPageActions& m_actions;
     std::vector<RotationEntry> m_rotation;
     int m_serverIndex = -1;
 };

@@ -192,8 +192,7 @@ VariableGrid::VariableGrid(VariableListModel::Kind kind, const QString& objectNa
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(kIconColumnWidth);
     header->setStretchLastSection(true);
-    header->setStyleSheet(
-        u"QHeaderView::section { background-color: rgb(254, 189, 54); color: black; padding-left: 2px; }"_s);
+    styleGridHeadings(header, true);
     for (int column = 1; column < m_model->columnCount(); ++column)
         setColumnWidth(column, 100);
     setColumnWidth(VariableListModel::kIconColumn, kIconColumnWidth);

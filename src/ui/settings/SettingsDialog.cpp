@@ -70,10 +70,10 @@ SettingsDialog::SettingsDialog(ProgramSettings& settings, QWidget* parent)
     ui->StringGrid1->setColumnWidth(kLabelColumn, 90);
     ui->StringGrid1->setColumnWidth(kVersionColumn, 50);
     ui->StringGrid1->setColumnWidth(kPathColumn, 450);
-    for (std::size_t row = 0; row < kGameVersionRows.size(); ++row) {
-        const auto& version = kGameVersionRows[row];
+    for (std::size_t row = 0; row < kGameVersions.size(); ++row) {
+        const auto& version = kGameVersions[row];
         ui->StringGrid1->setItem(int(row), kLabelColumn, readOnlyItem(QString::fromLatin1(version.label)));
-        ui->StringGrid1->setItem(int(row), kVersionColumn, readOnlyItem(QString::fromLatin1(version.versionText)));
+        ui->StringGrid1->setItem(int(row), kVersionColumn, readOnlyItem(QString::fromLatin1(version.version)));
         ui->StringGrid1->setItem(int(row), kPathColumn, readOnlyItem(QString()));
     }
 
@@ -96,7 +96,7 @@ void SettingsDialog::showSettings()
     ui->Edit2->setText(fromLocalPath(settings.joinCommand));
     ui->Edit3->setText(fromLocalPath(settings.runner));
     showSelection(m_joinGroup, settings.joinAction == JoinAction::none ? -1 : int(settings.joinAction));
-    showSelection(m_refreshGroup, settings.refreshPolicy == RefreshPolicy::none ? -1 : int(settings.refreshPolicy));
+    showSelection(m_refreshGroup, settings.pollPolicy == PollPolicy::None ? -1 : int(settings.pollPolicy));
     ui->CheckBox1->setChecked(settings.fadeIn);
     ui->CheckBox2->setChecked(settings.trayOnMinimise);
     ui->CheckBox3->setChecked(settings.saveWindowPos);
@@ -156,7 +156,7 @@ void SettingsDialog::selectJoinAction(int button)
 void SettingsDialog::selectRefreshPolicy(int button)
 {
     showSelection(m_refreshGroup, button);
-    m_settings.refreshPolicy = static_cast<RefreshPolicy>(button);
+    m_settings.pollPolicy = static_cast<PollPolicy>(button);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)

@@ -19,6 +19,7 @@ std::optional<ExchangeReply> DirectExchangeRunner::run(const std::function<Excha
     if (m_running)
         return std::nullopt;
     m_running = true;
+    m_cancelled = false;
     const bool showIndicator = indicator == BusyIndicator::Shown;
     if (showIndicator && m_hooks.showBusy)
         m_hooks.showBusy();
@@ -38,6 +39,12 @@ std::optional<ExchangeReply> DirectExchangeRunner::run(const std::function<Excha
         m_hooks.hideBusy();
     m_running = false;
     return reply;
+}
+
+void DirectExchangeRunner::cancel()
+{
+    if (m_running)
+        m_cancelled = true;
 }
 
 } // namespace korvix

@@ -3,6 +3,7 @@
 #include "core/Exchange.h"
 #include "core/UdpEndpoint.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,10 @@ public:
     DirectExchangeRunner& operator=(const DirectExchangeRunner&) = delete;
 
     bool isRunning() const { return m_running; }
+    // Ends the running exchange's retries ("Abbruch"); nothing when none runs. Each run starts with a
+    // fresh token, so a click never reaches the next exchange.
+    void cancel();
+    const std::atomic<bool>& cancelToken() const { return m_cancelled; }
     // Runs `exchange` with the runner's endpoint; nullopt when another exchange is running.
     std::optional<ExchangeReply> run(const std::function<ExchangeReply(UdpEndpoint&)>& exchange,
                                      BusyIndicator indicator = BusyIndicator::Shown);
@@ -38,6 +43,7 @@ private:
     Hooks m_hooks;
     UdpEndpoint m_endpoint;
     bool m_running = false;
+    std::atomic<bool> m_cancelled{false};
 };
 
 } // namespace korvix

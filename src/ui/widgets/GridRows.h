@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QFont>
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QSet>
@@ -17,6 +18,33 @@ inline void pinRowHeight(QTableView* table, int height)
     rows->setMinimumSectionSize(height);
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(height);
+}
+
+// Arial at a pixel size, not a point size: the rows and the painted names look the same on every
+// desktop whatever its resolution.
+inline QFont gridFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// The grids' orange headings in black; `indented` leaves 2 pixels before the text, as the player and
+// variable grids do.
+inline void styleGridHeadings(QHeaderView* headings, bool indented)
+{
+    headings->setStyleSheet(indented ? QStringLiteral("QHeaderView::section { background-color: rgb(254, 189, 54); "
+                                                      "color: black; padding-left: 2px; }")
+                                     : QStringLiteral("QHeaderView::section { background-color: rgb(254, 189, 54); "
+                                                      "color: black; }"));
+}
+
+// The look of the small data grids (info panel, browser): 11 pixel Arial, 16 pixel rows, orange headings.
+inline void styleSmallGrid(QTableView* grid)
+{
+    grid->setFont(gridFont(11));
+    pinRowHeight(grid, 16);
+    styleGridHeadings(grid->horizontalHeader(), false);
 }
 
 // After the run-time texts changed: every grid of the window asks its model for the headings again.

@@ -2,10 +2,13 @@
 
 #include "storage/Trace.h"
 
+#include <cstdio>
+
 namespace korvix {
 namespace {
 
 bool g_testMode = false;
+bool g_unattended = false;
 QMessageBox::StandardButton g_answer = QMessageBox::Yes;
 QStringList g_shown;
 QStringList g_shownCaptions;
@@ -19,6 +22,11 @@ QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget* pa
         g_shown.append(text);
         g_shownCaptions.append(caption);
         return buttons.testFlag(g_answer) ? g_answer : QMessageBox::Ok;
+    }
+    if (g_unattended) {
+        trace::line("MessageBox " + caption.toStdString() + " (unattended)");
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
     }
     QMessageBox box(icon, caption, text, buttons, parent);
     // The caption only: a message may quote what the user typed.
@@ -45,6 +53,11 @@ void MessageBox::setTestMode(bool on, QMessageBox::StandardButton answer)
 {
     g_testMode = on;
     g_answer = answer;
+}
+
+void MessageBox::setUnattended(bool on)
+{
+    g_unattended = on;
 }
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
