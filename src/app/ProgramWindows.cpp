@@ -22,6 +22,7 @@
 #include "ui/settings/AboutDialog.h"
 #include "ui/settings/LanguageSetup.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/GridRows.h"
 
 #include <QComboBox>
@@ -115,29 +116,28 @@ ProgramWindows::~ProgramWindows() = default;
 void ProgramWindows::buildLanguageList()
 {
     LanguageSetup::Targets targets;
-    targets.mainMenu = m_main->findChild<QMenuBar*>(u"MainMenu1"_s);
-    targets.popupMenus = {m_main->findChild<QMenu*>(u"PopupMenu2"_s), m_main->findChild<QMenu*>(u"PopupMenu1"_s),
-                          m_browser->findChild<QMenu*>(u"PopupMenu1"_s)};
+    targets.mainMenu = findDesigned<QMenuBar>(*m_main, u"MainMenu1"_s);
+    targets.popupMenus = {findDesigned<QMenu>(*m_main, u"PopupMenu2"_s), findDesigned<QMenu>(*m_main, u"PopupMenu1"_s),
+                          findDesigned<QMenu>(*m_browser, u"PopupMenu1"_s)};
     MainWindow& main = *m_main;
-    const std::initializer_list<QWidget*> numbered{m_main.get(),
-                                                   main.serverList().addDialog(),
-                                                   main.serverList().editDialog(),
-                                                   &main.playerList().reasonDialog(),
-                                                   m_settings.get(),
-                                                   m_join.get(),
-                                                   m_colourCodes.get(),
-                                                   m_about.get(),
-                                                   &main.serverPasswordDialog(),
-                                                   m_guids.get(),
-                                                   m_rotationEditor.get(),
-                                                   m_browser.get(),
-                                                   m_quickCommands.get(),
-                                                   &m_quickCommands->aliasDialog(),
-                                                   m_autoMessages.get()};
-    int number = 0;
-    for (QWidget* window : numbered)
-        targets.windows.emplace_back(++number, window);
-    targets.addressBox = m_main->findChild<QLineEdit*>(u"Edit9"_s);
+    targets.windows = {
+        {MainWindow::kLanguageNumber, m_main.get()},
+        {AddServerDialog::kLanguageNumber, main.serverList().addDialog()},
+        {EditServerDialog::kLanguageNumber, main.serverList().editDialog()},
+        {ReasonDialog::kLanguageNumber, &main.playerList().reasonDialog()},
+        {SettingsDialog::kLanguageNumber, m_settings.get()},
+        {JoinDialog::kLanguageNumber, m_join.get()},
+        {ColourCodesDialog::kLanguageNumber, m_colourCodes.get()},
+        {AboutDialog::kLanguageNumber, m_about.get()},
+        {ServerPasswordDialog::kLanguageNumber, &main.serverPasswordDialog()},
+        {GuidDatabaseWindow::kLanguageNumber, m_guids.get()},
+        {RotationEditorDialog::kLanguageNumber, m_rotationEditor.get()},
+        {BrowserWindow::kLanguageNumber, m_browser.get()},
+        {QuickCommandWindow::kLanguageNumber, m_quickCommands.get()},
+        {MapAliasDialog::kLanguageNumber, &m_quickCommands->aliasDialog()},
+        {AutoMessageWindow::kLanguageNumber, m_autoMessages.get()},
+    };
+    targets.addressBox = findDesigned<QLineEdit>(*m_main, u"Edit9"_s);
     targets.runtimeTextsChanged = [this] {
         m_main->runtimeTextsChanged();
         for (QWidget* window : std::initializer_list<QWidget*>{m_main.get(), m_browser.get(), m_guids.get()})
@@ -147,13 +147,13 @@ void ProgramWindows::buildLanguageList()
         m_services.options.languagePrefix = prefix;
         m_services.options.loadLanguageLists(m_services.data.folder());
         for (const char* name : {"sonstiges", "modvars", "modexec"}) {
-            if (auto* grid = m_main->findChild<QTableView*>(QString::fromLatin1(name)))
+            if (auto* grid = findDesigned<QTableView>(*m_main, QString::fromLatin1(name)))
                 grid->setColumnWidth(0, 16);
         }
         m_main->modsPage().fillFileBoxes();
     };
     m_language = std::make_unique<LanguageSetup>(m_services.data.folder().dir(), std::move(targets));
-    if (auto* box = m_settings->findChild<QComboBox*>(u"ComboBox1"_s))
+    if (auto* box = findDesigned<QComboBox>(*m_settings, u"ComboBox1"_s))
         m_language->buildLanguageList(*box, m_services.settings.languageIndex);
 }
 

@@ -161,7 +161,8 @@ void LanguageTest::englishIsAppliedToMenusWindowsAndRuntimeTexts()
 {
     start({{"Deutsch.ml", shipped("Deutsch.ml")}, {"English.ml", shipped("English.ml")}}, 1);
     QCOMPARE(menuText("Datei1"), u"  File  "_s);
-    QVERIFY(korvix::runtime::text(52) != korvix::runtime::builtIn(52));
+    QVERIFY(korvix::runtime::text(korvix::runtime::Text::TransferActive) !=
+            korvix::runtime::builtIn(korvix::runtime::Text::TransferActive));
     QVERIFY(m_services->options.languagePrefix == "en");
     // No button of the settings window keeps a German text that the English file translates.
     const Lines german = shipped("Deutsch.ml");
@@ -253,7 +254,8 @@ void LanguageTest::choosingInTheSettingsWindowAppliesAtOnce()
     korvix::LanguageTable english;
     english.loadText(
         korvix::files::readAll(std::filesystem::path(KORVIX2_SOURCE_DATA_DIR) / "English.ml").value_or(""));
-    QCOMPARE(korvix::runtime::text(1), korvix::fromGameText(english.lookup("strarr1", "")));
+    QCOMPARE(korvix::runtime::text(korvix::runtime::Text::ServerNameHeading),
+             korvix::fromGameText(english.lookup("strarr1", "")));
 }
 
 QTEST_MAIN(LanguageTest)

@@ -362,8 +362,8 @@ void ServerListTest::runtimeTextsShownWhenUsed()
     QVERIFY(busy);
     QCOMPARE(header->paintedTitle(ServerGridModel::Servername), u"Servername"_s);
 
-    korvix::runtime::set(1, u"Server name"_s);
-    korvix::runtime::set(52, u"Transfer active"_s);
+    korvix::runtime::set(korvix::runtime::Text::ServerNameHeading, u"Server name"_s);
+    korvix::runtime::set(korvix::runtime::Text::TransferActive, u"Transfer active"_s);
 
     QSignalSpy headings(model, &QAbstractItemModel::headerDataChanged);
     QVERIFY(headings.isValid());

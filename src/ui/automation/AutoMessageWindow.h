@@ -19,6 +19,9 @@ class AutoMessageWindow : public QWidget
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f15.Button1".
+    static constexpr int kLanguageNumber = 15;
+
     explicit AutoMessageWindow(ServerList& servers, QWidget* parent = nullptr);
 
     // Fills the grid from the server list and shows the first server; false (nothing shown) when the

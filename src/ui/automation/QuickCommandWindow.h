@@ -25,6 +25,9 @@ class MapAliasDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f14.Button1".
+    static constexpr int kLanguageNumber = 14;
+
     MapAliasDialog(MapAliases& aliases, QWidget* parent = nullptr);
     // Empties both fields for the next alias.
     void clearFields();
@@ -44,6 +47,9 @@ class QuickCommandWindow : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f13.Button1".
+    static constexpr int kLanguageNumber = 13;
+
     QuickCommandWindow(const std::filesystem::path& dataDir, QuickCommandHandler::Hooks hooks,
                        QWidget* parent = nullptr);
     // What the user is to be told about shortcutctrl.cfg when it did not load.

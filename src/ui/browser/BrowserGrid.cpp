@@ -92,11 +92,15 @@ QVariant BrowserGridModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    // The keys by column: the flag column has no heading, and the keys do not follow the column order.
-    static constexpr std::array<int, 10> keys{-1, 19, 29, 20, 21, 22, 23, 24, 25, 26};
-    if (section < 0 || section >= static_cast<int>(keys.size()))
+    // The flag column has no heading; the keys' numbers do not follow the column order.
+    using runtime::Text;
+    static constexpr std::array<Text, 9> kHeadings{
+        Text::BrowserAddressHeading, Text::BrowserPingHeading,    Text::BrowserNameHeading,
+        Text::BrowserMapHeading,     Text::BrowserPlayersHeading, Text::BrowserMaxPingHeading,
+        Text::BrowserModHeading,     Text::BrowserPureHeading,    Text::BrowserPasswordHeading};
+    if (section < 1 || section > static_cast<int>(kHeadings.size()))
         return QString();
-    return runtime::text(keys[static_cast<std::size_t>(section)]);
+    return runtime::text(kHeadings[static_cast<std::size_t>(section - 1)]);
 }
 
 BrowserGridDelegate::BrowserGridDelegate(const HostInfoPainter& hostInfo, QObject* parent)

@@ -36,6 +36,9 @@ class BrowserWindow : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f12.Button1".
+    static constexpr int kLanguageNumber = 12;
+
     explicit BrowserWindow(AppServices& services, QWidget* parent = nullptr);
     ~BrowserWindow() override;
 

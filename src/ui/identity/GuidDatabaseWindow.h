@@ -25,6 +25,9 @@ class GuidDatabaseWindow : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f10.Button1".
+    static constexpr int kLanguageNumber = 10;
+
     GuidDatabaseWindow(GuidDatabase& guids, ProgramSettings& settings, QWidget* parent = nullptr);
     ~GuidDatabaseWindow() override;
 

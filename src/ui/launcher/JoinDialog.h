@@ -28,6 +28,9 @@ class JoinDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f6.Button1".
+    static constexpr int kLanguageNumber = 6;
+
     // What the dialog asks of the main window.
     struct Hooks
     {

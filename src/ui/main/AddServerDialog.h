@@ -20,6 +20,9 @@ class AddServerDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f2.Button1".
+    static constexpr int kLanguageNumber = 2;
+
     // `add` adds the server and tells whether an address was recognised.
     using AddFunction = std::function<bool(const QString& address, const QString& password)>;
 

@@ -18,6 +18,9 @@ class ColourCodesDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f7.Button1".
+    static constexpr int kLanguageNumber = 7;
+
     explicit ColourCodesDialog(QWidget* parent = nullptr);
     ~ColourCodesDialog() override;
 

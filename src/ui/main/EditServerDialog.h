@@ -21,6 +21,9 @@ class EditServerDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f3.Button1".
+    static constexpr int kLanguageNumber = 3;
+
     // `apply` changes the server at `index`; it reports an unrecognised address itself. No password
     // means the stored one stays.
     using ApplyFunction =

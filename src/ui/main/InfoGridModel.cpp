@@ -52,7 +52,8 @@ QVariant InfoGridModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return runtime::text(section == VariableColumn ? 7 : 8);
+    return runtime::text(section == VariableColumn ? runtime::Text::InfoVariableHeading
+                                                   : runtime::Text::InfoValueHeading);
 }
 
 } // namespace korvix

@@ -4,6 +4,7 @@
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
+#include "ui/widgets/DesignNames.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -39,7 +40,7 @@ const QTableView* gridOf(const LayoutFiles::Grids& grids, std::string_view secti
 
 QSplitter* splitter(const MainWindow& form, const QString& name)
 {
-    return form.findChild<QSplitter*>(name);
+    return findDesigned<QSplitter>(form, name);
 }
 
 // Remembers the last size a panel had while it was shown: a hidden panel comes back with it, and a
@@ -116,8 +117,8 @@ LayoutFiles::Grids LayoutFiles::findGrids()
     for (QWidget* window : QApplication::topLevelWidgets()) {
         for (const Grid& grid : kGrids) {
             const QString name = QString::fromLatin1(grid.section);
-            auto* view =
-                window->objectName() == name ? qobject_cast<QTableView*>(window) : window->findChild<QTableView*>(name);
+            auto* view = designName(window) == name ? qobject_cast<QTableView*>(window)
+                                                    : findDesigned<QTableView>(*window, name);
             if (view && !grids.contains(grid.section))
                 grids.emplace(std::string(grid.section), view);
         }

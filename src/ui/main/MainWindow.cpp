@@ -470,7 +470,7 @@ void MainWindow::setInfoPanelVisible(bool visible)
 
 void MainWindow::showTransferActive()
 {
-    ui->Label15->setText(runtime::text(52));
+    ui->Label15->setText(runtime::text(runtime::Text::TransferActive));
     ui->Button15->show();
 }
 
@@ -494,7 +494,7 @@ void MainWindow::abortTransfer()
 void MainWindow::runtimeTextsChanged()
 {
     if (ui->Button15->isVisible())
-        ui->Label15->setText(runtime::text(52));
+        ui->Label15->setText(runtime::text(runtime::Text::TransferActive));
 }
 
 void MainWindow::startAutoupdate()

@@ -41,6 +41,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f1.Button1".
+    static constexpr int kLanguageNumber = 1;
+
     explicit MainWindow(AppServices& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 

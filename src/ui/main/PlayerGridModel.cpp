@@ -113,11 +113,15 @@ QVariant PlayerGridModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    // Keys 9 to 15 in column order, then the rate column's own key 55.
+    // The headings in column order; the rate column's key came last.
+    static constexpr runtime::Text kHeadings[] = {
+        runtime::Text::PlayerNameHeading,    runtime::Text::PlayerPingHeading,  runtime::Text::PlayerScoreHeading,
+        runtime::Text::PlayerGuidHeading,    runtime::Text::PlayerAliasHeading, runtime::Text::PlayerAddressHeading,
+        runtime::Text::PlayerHostInfoHeading};
     if (section >= Name && section < Rate)
-        return runtime::text(9 + section);
+        return runtime::text(kHeadings[section - Name]);
     if (section == Rate)
-        return runtime::text(55);
+        return runtime::text(runtime::Text::PlayerRateHeading);
     return {};
 }
 

@@ -34,7 +34,7 @@ using playeractions::Choice;
 // The explanation lines of the dialog "Grund".
 QString toPlayer(const MergedPlayer& player)
 {
-    return runtime::text(36) + fromGameText(player.name) + u'.';
+    return runtime::text(runtime::Text::TextGoesToPlayer) + fromGameText(player.name) + u'.';
 }
 
 } // namespace
@@ -280,8 +280,8 @@ void PlayerListCommands::tellNotSent(const NotSentNotice& notice)
         break;
     }
     MessageBox::information(&m_form, u"Korvix 2"_s,
-                            runtime::text(36) + fromGameText(notice.meant.name) + u".\n"_s + why + u"; \""_s +
-                                fromGameText(notice.line) + u"\" wurde nicht gesendet."_s);
+                            runtime::text(runtime::Text::TextGoesToPlayer) + fromGameText(notice.meant.name) +
+                                u".\n"_s + why + u"; \""_s + fromGameText(notice.line) + u"\" wurde nicht gesendet."_s);
 }
 
 void PlayerListCommands::removeHoveredPlayer(const Removal& removal)
@@ -297,17 +297,17 @@ void PlayerListCommands::removeHoveredPlayer(const Removal& removal)
             ReasonDialog::Picture picture = ReasonDialog::Picture::Kick;
             switch (removal.kind) {
             case playeractions::Removal::Kick:
-                caption = runtime::text(35);
-                last = runtime::text(37);
+                caption = runtime::text(runtime::Text::KickReasonCaption);
+                last = runtime::text(runtime::Text::KickNote);
                 break;
             case playeractions::Removal::Ban:
-                caption = runtime::text(39);
-                last = runtime::text(38);
+                caption = runtime::text(runtime::Text::BanReasonCaption);
+                last = runtime::text(runtime::Text::BanNote);
                 picture = ReasonDialog::Picture::Ban;
                 break;
             case playeractions::Removal::TempBan:
-                caption = runtime::text(40);
-                last = runtime::text(41);
+                caption = runtime::text(runtime::Text::TempBanReasonCaption);
+                last = runtime::text(runtime::Text::TempBanNote);
                 picture = ReasonDialog::Picture::TempBan;
                 break;
             }
@@ -414,7 +414,8 @@ void PlayerListCommands::tellHoveredPlayer()
         const auto player = hoveredPlayer();
         if (!player || !player->hasSlot)
             return;
-        const std::string text = askText(runtime::text(42), toPlayer(*player), ReasonDialog::Picture::Message);
+        const std::string text = askText(runtime::text(runtime::Text::MessagePlayerCaption), toPlayer(*player),
+                                         ReasonDialog::Picture::Message);
         if (!text.empty() && stillInSlot(*player))
             queue({playeractions::tellLine(player->num, text)}, &*player);
     } catch (const std::exception& e) {
@@ -436,7 +437,8 @@ void PlayerListCommands::tellAllPlayers()
 void PlayerListCommands::sayToAll(const char* handler)
 {
     try {
-        const std::string text = askText(runtime::text(43), runtime::text(44), ReasonDialog::Picture::Message);
+        const std::string text = askText(runtime::text(runtime::Text::MessageAllCaption),
+                                         runtime::text(runtime::Text::TextGoesToAll), ReasonDialog::Picture::Message);
         if (!text.empty())
             queue({playeractions::sayLine(text)}, nullptr);
     } catch (const std::exception& e) {
@@ -475,8 +477,9 @@ void PlayerListCommands::kickAllPlayers()
         const auto server = m_form.selectedServer();
         if (!server)
             return;
-        const QString question = runtime::text(47) + u'\n' + fromGameText(server->settings().name);
-        if (MessageBox::question(&m_form, runtime::text(48), question) != QMessageBox::Yes)
+        const QString question =
+            runtime::text(runtime::Text::KickAllQuestion) + u'\n' + fromGameText(server->settings().name);
+        if (MessageBox::question(&m_form, runtime::text(runtime::Text::KickAllCaption), question) != QMessageBox::Yes)
             return;
         // The table as it is after the answer: players may have come and gone while the box was open.
         queue(playeractions::kickAllLines(slotsOf(holdersOf(*server))), nullptr);
@@ -492,7 +495,9 @@ void PlayerListCommands::kickAllPlayersWithReason()
         if (!server)
             return;
         const std::string reason =
-            askText(runtime::text(49), runtime::text(50) + u'\n' + runtime::text(51), ReasonDialog::Picture::Kick);
+            askText(runtime::text(runtime::Text::KickAllReasonCaption),
+                    runtime::text(runtime::Text::KickAllPrompt) + u'\n' + runtime::text(runtime::Text::KickAllNote),
+                    ReasonDialog::Picture::Kick);
         if (reason.empty())
             return;
         // Everyone the table lists now; a newcomer who took a slot during the pause is not kicked.

@@ -20,6 +20,9 @@ class ReasonDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f4.Button1".
+    static constexpr int kLanguageNumber = 4;
+
     enum class Picture { Kick, Ban, TempBan, Message };
 
     explicit ReasonDialog(std::function<bool()> fadeIn, QWidget* parent = nullptr);

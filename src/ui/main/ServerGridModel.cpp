@@ -187,8 +187,13 @@ QVariant ServerGridModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    // Keys 0 to 6 in column order; read each time, a language may have replaced them.
-    return runtime::text(section);
+    // Read each time: a language may have replaced them.
+    static constexpr runtime::Text kHeadings[] = {
+        runtime::Text::ServerInfoHeading,    runtime::Text::ServerNameHeading,    runtime::Text::ServerPingHeading,
+        runtime::Text::ServerMapHeading,     runtime::Text::ServerPlayersHeading, runtime::Text::ServerAddressHeading,
+        runtime::Text::ServerHostInfoHeading};
+    static_assert(std::size(kHeadings) == ColumnCount);
+    return runtime::text(kHeadings[section]);
 }
 
 } // namespace korvix

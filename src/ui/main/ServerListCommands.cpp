@@ -93,12 +93,13 @@ ServerListCommands::~ServerListCommands() = default;
 
 QString ServerListCommands::addFailedMessage()
 {
-    return runtime::text(31) + u"\n\n"_s + runtime::text(32) + u'\n' + runtime::text(33) + u'\n' + runtime::text(34);
+    return runtime::text(runtime::Text::AddFailed) + u"\n\n"_s + runtime::text(runtime::Text::AddFailedFormat) + u'\n' +
+           runtime::text(runtime::Text::AddFailedExample) + u'\n' + runtime::text(runtime::Text::AddFailedFiltered);
 }
 
 QString ServerListCommands::entryLineHint()
 {
-    return runtime::text(30);
+    return runtime::text(runtime::Text::AddressBoxHint);
 }
 
 ServerGridView* ServerListCommands::view() const
@@ -287,7 +288,8 @@ bool ServerListCommands::removeServer(long long index)
 void ServerListCommands::deleteAllServers()
 {
     try {
-        if (MessageBox::question(&m_form, runtime::text(46), runtime::text(45)) != QMessageBox::Yes)
+        if (MessageBox::question(&m_form, runtime::text(runtime::Text::DeleteAllServersCaption),
+                                 runtime::text(runtime::Text::DeleteAllServersQuestion)) != QMessageBox::Yes)
             return;
         m_services.data.servers.clear();
         listChanged();

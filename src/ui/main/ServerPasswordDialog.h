@@ -18,6 +18,9 @@ class ServerPasswordDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f9.Button1".
+    static constexpr int kLanguageNumber = 9;
+
     ServerPasswordDialog(ServerPageActions& actions, std::function<bool()> fadeIn, QWidget* parent = nullptr);
 
     // Shows the dialog modally, centred over `over`.

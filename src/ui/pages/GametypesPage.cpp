@@ -158,7 +158,8 @@ void GametypesPage::refresh(const std::string& serverGametype)
 bool GametypesPage::confirmGametypeChange()
 {
     // Asked without an owner window, as a box of its own.
-    return MessageBox::question(nullptr, runtime::text(54), runtime::text(53)) == QMessageBox::Yes;
+    return MessageBox::question(nullptr, runtime::text(runtime::Text::GametypeChangeCaption),
+                                runtime::text(runtime::Text::GametypeChangeQuestion)) == QMessageBox::Yes;
 }
 
 bool GametypesPage::eventFilter(QObject* watched, QEvent* event)

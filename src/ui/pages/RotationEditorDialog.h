@@ -23,6 +23,9 @@ class RotationEditorDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f11.Button1".
+    static constexpr int kLanguageNumber = 11;
+
     // The rotation is read through the main window's runner, with its input blocking, while the main
     // window is still the active one.
     explicit RotationEditorDialog(ServerPageActions& actions, QWidget* parent = nullptr);

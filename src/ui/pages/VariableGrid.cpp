@@ -164,8 +164,11 @@ QVariant VariableListModel::headerData(int section, Qt::Orientation orientation,
         return m_kind == Kind::Variables ? queryIcon() : commandIcon();
     if (role != Qt::DisplayRole)
         return {};
-    const QStringList variables{QString(), runtime::text(16), runtime::text(17), runtime::text(18)};
-    const QStringList commands{QString(), runtime::text(28), runtime::text(18)};
+    const QStringList variables{QString(), runtime::text(runtime::Text::VariableNameHeading),
+                                runtime::text(runtime::Text::VariableValueHeading),
+                                runtime::text(runtime::Text::DescriptionHeading)};
+    const QStringList commands{QString(), runtime::text(runtime::Text::CommandHeading),
+                               runtime::text(runtime::Text::DescriptionHeading)};
     return (m_kind == Kind::Variables ? variables : commands).value(section);
 }
 

@@ -19,6 +19,9 @@ class AboutDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f8.Button1".
+    static constexpr int kLanguageNumber = 8;
+
     explicit AboutDialog(ProgramSettings& settings, QWidget* parent = nullptr);
     ~AboutDialog() override;
 

@@ -2,6 +2,7 @@
 
 #include "storage/TextCase.h"
 #include "storage/Trace.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
 
@@ -47,8 +48,8 @@ void collectOwn(QObject& parent, std::map<std::string, QObject*>& byName)
     for (QObject* child : parent.children()) {
         if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isWindow())
             continue;
-        if (!child->objectName().isEmpty())
-            byName.emplace(asciiLower(child->objectName().toStdString()), child);
+        if (const QString name = designName(child); !name.isEmpty())
+            byName.emplace(asciiLower(name.toStdString()), child);
         collectOwn(*child, byName);
     }
 }
@@ -100,16 +101,16 @@ void LanguageSetup::apply(const QString& fileName)
 
     const auto translateItems = [this](QMenu& menu) {
         for (QAction* item : menu.actions()) {
-            if (!item->isSeparator() && !item->objectName().isEmpty())
-                item->setText(lookup(item->objectName(), item->text()));
+            if (!item->isSeparator() && !designName(item).isEmpty())
+                item->setText(lookup(designName(item), item->text()));
         }
     };
     if (m_targets.mainMenu) {
         for (QAction* top : m_targets.mainMenu->actions()) {
             QMenu* menu = top->menu();
-            if (!menu || menu->objectName().isEmpty())
+            if (!menu || designName(menu).isEmpty())
                 continue;
-            menu->setTitle(lookup(menu->objectName(), menu->title()));
+            menu->setTitle(lookup(designName(menu), menu->title()));
             translateItems(*menu);
         }
     }
@@ -126,8 +127,10 @@ void LanguageSetup::apply(const QString& fileName)
     if (m_targets.addressBox)
         m_targets.addressBox->setText(lookup(u"form1.edit9"_s, m_targets.addressBox->text()));
 
-    for (int key = 0; key < runtime::kCount; ++key)
+    for (int number = 0; number < runtime::kCount; ++number) {
+        const auto key = static_cast<runtime::Text>(number);
         runtime::set(key, lookup(runtime::keyOf(key), runtime::builtIn(key)));
+    }
     if (m_targets.runtimeTextsChanged)
         m_targets.runtimeTextsChanged();
 
@@ -152,7 +155,7 @@ void LanguageSetup::applyToWindow(QWidget& window, int number)
             if (found == own.end())
                 continue;
             QObject* control = found->second;
-            const QString key = prefix + control->objectName();
+            const QString key = prefix + designName(control);
             if (std::string_view(word.word) == "radiogroup") {
                 auto* group = qobject_cast<QWidget*>(control);
                 if (!group)

@@ -21,6 +21,9 @@ class SettingsDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The number of the window's keys in the language files: "f5.Button1".
+    static constexpr int kLanguageNumber = 5;
+
     explicit SettingsDialog(ProgramSettings& settings, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 

@@ -77,32 +77,31 @@ std::array<QString, kCount>& current()
     return texts;
 }
 
-bool known(int key)
+std::size_t indexOf(Text key)
 {
-    return key >= 0 && key < kCount;
+    return static_cast<std::size_t>(key);
 }
 
 } // namespace
 
-QString text(int key)
+QString text(Text key)
 {
-    return known(key) ? current()[std::size_t(key)] : QString();
+    return current().at(indexOf(key));
 }
 
-QString builtIn(int key)
+QString builtIn(Text key)
 {
-    return known(key) ? builtInTexts()[std::size_t(key)] : QString();
+    return builtInTexts().at(indexOf(key));
 }
 
-QString keyOf(int key)
+QString keyOf(Text key)
 {
-    return u"strarr"_s + QString::number(key);
+    return u"strarr"_s + QString::number(static_cast<int>(key));
 }
 
-void set(int key, const QString& text)
+void set(Text key, const QString& text)
 {
-    if (known(key))
-        current()[std::size_t(key)] = text;
+    current().at(indexOf(key)) = text;
 }
 
 void reset()
