@@ -2,6 +2,7 @@
 // files, the alias dialog, the hotkeys' actions and typed commands against a test server, hotkeys
 // refused without X11, and the "Automsg" window with the menu switch.
 #include "FastPolling.h"
+#include "ui/widgets/DesignNames.h"
 #include "app/ProgramWindows.h"
 #include "automation/MapAliases.h"
 #include "core/Server.h"
@@ -63,7 +64,7 @@ private:
     template <typename T>
     T* child(QWidget& window, const char* name) const
     {
-        return window.findChild<T*>(QString::fromLatin1(name));
+        return korvix::findDesigned<T>(window, QString::fromLatin1(name));
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -154,7 +155,7 @@ void AutomationWindowsTest::firstStartShowsTheDefaultsAndClosingWritesBothFiles(
 {
     start();
     auto& window = quick();
-    QCOMPARE(window.objectName(), u"TForm16"_s);
+    QCOMPARE(korvix::designName(&window), u"TForm16"_s);
     QCOMPARE(window.windowTitle(), u"Quick-Commando"_s);
     const std::array<std::pair<const char*, const char*>, 4> rows{
         {{"ComboBox1", "Edit4"}, {"ComboBox2", "Edit1"}, {"ComboBox3", "Edit2"}, {"ComboBox4", "Edit3"}}};
@@ -226,7 +227,7 @@ void AutomationWindowsTest::aliasesAreAddedRefusedAsDoubleAndRemoved()
         bool acted = false;
         QTimer::singleShot(0, this, [&, map = map, alias = alias, closes = closes] {
             acted = true;
-            QCOMPARE(dialog.objectName(), u"TForm17"_s);
+            QCOMPARE(korvix::designName(&dialog), u"TForm17"_s);
             child<QLineEdit>(dialog, "Edit1")->setText(map);
             child<QLineEdit>(dialog, "Edit2")->setText(alias);
             korvix::MessageBox::clearShown();
@@ -355,10 +356,10 @@ void AutomationWindowsTest::autoMessageWindowEditsTheSelectedServer()
     addServer(first);
     auto secondServer = addServer(second);
 
-    m_windows->mainWindow().findChild<QAction*>(u"AutomatikServermessage1"_s)->trigger();
+    korvix::findDesigned<QAction>(m_windows->mainWindow(), u"AutomatikServermessage1"_s)->trigger();
     auto& window = m_windows->autoMessageWindow();
     QVERIFY(window.isVisible());
-    QCOMPARE(window.objectName(), u"TForm18"_s);
+    QCOMPARE(korvix::designName(&window), u"TForm18"_s);
     QVERIFY(!window.isModal());
     auto* grid = child<QTableWidget>(window, "DrawGrid1");
     QCOMPARE(grid->rowCount(), 2);
@@ -402,7 +403,7 @@ void AutomationWindowsTest::autoMessageWindowEditsTheSelectedServer()
 void AutomationWindowsTest::autoMessageWindowNeedsServers()
 {
     start();
-    m_windows->mainWindow().findChild<QAction*>(u"AutomatikServermessage1"_s)->trigger();
+    korvix::findDesigned<QAction>(m_windows->mainWindow(), u"AutomatikServermessage1"_s)->trigger();
     QVERIFY(!m_windows->autoMessageWindow().isVisible());
 }
 
@@ -418,7 +419,7 @@ void AutomationWindowsTest::autoMessageSwitchSaysTheLinesOnTheServer()
         s.settings.autoMessageInterval = 3600;
     });
     game.clearRconLog();
-    auto* sending = m_windows->mainWindow().findChild<QAction*>(u"AutomatikServermessageaktivieren1"_s);
+    auto* sending = korvix::findDesigned<QAction>(m_windows->mainWindow(), u"AutomatikServermessageaktivieren1"_s);
     QVERIFY(sending->isCheckable());
     QVERIFY(!sending->isChecked());
     sending->trigger();

@@ -1,6 +1,7 @@
 // The window "Masterserverliste": its files at creation and at the close sequence, a refresh against
 // the test server's master, the filter page, the sort box, the name search and adopting a server.
 #include "app/ProgramWindows.h"
+#include "ui/widgets/DesignNames.h"
 #include "browser/FoundServerFile.h"
 #include "testserver/ServerFarm.h"
 #include "ui/browser/BrowserGrid.h"
@@ -78,7 +79,7 @@ private:
     template <typename T>
     T* child(const QString& name) const
     {
-        return window().findChild<T*>(name);
+        return korvix::findDesigned<T>(window(), name);
     }
     QStringList shownNames() const;
     std::filesystem::path dataDir() const { return m_dir->path().toStdString(); }
@@ -135,7 +136,7 @@ QStringList BrowserWindowTest::shownNames() const
 void BrowserWindowTest::freshStartShowsTheDefaults()
 {
     start();
-    QCOMPARE(window().objectName(), u"TForm12"_s);
+    QCOMPARE(korvix::designName(&window()), u"TForm12"_s);
     QCOMPARE(window().windowTitle(), u"Masterserverliste"_s);
     QCOMPARE(window().minimumSize(), QSize(765, 550));
     QVERIFY(window().isModal());
@@ -144,12 +145,12 @@ void BrowserWindowTest::freshStartShowsTheDefaults()
     QCOMPARE(versions->itemText(0), u"COD2 1.3"_s);
     QCOMPARE(versions->currentIndex(), 0);
     QCOMPARE(child<QComboBox>(u"ComboBox3"_s)->count(), 12);
-    QCOMPARE(window().grid()->objectName(), u"masterserver"_s);
+    QCOMPARE(korvix::designName(window().grid()), u"masterserver"_s);
     QCOMPARE(window().grid()->model()->columnCount(), 10);
     QCOMPARE(window().grid()->model()->headerData(3, Qt::Horizontal).toString(), u"Servername"_s);
     QCOMPARE(window().model()->rowCount(), 0);
     QCOMPARE(window().currentFilter(), korvix::BrowserFilter());
-    QVERIFY(window().contextMenu()->findChild<QAction*>(u"Serverbetreten1"_s)->isVisible());
+    QVERIFY(korvix::findDesigned<QAction>(*window().contextMenu(), u"Serverbetreten1"_s)->isVisible());
     window().setFlagColumnWidth();
     QCOMPARE(window().grid()->columnWidth(0), 19);
 }
@@ -281,7 +282,7 @@ void BrowserWindowTest::filterPageAndSortBox()
     pages->setCurrentIndex(1);
     child<QCheckBox>(u"CheckBox13"_s)->setChecked(true);
     child<QLineEdit>(u"Edit6"_s)->setText(u"4"_s);
-    window().findChild<QWidget*>(u"RadioGroup3"_s)->findChildren<QRadioButton*>().at(1)->setChecked(true);
+    korvix::findDesigned<QWidget>(window(), u"RadioGroup3"_s)->findChildren<QRadioButton*>().at(1)->setChecked(true);
     child<QPushButton>(u"Button4"_s)->click();
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(shownNames(), (QStringList{u"C"_s, u"a"_s}));
@@ -327,7 +328,7 @@ void BrowserWindowTest::adoptingTheHoveredServer()
     window().applyFilter();
     const int row = shownNames().indexOf(u"Two"_s);
     window().setHoveredRow(row);
-    window().contextMenu()->findChild<QAction*>(u"ServerinServerlistebernehmen1"_s)->trigger();
+    korvix::findDesigned<QAction>(*window().contextMenu(), u"ServerinServerlistebernehmen1"_s)->trigger();
     QCOMPARE(m_services->data.servers.count(), std::size_t(1));
     const auto settings = m_services->data.servers.at(0)->read([](const korvix::ServerState& s) { return s.settings; });
     QCOMPARE(settings.ip, std::string("8.8.8.8"));
@@ -337,7 +338,7 @@ void BrowserWindowTest::adoptingTheHoveredServer()
     QVERIFY(!settings.country.empty());
     // No row under the pointer: nothing.
     window().setHoveredRow(-1);
-    window().contextMenu()->findChild<QAction*>(u"ServerinServerlistebernehmen1"_s)->trigger();
+    korvix::findDesigned<QAction>(*window().contextMenu(), u"ServerinServerlistebernehmen1"_s)->trigger();
     QCOMPARE(m_services->data.servers.count(), std::size_t(1));
 }
 

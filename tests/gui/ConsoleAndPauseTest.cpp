@@ -1,5 +1,6 @@
 // The console page against simulated servers, the pause while minimised, and the hook library message.
 #include "core/Server.h"
+#include "ui/widgets/DesignNames.h"
 #include "testserver/ServerFarm.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
@@ -100,10 +101,10 @@ std::shared_ptr<korvix::Server> ConsoleAndPauseTest::addServer(const ts::GameSer
 
 void ConsoleAndPauseTest::runConsole(const QString& text)
 {
-    auto* tabs = m_form->findChild<QTabWidget*>(u"PageControl1"_s);
-    tabs->setCurrentWidget(m_form->findChild<QWidget*>(u"TabSheet7"_s));
-    m_form->findChild<QLineEdit*>(u"Edit1"_s)->setText(text);
-    QTest::mouseClick(m_form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+    auto* tabs = korvix::findDesigned<QTabWidget>(*m_form, u"PageControl1"_s);
+    tabs->setCurrentWidget(korvix::findDesigned<QWidget>(*m_form, u"TabSheet7"_s));
+    korvix::findDesigned<QLineEdit>(*m_form, u"Edit1"_s)->setText(text);
+    QTest::mouseClick(korvix::findDesigned<QPushButton>(*m_form, u"Button1"_s), Qt::LeftButton);
 }
 
 void ConsoleAndPauseTest::consoleShowsTheRconReply()
@@ -115,9 +116,9 @@ void ConsoleAndPauseTest::consoleShowsTheRconReply()
     m_farm->start();
     addServer(game, "console-pw");
     runConsole(u"status"_s);
-    const QString shown = m_form->findChild<QPlainTextEdit*>(u"RichEdit1"_s)->toPlainText();
+    const QString shown = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
     QVERIFY2(shown.startsWith(u"<FF><FF><FF><FF>print\nmap: mp_carentan"_s), qPrintable(shown));
-    QVERIFY(m_form->findChild<QLineEdit*>(u"Edit1"_s)->text().isEmpty());
+    QVERIFY(korvix::findDesigned<QLineEdit>(*m_form, u"Edit1"_s)->text().isEmpty());
     QCOMPARE(game.rconLog().size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(game.rconLog()[0].command), u"status"_s);
 }
@@ -128,7 +129,7 @@ void ConsoleAndPauseTest::consoleWithoutPasswordSendsABareDatagram()
     m_farm->start();
     addServer(game, "");
     runConsole(u"getstatus"_s);
-    const QString shown = m_form->findChild<QPlainTextEdit*>(u"RichEdit1"_s)->toPlainText();
+    const QString shown = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
     QVERIFY2(shown.startsWith(u"<FF><FF><FF><FF>statusResponse\n"_s), qPrintable(shown));
 }
 
@@ -151,16 +152,16 @@ void ConsoleAndPauseTest::abbruchEndsTheRetriesOfADeadServer()
         countWhileRunning = static_cast<int>(game.datagramCount() - before);
     });
     QTimer::singleShot(2500, this, [this] {
-        auto* abort = m_form->findChild<QPushButton*>(u"Button15"_s);
+        auto* abort = korvix::findDesigned<QPushButton>(*m_form, u"Button15"_s);
         QVERIFY(abort->isVisible());
         QTest::mouseClick(abort, Qt::LeftButton);
     });
     runConsole(u"status"_s);
-    QVERIFY(!m_form->findChild<QPushButton*>(u"Button15"_s)->isVisible());
+    QVERIFY(!korvix::findDesigned<QPushButton>(*m_form, u"Button15"_s)->isVisible());
     QVERIFY2(game.datagramCount() < 5, "the retries ended at the next attempt");
     QCOMPARE(countWhileRunning, 0);
     QVERIFY2(repaintTicks > 20, "the event loop kept running while the console waited");
-    QVERIFY(m_form->findChild<QPlainTextEdit*>(u"RichEdit1"_s)->toPlainText().isEmpty());
+    QVERIFY(korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText().isEmpty());
 }
 
 void ConsoleAndPauseTest::closingTheWindowEndsTheRetriesOfADeadServer()
@@ -219,7 +220,7 @@ void ConsoleAndPauseTest::rconActionsFollowTheSelection()
     addServer(game, ""); // index 0: no rcon password
     auto admin = addServer(game, "pw");
     const auto enabled = [this](const char* name) {
-        return m_form->findChild<QAction*>(QString::fromLatin1(name))->isEnabled();
+        return korvix::findDesigned<QAction>(*m_form, QString::fromLatin1(name))->isEnabled();
     };
     struct Case
     {
@@ -337,7 +338,7 @@ void ConsoleAndPauseTest::workersReportTransfersToWhicheverWindowIsThere()
 
     // A window made later gets the news of later transfers.
     m_form = std::make_unique<korvix::MainWindow>(*m_services);
-    auto* label = m_form->findChild<QLabel*>(u"Label15"_s);
+    auto* label = korvix::findDesigned<QLabel>(*m_form, u"Label15"_s);
     QStringList seen;
     connect(
         &m_services->workerSignals, &korvix::WorkerSignals::transferStarted, label, [&] { seen << label->text(); },

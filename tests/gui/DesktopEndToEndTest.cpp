@@ -7,6 +7,7 @@
 // at the end are checked. run-desktop-e2e.sh runs this under Xvfb and afterwards searches everything
 // written (files, trace, output) for the passwords typed here.
 #include "FastPolling.h"
+#include "ui/widgets/DesignNames.h"
 #include "app/ProgramRun.h"
 #include "app/ProgramWindows.h"
 #include "core/ProgramData.h"
@@ -369,12 +370,12 @@ bool DesktopEndToEndTest::clickMenuItem(const QString& menu, const QString& acti
 {
     const QPoint title = onGui([this, &menu] {
         QMenuBar* bar = form().menuBar();
-        auto* popup = form().findChild<QMenu*>(menu);
+        auto* popup = korvix::findDesigned<QMenu>(form(), menu);
         return popup ? bar->mapToGlobal(bar->actionGeometry(popup->menuAction()).center()) : QPoint(-1, -1);
     });
     // Right after another window closed, a press can land while the program still sorts out which of
     // its windows is active, and the menu closes again at once; a user clicks once more.
-    const auto opened = [this, &menu] { return form().findChild<QMenu*>(menu)->isVisible(); };
+    const auto opened = [this, &menu] { return korvix::findDesigned<QMenu>(form(), menu)->isVisible(); };
     bool open = false;
     for (int attempt = 0; attempt < 3 && !open && title.x() >= 0; ++attempt) {
         if (!clickAt(title))
@@ -386,9 +387,9 @@ bool DesktopEndToEndTest::clickMenuItem(const QString& menu, const QString& acti
         return false;
     }
     const QPoint item = onGui([this, &menu, &action] {
-        auto* popup = form().findChild<QMenu*>(menu);
+        auto* popup = korvix::findDesigned<QMenu>(form(), menu);
         for (QAction* entry : popup->actions()) {
-            if (entry->objectName() == action)
+            if (korvix::designName(entry) == action)
                 return popup->mapToGlobal(popup->actionGeometry(entry).center());
         }
         return QPoint(-1, -1);
@@ -419,12 +420,14 @@ void DesktopEndToEndTest::screenshot(const QString& name)
 
 bool DesktopEndToEndTest::addServerByTyping()
 {
-    const auto dialog = [this]() -> QWidget* { return form().findChild<korvix::AddServerDialog*>(u"TForm2"_s); };
+    const auto dialog = [this]() -> QWidget* {
+        return korvix::findDesigned<korvix::AddServerDialog>(form(), u"TForm2"_s);
+    };
     const auto address = [this]() -> QWidget* {
-        return form().findChild<korvix::AddServerDialog*>(u"TForm2"_s)->addressField();
+        return korvix::findDesigned<korvix::AddServerDialog>(form(), u"TForm2"_s)->addressField();
     };
     const auto password = [this]() -> QWidget* {
-        return form().findChild<korvix::AddServerDialog*>(u"TForm2"_s)->passwordField();
+        return korvix::findDesigned<korvix::AddServerDialog>(form(), u"TForm2"_s)->passwordField();
     };
     const QString typed = u"127.0.0.1:%1"_s.arg(m_target->port());
     return clickMenuItem(u"Serverliste1"_s, u"Serverhinzufgen1"_s) &&
@@ -432,11 +435,11 @@ bool DesktopEndToEndTest::addServerByTyping()
            typeInto(address, typed) && typeInto(password, QString::fromStdString(m_secrets.rcon)) &&
            onGui([&address, &typed] { return static_cast<QLineEdit*>(address())->text() == typed; }) &&
            (screenshot(u"add-server"_s), true) &&
-           clickWidget([&dialog] { return dialog()->findChild<QPushButton*>(u"Button1"_s); }) &&
+           clickWidget([&dialog] { return korvix::findDesigned<QPushButton>(*dialog(), u"Button1"_s); }) &&
            waitFor("the server in the list", [this] { return m_run->services().data.servers.count() == 1; }) &&
            waitFor("the server online with its players", [this] {
                return form().playerList().model()->rowCount() == 3 &&
-                      form().findChild<QAction*>(u"KickenGrund1"_s)->isEnabled();
+                      korvix::findDesigned<QAction>(form(), u"KickenGrund1"_s)->isEnabled();
            });
 }
 
@@ -472,19 +475,22 @@ bool DesktopEndToEndTest::kickWithReasonUnderFlood()
         return false;
     }
     const auto reason = [this]() -> QWidget* {
-        return form().playerList().reasonDialog().findChild<QLineEdit*>(u"Edit1"_s);
+        return korvix::findDesigned<QLineEdit>(form().playerList().reasonDialog(), u"Edit1"_s);
     };
-    if (!clickAt(row, 3) ||
-        !waitFor("the player menu", [this] { return form().findChild<QMenu*>(u"PopupMenu2"_s)->isVisible(); }))
+    if (!clickAt(row, 3) || !waitFor("the player menu", [this] {
+            return korvix::findDesigned<QMenu>(form(), u"PopupMenu2"_s)->isVisible();
+        }))
         return false;
     const QPoint item = onGui([this] {
-        auto* menu = form().findChild<QMenu*>(u"PopupMenu2"_s);
-        return menu->mapToGlobal(menu->actionGeometry(menu->findChild<QAction*>(u"KickenGrund1"_s)).center());
+        auto* menu = korvix::findDesigned<QMenu>(form(), u"PopupMenu2"_s);
+        return menu->mapToGlobal(
+            menu->actionGeometry(korvix::findDesigned<QAction>(*menu, u"KickenGrund1"_s)).center());
     });
     return clickAt(item) &&
            waitFor("the reason dialog", [this] { return form().playerList().reasonDialog().isVisible(); }) &&
-           typeInto(reason, u"no camping"_s) && (screenshot(u"kick-reason"_s), true) &&
-           clickWidget([this] { return form().playerList().reasonDialog().findChild<QPushButton*>(u"Button1"_s); }) &&
+           typeInto(reason, u"no camping"_s) && (screenshot(u"kick-reason"_s), true) && clickWidget([this] {
+               return korvix::findDesigned<QPushButton>(form().playerList().reasonDialog(), u"Button1"_s);
+           }) &&
            // The reading pause, then the slot check and the kick, while the flood competes for both cores
            // with whatever else runs: a generous bound, met in seconds when the machine is quiet.
            waitFor(
@@ -495,7 +501,7 @@ bool DesktopEndToEndTest::kickWithReasonUnderFlood()
 
 bool DesktopEndToEndTest::loadMapFromMapsPage()
 {
-    const auto tabs = [this] { return form().findChild<QTabWidget*>(u"PageControl1"_s); };
+    const auto tabs = [this] { return korvix::findDesigned<QTabWidget>(form(), u"PageControl1"_s); };
     const QPoint tab = onGui([&tabs] {
         QTabBar* bar = tabs()->tabBar();
         return bar->mapToGlobal(bar->tabRect(1).center());
@@ -527,7 +533,7 @@ bool DesktopEndToEndTest::loadMapFromMapsPage()
         return form().mapsPage().model()->mapAt(cell.x(), cell.y()) == chosen;
                }) &&
         (screenshot(u"maps-page"_s), true) &&
-        clickWidget([this] { return form().findChild<QPushButton*>(u"Button4"_s); }) &&
+        clickWidget([this] { return korvix::findDesigned<QPushButton>(form(), u"Button4"_s); }) &&
         waitFor("the new map at the server", [this, &chosen] { return m_target->mapname() == chosen; });
 }
 
@@ -537,7 +543,7 @@ bool DesktopEndToEndTest::refreshBrowser()
     const bool ok =
         clickMenuItem(u"Datei1"_s, u"Masterserverliste2"_s) &&
         waitFor("the browser window", [&browser] { return browser.isVisible(); }) &&
-        clickWidget([&browser] { return browser.findChild<QPushButton*>(u"Button1"_s); }) &&
+        clickWidget([&browser] { return korvix::findDesigned<QPushButton>(browser, u"Button1"_s); }) &&
         waitFor("the master's servers probed", [&browser, this] {
             if (browser.model()->rowCount() != static_cast<int>(m_farm->size()) || browser.progressTimer().isActive())
                 return false;
@@ -554,19 +560,19 @@ bool DesktopEndToEndTest::refreshBrowser()
         return false;
     }
     screenshot(u"browser"_s);
-    return ok && clickWidget([&browser] { return browser.findChild<QPushButton*>(u"Button2"_s); }) &&
+    return ok && clickWidget([&browser] { return korvix::findDesigned<QPushButton>(browser, u"Button2"_s); }) &&
            waitFor("the browser closed", [&browser] { return !browser.isVisible(); });
 }
 
 bool DesktopEndToEndTest::joinThroughRunner()
 {
     auto& join = m_run->windows().joinDialog();
-    const auto name = [&join]() -> QWidget* { return join.findChild<QComboBox*>(u"ComboBox2"_s); };
-    const auto password = [&join]() -> QWidget* { return join.findChild<QComboBox*>(u"ComboBox1"_s); };
+    const auto name = [&join]() -> QWidget* { return korvix::findDesigned<QComboBox>(join, u"ComboBox2"_s); };
+    const auto password = [&join]() -> QWidget* { return korvix::findDesigned<QComboBox>(join, u"ComboBox1"_s); };
     return clickMenuItem(u"Serverliste1"_s, u"Serverbetreten1"_s) &&
            waitFor("the join dialog", [&join] { return join.isVisible(); }) && typeInto(name, u"^1E2E^7Admin"_s) &&
            typeInto(password, QString::fromStdString(m_secrets.join)) && (screenshot(u"join"_s), true) &&
-           clickWidget([&join] { return join.findChild<QPushButton*>(u"Button1"_s); }) &&
+           clickWidget([&join] { return korvix::findDesigned<QPushButton>(join, u"Button1"_s); }) &&
            waitFor(
                "the runner started", [this] { return fs::exists(m_record); }, 30s);
 }

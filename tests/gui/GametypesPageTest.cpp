@@ -1,6 +1,7 @@
 // The page "Spieletypen": the set lines of every box, the gametype change with its question, the
 // page refresh and reading a tab's values from a simulated server.
 #include "core/Server.h"
+#include "ui/widgets/DesignNames.h"
 #include "testserver/ServerFarm.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
@@ -103,7 +104,7 @@ private:
     std::shared_ptr<korvix::Server> addServer(const std::string& password, const std::string& gametype = "dm",
                                               int port = 28960);
     QTabWidget* inner() const { return m_form->gametypesPage().tabs(); }
-    QLineEdit* box(const QString& name) const { return m_form->findChild<QLineEdit*>(name); }
+    QLineEdit* box(const QString& name) const { return korvix::findDesigned<QLineEdit>(*m_form, name); }
     void showPage();
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -156,7 +157,8 @@ std::shared_ptr<korvix::Server> GametypesPageTest::addServer(const std::string& 
 
 void GametypesPageTest::showPage()
 {
-    m_form->findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentWidget(m_form->findChild<QWidget*>(u"TabSheet3"_s));
+    korvix::findDesigned<QTabWidget>(*m_form, u"PageControl1"_s)
+        ->setCurrentWidget(korvix::findDesigned<QWidget>(*m_form, u"TabSheet3"_s));
 }
 
 void GametypesPageTest::enterSendsTheBoxAsTyped_data()
@@ -217,8 +219,8 @@ void GametypesPageTest::everyBoxSetsItsVariableOnItsTab()
     QCOMPARE(inner()->count(), captions.size());
     for (int i = 0; i < captions.size(); ++i) {
         QCOMPARE(inner()->tabText(i), captions[i]);
-        QCOMPARE(inner()->widget(i)->objectName(), u"TabSheet"_s + QString::number(8 + i));
-        QVERIFY(inner()->widget(i)->findChild<QToolButton*>(u"SpeedButton"_s + QString::number(5 + i)));
+        QCOMPARE(korvix::designName(inner()->widget(i)), u"TabSheet"_s + QString::number(8 + i));
+        QVERIFY(korvix::findDesigned<QToolButton>(*inner()->widget(i), u"SpeedButton"_s + QString::number(5 + i)));
     }
 }
 
@@ -283,7 +285,7 @@ void GametypesPageTest::pageRefreshFollowsTheServerAndEmptiesTheBoxes()
     addServer("pw", "koth", 28961);
     QCOMPARE(inner()->currentIndex(), 3);
     box(u"Edit34"_s)->setText(u"20"_s);
-    auto* pages = m_form->findChild<QTabWidget*>(u"PageControl1"_s);
+    auto* pages = korvix::findDesigned<QTabWidget>(*m_form, u"PageControl1"_s);
     pages->resize(pages->width() + 10, pages->height());
     QTRY_VERIFY(box(u"Edit34"_s)->text().isEmpty());
     QVERIFY(korvix::MessageBox::shown().isEmpty());
@@ -301,7 +303,7 @@ void GametypesPageTest::queryButtonReadsTheTabFromTheServer()
     addServer("gt-secret", "sd", game.port());
     showPage();
     QCOMPARE(inner()->currentIndex(), 2);
-    QTest::mouseClick(m_form->findChild<QToolButton*>(u"SpeedButton7"_s), Qt::LeftButton);
+    QTest::mouseClick(korvix::findDesigned<QToolButton>(*m_form, u"SpeedButton7"_s), Qt::LeftButton);
     QCOMPARE(box(u"Edit24"_s)->text(), u"2.5"_s);
     QCOMPARE(box(u"Edit5"_s)->text(), u"45"_s);
     QCOMPARE(box(u"Edit23"_s)->text(), QString::fromStdString(game.variable("scr_sd_scorelimit").value_or("")));

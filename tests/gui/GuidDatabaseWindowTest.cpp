@@ -1,4 +1,5 @@
 #include "app/ProgramWindows.h"
+#include "ui/widgets/DesignNames.h"
 #include "identity/GuidDatabase.h"
 #include "storage/AtomicFile.h"
 #include "storage/DataFolder.h"
@@ -103,7 +104,7 @@ private:
     template <typename T>
     T* control(const char* name) const
     {
-        return m_windows->guidDatabaseWindow().findChild<T*>(QString::fromLatin1(name));
+        return korvix::findDesigned<T>(m_windows->guidDatabaseWindow(), QString::fromLatin1(name));
     }
     QTableView* grid() const { return control<QTableView>("guidgrid"); }
     QString countText() const { return control<QLabel>("Label1")->text(); }
@@ -158,7 +159,7 @@ void GuidDatabaseWindowTest::startServices(const Records& records, bool fade)
 
 korvix::GuidDatabaseWindow* GuidDatabaseWindowTest::openFromMenu()
 {
-    auto* item = m_windows->mainWindow().findChild<QAction*>(u"GUIDDatenbank1"_s);
+    auto* item = korvix::findDesigned<QAction>(m_windows->mainWindow(), u"GUIDDatenbank1"_s);
     if (!item)
         return nullptr;
     item->trigger();
@@ -181,7 +182,7 @@ void GuidDatabaseWindowTest::opensFromTheMenuWithEveryRecord()
     startServices(kFixture);
     korvix::GuidDatabaseWindow* window = openFromMenu();
     QVERIFY(window);
-    QCOMPARE(window->objectName(), u"TForm10"_s);
+    QCOMPARE(korvix::designName(window), u"TForm10"_s);
     QCOMPARE(window->windowTitle(), u"GUID-Datenbank"_s);
     QVERIFY2(!window->parent(), "a top-level window of its own, not a child of the main window");
     QVERIFY(window->minimumSize() != window->maximumSize());
@@ -233,7 +234,7 @@ void GuidDatabaseWindowTest::captions()
     QFETCH(QString, caption);
     startServices({});
     QVERIFY(openFromMenu());
-    QWidget* widget = m_windows->guidDatabaseWindow().findChild<QWidget*>(name);
+    QWidget* widget = korvix::findDesigned<QWidget>(m_windows->guidDatabaseWindow(), name);
     QVERIFY2(widget, qPrintable(name));
     QVERIFY(widget->isVisible());
     if (const auto* group = qobject_cast<QGroupBox*>(widget))
@@ -255,7 +256,7 @@ void GuidDatabaseWindowTest::fadeIn()
 {
     QFETCH(bool, fade);
     startServices({}, fade);
-    auto* item = m_windows->mainWindow().findChild<QAction*>(u"GUIDDatenbank1"_s);
+    auto* item = korvix::findDesigned<QAction>(m_windows->mainWindow(), u"GUIDDatenbank1"_s);
     QVERIFY(item);
     item->trigger();
     auto& window = m_windows->guidDatabaseWindow();
@@ -470,7 +471,7 @@ void GuidDatabaseWindowTest::colourCodes()
 {
     startServices({});
     korvix::ColourCodesDialog& dialog = m_windows->colourCodesWindow();
-    QCOMPARE(dialog.objectName(), u"TForm7"_s);
+    QCOMPARE(korvix::designName(&dialog), u"TForm7"_s);
     QCOMPARE(dialog.windowTitle(), u"Farbcodes"_s);
     QVERIFY2(!dialog.parent(), "a top-level window of its own, not a child of the main window");
     for (const QAction* item : m_windows->mainWindow().findChildren<QAction*>())
@@ -493,7 +494,7 @@ void GuidDatabaseWindowTest::colourCodes()
     int previousTop = -1;
     for (int i = 0; i < 10; ++i) {
         const QString name = u"Label"_s + QString::number(i + 1);
-        auto* label = dialog.findChild<QLabel*>(name);
+        auto* label = korvix::findDesigned<QLabel>(dialog, name);
         QVERIFY2(label, qPrintable(name));
         QCOMPARE(label, dialog.codeLabel(i));
         QCOMPARE(label->text(), expected[i].text);
@@ -506,7 +507,7 @@ void GuidDatabaseWindowTest::colourCodes()
         previousTop = label->geometry().top();
     }
 
-    auto* ok = dialog.findChild<QPushButton*>(u"Button1"_s);
+    auto* ok = korvix::findDesigned<QPushButton>(dialog, u"Button1"_s);
     QVERIFY(ok);
     QCOMPARE(ok->text(), u"OK"_s);
     QTest::mouseClick(ok, Qt::LeftButton);

@@ -2,6 +2,7 @@
 // grabbed on the desktop reach the program while another program's window has the keyboard, and the
 // text typed after the map-change hotkey, read through libpalisk.so, changes the test server's map.
 #include "FastPolling.h"
+#include "ui/widgets/DesignNames.h"
 #include "app/ProgramWindows.h"
 #include "core/Server.h"
 #include "testserver/ServerFarm.h"
@@ -117,7 +118,7 @@ void HotkeysX11Test::hotkeysAndTypingReachTheServerFromAnotherWindow()
     korvix::HookLibrary hook;
     QVERIFY(hook.load(korvix::HookLibrary::defaultPath()));
     auto& quick = windows.quickCommandWindow();
-    quick.findChild<QCheckBox*>(u"CheckBox1"_s)->setChecked(true);
+    korvix::findDesigned<QCheckBox>(quick, u"CheckBox1"_s)->setChecked(true);
     QCOMPARE(quick.aliases().add("mp_carentan", "car"), korvix::MapAliases::AddResult::Added);
     windows.startQuickCommands(&hook);
     QCOMPARE(korvix::MessageBox::shown(), QStringList());

@@ -2,6 +2,7 @@
 // through a runner that records what it was given, the histories and the log, the after-join actions,
 // and, against a simulated full server, the kick of the high pinger and the wait for the free slot.
 #include "FastPolling.h"
+#include "ui/widgets/DesignNames.h"
 #include "app/ProgramWindows.h"
 #include "browser/FoundServers.h"
 #include "core/Server.h"
@@ -62,7 +63,7 @@ private:
     template <typename T>
     T* child(const char* name) const
     {
-        return dialog().findChild<T*>(QString::fromLatin1(name));
+        return korvix::findDesigned<T>(dialog(), QString::fromLatin1(name));
     }
     std::string file(const char* name) const { return korvix::files::readAll(m_folder / name).value_or("<missing>"); }
 
@@ -183,7 +184,7 @@ void JoinDialogTest::opensForTheSelectedServer()
 
     whenShown(
         [&](korvix::JoinDialog& form) {
-        QCOMPARE(form.objectName(), u"TForm6"_s);
+        QCOMPARE(korvix::designName(&form), u"TForm6"_s);
         QCOMPARE(form.windowTitle(), u"Server betreten"_s);
         QVERIFY(!form.joinsFromBrowser());
         QCOMPARE(child<korvix::ColourNameBox>("PaintBox2")->name(), u"^1Red ^7Server"_s);
@@ -200,7 +201,7 @@ void JoinDialogTest::opensForTheSelectedServer()
         QVERIFY(!form.isVisible());
         QVERIFY(!child<QTimer>("Timer2")->isActive());
         },
-        [this] { m_windows->mainWindow().findChild<QAction*>(u"Serverbetreten1"_s)->trigger(); });
+        [this] { korvix::findDesigned<QAction>(m_windows->mainWindow(), u"Serverbetreten1"_s)->trigger(); });
     QVERIFY(!gameStarted());
 
     // A double click on the server list opens it the same way.
@@ -321,7 +322,7 @@ void JoinDialogTest::afterJoinAction()
     addServer(settings, [](korvix::ServerState& s) { s.status.protocol = 118; });
 
     whenShown([](korvix::JoinDialog& form) { form.join(); },
-              [&] { main.findChild<QAction*>(u"Serverbetreten1"_s)->trigger(); });
+              [&] { korvix::findDesigned<QAction>(main, u"Serverbetreten1"_s)->trigger(); });
     QTRY_VERIFY_WITH_TIMEOUT(gameStarted(), 5000);
     // The action was posted to run once the dialog's modal loop had ended.
     QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 // English files, keys without case, duplicates, a renamed gametype tab, the language prefix, and a
 // switch in the settings window.
 #include "app/ProgramWindows.h"
+#include "ui/widgets/DesignNames.h"
 #include "core/Server.h"
 #include "settings/LanguageTable.h"
 #include "storage/AtomicFile.h"
@@ -53,7 +54,7 @@ private:
     static std::string keyOf(const std::string& line) { return line.substr(0, line.find('|')); }
     QString menuText(const char* name) const
     {
-        return m_windows->mainWindow().findChild<QMenu*>(QString::fromLatin1(name))->title();
+        return korvix::findDesigned<QMenu>(m_windows->mainWindow(), QString::fromLatin1(name))->title();
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -178,7 +179,7 @@ void LanguageTest::englishIsAppliedToMenusWindowsAndRuntimeTexts()
     QCOMPARE(untranslated, QStringList());
     // A count shown later keeps the translated caption before it.
     m_windows->guidDatabaseWindow().showRecords();
-    auto* count = m_windows->guidDatabaseWindow().findChild<QLabel*>(u"Label1"_s);
+    auto* count = korvix::findDesigned<QLabel>(m_windows->guidDatabaseWindow(), u"Label1"_s);
     QVERIFY2(count->text().startsWith(u"GUIDs in database: "_s), qPrintable(count->text()));
     QCOMPARE(m_windows->saveLanguage(), std::string());
     QCOMPARE(linesOf("English.ml"), english);
@@ -196,7 +197,7 @@ void LanguageTest::keysIgnoreCaseAndATabCaptionIsTheGametypeSent()
     m_services->serversChanged();
     m_windows->mainWindow().selectServer(0);
 
-    auto* tabs = m_windows->mainWindow().findChild<QTabWidget*>(u"PageControl2"_s);
+    auto* tabs = korvix::findDesigned<QTabWidget>(m_windows->mainWindow(), u"PageControl2"_s);
     QVERIFY(tabs);
     QCOMPARE(tabs->tabText(0), u"  Deathmatch  "_s);
     tabs->setCurrentIndex(1);
@@ -221,7 +222,7 @@ void LanguageTest::thePrefixChoosesTheOptionFiles()
 {
     start({{"Deutsch.ml", {"languageprefix|en"}}});
     QCOMPARE(m_services->options.languagePrefix, std::string("en"));
-    auto* variableFiles = m_windows->mainWindow().findChild<QComboBox*>(u"ComboBox2"_s);
+    auto* variableFiles = korvix::findDesigned<QComboBox>(m_windows->mainWindow(), u"ComboBox2"_s);
     QVERIFY(variableFiles);
     QStringList shown;
     for (int i = 0; i < variableFiles->count(); ++i)
@@ -244,7 +245,7 @@ void LanguageTest::choosingInTheSettingsWindowAppliesAtOnce()
 {
     start({{"Deutsch.ml", shipped("Deutsch.ml")}, {"English.ml", shipped("English.ml")}});
     QCOMPARE(menuText("Datei1"), u"  Datei  "_s);
-    auto* box = m_windows->settingsWindow().findChild<QComboBox*>(u"ComboBox1"_s);
+    auto* box = korvix::findDesigned<QComboBox>(m_windows->settingsWindow(), u"ComboBox1"_s);
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentText(), u"Deutsch.ml"_s);
     box->setCurrentIndex(1);

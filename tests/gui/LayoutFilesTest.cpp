@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "ui/widgets/DesignNames.h"
 #include "storage/DataFolder.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/LayoutFiles.h"
@@ -78,8 +79,8 @@ private:
     void writeFile(const QString& name, const QByteArray& text);
     korvix::IniFile readFile(const QString& name) const;
     std::unique_ptr<korvix::MainWindow> newForm();
-    QSplitter* splitter(const QString& name) const { return m_form->findChild<QSplitter*>(name); }
-    QWidget* infoPanel() const { return m_form->findChild<QWidget*>(u"Panel5"_s); }
+    QSplitter* splitter(const QString& name) const { return korvix::findDesigned<QSplitter>(*m_form, name); }
+    QWidget* infoPanel() const { return korvix::findDesigned<QWidget>(*m_form, u"Panel5"_s); }
 
     std::unique_ptr<QTemporaryDir> m_homeDir;
     std::unique_ptr<QTemporaryDir> m_dataDir;
@@ -303,7 +304,7 @@ void LayoutFilesTest::hiddenInfoPanelStaysHidden()
     const int total = infoSplitter->sizes().value(0) + infoSplitter->sizes().value(1);
     infoSplitter->setSizes({total - 240, 240});
     QTRY_COMPARE(infoPanel()->width(), 240);
-    auto* toggle = m_form->findChild<QToolButton*>(u"Image2"_s);
+    auto* toggle = korvix::findDesigned<QToolButton>(*m_form, u"Image2"_s);
     QVERIFY(toggle);
     QTest::mouseClick(toggle, Qt::LeftButton);
     QVERIFY(!infoPanel()->isVisible());
@@ -322,7 +323,7 @@ void LayoutFilesTest::hiddenInfoPanelStaysHidden()
     QVERIFY(!splitter(u"Splitter1"_s)->handle(1)->isVisible());
 
     // Shown again, the panel has the width it had before it was hidden.
-    QTest::mouseClick(m_form->findChild<QToolButton*>(u"Image2"_s), Qt::LeftButton);
+    QTest::mouseClick(korvix::findDesigned<QToolButton>(*m_form, u"Image2"_s), Qt::LeftButton);
     QVERIFY(infoPanel()->isVisible());
     QTRY_VERIFY(splitter(u"Splitter1"_s)->handle(1)->isVisible());
     QTRY_COMPARE(infoPanel()->width(), 240);

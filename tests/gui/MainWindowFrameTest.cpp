@@ -1,4 +1,5 @@
 #include "storage/DataFolder.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 
@@ -75,7 +76,7 @@ private:
     template <typename T>
     T* widget(const QString& name) const
     {
-        return m_form->findChild<T*>(name);
+        return korvix::findDesigned<T>(*m_form, name);
     }
 
     std::unique_ptr<QTemporaryDir> m_dataDir;
@@ -175,7 +176,7 @@ void MainWindowFrameTest::tabPages()
     QVERIFY(pages);
     QCOMPARE(pages->count(), 8);
     QVERIFY(pages->widget(index));
-    QCOMPARE(pages->widget(index)->objectName(), name);
+    QCOMPARE(korvix::designName(pages->widget(index)), name);
     QCOMPARE(pages->tabText(index), caption);
 }
 
@@ -245,7 +246,7 @@ void MainWindowFrameTest::mainMenu()
     QCOMPARE(menus.size(), 4);
     const QMenu* menu = menus.at(index)->menu();
     QVERIFY(menu);
-    QCOMPARE(menu->objectName(), name);
+    QCOMPARE(korvix::designName(menu), name);
     QCOMPARE(menu->title(), title);
 
     const QList<QAction*> items = menu->actions();
@@ -256,13 +257,13 @@ void MainWindowFrameTest::mainMenu()
             QVERIFY2(item->isSeparator(), qPrintable(u"item %1 is not a separator"_s.arg(i)));
             continue;
         }
-        QCOMPARE(item->objectName(), itemNames.at(i));
+        QCOMPARE(korvix::designName(item), itemNames.at(i));
         QCOMPARE(item->text(), itemCaptions.at(i));
         // The player actions wait for a selected server with rcon rights and players.
-        const bool playerAction = menu->objectName() == u"Spielerliste1"_s;
+        const bool playerAction = korvix::designName(menu) == u"Spielerliste1"_s;
         QCOMPARE(item->isEnabled(), !playerAction);
         // Only the switch for the automatic messages keeps a state.
-        QCOMPARE(item->isCheckable(), item->objectName() == u"AutomatikServermessageaktivieren1"_s);
+        QCOMPARE(item->isCheckable(), korvix::designName(item) == u"AutomatikServermessageaktivieren1"_s);
     }
 }
 
@@ -385,7 +386,7 @@ void MainWindowFrameTest::infoPanelToggle()
 
 void MainWindowFrameTest::beendenClosesWindow()
 {
-    auto* beenden = m_form->findChild<QAction*>(u"Beenden1"_s);
+    auto* beenden = korvix::findDesigned<QAction>(*m_form, u"Beenden1"_s);
     QVERIFY(beenden);
     QVERIFY(m_form->isVisible());
     beenden->trigger();

@@ -2,6 +2,7 @@
 // maps, the worker sends the map command, the server changes its map and the next polls paint that
 // map's tile green.
 #include "core/Server.h"
+#include "ui/widgets/DesignNames.h"
 #include "testserver/ServerFarm.h"
 #include "testserver/StockContent.h"
 #include "ui/main/AppServices.h"
@@ -67,7 +68,7 @@ void MapsEndToEndTest::chosenMapIsLoadedAndMarkedRunning()
 
     // The user opens the page once the server's map list is there.
     QTRY_VERIFY_WITH_TIMEOUT(server->read([](const korvix::ServerState& s) { return s.status.mapListLoaded; }), 15000);
-    form.findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(1);
+    korvix::findDesigned<QTabWidget>(form, u"PageControl1"_s)->setCurrentIndex(1);
     korvix::MapsPage& page = form.mapsPage();
     const korvix::MapGridModel& model = *page.model();
     const auto& stock = ts::stockMaps(ts::Edition::Cod2);
@@ -86,7 +87,7 @@ void MapsEndToEndTest::chosenMapIsLoadedAndMarkedRunning()
     grid->scrollTo(tile);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(tile).center());
     QCOMPARE(page.selectedCell(), QPoint(tile.column(), tile.row()));
-    QTest::mouseClick(form.findChild<QPushButton*>(u"Button4"_s), Qt::LeftButton);
+    QTest::mouseClick(korvix::findDesigned<QPushButton>(form, u"Button4"_s), Qt::LeftButton);
 
     const std::string map = stock[static_cast<std::size_t>(chosen)];
     QTRY_VERIFY_WITH_TIMEOUT(game.mapname() == map, 15000);

@@ -1,6 +1,7 @@
 // The page "Mapliste": how the map grid is sized, which lines its commands queue, how the selected
 // cell is kept and how the tiles are painted.
 #include "core/Server.h"
+#include "ui/widgets/DesignNames.h"
 #include "storage/DataFolder.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
@@ -104,7 +105,7 @@ void MapsPageTest::init()
     new QAbstractItemModelTester(model(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_form.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_form->findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(kMapsPage);
+    korvix::findDesigned<QTabWidget>(*m_form, u"PageControl1"_s)->setCurrentIndex(kMapsPage);
     // Tall enough for two rows of tiles whatever the style makes of the rest of the window.
     m_form->resize(m_form->width(), m_form->height() + 120);
     resizeWindowForGridWidth(789);
@@ -192,7 +193,7 @@ QColor MapsPageTest::borderColour(const QImage& image, int column, int row) cons
 
 void MapsPageTest::pressButton(const char* name)
 {
-    auto* button = m_form->findChild<QPushButton*>(QString::fromLatin1(name));
+    auto* button = korvix::findDesigned<QPushButton>(*m_form, QString::fromLatin1(name));
     QVERIFY2(button, name);
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -261,7 +262,7 @@ void MapsPageTest::gridIsSizedOnlyAtARefresh()
     QCOMPARE(model()->index(0, 3).data().toString(), u"mp_map3"_s);
 
     // A wider window while another page is shown: the maps page follows when it is shown again.
-    auto* pages = m_form->findChild<QTabWidget*>(u"PageControl1"_s);
+    auto* pages = korvix::findDesigned<QTabWidget>(*m_form, u"PageControl1"_s);
     pages->setCurrentIndex(0);
     m_form->resize(m_form->width() + 170, m_form->height());
     QCOMPARE(model()->columnCount(), 4);

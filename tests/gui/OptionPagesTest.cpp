@@ -2,6 +2,7 @@
 // ändern": the exact lines of every command, queued or sent at once, and the reads against a
 // simulated server.
 #include "core/Server.h"
+#include "ui/widgets/DesignNames.h"
 #include "testserver/ServerFarm.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
@@ -97,7 +98,7 @@ private:
     template <typename T>
     T* child(const QString& name) const
     {
-        T* found = m_form->findChild<T*>(name);
+        T* found = korvix::findDesigned<T>(*m_form, name);
         if (!found)
             qWarning("no child %s", qPrintable(name));
         return found;
@@ -340,7 +341,7 @@ void OptionPagesTest::readOneRowAndEditInPlace()
     const QRect cell = grid->visualRect(grid->model()->index(row, 2));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QLineEdit* edit = grid->editBox();
-    QCOMPARE(edit->objectName(), u"Edit11"_s);
+    QCOMPARE(korvix::designName(edit), u"Edit11"_s);
     QVERIFY(edit->isVisible());
     QCOMPARE(edit->text(), u"Alter Name"_s);
     QCOMPARE(edit->geometry(), QRect(cell.left() + 2, cell.top(), grid->columnWidth(2) + 2, 20));
@@ -473,13 +474,13 @@ void OptionPagesTest::passwordDialogButtons()
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(dialog.isVisible());
         wasModal = dialog.isModal();
-        QCOMPARE(dialog.objectName(), u"TForm9"_s);
+        QCOMPARE(korvix::designName(&dialog), u"TForm9"_s);
         shownCurrent = dialog.currentPassword()->text();
         dialog.newPassword()->setText(typed);
         if (button == u"Return"_s)
             QTest::keyClick(dialog.newPassword(), Qt::Key_Return);
         else
-            QTest::mouseClick(dialog.findChild<QPushButton*>(button), Qt::LeftButton);
+            QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, button), Qt::LeftButton);
     });
     action->trigger();
     QVERIFY(!dialog.isVisible());
@@ -504,9 +505,9 @@ void OptionPagesTest::passwordDialogReadsWithoutBusyIndicator()
     ShowCounter busy(child<QPushButton>(u"Button15"_s));
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(dialog.isVisible());
-        QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+        QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, u"Button1"_s), Qt::LeftButton);
         QCOMPARE(dialog.currentPassword()->text(), u"join1"_s);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button4"_s), Qt::LeftButton);
+        QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, u"Button4"_s), Qt::LeftButton);
     });
     m_form->changeServerPassword();
     QCOMPARE(busy.shows, 0);
@@ -538,7 +539,7 @@ void OptionPagesTest::newPasswordReachesTheServerAndTheStatus()
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(dialog.isVisible());
         dialog.newPassword()->setText(u"neu-pw"_s);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button2"_s), Qt::LeftButton);
+        QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, u"Button2"_s), Qt::LeftButton);
     });
     m_form->changeServerPassword();
     QTRY_VERIFY_WITH_TIMEOUT(m_game->variable("g_password") == std::optional<std::string>("neu-pw"), 15000);
@@ -623,8 +624,8 @@ void OptionPagesTest::modsPageListsAndCommands()
     auto* commandFiles = child<QComboBox>(u"ComboBox3"_s);
     korvix::VariableGrid* variables = m_form->modsPage().variableGrid();
     korvix::VariableGrid* commands = m_form->modsPage().commandGrid();
-    QCOMPARE(variables->objectName(), u"modvars"_s);
-    QCOMPARE(commands->objectName(), u"modexec"_s);
+    QCOMPARE(korvix::designName(variables), u"modvars"_s);
+    QCOMPARE(korvix::designName(commands), u"modexec"_s);
     // The user's file and the shipped example, none chosen, both grids empty.
     QVERIFY(variableFiles->findText(u"Test de.mdv"_s) >= 0);
     QVERIFY(variableFiles->findText(u"Beispiel-Mod de.mdv"_s) >= 0);
@@ -653,7 +654,7 @@ void OptionPagesTest::modsPageListsAndCommands()
     clickCell(variables, 0, 2);
     QTest::mouseDClick(variables->viewport(), Qt::LeftButton, {},
                        variables->visualRect(variables->model()->index(0, 2)).center());
-    QCOMPARE(variables->editBox()->objectName(), u"Edit12"_s);
+    QCOMPARE(korvix::designName(variables->editBox()), u"Edit12"_s);
     variables->editBox()->setText(u"1"_s);
     QTest::keyClick(variables->editBox(), Qt::Key_Return);
     QCOMPARE(m_game->variable("sv_pam").value_or(""), std::string("1"));

@@ -1,6 +1,7 @@
 // "Kicken (Grund)" from the player grid against a simulated server: the polls fill the grid, the
 // worker sends the message, waits, kicks, and the next polls show the player gone.
 #include "core/Server.h"
+#include "ui/widgets/DesignNames.h"
 #include "testserver/ServerFarm.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
@@ -113,7 +114,7 @@ struct KickScene
     {
         QVERIFY(start());
         korvix::PlayerListCommands& players = form->playerList();
-        QAction* kickWithReason = form->findChild<QAction*>(u"KickenGrund1"_s);
+        QAction* kickWithReason = korvix::findDesigned<QAction>(*form, u"KickenGrund1"_s);
         // The menu opens once the rcon table is there; the slot numbers may come with a later merge.
         QTRY_VERIFY_WITH_TIMEOUT(kickWithReason->isEnabled() && players.model()->rowCount() == 3 &&
                                      rowOfSlot(*players.model(), 3) >= 0,
@@ -128,8 +129,8 @@ struct KickScene
 
         QTimer::singleShot(0, form.get(), [&players] {
             korvix::ReasonDialog& dialog = players.reasonDialog();
-            dialog.findChild<QLineEdit*>(u"Edit1"_s)->setText(u"no camping"_s);
-            QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+            korvix::findDesigned<QLineEdit>(dialog, u"Edit1"_s)->setText(u"no camping"_s);
+            QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, u"Button1"_s), Qt::LeftButton);
             if (dialog.isVisible())
                 dialog.reject();
         });

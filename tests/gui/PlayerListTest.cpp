@@ -1,5 +1,6 @@
 // The player grid, its menus and the lines every player action queues.
 #include "core/ActionLog.h"
+#include "ui/widgets/DesignNames.h"
 #include "core/CommandLines.h"
 #include "core/Server.h"
 #include "storage/DataFolder.h"
@@ -119,7 +120,7 @@ void PlayerListTest::init()
     m_form = std::make_unique<korvix::MainWindow>(*m_services);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_form->findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(0);
+    korvix::findDesigned<QTabWidget>(*m_form, u"PageControl1"_s)->setCurrentIndex(0);
     // Shown three seconds after start-up in the program; the tests need it at once.
     grid()->show();
     korvix::MessageBox::clearShown();
@@ -189,19 +190,19 @@ void PlayerListTest::answerReasonDialog(Answer answer, const QString& text)
         korvix::ReasonDialog& dialog = players().reasonDialog();
         QVERIFY(dialog.isVisible());
         m_dialogCaption = dialog.windowTitle();
-        m_dialogExplanation = dialog.findChild<QLabel*>(u"Label2"_s)->text();
-        auto* field = dialog.findChild<QLineEdit*>(u"Edit1"_s);
+        m_dialogExplanation = korvix::findDesigned<QLabel>(dialog, u"Label2"_s)->text();
+        auto* field = korvix::findDesigned<QLineEdit>(dialog, u"Edit1"_s);
         if (!text.isNull())
             field->setText(text);
         switch (answer) {
         case Answer::Ok:
-            QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+            QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, u"Button1"_s), Qt::LeftButton);
             break;
         case Answer::Enter:
             QTest::keyClick(field, Qt::Key_Return);
             break;
         case Answer::Cancel:
-            QTest::mouseClick(dialog.findChild<QPushButton*>(u"Button2"_s), Qt::LeftButton);
+            QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, u"Button2"_s), Qt::LeftButton);
             break;
         case Answer::Escape:
             QTest::keyClick(field, Qt::Key_Escape);
@@ -217,7 +218,7 @@ void PlayerListTest::answerReasonDialog(Answer answer, const QString& text)
 
 QAction* PlayerListTest::action(const QString& name) const
 {
-    auto* found = m_form->findChild<QAction*>(name);
+    auto* found = korvix::findDesigned<QAction>(*m_form, name);
     if (!found)
         qFatal("no action %s", qPrintable(name));
     return found;
@@ -506,7 +507,7 @@ void PlayerListTest::playerMenusFollowRconRightsAndTheRconTable()
     for (QAction* item : menu) {
         if (item->isSeparator())
             continue;
-        QVERIFY2(item->isEnabled() == enabled, qPrintable(item->objectName()));
+        QVERIFY2(item->isEnabled() == enabled, qPrintable(korvix::designName(item)));
         ++checked;
     }
     QCOMPARE(checked, 12);
@@ -575,7 +576,7 @@ void PlayerListTest::reasonDialogKeepsItsTextUntilCancelled()
     answerReasonDialog(Answer::Cancel);
     action(u"BannenGrund1"_s)->trigger();
     QVERIFY(server->takeCommands().empty());
-    QVERIFY(players().reasonDialog().findChild<QLineEdit*>(u"Edit1"_s)->text().isEmpty());
+    QVERIFY(korvix::findDesigned<QLineEdit>(players().reasonDialog(), u"Edit1"_s)->text().isEmpty());
 
     const QPixmap picture = korvix::ReasonDialog::picture(korvix::ReasonDialog::Picture::Message);
     QCOMPARE(picture.size(), QSize(153, 105));
@@ -640,7 +641,7 @@ void PlayerListTest::gridFollowsTheSelectedServerOnItsPage()
     addServer("pw", {{1, "a"}, {2, "b"}});
     addServer("pw", {{1, "x"}});
     QCOMPARE(players().model()->rowCount(), 1);
-    auto* pages = m_form->findChild<QTabWidget*>(u"PageControl1"_s);
+    auto* pages = korvix::findDesigned<QTabWidget>(*m_form, u"PageControl1"_s);
     pages->setCurrentIndex(6);
     m_form->selectServer(0);
     // Not refreshed while another page is shown...

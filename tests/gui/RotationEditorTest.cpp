@@ -1,6 +1,7 @@
 // "Maprotation-Editor" against a simulated server: the rotation read when it opens, the editing
 // commands, and the one line queued by "Übernehmen".
 #include "app/ProgramWindows.h"
+#include "ui/widgets/DesignNames.h"
 #include "core/Server.h"
 #include "testserver/ServerFarm.h"
 #include "ui/main/AppServices.h"
@@ -111,7 +112,7 @@ private:
     template <typename T>
     T* control(const char* name) const
     {
-        return editor().findChild<T*>(QString::fromLatin1(name));
+        return korvix::findDesigned<T>(editor(), QString::fromLatin1(name));
     }
     RotationEditorDialog& editor() const { return m_windows->rotationEditor(); }
     QListWidget* maps() const { return control<QListWidget>("ListBox1"); }
@@ -211,8 +212,8 @@ void RotationEditorTest::opensWithTheServersRotationAndMaps()
     reading.setSingleShot(true);
     connect(&reading, &QTimer::timeout, this, [&] {
         during.seen = true;
-        during.indicator = main.findChild<QLabel*>(u"Label15"_s)->text();
-        during.abortShown = main.findChild<QPushButton*>(u"Button15"_s)->isVisible();
+        during.indicator = korvix::findDesigned<QLabel>(main, u"Label15"_s)->text();
+        during.abortShown = korvix::findDesigned<QPushButton>(main, u"Button15"_s)->isVisible();
         during.menuEnabled = main.menuBar()->isEnabled();
     });
     reading.start(0);
@@ -226,7 +227,7 @@ void RotationEditorTest::opensWithTheServersRotationAndMaps()
         QVERIFY(!during.menuEnabled);
         QVERIFY(main.menuBar()->isEnabled());
 
-        QCOMPARE(editor().objectName(), u"TForm11"_s);
+        QCOMPARE(korvix::designName(&editor()), u"TForm11"_s);
         QCOMPARE(editor().windowTitle(), u"Maprotation-Editor"_s);
         QVERIFY2(!editor().parent(), "a top-level window of its own, not a child of the main window");
         QCOMPARE(QApplication::activeModalWidget(), &editor());
@@ -315,7 +316,7 @@ void RotationEditorTest::captions()
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QVERIFY(open([&] {
-        QWidget* widget = editor().findChild<QWidget*>(name);
+        QWidget* widget = korvix::findDesigned<QWidget>(editor(), name);
         QVERIFY2(widget && widget->isVisible(), qPrintable(name));
         if (const auto* button = qobject_cast<QAbstractButton*>(widget))
             QCOMPARE(button->text(), caption);

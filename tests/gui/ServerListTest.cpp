@@ -1,4 +1,5 @@
 #include "core/Server.h"
+#include "ui/widgets/DesignNames.h"
 #include "storage/DataFolder.h"
 #include "storage/SecretBox.h"
 #include "ui/main/AppServices.h"
@@ -181,7 +182,7 @@ private:
     template <typename T>
     T* widget(const QString& name) const
     {
-        return m_form->findChild<T*>(name);
+        return korvix::findDesigned<T>(*m_form, name);
     }
     korvix::ServerListCommands& commands() const { return m_form->serverList(); }
     korvix::ServerGridView* grid() const { return commands().view(); }
@@ -424,15 +425,15 @@ void ServerListTest::providerLookedUpInBackground()
 void ServerListTest::addDialog()
 {
     trigger(u"Serverhinzufgen1"_s);
-    auto* dialog = m_form->findChild<korvix::AddServerDialog*>(u"TForm2"_s);
+    auto* dialog = korvix::findDesigned<korvix::AddServerDialog>(*m_form, u"TForm2"_s);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QVERIFY(dialog->isModal());
     QCOMPARE(dialog->windowTitle(), u"Neuen Server hinzufügen"_s);
     QCOMPARE(dialog->passwordField()->echoMode(), QLineEdit::Password);
     QCOMPARE(dialog->passwordField()->placeholderText(), u"leer lassen, falls nicht bekannt!"_s);
-    auto* ok = dialog->findChild<QPushButton*>(u"Button1"_s);
-    auto* cancel = dialog->findChild<QPushButton*>(u"Button2"_s);
+    auto* ok = korvix::findDesigned<QPushButton>(*dialog, u"Button1"_s);
+    auto* cancel = korvix::findDesigned<QPushButton>(*dialog, u"Button2"_s);
     QVERIFY(ok && cancel);
     QCOMPARE(ok->text(), u"OK"_s);
     QCOMPARE(cancel->text(), u"Abbruch"_s);
@@ -490,7 +491,7 @@ void ServerListTest::editDialog()
     m_form->selectServer(0);
 
     trigger(u"Servereditieren1"_s);
-    auto* dialog = m_form->findChild<korvix::EditServerDialog*>(u"TForm3"_s);
+    auto* dialog = korvix::findDesigned<korvix::EditServerDialog>(*m_form, u"TForm3"_s);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), u"Server ändern"_s);
@@ -502,7 +503,7 @@ void ServerListTest::editDialog()
     m_form->selectServer(1);
     dialog->addressField()->setText(address);
     dialog->passwordField()->setText(u"neu"_s);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+    QTest::mouseClick(korvix::findDesigned<QPushButton>(*dialog, u"Button1"_s), Qt::LeftButton);
     QTRY_VERIFY(!dialog->isVisible());
 
     QCOMPARE(korvix::MessageBox::shown().size(), message ? 1 : 0);
@@ -527,14 +528,14 @@ void ServerListTest::editKeepsAPasswordThatCannotBeRead()
 
     const auto editAndApply = [this](const QString& address, const std::function<void(QLineEdit*)>& typing) {
         trigger(u"Servereditieren1"_s);
-        auto* dialog = m_form->findChild<korvix::EditServerDialog*>(u"TForm3"_s);
+        auto* dialog = korvix::findDesigned<korvix::EditServerDialog>(*m_form, u"TForm3"_s);
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(dialog->passwordField()->text().isEmpty());
         QVERIFY(!dialog->passwordField()->placeholderText().isEmpty());
         dialog->addressField()->setText(address);
         typing(dialog->passwordField());
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+        QTest::mouseClick(korvix::findDesigned<QPushButton>(*dialog, u"Button1"_s), Qt::LeftButton);
         QTRY_VERIFY(!dialog->isVisible());
     };
     // Only the port changes: the stored password stays and is saved as it was.
@@ -558,7 +559,7 @@ void ServerListTest::editWithoutSelectionDoesNothing()
     QVERIFY(commands().addServer(u"192.0.2.1:1"_s, {}));
     m_form->selectServer(5);
     trigger(u"Servereditieren1"_s);
-    const auto* dialog = m_form->findChild<korvix::EditServerDialog*>(u"TForm3"_s);
+    const auto* dialog = korvix::findDesigned<korvix::EditServerDialog>(*m_form, u"TForm3"_s);
     QVERIFY(!dialog || !dialog->isVisible());
 }
 

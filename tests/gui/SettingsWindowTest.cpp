@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "ui/widgets/DesignNames.h"
 #include "settings/ProgramSettings.h"
 #include "storage/DataFolder.h"
 #include "ui/main/AppServices.h"
@@ -65,7 +66,7 @@ QStringList checkedButtons(const QWidget* group)
     QStringList checked;
     for (const QRadioButton* button : group->findChildren<QRadioButton*>())
         if (button->isChecked())
-            checked << button->objectName();
+            checked << korvix::designName(button);
     return checked;
 }
 
@@ -248,7 +249,7 @@ void SettingsWindowTest::captions()
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), u"Einstellungen"_s);
 
-    QObject* control = form->findChild<QObject*>(name);
+    QObject* control = korvix::findDesigned<QObject>(*form, name);
     QVERIFY2(control, qPrintable(name));
     if (const auto* group = qobject_cast<QGroupBox*>(control))
         QCOMPARE(group->title(), caption);
@@ -262,7 +263,7 @@ void SettingsWindowTest::captions()
         QVERIFY(widget->isVisible());
 
     // The list of languages is filled once language files are supported.
-    const auto* languages = form->findChild<QComboBox*>(u"ComboBox1"_s);
+    const auto* languages = korvix::findDesigned<QComboBox>(*form, u"ComboBox1"_s);
     QVERIFY(languages);
     QCOMPARE(languages->count(), 0);
 }
@@ -272,7 +273,7 @@ void SettingsWindowTest::gameVersionTable()
     startServices();
     const auto form = openSettings();
     QVERIFY(form);
-    const auto* grid = form->findChild<QTableWidget*>(u"StringGrid1"_s);
+    const auto* grid = korvix::findDesigned<QTableWidget>(*form, u"StringGrid1"_s);
     QVERIFY(grid);
     QCOMPARE(grid->columnCount(), 3);
     QCOMPARE(grid->rowCount(), int(korvix::kGameVersions.size()));
@@ -304,20 +305,21 @@ void SettingsWindowTest::showsStoredSettings()
     const auto form = openSettings();
     QVERIFY(form);
 
-    const auto* grid = form->findChild<QTableWidget*>(u"StringGrid1"_s);
+    const auto* grid = korvix::findDesigned<QTableWidget>(*form, u"StringGrid1"_s);
     QCOMPARE(grid->item(2, 2)->text(), u"/games/cod/CoDMP.exe"_s);
     QCOMPARE(grid->item(6, 2)->text(), u"/games/cod2/CoD2MP_s.exe"_s);
     QCOMPARE(grid->item(0, 2)->text(), QString());
-    QCOMPARE(form->findChild<QLineEdit*>(u"Edit1"_s)->text(), u"+set fs_game mods/pam"_s);
-    QCOMPARE(form->findChild<QLineEdit*>(u"Edit2"_s)->text(), u"/usr/bin/true"_s);
-    QCOMPARE(form->findChild<QLineEdit*>(u"Edit3"_s)->text(), u"/opt/wine-staging/bin/wine"_s);
+    QCOMPARE(korvix::findDesigned<QLineEdit>(*form, u"Edit1"_s)->text(), u"+set fs_game mods/pam"_s);
+    QCOMPARE(korvix::findDesigned<QLineEdit>(*form, u"Edit2"_s)->text(), u"/usr/bin/true"_s);
+    QCOMPARE(korvix::findDesigned<QLineEdit>(*form, u"Edit3"_s)->text(), u"/opt/wine-staging/bin/wine"_s);
     // The last true key of a group wins; a group with every key 0 shows no selection.
-    QCOMPARE(checkedButtons(form->findChild<QGroupBox*>(u"RadioGroup1"_s)), QStringList{u"RadioGroup1Item1"_s});
-    QCOMPARE(checkedButtons(form->findChild<QGroupBox*>(u"RadioGroup2"_s)), QStringList());
-    QVERIFY(!form->findChild<QCheckBox*>(u"CheckBox1"_s)->isChecked());
-    QVERIFY(form->findChild<QCheckBox*>(u"CheckBox2"_s)->isChecked());
-    QVERIFY(!form->findChild<QCheckBox*>(u"CheckBox3"_s)->isChecked());
-    QVERIFY(!form->findChild<QCheckBox*>(u"CheckBox4"_s)->isChecked());
+    QCOMPARE(checkedButtons(korvix::findDesigned<QGroupBox>(*form, u"RadioGroup1"_s)),
+             QStringList{u"RadioGroup1Item1"_s});
+    QCOMPARE(checkedButtons(korvix::findDesigned<QGroupBox>(*form, u"RadioGroup2"_s)), QStringList());
+    QVERIFY(!korvix::findDesigned<QCheckBox>(*form, u"CheckBox1"_s)->isChecked());
+    QVERIFY(korvix::findDesigned<QCheckBox>(*form, u"CheckBox2"_s)->isChecked());
+    QVERIFY(!korvix::findDesigned<QCheckBox>(*form, u"CheckBox3"_s)->isChecked());
+    QVERIFY(!korvix::findDesigned<QCheckBox>(*form, u"CheckBox4"_s)->isChecked());
 
     // Showing the window changes nothing; at the end the groups are written as they were read.
     const korvix::IniFile config = configAfterFinish();
@@ -341,7 +343,7 @@ void SettingsWindowTest::checkBoxesTakeEffectAtOnce()
     startServices();
     const auto form = openSettings();
     QVERIFY(form);
-    auto* box = form->findChild<QCheckBox*>(name);
+    auto* box = korvix::findDesigned<QCheckBox>(*form, name);
     QVERIFY(box);
     const CheckBoxOption option = checkBoxOption(name);
     bool& value = m_services->settings.*option.field;
@@ -379,7 +381,7 @@ void SettingsWindowTest::radioGroups()
     QCOMPARE(m_services->settings.pollPolicy, PollPolicy::None);
     const auto form = openSettings();
     QVERIFY(form);
-    const auto* box = form->findChild<QGroupBox*>(group);
+    const auto* box = korvix::findDesigned<QGroupBox>(*form, group);
     QVERIFY(box);
     QCOMPARE(checkedButtons(box), QStringList());
 
@@ -388,7 +390,7 @@ void SettingsWindowTest::radioGroups()
         return join ? int(m_services->settings.joinAction) : int(m_services->settings.pollPolicy);
     };
     const QString name = group + u"Item"_s + QString::number(button);
-    auto* radio = form->findChild<QRadioButton*>(name);
+    auto* radio = korvix::findDesigned<QRadioButton>(*form, name);
     QVERIFY(radio);
     clickButton(radio);
     QCOMPARE(checkedButtons(box), QStringList{name});
@@ -401,7 +403,7 @@ void SettingsWindowTest::radioGroups()
     // Another button takes over the selection.
     const int other = (button + 1) % 3;
     const QString otherName = group + u"Item"_s + QString::number(other);
-    clickButton(form->findChild<QRadioButton*>(otherName));
+    clickButton(korvix::findDesigned<QRadioButton>(*form, otherName));
     QCOMPARE(checkedButtons(box), QStringList{otherName});
     QCOMPARE(selection(), other);
 
@@ -418,8 +420,8 @@ void SettingsWindowTest::editsReachConfigAtFinish()
     QCOMPARE(bytes(m_services->settings.startParams), QByteArray("+exec config.cfg"));
     const auto form = openSettings();
     QVERIFY(form);
-    auto* params = form->findChild<QLineEdit*>(u"Edit1"_s);
-    auto* command = form->findChild<QLineEdit*>(u"Edit2"_s);
+    auto* params = korvix::findDesigned<QLineEdit>(*form, u"Edit1"_s);
+    auto* command = korvix::findDesigned<QLineEdit>(*form, u"Edit2"_s);
     QVERIFY(params && command);
     QCOMPARE(params->text(), u"+exec config.cfg"_s);
 
@@ -430,7 +432,7 @@ void SettingsWindowTest::editsReachConfigAtFinish()
     QCOMPARE(bytes(m_services->settings.startParams), QByteArray("+set r_mode 6 +set name W\xFCrfel"));
     QTest::keyClicks(command, u"/home/me/join.sh"_s);
     QCOMPARE(bytes(m_services->settings.joinCommand), QByteArray("/home/me/join.sh"));
-    auto* runner = form->findChild<QLineEdit*>(u"Edit3"_s);
+    auto* runner = korvix::findDesigned<QLineEdit>(*form, u"Edit3"_s);
     QCOMPARE(runner->text(), u"wine"_s);
     runner->clear();
     QTest::keyClicks(runner, u"env WINEDEBUG=-all wine64"_s);
@@ -467,7 +469,7 @@ void SettingsWindowTest::fileDialogSetsSelectedRow()
     const ProgramSettings before = m_services->settings;
     const auto form = openSettings();
     QVERIFY(form);
-    auto* grid = form->findChild<QTableWidget*>(u"StringGrid1"_s);
+    auto* grid = korvix::findDesigned<QTableWidget>(*form, u"StringGrid1"_s);
     QVERIFY(grid);
 
     const QString executable = dataFile(u"game dir/CoD2MP_s.exe"_s);
@@ -566,17 +568,17 @@ void SettingsWindowTest::aboutBox()
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
 
-    const auto* picture = about.findChild<QLabel*>(u"Image1"_s);
+    const auto* picture = korvix::findDesigned<QLabel>(about, u"Image1"_s);
     QVERIFY(picture);
     QVERIFY(!picture->pixmap().isNull());
     QCOMPARE(picture->pixmap().toImage().pixelColor(0, 0), QColor(Qt::black));
     QCOMPARE(about.grab().toImage().pixelColor(1, 1), QColor(Qt::black));
 
-    const auto* version = about.findChild<QLabel*>(u"Label1"_s);
+    const auto* version = korvix::findDesigned<QLabel>(about, u"Label1"_s);
     QVERIFY(version);
     QCOMPARE(version->text(), u"Korvix2 "_s + QStringLiteral(KORVIX2_VERSION));
 
-    const auto* credits = about.findChild<QLabel*>(u"Memo1"_s);
+    const auto* credits = korvix::findDesigned<QLabel>(about, u"Memo1"_s);
     QVERIFY(credits);
     QVERIFY(credits->text().contains(u"IP Geolocation by "_s));
     QVERIFY(credits->text().contains(u"href=\"%1\""_s.arg(korvix::WebLinks::dbIpPage())));
@@ -591,7 +593,7 @@ void SettingsWindowTest::aboutBox()
     } links[] = {{"LinkLabel1", u"Supportforum"_s, korvix::WebLinks::supportForum()},
                  {"LinkLabel2", u"Download"_s, korvix::WebLinks::downloadPage()}};
     for (const auto& link : links) {
-        const auto* label = about.findChild<QLabel*>(QString::fromLatin1(link.name));
+        const auto* label = korvix::findDesigned<QLabel>(about, QString::fromLatin1(link.name));
         QVERIFY2(label, link.name);
         QVERIFY(label->openExternalLinks());
         QVERIFY(label->text().contains(u"href=\"%1\""_s.arg(link.url)));
@@ -614,9 +616,9 @@ void SettingsWindowTest::aboutBoxClosesOnClick()
     korvix::AboutDialog about(m_services->settings);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QWidget* clicked = target == about.objectName() ? &about : about.findChild<QWidget*>(target);
+    QWidget* clicked = target == korvix::designName(&about) ? &about : korvix::findDesigned<QWidget>(about, target);
     QVERIFY(clicked);
-    QTest::mouseClick(clicked, Qt::LeftButton, {}, target == about.objectName() ? QPoint(2, 2) : QPoint());
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, target == korvix::designName(&about) ? QPoint(2, 2) : QPoint());
     QVERIFY(!about.isVisible());
     QCOMPARE(about.result(), int(QDialog::Accepted));
 }
@@ -644,7 +646,7 @@ void SettingsWindowTest::menuItems()
     korvix::MainWindow& form = windows.mainWindow();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* item = form.findChild<QAction*>(action);
+    auto* item = korvix::findDesigned<QAction>(form, action);
     QVERIFY(item);
 
     QString modalClass;
@@ -673,7 +675,7 @@ void SettingsWindowTest::settingsWindowKeepsItsStateBetweenShowings()
     korvix::ProgramWindows windows(*m_services);
     windows.mainWindow().show();
     QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow()));
-    auto* item = windows.mainWindow().findChild<QAction*>(u"Einstellungen1"_s);
+    auto* item = korvix::findDesigned<QAction>(windows.mainWindow(), u"Einstellungen1"_s);
     QVERIFY(item);
     QList<QWidget*> opened;
     QList<int> rows;
@@ -683,7 +685,7 @@ void SettingsWindowTest::settingsWindowKeepsItsStateBetweenShowings()
         QWidget* window = QApplication::activeModalWidget();
         if (!window)
             return;
-        auto* grid = window->findChild<QTableWidget*>(u"StringGrid1"_s);
+        auto* grid = korvix::findDesigned<QTableWidget>(*window, u"StringGrid1"_s);
         opened << window;
         rows << grid->currentRow();
         grid->setCurrentCell(2, 0);
@@ -696,7 +698,7 @@ void SettingsWindowTest::settingsWindowKeepsItsStateBetweenShowings()
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened[0], opened[1]);
     QCOMPARE(rows[1], 2);
-    QVERIFY2(windows.mainWindow().findChild<QWidget*>(u"TForm5"_s) == nullptr,
+    QVERIFY2(korvix::findDesigned<QWidget>(windows.mainWindow(), u"TForm5"_s) == nullptr,
              "a top-level window of its own, not a child of the main window");
 }
 

@@ -2,6 +2,7 @@
 // worker thread (the window stays usable), a failure's message, the restart after "autostart", and an
 // installation the user cannot write.
 #include "LoopbackHttpServer.h"
+#include "ui/widgets/DesignNames.h"
 #include "settings/IniFile.h"
 #include "storage/AtomicFile.h"
 #include "ui/updater/UpdaterWindow.h"
@@ -83,7 +84,7 @@ void UpdaterWindowTest::offerVersionOne(const std::string& signingKey)
 QStringList UpdaterWindowTest::logLines(korvix::UpdaterWindow& window) const
 {
     QStringList lines;
-    auto* list = window.findChild<QListWidget*>(u"log1"_s);
+    auto* list = korvix::findDesigned<QListWidget>(window, u"log1"_s);
     for (int i = 0; i < list->count(); ++i)
         lines << list->item(i)->text();
     return lines;
@@ -102,12 +103,12 @@ void UpdaterWindowTest::runInstallsTheSignedFileWhileTheWindowStaysUsable()
     korvix::UpdaterWindow window(m_program, false, [] { QFAIL("no restart without autostart"); });
     window.show();
     QCOMPARE(window.windowTitle(), u"rcon Korvix2 Autoupdate"_s);
-    auto* update = window.findChild<QPushButton*>(u"Button2"_s);
-    auto* close = window.findChild<QPushButton*>(u"Button1"_s);
+    auto* update = korvix::findDesigned<QPushButton>(window, u"Button2"_s);
+    auto* close = korvix::findDesigned<QPushButton>(window, u"Button1"_s);
     QCOMPARE(update->text(), u"UPDATE"_s);
     QCOMPARE(close->text(), u"Schließen"_s);
     QCOMPARE(logLines(window), QStringList{u"Init OK"_s});
-    QVERIFY(window.findChild<QTimer*>(u"Timer1"_s));
+    QVERIFY(korvix::findDesigned<QTimer>(window, u"Timer1"_s));
 
     QTest::mouseClick(update, Qt::LeftButton);
     QVERIFY(window.running());
@@ -118,7 +119,7 @@ void UpdaterWindowTest::runInstallsTheSignedFileWhileTheWindowStaysUsable()
     QVERIFY(window.running());
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
     QVERIFY(logLines(window).endsWith(u"Update komplett"_s));
-    QCOMPARE(window.findChild<QListWidget*>(u"log1"_s)->currentRow(), logLines(window).size() - 1);
+    QCOMPARE(korvix::findDesigned<QListWidget>(window, u"log1"_s)->currentRow(), logLines(window).size() - 1);
     QCOMPARE(toolText(), std::string("new"));
     QCOMPARE(installedVersion(), 1);
     QVERIFY(update->isEnabled());
@@ -161,7 +162,7 @@ void UpdaterWindowTest::aFolderThatCannotBeWrittenIsLeftAlone()
     int restarts = 0;
     korvix::UpdaterWindow window(missing, true, [&restarts] { ++restarts; });
     window.show();
-    QVERIFY(!window.findChild<QPushButton*>(u"Button2"_s)->isEnabled());
+    QVERIFY(!korvix::findDesigned<QPushButton>(window, u"Button2"_s)->isEnabled());
     QVERIFY(logLines(window).first().contains(u"nicht beschreibbar"_s));
     window.startUpdate();
     QVERIFY(!window.running());
@@ -195,7 +196,7 @@ void UpdaterWindowTest::aDamagedTrustAnchorRunsNothing()
     const std::string damaged = "[Autoupdate]\r\nbaseurl=" + m_server->baseUrl() + "\r\npubkey=broken\r\n";
     QVERIFY(korvix::files::writeAtomically(iniPath(), damaged));
     korvix::UpdaterWindow window(m_program, false, {});
-    QVERIFY(!window.findChild<QPushButton*>(u"Button2"_s)->isEnabled());
+    QVERIFY(!korvix::findDesigned<QPushButton>(window, u"Button2"_s)->isEnabled());
     QVERIFY(logLines(window).first().contains(u"pubkey"_s));
     window.startUpdate();
     QVERIFY(!window.running());
