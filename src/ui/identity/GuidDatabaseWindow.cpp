@@ -55,14 +55,14 @@ GuidDatabaseWindow::GuidDatabaseWindow(GuidDatabase& guids, ProgramSettings& set
     ui->guidgrid->setColumnWidth(GuidGridModel::GuidColumn, 60);
     ui->guidgrid->setColumnWidth(GuidGridModel::NameColumn, 400);
     pinRowHeight(ui->guidgrid, 16);
-    ui->ListBox1->setModel(m_results);
+    ui->resultsList->setModel(m_results);
 
-    connect(ui->Button1, &QPushButton::clicked, this, &GuidDatabaseWindow::search);
-    connect(ui->Edit1, &QLineEdit::returnPressed, this, &GuidDatabaseWindow::search);
-    connect(ui->Button2, &QPushButton::clicked, this, &GuidDatabaseWindow::clearDatabase);
-    connect(ui->Button3, &QPushButton::clicked, this, &GuidDatabaseWindow::exportList);
-    connect(ui->Button4, &QPushButton::clicked, this, &GuidDatabaseWindow::importList);
-    connect(ui->Button5, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->searchButton, &QPushButton::clicked, this, &GuidDatabaseWindow::search);
+    connect(ui->searchEdit, &QLineEdit::returnPressed, this, &GuidDatabaseWindow::search);
+    connect(ui->clearDatabaseButton, &QPushButton::clicked, this, &GuidDatabaseWindow::clearDatabase);
+    connect(ui->exportButton, &QPushButton::clicked, this, &GuidDatabaseWindow::exportList);
+    connect(ui->importButton, &QPushButton::clicked, this, &GuidDatabaseWindow::importList);
+    connect(ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
     showCount();
 }
 
@@ -92,17 +92,17 @@ void GuidDatabaseWindow::showRecords()
 void GuidDatabaseWindow::showCount()
 {
     // The caption before the number is the label's own, so that a language file's text stays.
-    QString caption = ui->Label1->text();
+    QString caption = ui->countLabel->text();
     while (!caption.isEmpty() && caption.back().isDigit())
         caption.chop(1);
     if (caption.isEmpty())
         caption = u"Guids in Datenbank: "_s;
-    ui->Label1->setText(caption + QString::number(m_gridModel->rowCount()));
+    ui->countLabel->setText(caption + QString::number(m_gridModel->rowCount()));
 }
 
 void GuidDatabaseWindow::search()
 {
-    const GuidSearch query(toGameText(ui->Edit1->text()));
+    const GuidSearch query(toGameText(ui->searchEdit->text()));
     const std::vector<GuidRecord> found = query.filter(m_guids.records());
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(found.size()));

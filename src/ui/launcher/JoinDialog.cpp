@@ -54,9 +54,10 @@ JoinDialog::JoinDialog(AppServices& services, Hooks hooks, QWidget* parent)
     , m_hooks(std::move(hooks))
 {
     ui->setupUi(this);
-    ui->PaintBox2->setFilled(false);
-    const std::array<QLabel*, 10> legend{ui->Label4, ui->Label5,  ui->Label6,  ui->Label7,  ui->Label8,
-                                         ui->Label9, ui->Label10, ui->Label11, ui->Label12, ui->Label13};
+    ui->serverNameBox->setFilled(false);
+    const std::array<QLabel*, 10> legend{
+        ui->colourCode0Label, ui->colourCode1Label, ui->colourCode2Label, ui->colourCode3Label, ui->colourCode4Label,
+        ui->colourCode5Label, ui->colourCode6Label, ui->colourCode7Label, ui->colourCode8Label, ui->colourCode9Label};
     for (const auto& entry : colourCodeLegend()) {
         QLabel* label = legend[std::size_t(entry.digit)];
         QPalette colours = label->palette();
@@ -67,10 +68,10 @@ JoinDialog::JoinDialog(AppServices& services, Hooks hooks, QWidget* parent)
 
     // Created once at start, so the histories are read then.
     m_history = JoinHistory::load(services.data.folder().dir());
-    fillBox(ui->ComboBox1, m_history.passwords());
-    fillBox(ui->ComboBox2, m_history.names());
+    fillBox(ui->passwordBox, m_history.passwords());
+    fillBox(ui->playerNameBox, m_history.names());
     if (m_history.names().empty())
-        ui->ComboBox2->setEditText(u"^9Kor^1vix^42 ^3User"_s);
+        ui->playerNameBox->setEditText(u"^9Kor^1vix^42 ^3User"_s);
 
     setUpTimer(m_previewTimer, "Timer1", kPreviewDelayMs);
     m_previewTimer.setSingleShot(true);
@@ -80,11 +81,11 @@ JoinDialog::JoinDialog(AppServices& services, Hooks hooks, QWidget* parent)
     connect(&m_captionTimer, &QTimer::timeout, this, &JoinDialog::updateJoinCaption);
     connect(&m_waitTimer, &QTimer::timeout, this, &JoinDialog::checkForFreeSlot);
 
-    connect(ui->ComboBox2, &QComboBox::editTextChanged, ui->PaintBox1, &ColourNameBox::setName);
+    connect(ui->playerNameBox, &QComboBox::editTextChanged, ui->playerNamePreview, &ColourNameBox::setName);
     // Enter in either box reaches the default button, the join button.
-    connect(ui->Button1, &QPushButton::clicked, this, &JoinDialog::join);
-    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->Button3, &QPushButton::clicked, this, &JoinDialog::readJoinPassword);
+    connect(ui->joinButton, &QPushButton::clicked, this, &JoinDialog::join);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->readPasswordButton, &QPushButton::clicked, this, &JoinDialog::readJoinPassword);
     showNames();
 }
 
@@ -93,14 +94,14 @@ JoinDialog::~JoinDialog() = default;
 Result<void> JoinDialog::rememberJoin(const std::string& name, const std::string& password)
 {
     // The boxes keep what the user is typing; only their lists change.
-    const QString typedPassword = ui->ComboBox1->currentText();
-    const QString typedName = ui->ComboBox2->currentText();
+    const QString typedPassword = ui->passwordBox->currentText();
+    const QString typedName = ui->playerNameBox->currentText();
     m_history.rememberPassword(password);
     m_history.rememberName(name);
-    fillBox(ui->ComboBox1, m_history.passwords());
-    ui->ComboBox1->setEditText(typedPassword);
-    fillBox(ui->ComboBox2, m_history.names());
-    ui->ComboBox2->setEditText(typedName);
+    fillBox(ui->passwordBox, m_history.passwords());
+    ui->passwordBox->setEditText(typedPassword);
+    fillBox(ui->playerNameBox, m_history.names());
+    ui->playerNameBox->setEditText(typedName);
     return m_history.save(m_services.data.folder().dir());
 }
 
@@ -117,10 +118,10 @@ bool JoinDialog::prepareForServer(int serverIndex)
     });
     const bool known = passwordSet && !joinPassword.empty();
     if (known)
-        ui->ComboBox1->setEditText(fromGameText(joinPassword));
-    ui->Button3->setVisible(known);
+        ui->passwordBox->setEditText(fromGameText(joinPassword));
+    ui->readPasswordButton->setVisible(known);
     m_waitTimer.stop();
-    ui->Button1->setEnabled(true);
+    ui->joinButton->setEnabled(true);
     updateJoinCaption();
     m_captionTimer.start();
     m_previewTimer.start();
@@ -134,22 +135,22 @@ void JoinDialog::prepareForFoundServer(const FoundServer& record)
     m_record = record;
     m_server.reset();
     m_serverIndex = -1;
-    ui->Button3->hide();
+    ui->readPasswordButton->hide();
     m_waitTimer.stop();
     m_captionTimer.stop();
-    ui->Button1->setEnabled(true);
-    ui->Button1->setText(joinCaption());
+    ui->joinButton->setEnabled(true);
+    ui->joinButton->setText(joinCaption());
     m_previewTimer.start();
     showNames();
 }
 
 void JoinDialog::showNames()
 {
-    ui->PaintBox1->setName(ui->ComboBox2->currentText());
+    ui->playerNamePreview->setName(ui->playerNameBox->currentText());
     if (m_fromBrowser)
-        ui->PaintBox2->setName(fromGameText(m_record.hostname));
+        ui->serverNameBox->setName(fromGameText(m_record.hostname));
     else if (m_server)
-        ui->PaintBox2->setName(fromGameText(m_server->read([](const ServerState& s) { return s.settings.name; })));
+        ui->serverNameBox->setName(fromGameText(m_server->read([](const ServerState& s) { return s.settings.name; })));
 }
 
 bool JoinDialog::serverIsFullWithRcon() const
@@ -169,15 +170,15 @@ bool JoinDialog::serverHasFreeSlot() const
 
 void JoinDialog::updateJoinCaption()
 {
-    ui->Button1->setText(serverIsFullWithRcon() ? u"Highpinger kicken\n"_s + joinCaption() : joinCaption());
+    ui->joinButton->setText(serverIsFullWithRcon() ? u"Highpinger kicken\n"_s + joinCaption() : joinCaption());
 }
 
 void JoinDialog::join()
 {
     try {
-        if (!ui->Button1->isEnabled())
+        if (!ui->joinButton->isEnabled())
             return;
-        if (ui->ComboBox2->currentText().isEmpty()) {
+        if (ui->playerNameBox->currentText().isEmpty()) {
             MessageBox::information(this, windowTitle(), u"Bitte einen Spielernamen angeben!"_s);
             return;
         }
@@ -185,9 +186,9 @@ void JoinDialog::join()
             m_hooks.kickHighPinger(m_serverIndex);
             m_waitCount = 0;
             m_waitTimer.start();
-            ui->Button1->setEnabled(false);
+            ui->joinButton->setEnabled(false);
             m_captionTimer.stop();
-            ui->Button1->setText(u"Bitte warten"_s);
+            ui->joinButton->setText(u"Bitte warten"_s);
             return;
         }
         closeAndStartGame();
@@ -205,7 +206,7 @@ void JoinDialog::checkForFreeSlot()
         return;
     }
     m_waitTimer.stop();
-    ui->Button1->setEnabled(true);
+    ui->joinButton->setEnabled(true);
     updateJoinCaption();
     m_captionTimer.start();
 }
@@ -221,7 +222,7 @@ void JoinDialog::done(int result)
     // A wait for a free slot ends with the dialog: the game must not start after the user closed it.
     m_captionTimer.stop();
     m_waitTimer.stop();
-    ui->Button1->setEnabled(true);
+    ui->joinButton->setEnabled(true);
     QDialog::done(result);
 }
 
@@ -244,8 +245,8 @@ void JoinDialog::startGame()
     } else {
         return;
     }
-    request.name = toGameText(ui->ComboBox2->currentText());
-    request.password = toGameText(ui->ComboBox1->currentText());
+    request.name = toGameText(ui->playerNameBox->currentText());
+    request.password = toGameText(ui->passwordBox->currentText());
 
     JoinEnvironment environment;
     environment.dataFolder = m_services.data.folder().dir();
@@ -257,10 +258,10 @@ void JoinDialog::startGame()
     for (const auto& error : outcome.fileErrors)
         trace::failure("JoinServer", error);
 
-    fillBox(ui->ComboBox1, m_history.passwords());
-    ui->ComboBox1->setEditText(fromGameText(outcome.password));
-    fillBox(ui->ComboBox2, m_history.names());
-    ui->ComboBox2->setEditText(fromGameText(outcome.name));
+    fillBox(ui->passwordBox, m_history.passwords());
+    ui->passwordBox->setEditText(fromGameText(outcome.password));
+    fillBox(ui->playerNameBox, m_history.names());
+    ui->playerNameBox->setEditText(fromGameText(outcome.name));
     afterJoin();
 }
 
@@ -286,7 +287,7 @@ void JoinDialog::readJoinPassword()
 {
     try {
         const auto value = m_hooks.readJoinPassword ? m_hooks.readJoinPassword() : std::nullopt;
-        ui->ComboBox1->setEditText(fromGameText(value.value_or(std::string())));
+        ui->passwordBox->setEditText(fromGameText(value.value_or(std::string())));
     } catch (const std::exception& e) {
         trace::failure("Button3Click", e.what());
     }

@@ -13,25 +13,25 @@ AddServerDialog::AddServerDialog(AddFunction add, QWidget* parent)
 {
     ui->setupUi(this);
     setModal(true);
-    connect(ui->Button1, &QPushButton::clicked, this, &AddServerDialog::acceptServer);
-    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->okButton, &QPushButton::clicked, this, &AddServerDialog::acceptServer);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 AddServerDialog::~AddServerDialog() = default;
 
 QLineEdit* AddServerDialog::addressField() const
 {
-    return ui->Edit1;
+    return ui->addressEdit;
 }
 
 QLineEdit* AddServerDialog::passwordField() const
 {
-    return ui->Edit2;
+    return ui->passwordEdit;
 }
 
 void AddServerDialog::acceptServer()
 {
-    if (m_add && m_add(ui->Edit1->text(), ui->Edit2->text())) {
+    if (m_add && m_add(ui->addressEdit->text(), ui->passwordEdit->text())) {
         accept();
         return;
     }

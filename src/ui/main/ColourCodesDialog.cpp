@@ -20,15 +20,16 @@ ColourCodesDialog::ColourCodesDialog(QWidget* parent) : QDialog(parent), ui(std:
         colours.setColor(QPalette::Window, legibleBackground(entry.colour));
         label->setPalette(colours);
     }
-    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 ColourCodesDialog::~ColourCodesDialog() = default;
 
 QLabel* ColourCodesDialog::codeLabel(int digit) const
 {
-    const std::array<QLabel*, 10> labels{ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5,
-                                         ui->Label6, ui->Label7, ui->Label8, ui->Label9, ui->Label10};
+    const std::array<QLabel*, 10> labels{
+        ui->colourCode0Label, ui->colourCode1Label, ui->colourCode2Label, ui->colourCode3Label, ui->colourCode4Label,
+        ui->colourCode5Label, ui->colourCode6Label, ui->colourCode7Label, ui->colourCode8Label, ui->colourCode9Label};
     return digit >= 0 && digit <= 9 ? labels[static_cast<std::size_t>(digit)] : nullptr;
 }
 

@@ -13,9 +13,9 @@ EditServerDialog::EditServerDialog(ApplyFunction apply, QWidget* parent)
 {
     ui->setupUi(this);
     setModal(true);
-    connect(ui->Button1, &QPushButton::clicked, this, &EditServerDialog::applyChanges);
-    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->Edit2, &QLineEdit::textEdited, this, [this] { m_passwordTouched = true; });
+    connect(ui->okButton, &QPushButton::clicked, this, &EditServerDialog::applyChanges);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->passwordEdit, &QLineEdit::textEdited, this, [this] { m_passwordTouched = true; });
 }
 
 EditServerDialog::~EditServerDialog() = default;
@@ -25,28 +25,28 @@ void EditServerDialog::edit(int index, const QString& address, const QString& pa
     m_index = index;
     m_unreadablePassword = unreadablePassword && password.isEmpty();
     m_passwordTouched = false;
-    ui->Edit1->setText(address);
-    ui->Edit2->setText(password);
-    ui->Edit2->setPlaceholderText(m_unreadablePassword ? u"gespeichert, hier nicht lesbar: bleibt, wenn leer"_s
-                                                       : QString());
+    ui->addressEdit->setText(address);
+    ui->passwordEdit->setText(password);
+    ui->passwordEdit->setPlaceholderText(m_unreadablePassword ? u"gespeichert, hier nicht lesbar: bleibt, wenn leer"_s
+                                                              : QString());
     open();
 }
 
 QLineEdit* EditServerDialog::addressField() const
 {
-    return ui->Edit1;
+    return ui->addressEdit;
 }
 
 QLineEdit* EditServerDialog::passwordField() const
 {
-    return ui->Edit2;
+    return ui->passwordEdit;
 }
 
 void EditServerDialog::applyChanges()
 {
     if (m_apply)
-        m_apply(m_index, ui->Edit1->text(),
-                m_unreadablePassword && !m_passwordTouched ? std::nullopt : std::optional(ui->Edit2->text()));
+        m_apply(m_index, ui->addressEdit->text(),
+                m_unreadablePassword && !m_passwordTouched ? std::nullopt : std::optional(ui->passwordEdit->text()));
     accept();
 }
 

@@ -80,9 +80,9 @@ ReasonDialog::ReasonDialog(std::function<bool()> fadeIn, QWidget* parent)
 {
     ui->setupUi(this);
     setModal(true);
-    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->Button2, &QPushButton::clicked, this, &ReasonDialog::cancel);
-    connect(ui->Edit1, &QLineEdit::returnPressed, this, &QDialog::accept);
+    connect(ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &ReasonDialog::cancel);
+    connect(ui->reasonEdit, &QLineEdit::returnPressed, this, &QDialog::accept);
     FadeInEffect::fadeOnEveryShow(*this, std::move(fadeIn));
 }
 
@@ -114,21 +114,21 @@ QPixmap ReasonDialog::picture(Picture picture)
 QString ReasonDialog::ask(QWidget* over, const QString& caption, const QString& explanation, Picture picture)
 {
     setWindowTitle(caption);
-    ui->Label2->setText(explanation);
-    ui->Image1->setPixmap(ReasonDialog::picture(picture));
-    ui->Edit1->selectAll();
-    ui->Edit1->setFocus();
+    ui->explanationLabel->setText(explanation);
+    ui->pictureLabel->setPixmap(ReasonDialog::picture(picture));
+    ui->reasonEdit->selectAll();
+    ui->reasonEdit->setFocus();
     adjustSize();
     const QRect area = over ? over->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid())
         move(area.center() - rect().center());
     // Escape and the window's close button cancel too, but leave the text for the next time.
-    return exec() == QDialog::Accepted ? ui->Edit1->text() : QString();
+    return exec() == QDialog::Accepted ? ui->reasonEdit->text() : QString();
 }
 
 void ReasonDialog::cancel()
 {
-    ui->Edit1->clear();
+    ui->reasonEdit->clear();
     reject();
 }
 

@@ -37,11 +37,11 @@ MapsPage::MapsPage(ServerPageActions& actions, const MapPictures& pictures, QWid
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { recordSelectedCell(current); });
     connect(grid, &QAbstractItemView::doubleClicked, this, &MapsPage::loadSelectedMap);
-    connect(ui->Button2, &QPushButton::clicked, this, &MapsPage::restartMapFast);
-    connect(ui->Button3, &QPushButton::clicked, this, &MapsPage::reloadMap);
-    connect(ui->Button4, &QPushButton::clicked, this, &MapsPage::loadSelectedMap);
-    connect(ui->Button9, &QPushButton::clicked, this, &MapsPage::rotateMaps);
-    connect(ui->Button16, &QPushButton::clicked, this, &MapsPage::rotationEditorRequested);
+    connect(ui->fastRestartButton, &QPushButton::clicked, this, &MapsPage::restartMapFast);
+    connect(ui->mapRestartButton, &QPushButton::clicked, this, &MapsPage::reloadMap);
+    connect(ui->loadMapButton, &QPushButton::clicked, this, &MapsPage::loadSelectedMap);
+    connect(ui->rotateMapButton, &QPushButton::clicked, this, &MapsPage::rotateMaps);
+    connect(ui->rotationEditorButton, &QPushButton::clicked, this, &MapsPage::rotationEditorRequested);
 }
 
 MapsPage::~MapsPage() = default;

@@ -34,14 +34,14 @@ RotationEditorDialog::RotationEditorDialog(ServerPageActions& actions, QWidget* 
     ui->setupUi(this);
     // Its size is known before the first showing, which centres it by that size.
     resize(size().expandedTo(minimumSizeHint()));
-    connect(ui->Button1, &QPushButton::clicked, this, &RotationEditorDialog::addSelectedMap);
-    connect(ui->ListBox1, &QListWidget::itemDoubleClicked, this, &RotationEditorDialog::addSelectedMap);
-    connect(ui->Button2, &QPushButton::clicked, this, &RotationEditorDialog::removeSelectedEntry);
-    connect(ui->ListBox2, &QListWidget::itemDoubleClicked, this, &RotationEditorDialog::removeSelectedEntry);
-    connect(ui->Button5, &QPushButton::clicked, this, &RotationEditorDialog::moveSelectedEntryUp);
-    connect(ui->Button6, &QPushButton::clicked, this, &RotationEditorDialog::moveSelectedEntryDown);
-    connect(ui->Button3, &QPushButton::clicked, this, &RotationEditorDialog::applyRotation);
-    connect(ui->Button4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->addMapButton, &QPushButton::clicked, this, &RotationEditorDialog::addSelectedMap);
+    connect(ui->availableMapsList, &QListWidget::itemDoubleClicked, this, &RotationEditorDialog::addSelectedMap);
+    connect(ui->removeMapButton, &QPushButton::clicked, this, &RotationEditorDialog::removeSelectedEntry);
+    connect(ui->rotationList, &QListWidget::itemDoubleClicked, this, &RotationEditorDialog::removeSelectedEntry);
+    connect(ui->moveUpButton, &QPushButton::clicked, this, &RotationEditorDialog::moveSelectedEntryUp);
+    connect(ui->moveDownButton, &QPushButton::clicked, this, &RotationEditorDialog::moveSelectedEntryDown);
+    connect(ui->applyButton, &QPushButton::clicked, this, &RotationEditorDialog::applyRotation);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 RotationEditorDialog::~RotationEditorDialog() = default;
@@ -65,9 +65,9 @@ bool RotationEditorDialog::load()
         m_rotation = parseRotation(*text);
         showRotation();
         const auto maps = server->read([](const ServerState& s) { return s.status.mapList; });
-        ui->ListBox1->clear();
+        ui->availableMapsList->clear();
         for (const auto& map : maps)
-            ui->ListBox1->addItem(fromGameText(map));
+            ui->availableMapsList->addItem(fromGameText(map));
         return true;
     } catch (const std::exception& e) {
         trace::failure("Maprotation-Editor", e.what());
@@ -77,13 +77,13 @@ bool RotationEditorDialog::load()
 
 void RotationEditorDialog::addSelectedMap()
 {
-    const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
+    const QList<QListWidgetItem*> selected = ui->availableMapsList->selectedItems();
     if (selected.isEmpty())
         return;
     RotationEntry entry;
     entry.map = toGameText(selected.first()->text());
-    if (ui->ComboBox1->currentText() != kNoGametype)
-        entry.gametype = toGameText(ui->ComboBox1->currentText());
+    if (ui->gametypeBox->currentText() != kNoGametype)
+        entry.gametype = toGameText(ui->gametypeBox->currentText());
     m_rotation.push_back(std::move(entry));
     showRotation();
 }
@@ -135,7 +135,7 @@ void RotationEditorDialog::applyRotation()
 
 int RotationEditorDialog::selectedEntry() const
 {
-    const QModelIndexList selected = ui->ListBox2->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = ui->rotationList->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return -1;
     const int row = selected.first().row();
@@ -144,11 +144,11 @@ int RotationEditorDialog::selectedEntry() const
 
 void RotationEditorDialog::showRotation(int selectedRow)
 {
-    ui->ListBox2->clear();
+    ui->rotationList->clear();
     for (const auto& entry : m_rotation)
-        ui->ListBox2->addItem(entryLine(entry));
+        ui->rotationList->addItem(entryLine(entry));
     if (selectedRow >= 0)
-        ui->ListBox2->setCurrentRow(selectedRow);
+        ui->rotationList->setCurrentRow(selectedRow);
 }
 
 } // namespace korvix

@@ -49,15 +49,15 @@ AboutDialog::AboutDialog(ProgramSettings& settings, QWidget* parent)
     , m_settings(settings)
 {
     ui->setupUi(this);
-    ui->Image1->setPixmap(programNamePicture());
-    ui->Image1->installEventFilter(this);
-    ui->Label1->setText(u"Korvix2 "_s + QStringLiteral(KORVIX2_VERSION));
-    ui->Memo1->setText(
+    ui->programNamePicture->setPixmap(programNamePicture());
+    ui->programNamePicture->installEventFilter(this);
+    ui->versionLabel->setText(u"Korvix2 "_s + QStringLiteral(KORVIX2_VERSION));
+    ui->creditsLabel->setText(
         u"Remote administration for Call of Duty servers.<br><br>"
         "IP Geolocation by %1, licensed under CC BY 4.0.<br>"
         "Flag icons by Mark James (famfamfam.com), public domain."_s.arg(link(WebLinks::dbIpPage(), u"DB-IP"_s)));
-    ui->LinkLabel1->setText(link(WebLinks::supportForum(), u"Supportforum"_s));
-    ui->LinkLabel2->setText(link(WebLinks::downloadPage(), u"Download"_s));
+    ui->supportForumLink->setText(link(WebLinks::supportForum(), u"Supportforum"_s));
+    ui->downloadLink->setText(link(WebLinks::downloadPage(), u"Download"_s));
 }
 
 AboutDialog::~AboutDialog() = default;
@@ -76,7 +76,7 @@ void AboutDialog::mousePressEvent(QMouseEvent* event)
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->Image1 && event->type() == QEvent::MouseButtonPress) {
+    if (watched == ui->programNamePicture && event->type() == QEvent::MouseButtonPress) {
         accept();
         return true;
     }

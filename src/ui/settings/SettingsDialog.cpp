@@ -67,18 +67,18 @@ SettingsDialog::SettingsDialog(ProgramSettings& settings, QWidget* parent)
 {
     ui->setupUi(this);
 
-    ui->StringGrid1->setColumnWidth(kLabelColumn, 90);
-    ui->StringGrid1->setColumnWidth(kVersionColumn, 50);
-    ui->StringGrid1->setColumnWidth(kPathColumn, 450);
+    ui->gamePathsGrid->setColumnWidth(kLabelColumn, 90);
+    ui->gamePathsGrid->setColumnWidth(kVersionColumn, 50);
+    ui->gamePathsGrid->setColumnWidth(kPathColumn, 450);
     for (std::size_t row = 0; row < kGameVersions.size(); ++row) {
         const auto& version = kGameVersions[row];
-        ui->StringGrid1->setItem(int(row), kLabelColumn, readOnlyItem(QString::fromLatin1(version.label)));
-        ui->StringGrid1->setItem(int(row), kVersionColumn, readOnlyItem(QString::fromLatin1(version.version)));
-        ui->StringGrid1->setItem(int(row), kPathColumn, readOnlyItem(QString()));
+        ui->gamePathsGrid->setItem(int(row), kLabelColumn, readOnlyItem(QString::fromLatin1(version.label)));
+        ui->gamePathsGrid->setItem(int(row), kVersionColumn, readOnlyItem(QString::fromLatin1(version.version)));
+        ui->gamePathsGrid->setItem(int(row), kPathColumn, readOnlyItem(QString()));
     }
 
-    m_joinGroup = radioGroup(this, {ui->RadioGroup1Item0, ui->RadioGroup1Item1, ui->RadioGroup1Item2});
-    m_refreshGroup = radioGroup(this, {ui->RadioGroup2Item0, ui->RadioGroup2Item1, ui->RadioGroup2Item2});
+    m_joinGroup = radioGroup(this, {ui->keepOpenButton, ui->minimiseButton, ui->quitButton});
+    m_refreshGroup = radioGroup(this, {ui->pollAllVisibleButton, ui->pollSelectedButton, ui->pollTwoButton});
 
     showSettings();
     connectEdits();
@@ -90,17 +90,17 @@ void SettingsDialog::showSettings()
 {
     const ProgramSettings& settings = m_settings;
     for (std::size_t row = 0; row < settings.exePaths.size(); ++row)
-        ui->StringGrid1->item(int(row), kPathColumn)->setText(fromLocalPath(settings.exePaths[row]));
-    ui->StringGrid1->selectRow(m_selectedRow);
-    ui->Edit1->setText(fromGameText(settings.startParams));
-    ui->Edit2->setText(fromLocalPath(settings.joinCommand));
-    ui->Edit3->setText(fromLocalPath(settings.runner));
+        ui->gamePathsGrid->item(int(row), kPathColumn)->setText(fromLocalPath(settings.exePaths[row]));
+    ui->gamePathsGrid->selectRow(m_selectedRow);
+    ui->startParametersEdit->setText(fromGameText(settings.startParams));
+    ui->joinCommandEdit->setText(fromLocalPath(settings.joinCommand));
+    ui->runnerEdit->setText(fromLocalPath(settings.runner));
     showSelection(m_joinGroup, settings.joinAction == JoinAction::none ? -1 : int(settings.joinAction));
     showSelection(m_refreshGroup, settings.pollPolicy == PollPolicy::None ? -1 : int(settings.pollPolicy));
-    ui->CheckBox1->setChecked(settings.fadeIn);
-    ui->CheckBox2->setChecked(settings.trayOnMinimise);
-    ui->CheckBox3->setChecked(settings.saveWindowPos);
-    ui->CheckBox4->setChecked(settings.colouredNames);
+    ui->fadeInBox->setChecked(settings.fadeIn);
+    ui->trayBox->setChecked(settings.trayOnMinimise);
+    ui->saveWindowPositionBox->setChecked(settings.saveWindowPos);
+    ui->colouredNamesBox->setChecked(settings.colouredNames);
 }
 
 void SettingsDialog::connectEdits()
@@ -110,33 +110,34 @@ void SettingsDialog::connectEdits()
         if (row >= 0)
             m_selectedRow = row;
     };
-    connect(ui->StringGrid1, &QTableWidget::cellClicked, this, [recordRow](int row, int) { recordRow(row); });
-    connect(ui->StringGrid1, &QTableWidget::currentCellChanged, this, [recordRow](int row) { recordRow(row); });
-    connect(ui->StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { chooseGameExecutable(); });
+    connect(ui->gamePathsGrid, &QTableWidget::cellClicked, this, [recordRow](int row, int) { recordRow(row); });
+    connect(ui->gamePathsGrid, &QTableWidget::currentCellChanged, this, [recordRow](int row) { recordRow(row); });
+    connect(ui->gamePathsGrid, &QTableWidget::cellDoubleClicked, this, [this] { chooseGameExecutable(); });
 
-    connect(ui->Edit1, &QLineEdit::textChanged, this,
+    connect(ui->startParametersEdit, &QLineEdit::textChanged, this,
             [&settings](const QString& text) { settings.startParams = toGameText(text); });
-    connect(ui->Edit2, &QLineEdit::textChanged, this,
+    connect(ui->joinCommandEdit, &QLineEdit::textChanged, this,
             [&settings](const QString& text) { settings.joinCommand = toLocalPath(text); });
-    connect(ui->Edit3, &QLineEdit::textChanged, this,
+    connect(ui->runnerEdit, &QLineEdit::textChanged, this,
             [&settings](const QString& text) { settings.runner = toLocalPath(text); });
     connect(m_joinGroup, &QButtonGroup::idClicked, this, &SettingsDialog::selectJoinAction);
     connect(m_refreshGroup, &QButtonGroup::idClicked, this, &SettingsDialog::selectRefreshPolicy);
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, [&settings](bool on) { settings.fadeIn = on; });
-    connect(ui->CheckBox2, &QCheckBox::toggled, this, [&settings](bool on) { settings.trayOnMinimise = on; });
-    connect(ui->CheckBox3, &QCheckBox::toggled, this, [&settings](bool on) { settings.saveWindowPos = on; });
-    connect(ui->CheckBox4, &QCheckBox::toggled, this, [&settings](bool on) { settings.colouredNames = on; });
-    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, [&settings](int index) {
+    connect(ui->fadeInBox, &QCheckBox::toggled, this, [&settings](bool on) { settings.fadeIn = on; });
+    connect(ui->trayBox, &QCheckBox::toggled, this, [&settings](bool on) { settings.trayOnMinimise = on; });
+    connect(ui->saveWindowPositionBox, &QCheckBox::toggled, this,
+            [&settings](bool on) { settings.saveWindowPos = on; });
+    connect(ui->colouredNamesBox, &QCheckBox::toggled, this, [&settings](bool on) { settings.colouredNames = on; });
+    connect(ui->languageBox, &QComboBox::currentIndexChanged, this, [&settings](int index) {
         if (index >= 0)
             settings.languageIndex = index;
     });
-    connect(ui->Button1, &QPushButton::clicked, this, &SettingsDialog::accept);
+    connect(ui->okButton, &QPushButton::clicked, this, &SettingsDialog::accept);
 }
 
 void SettingsDialog::chooseGameExecutable()
 {
     const int row = m_selectedRow;
-    const QString current = ui->StringGrid1->item(row, kPathColumn)->text();
+    const QString current = ui->gamePathsGrid->item(row, kPathColumn)->text();
     const QString chosen =
         FileDialog::getOpenFileName(this, QString(), QFileInfo(current).absolutePath(), u"Executables (*.exe)"_s);
     const QFileInfo file(chosen);
@@ -144,7 +145,7 @@ void SettingsDialog::chooseGameExecutable()
         return;
     const QString path = file.absoluteFilePath();
     m_settings.exePaths[std::size_t(row)] = toLocalPath(path);
-    ui->StringGrid1->item(row, kPathColumn)->setText(path);
+    ui->gamePathsGrid->item(row, kPathColumn)->setText(path);
 }
 
 void SettingsDialog::selectJoinAction(int button)
