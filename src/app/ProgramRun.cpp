@@ -79,8 +79,8 @@ void ProgramRun::start()
     auto messages = m_services->start();
     m_windows = std::make_unique<ProgramWindows>(*m_services);
     m_requests = std::make_unique<FolderRequestServer>(*m_windows);
-    MainWindow& form1 = m_windows->mainWindow();
-    m_layout->loadObjectPositions(form1);
+    MainWindow& mainWindow = m_windows->mainWindow();
+    m_layout->loadObjectPositions(mainWindow);
     if (const auto widths = m_layout->loadColumnWidths(LayoutFiles::findGrids()); !widths)
         trace::failure("FormCreate", widths.error());
     m_windows->browserWindow().setFlagColumnWidth();
@@ -88,26 +88,27 @@ void ProgramRun::start()
     for (const auto& notices : {m_layout->takeNotices(), m_windows->browserWindow().takeNotices(),
                                 m_windows->quickCommandWindow().takeNotices()})
         messages.insert(messages.end(), notices.begin(), notices.end());
-    QTimer::singleShot(10, &form1, [&form1, this] { LayoutFiles::restoreMainWindowPosition(form1, *m_services); });
+    QTimer::singleShot(10, &mainWindow,
+                       [&mainWindow, this] { LayoutFiles::restoreMainWindowPosition(mainWindow, *m_services); });
     if (qEnvironmentVariableIsSet("KORVIX2_EXIT_AFTER_SHOW")) {
-        form1.winId();
-        form1.windowHandle()->installEventFilter(new ExitWhenExposed(&form1));
+        mainWindow.winId();
+        mainWindow.windowHandle()->installEventFilter(new ExitWhenExposed(&mainWindow));
     }
     // Before the first message box, so that a signal ends the program also while one is open.
-    endProgramOnSignals(&form1);
+    endProgramOnSignals(&mainWindow);
     // Only the folder's owner answers there; without the lock another program is the owner. Once the
     // socket is there, the window exists and a signal ends the program the normal way.
     if (m_lock.held())
         m_requests->listen(m_folder.dir());
-    form1.show();
+    mainWindow.show();
     for (const auto& message : messages) {
         if (endRequestedBySignal())
             return;
-        MessageBox::information(&form1, u"Korvix 2"_s, QString::fromStdString(message));
+        MessageBox::information(&mainWindow, u"Korvix 2"_s, QString::fromStdString(message));
     }
     if (endRequestedBySignal())
         return;
-    form1.startScheduler();
+    mainWindow.startScheduler();
     m_windows->startQuickCommands(m_hook->available() ? m_hook.get() : nullptr);
 }
 
@@ -123,23 +124,23 @@ void ProgramRun::finish()
         m_requests->close();
     // The hook ends with the main window, before anything else is saved.
     m_hook->end();
-    MainWindow& form1 = m_windows->mainWindow();
-    if (form1.endingForUpdate())
+    MainWindow& mainWindow = m_windows->mainWindow();
+    if (mainWindow.endingForUpdate())
         return;
     std::vector<std::string> failed;
     for (const auto& saved :
-         {m_layout->saveColumnWidths(LayoutFiles::findGrids()), m_layout->saveObjectPositions(form1)}) {
+         {m_layout->saveColumnWidths(LayoutFiles::findGrids()), m_layout->saveObjectPositions(mainWindow)}) {
         if (!saved)
             failed.push_back(saved.error());
     }
     m_services->browserFilter = m_windows->browserWindow().currentFilter();
     // The frame's corner, as move() takes it when the position is restored.
-    for (const auto& message : m_services->finish({form1.x(), form1.y(), form1.isMaximized()}))
+    for (const auto& message : m_services->finish({mainWindow.x(), mainWindow.y(), mainWindow.isMaximized()}))
         failed.push_back(message);
     // After config.cfg: what the run looked up and the language file lacked is added to it.
     if (const std::string language = m_windows->saveLanguage(); !language.empty())
         failed.push_back(language);
-    tellSaveFailures(failed, form1);
+    tellSaveFailures(failed, mainWindow);
 }
 
 void ProgramRun::tellSaveFailures(const std::vector<std::string>& failed, QWidget& window)

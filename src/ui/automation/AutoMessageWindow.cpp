@@ -1,6 +1,7 @@
 #include "AutoMessageWindow.h"
 
 #include "core/ServerList.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/QtText.h"
 
 #include <QCheckBox>
@@ -22,17 +23,17 @@ namespace korvix {
 
 namespace {
 
-QLabel* label(const QString& text, const char* name, QWidget* parent)
+QLabel* label(const QString& text, const char* name, const char* design, QWidget* parent)
 {
     auto* result = new QLabel(text, parent);
-    result->setObjectName(QLatin1String(name));
+    nameControl(result, QLatin1String(name), QLatin1String(design));
     return result;
 }
 
-QSpinBox* numberField(const char* name, int maximum, QWidget* parent)
+QSpinBox* numberField(const char* name, const char* design, int maximum, QWidget* parent)
 {
     auto* field = new QSpinBox(parent);
-    field->setObjectName(QLatin1String(name));
+    nameControl(field, QLatin1String(name), QLatin1String(design));
     field->setRange(0, maximum);
     return field;
 }
@@ -51,23 +52,23 @@ AutoMessageWindow::AutoMessageWindow(ServerList& servers, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_servers(servers)
     , m_grid(new QTableWidget(0, 1, this))
-    , m_serverLabel(label(QString(), "Label4", this))
+    , m_serverLabel(label(QString(), "serverLabel", "Label4", this))
     , m_enabled(new QCheckBox(u"Automsg aktivieren *"_s, this))
     , m_text(new QPlainTextEdit(this))
-    , m_interval(numberField("Edit1", 9999, this))
-    , m_pause(numberField("Edit2", 60, this))
+    , m_interval(numberField("intervalField", "Edit1", 9999, this))
+    , m_pause(numberField("pauseField", "Edit2", 60, this))
 {
-    setObjectName(u"TForm18"_s);
+    nameControl(this, u"AutoMessageWindow"_s, u"TForm18"_s);
     setWindowTitle(u"Automsg"_s);
-    m_enabled->setObjectName(u"CheckBox1"_s);
-    m_text->setObjectName(u"Memo1"_s);
+    nameControl(m_enabled, u"enabledBox"_s, u"CheckBox1"_s);
+    nameControl(m_text, u"messageEdit"_s, u"Memo1"_s);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont bold = m_serverLabel->font();
     bold.setBold(true);
     m_serverLabel->setFont(bold);
     m_serverLabel->setTextFormat(Qt::PlainText);
 
-    m_grid->setObjectName(u"DrawGrid1"_s);
+    nameControl(m_grid, u"serverGrid"_s, u"DrawGrid1"_s);
     m_grid->setHorizontalHeaderLabels({u"Servername"_s});
     m_grid->setColumnWidth(0, 700);
     m_grid->verticalHeader()->hide();
@@ -83,18 +84,18 @@ AutoMessageWindow::AutoMessageWindow(ServerList& servers, QWidget* parent)
     });
 
     auto* save = new QPushButton(u"Speichern"_s, this);
-    save->setObjectName(u"Button2"_s);
+    nameControl(save, u"saveButton"_s, u"Button2"_s);
     connect(save, &QPushButton::clicked, this, &AutoMessageWindow::store);
     auto* ok = new QPushButton(u"OK"_s, this);
-    ok->setObjectName(u"Button1"_s);
+    nameControl(ok, u"okButton"_s, u"Button1"_s);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 
-    auto* intervalLabel = label(u"Intervall in Sekunden:"_s, "Label1", this);
+    auto* intervalLabel = label(u"Intervall in Sekunden:"_s, "intervalLabel", "Label1", this);
     intervalLabel->setBuddy(m_interval);
-    auto* pauseLabel = label(u"Pause zwischen Zeilen in Sekunden:"_s, "Label2", this);
+    auto* pauseLabel = label(u"Pause zwischen Zeilen in Sekunden:"_s, "pauseLabel", "Label2", this);
     pauseLabel->setBuddy(m_pause);
     auto* serverRow = new QHBoxLayout;
-    serverRow->addWidget(label(u"Server:"_s, "Label3", this));
+    serverRow->addWidget(label(u"Server:"_s, "serverCaptionLabel", "Label3", this));
     serverRow->addWidget(m_serverLabel, 1);
     auto* numbers = new QGridLayout;
     numbers->addWidget(intervalLabel, 0, 0);
@@ -103,7 +104,8 @@ AutoMessageWindow::AutoMessageWindow(ServerList& servers, QWidget* parent)
     numbers->addWidget(m_pause, 1, 1);
     numbers->setColumnStretch(2, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(label(u"* Automsg does only work, if u have rcon rights!"_s, "Label5", this), 1);
+    buttons->addWidget(label(u"* Automsg does only work, if u have rcon rights!"_s, "rconNoteLabel", "Label5", this),
+                       1);
     buttons->addWidget(save);
     buttons->addWidget(ok);
 

@@ -2,6 +2,7 @@
 
 #include "settings/IniFile.h"
 #include "storage/Trace.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 
@@ -28,22 +29,23 @@ namespace {
 struct HotkeyRow
 {
     const char* caption;
+    const char* name; // the row's own word in its controls' object names
     const char* label;
     const char* modifierBox;
     const char* keyField;
     const char* deleteButton;
 };
 constexpr std::array<HotkeyRow, kQuickHotkeyCount> kRows{{
-    {"Map-Fastrestart Hotkey:", "Label1", "ComboBox1", "Edit4", "Button2"},
-    {"Map-Reload Hotkey:", "Label2", "ComboBox2", "Edit1", "Button3"},
-    {"Map-Mapchange Hotkey:", "Label3", "ComboBox3", "Edit2", "Button4"},
-    {"Gametype Hotkey:", "Label4", "ComboBox4", "Edit3", "Button7"},
+    {"Map-Fastrestart Hotkey:", "fastRestart", "Label1", "ComboBox1", "Edit4", "Button2"},
+    {"Map-Reload Hotkey:", "mapReload", "Label2", "ComboBox2", "Edit1", "Button3"},
+    {"Map-Mapchange Hotkey:", "mapChange", "Label3", "ComboBox3", "Edit2", "Button4"},
+    {"Gametype Hotkey:", "gametype", "Label4", "ComboBox4", "Edit3", "Button7"},
 }};
 
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
+QPushButton* button(const QString& text, const QString& name, const char* design, QWidget* parent)
 {
     auto* result = new QPushButton(text, parent);
-    result->setObjectName(QLatin1String(name));
+    nameControl(result, name, QLatin1String(design));
     result->setAutoDefault(false);
     return result;
 }
@@ -56,19 +58,19 @@ MapAliasDialog::MapAliasDialog(MapAliases& aliases, QWidget* parent)
     , m_map(new QLineEdit(this))
     , m_alias(new QLineEdit(this))
 {
-    setObjectName(u"TForm17"_s);
+    nameControl(this, u"MapAliasDialog"_s, u"TForm17"_s);
     setWindowTitle(u"New Mapalias"_s);
-    m_map->setObjectName(u"Edit1"_s);
-    m_alias->setObjectName(u"Edit2"_s);
+    nameControl(m_map, u"mapEdit"_s, u"Edit1"_s);
+    nameControl(m_alias, u"aliasEdit"_s, u"Edit2"_s);
     auto* mapLabel = new QLabel(u"Mapname:"_s, this);
-    mapLabel->setObjectName(u"Label1"_s);
+    nameControl(mapLabel, u"mapLabel"_s, u"Label1"_s);
     mapLabel->setBuddy(m_map);
     auto* aliasLabel = new QLabel(u"Alias (QuickCommand)"_s, this);
-    aliasLabel->setObjectName(u"Label2"_s);
+    nameControl(aliasLabel, u"aliasLabel"_s, u"Label2"_s);
     aliasLabel->setBuddy(m_alias);
-    auto* ok = button(u"OK"_s, "Button1", this);
+    auto* ok = button(u"OK"_s, u"okButton"_s, "Button1", this);
     ok->setDefault(true);
-    auto* cancel = button(u"Abbruch"_s, "Button2", this);
+    auto* cancel = button(u"Abbruch"_s, u"cancelButton"_s, "Button2", this);
     connect(ok, &QPushButton::clicked, this, &MapAliasDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &MapAliasDialog::reject);
 
@@ -111,26 +113,27 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
     , m_grid(new QTableWidget(0, 2, this))
     , m_aliasDialog(new MapAliasDialog(m_aliases, this))
 {
-    setObjectName(u"TForm16"_s);
+    nameControl(this, u"QuickCommandWindow"_s, u"TForm16"_s);
     setWindowTitle(u"Quick-Commando"_s);
-    m_enabled->setObjectName(u"CheckBox1"_s);
+    nameControl(m_enabled, u"enabledBox"_s, u"CheckBox1"_s);
 
     auto* hotkeyGrid = new QGridLayout;
     for (std::size_t row = 0; row < kRows.size(); ++row) {
         auto* label = new QLabel(QString::fromLatin1(kRows[row].caption), this);
-        label->setObjectName(QLatin1String(kRows[row].label));
+        const QString rowName = QLatin1String(kRows[row].name);
+        nameControl(label, rowName + u"Label"_s, QLatin1String(kRows[row].label));
         auto* modifier = new QComboBox(this);
-        modifier->setObjectName(QLatin1String(kRows[row].modifierBox));
+        nameControl(modifier, rowName + u"ModifierBox"_s, QLatin1String(kRows[row].modifierBox));
         modifier->addItems({u"ALT"_s, u"CTRL"_s, u"SHIFT"_s, u"WIN"_s, u"NONE"_s});
         auto* key = new QLineEdit(this);
-        key->setObjectName(QLatin1String(kRows[row].keyField));
+        nameControl(key, rowName + u"KeyField"_s, QLatin1String(kRows[row].keyField));
         key->setReadOnly(true);
         key->setMaximumWidth(40);
         key->setAlignment(Qt::AlignCenter);
         key->setToolTip(u"Taste drücken"_s);
         key->installEventFilter(this);
         label->setBuddy(modifier);
-        auto* del = button(u"DEL"_s, kRows[row].deleteButton, this);
+        auto* del = button(u"DEL"_s, rowName + u"DeleteButton"_s, kRows[row].deleteButton, this);
         connect(del, &QPushButton::clicked, this, [modifier, key] {
             key->clear();
             modifier->setCurrentIndex(int(HotkeyModifier::None));
@@ -154,12 +157,12 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setColumnWidth(0, 180);
-    auto* add = button(u"Eintrag hinzufügen"_s, "Button5", this);
-    auto* remove = button(u"Eintrag löschen"_s, "Button6", this);
+    auto* add = button(u"Eintrag hinzufügen"_s, u"addAliasButton"_s, "Button5", this);
+    auto* remove = button(u"Eintrag löschen"_s, u"removeAliasButton"_s, "Button6", this);
     connect(add, &QPushButton::clicked, this, &QuickCommandWindow::addAlias);
     connect(remove, &QPushButton::clicked, this, &QuickCommandWindow::removeAlias);
     auto* aliasBox = new QGroupBox(u"Mapchange-Aliases"_s, this);
-    aliasBox->setObjectName(u"GroupBox1"_s);
+    nameControl(aliasBox, u"aliasGroup"_s, u"GroupBox1"_s);
     auto* aliasLayout = new QVBoxLayout(aliasBox);
     aliasLayout->addWidget(m_grid);
     auto* aliasButtons = new QHBoxLayout;
@@ -168,7 +171,7 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
     aliasButtons->addStretch();
     aliasLayout->addLayout(aliasButtons);
 
-    auto* ok = button(u"OK"_s, "Button1", this);
+    auto* ok = button(u"OK"_s, u"okButton"_s, "Button1", this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
         accept();

@@ -7,6 +7,7 @@
 #include "storage/Trace.h"
 #include "ui/browser/BrowserGrid.h"
 #include "ui/main/AppServices.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/MessageBox.h"
@@ -38,10 +39,10 @@ namespace {
 
 constexpr int kFlagColumnWidth = 19;
 
-QLabel* namedLabel(const QString& name, const QString& text, QWidget* parent)
+QLabel* namedLabel(const QString& name, const QString& design, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
+    nameControl(label, name, design);
     return label;
 }
 
@@ -64,7 +65,7 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
                    },
                    [this] { setCursor(Qt::BusyCursor); }, [this] { unsetCursor(); }})
 {
-    setObjectName(u"TForm12"_s);
+    nameControl(this, u"BrowserWindow"_s, u"TForm12"_s);
     setWindowTitle(u"Masterserverliste"_s);
     setModal(true);
     setMinimumSize(765, 550);
@@ -72,11 +73,11 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
-    m_pages->setObjectName(u"PageControl1"_s);
+    nameControl(m_pages, u"browserTabs"_s, u"PageControl1"_s);
     auto* serverPage = new QWidget(m_pages);
-    serverPage->setObjectName(u"TabSheet1"_s);
+    nameControl(serverPage, u"serverPage"_s, u"TabSheet1"_s);
     auto* filterPage = new QWidget(m_pages);
-    filterPage->setObjectName(u"TabSheet2"_s);
+    nameControl(filterPage, u"filterPage"_s, u"TabSheet2"_s);
     m_pages->addTab(serverPage, u"Serverliste"_s);
     m_pages->addTab(filterPage, u"Filter"_s);
     buildServerPage(serverPage);
@@ -85,44 +86,44 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
 
     auto* bottom = new QHBoxLayout;
     auto* query = new QGroupBox(u"Serverliste abfragen"_s, this);
-    query->setObjectName(u"GroupBox1"_s);
+    nameControl(query, u"queryGroup"_s, u"GroupBox1"_s);
     auto* queryRow = new QHBoxLayout(query);
     m_refreshButton = new QPushButton(u"Refresh"_s, query);
-    m_refreshButton->setObjectName(u"Button1"_s);
+    nameControl(m_refreshButton, u"refreshButton"_s, u"Button1"_s);
     m_version = new QComboBox(query);
-    m_version->setObjectName(u"ComboBox2"_s);
+    nameControl(m_version, u"versionBox"_s, u"ComboBox2"_s);
     for (int protocol : kBrowserProtocols) {
         const std::string_view caption = gameVersion(protocol)->browserCaption;
         m_version->addItem(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
     }
     m_version->setCurrentIndex(0);
     queryRow->addWidget(m_refreshButton);
-    queryRow->addWidget(namedLabel(u"Label1"_s, u"COD Version:"_s, query));
+    queryRow->addWidget(namedLabel(u"versionLabel"_s, u"Label1"_s, u"COD Version:"_s, query));
     queryRow->addWidget(m_version);
     bottom->addWidget(query);
 
     auto* search = new QGroupBox(u"Serversuche"_s, this);
-    search->setObjectName(u"GroupBox2"_s);
+    nameControl(search, u"searchGroup"_s, u"GroupBox2"_s);
     auto* searchRow = new QHBoxLayout(search);
-    searchRow->addWidget(namedLabel(u"Label2"_s, u"Servername"_s, search));
+    searchRow->addWidget(namedLabel(u"searchLabel"_s, u"Label2"_s, u"Servername"_s, search));
     m_searchText = new QLineEdit(search);
-    m_searchText->setObjectName(u"Edit1"_s);
+    nameControl(m_searchText, u"searchTextEdit"_s, u"Edit1"_s);
     auto* searchButton = new QPushButton(u"Suche"_s, search);
-    searchButton->setObjectName(u"Button3"_s);
+    nameControl(searchButton, u"searchButton"_s, u"Button3"_s);
     searchRow->addWidget(m_searchText, 1);
     searchRow->addWidget(searchButton);
     bottom->addWidget(search, 1);
 
     auto* counts = new QGridLayout;
-    counts->addWidget(namedLabel(u"Label3"_s, u"Server:"_s, this), 0, 0);
-    m_foundCount = namedLabel(u"Label4"_s, u"0"_s, this);
+    counts->addWidget(namedLabel(u"foundCaptionLabel"_s, u"Label3"_s, u"Server:"_s, this), 0, 0);
+    m_foundCount = namedLabel(u"foundCountLabel"_s, u"Label4"_s, u"0"_s, this);
     counts->addWidget(m_foundCount, 0, 1);
-    counts->addWidget(namedLabel(u"Label5"_s, u"Angezeigt:"_s, this), 1, 0);
-    m_shownCount = namedLabel(u"Label7"_s, u"0"_s, this);
+    counts->addWidget(namedLabel(u"shownCaptionLabel"_s, u"Label5"_s, u"Angezeigt:"_s, this), 1, 0);
+    m_shownCount = namedLabel(u"shownCountLabel"_s, u"Label7"_s, u"0"_s, this);
     counts->addWidget(m_shownCount, 1, 1);
     bottom->addLayout(counts);
     auto* close = new QPushButton(u"Schließen"_s, this);
-    close->setObjectName(u"Button2"_s);
+    nameControl(close, u"closeButton"_s, u"Button2"_s);
     close->setAutoDefault(false);
     bottom->addWidget(close);
     layout->addLayout(bottom);
@@ -150,7 +151,7 @@ void BrowserWindow::buildServerPage(QWidget* page)
     auto* sortRow = new QHBoxLayout;
     sortRow->addStretch(1);
     m_sort = new QComboBox(page);
-    m_sort->setObjectName(u"ComboBox3"_s);
+    nameControl(m_sort, u"sortBox"_s, u"ComboBox3"_s);
     for (const auto& choice : kSortChoices)
         m_sort->addItem(QString::fromLatin1(choice.data(), static_cast<qsizetype>(choice.size())));
     sortRow->addWidget(m_sort);
@@ -180,11 +181,11 @@ void BrowserWindow::buildServerPage(QWidget* page)
     layout->addWidget(m_grid, 1);
 
     m_menu = new QMenu(m_grid);
-    m_menu->setObjectName(u"PopupMenu1"_s);
+    nameControl(m_menu, u"serverMenu"_s, u"PopupMenu1"_s);
     QAction* adopt = m_menu->addAction(u"Server in Serverliste übernehmen"_s);
-    adopt->setObjectName(u"ServerinServerlistebernehmen1"_s);
+    nameControl(adopt, u"adoptServerAction"_s, u"ServerinServerlistebernehmen1"_s);
     QAction* join = m_menu->addAction(u"Server betreten"_s);
-    join->setObjectName(u"Serverbetreten1"_s);
+    nameControl(join, u"joinServerAction"_s, u"Serverbetreten1"_s);
     connect(adopt, &QAction::triggered, this, &BrowserWindow::adoptHoveredServer);
     connect(join, &QAction::triggered, this, &BrowserWindow::joinHoveredServer);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &BrowserWindow::joinHoveredServer);
@@ -212,13 +213,21 @@ void BrowserWindow::buildFilterPage(QWidget* page)
                                   u"Clients"_s,
                                   u"Server nicht leer und nicht voll"_s,
                                   u"Standort des Servers (z.B. DE):"_s};
+    // In the order of the filter's keys in mservconfig.cfg (checkbox1..15, edit2..7).
+    static const QString checkNames[] = {u"mapCheck"_s,         u"gametypeCheck"_s,        u"pureCheck"_s,
+                                         u"pureActiveCheck"_s,  u"passwordCheck"_s,        u"passwordActiveCheck"_s,
+                                         u"modCheck"_s,         u"modActiveCheck"_s,       u"voiceCheck"_s,
+                                         u"voiceActiveCheck"_s, u"maxPingCheck"_s,         u"maxClientsCheck"_s,
+                                         u"clientsCheck"_s,     u"notEmptyNotFullCheck"_s, u"countryCheck"_s};
+    static const QString editNames[] = {u"mapEdit"_s,        u"gametypeEdit"_s, u"maxPingEdit"_s,
+                                        u"maxClientsEdit"_s, u"clientsEdit"_s,  u"countryEdit"_s};
     for (int i = 0; i < 15; ++i) {
         m_checks[i] = new QCheckBox(captions[i], page);
-        m_checks[i]->setObjectName(u"CheckBox"_s + QString::number(i + 1));
+        nameControl(m_checks[i], checkNames[i], u"CheckBox"_s + QString::number(i + 1));
     }
     for (int i = 0; i < 6; ++i) {
         m_edits[i] = new QLineEdit(page);
-        m_edits[i]->setObjectName(u"Edit"_s + QString::number(i + 2));
+        nameControl(m_edits[i], editNames[i], u"Edit"_s + QString::number(i + 2));
     }
     int row = 0;
     grid->addWidget(m_checks[0], row, 0);
@@ -231,7 +240,9 @@ void BrowserWindow::buildFilterPage(QWidget* page)
     }
     for (int limit = 0; limit < 3; ++limit) {
         auto* condition = new QGroupBox(u"Bedingung"_s, page);
-        condition->setObjectName(u"RadioGroup"_s + QString::number(limit + 1));
+        static const QString conditionNames[] = {u"maxPingCondition"_s, u"maxClientsCondition"_s,
+                                                 u"clientsCondition"_s};
+        nameControl(condition, conditionNames[limit], u"RadioGroup"_s + QString::number(limit + 1));
         auto* buttons = new QHBoxLayout(condition);
         m_less[limit] = new QRadioButton(u"<"_s, condition);
         m_greater[limit] = new QRadioButton(u">"_s, condition);
@@ -246,7 +257,7 @@ void BrowserWindow::buildFilterPage(QWidget* page)
     grid->addWidget(m_checks[14], row, 0);
     grid->addWidget(m_edits[5], row++, 1);
     auto* apply = new QPushButton(u"Filtereinstellungen übernehmen"_s, page);
-    apply->setObjectName(u"Button4"_s);
+    nameControl(apply, u"applyButton"_s, u"Button4"_s);
     grid->addWidget(apply, row++, 0, 1, 2, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(3, 1);

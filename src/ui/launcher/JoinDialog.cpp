@@ -6,6 +6,7 @@
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
 #include "ui/widgets/ColourCodeLegend.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
@@ -39,9 +40,9 @@ void fillBox(QComboBox* box, const std::vector<std::string>& items)
         box->setCurrentIndex(box->count() - 1);
 }
 
-void setUpTimer(QTimer& timer, const char* name, int intervalMs)
+void setUpTimer(QTimer& timer, const char* name, const char* design, int intervalMs)
 {
-    timer.setObjectName(QString::fromLatin1(name));
+    nameControl(&timer, QString::fromLatin1(name), QString::fromLatin1(design));
     timer.setInterval(intervalMs);
 }
 
@@ -73,10 +74,10 @@ JoinDialog::JoinDialog(AppServices& services, Hooks hooks, QWidget* parent)
     if (m_history.names().empty())
         ui->playerNameBox->setEditText(u"^9Kor^1vix^42 ^3User"_s);
 
-    setUpTimer(m_previewTimer, "Timer1", kPreviewDelayMs);
+    setUpTimer(m_previewTimer, "previewTimer", "Timer1", kPreviewDelayMs);
     m_previewTimer.setSingleShot(true);
-    setUpTimer(m_captionTimer, "Timer2", kCaptionIntervalMs);
-    setUpTimer(m_waitTimer, "Timer3", kWaitIntervalMs);
+    setUpTimer(m_captionTimer, "captionTimer", "Timer2", kCaptionIntervalMs);
+    setUpTimer(m_waitTimer, "waitTimer", "Timer3", kWaitIntervalMs);
     connect(&m_previewTimer, &QTimer::timeout, this, &JoinDialog::showNames);
     connect(&m_captionTimer, &QTimer::timeout, this, &JoinDialog::updateJoinCaption);
     connect(&m_waitTimer, &QTimer::timeout, this, &JoinDialog::checkForFreeSlot);

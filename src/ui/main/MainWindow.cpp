@@ -75,8 +75,8 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     m_serverList = new ServerListCommands(*this, *ui);
     m_playerList = new PlayerListCommands(*this, *ui);
     createGametypesPage();
-    m_mapsPage = new MapsPage(*m_selected, m_services.mapPictures, ui->TabSheet2);
-    ui->TabSheet2Layout->addWidget(m_mapsPage);
+    m_mapsPage = new MapsPage(*m_selected, m_services.mapPictures, ui->mapsTab);
+    ui->mapsTabLayout->addWidget(m_mapsPage);
     connect(m_mapsPage, &MapsPage::rotationEditorRequested, this, &MainWindow::rotationEditorRequested);
     createOptionPages();
     pinRowHeight(ui->servergrid, 18);
@@ -93,20 +93,20 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 
     // The busy line keeps its height while "Abbruch" is hidden: a line that came and went with every
     // exchange would resize the pages, and their refresh would empty what the exchange just read.
-    QSizePolicy abortPolicy = ui->Button15->sizePolicy();
+    QSizePolicy abortPolicy = ui->abortButton->sizePolicy();
     abortPolicy.setRetainSizeWhenHidden(true);
-    ui->Button15->setSizePolicy(abortPolicy);
+    ui->abortButton->setSizePolicy(abortPolicy);
 
-    connect(ui->Image2, &QToolButton::clicked, this, &MainWindow::toggleInfoPanel);
-    connect(ui->Button15, &QPushButton::clicked, this, &MainWindow::abortTransfer);
-    connect(ui->Beenden1, &QAction::triggered, this, &MainWindow::close);
-    connect(ui->Einstellungen1, &QAction::triggered, this, &MainWindow::settingsRequested);
-    connect(ui->Information1, &QAction::triggered, this, &MainWindow::aboutRequested);
-    connect(ui->GUIDDatenbank1, &QAction::triggered, this, &MainWindow::guidDatabaseRequested);
-    connect(ui->Masterserverliste2, &QAction::triggered, this, &MainWindow::browserRequested);
-    connect(ui->QuickCommandoEinstellungen1, &QAction::triggered, this, &MainWindow::quickCommandsRequested);
-    connect(ui->Autoupdate1, &QAction::triggered, this, &MainWindow::startAutoupdate);
-    connect(ui->AutomatikServermessage1, &QAction::triggered, this, [this] {
+    connect(ui->infoPanelToggle, &QToolButton::clicked, this, &MainWindow::toggleInfoPanel);
+    connect(ui->abortButton, &QPushButton::clicked, this, &MainWindow::abortTransfer);
+    connect(ui->quitAction, &QAction::triggered, this, &MainWindow::close);
+    connect(ui->settingsAction, &QAction::triggered, this, &MainWindow::settingsRequested);
+    connect(ui->aboutAction, &QAction::triggered, this, &MainWindow::aboutRequested);
+    connect(ui->guidDatabaseAction, &QAction::triggered, this, &MainWindow::guidDatabaseRequested);
+    connect(ui->browserAction, &QAction::triggered, this, &MainWindow::browserRequested);
+    connect(ui->quickCommandsAction, &QAction::triggered, this, &MainWindow::quickCommandsRequested);
+    connect(ui->autoupdateAction, &QAction::triggered, this, &MainWindow::startAutoupdate);
+    connect(ui->autoMessagesAction, &QAction::triggered, this, [this] {
         if (m_services.data.servers.count() > 0)
             Q_EMIT autoMessagesRequested();
     });
@@ -114,27 +114,27 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     m_autoMessages.setInterval(1000);
     connect(&m_autoMessages, &QTimer::timeout, this,
             [this] { sendAutoMessages(m_services.data.servers, std::chrono::steady_clock::now()); });
-    connect(ui->AutomatikServermessageaktivieren1, &QAction::toggled, this, [this](bool on) {
+    connect(ui->autoMessagesOnAction, &QAction::toggled, this, [this](bool on) {
         if (on)
             m_autoMessages.start();
         else
             m_autoMessages.stop();
     });
     // The main menu's and the server list's "Server betreten" are one action (double click included).
-    connect(ui->Serverbetreten1, &QAction::triggered, this, [this] {
+    connect(ui->joinServerAction, &QAction::triggered, this, [this] {
         if (selectedServer())
             Q_EMIT joinRequested(selectedIndex());
     });
-    connect(ui->Hilfe1, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(WebLinks::helpPage())); });
-    connect(ui->Supportforum1, &QAction::triggered, this,
+    connect(ui->helpAction, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(WebLinks::helpPage())); });
+    connect(ui->supportForumAction, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(WebLinks::supportForum())); });
-    connect(ui->Button1, &QPushButton::clicked, this, &MainWindow::sendConsoleCommand);
-    connect(ui->Edit1, &QLineEdit::returnPressed, this, &MainWindow::sendConsoleCommand);
-    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
+    connect(ui->sendCommandButton, &QPushButton::clicked, this, &MainWindow::sendConsoleCommand);
+    connect(ui->consoleCommandEdit, &QLineEdit::returnPressed, this, &MainWindow::sendConsoleCommand);
+    connect(ui->serverPages, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
     // The pages that size their contents by the page's width follow a resize of the lower panel. The
     // page stack is watched, not the tab widget: the tab widget gives its pages their new size in its
     // own resize handler, which runs only after its filters.
-    if (auto* pages = ui->PageControl1->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* pages = ui->serverPages->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
         pages->installEventFilter(this);
 
     m_scheduler.setSingleShot(true);
@@ -150,16 +150,16 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 
     // Growing the window widens the server list and the pages; the info panel and the upper area
     // keep their size.
-    ui->Splitter1->setStretchFactor(0, 1);
-    ui->Splitter1->setStretchFactor(1, 0);
-    ui->Splitter2->setStretchFactor(0, 0);
-    ui->Splitter2->setStretchFactor(1, 1);
+    ui->infoSplitter->setStretchFactor(0, 1);
+    ui->infoSplitter->setStretchFactor(1, 0);
+    ui->areaSplitter->setStretchFactor(0, 0);
+    ui->areaSplitter->setStretchFactor(1, 1);
 
     // The client area excludes the menu bar, which Qt counts as part of the window.
     resize(clientWidth, clientHeight + menuBar()->sizeHint().height());
     setInfoPanelVisible(true);
-    ui->Splitter1->setSizes({clientWidth - defaultInfoPanelWidth, defaultInfoPanelWidth});
-    ui->Splitter2->setSizes({defaultUpperAreaHeight, clientHeight - defaultUpperAreaHeight});
+    ui->infoSplitter->setSizes({clientWidth - defaultInfoPanelWidth, defaultInfoPanelWidth});
+    ui->areaSplitter->setSizes({defaultUpperAreaHeight, clientHeight - defaultUpperAreaHeight});
 
     if (const QScreen* screen = this->screen())
         setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->availableGeometry()));
@@ -250,13 +250,13 @@ void MainWindow::updateRconActions()
             players = rcon && !s.status.rconPlayers.empty();
         });
     }
-    ui->Serverpasswortndern1->setEnabled(rcon);
+    ui->serverPasswordAction->setEnabled(rcon);
     m_playerList->setActionsEnabled(players);
 }
 
 void MainWindow::refreshPlayerGrid()
 {
-    if (ui->PageControl1->currentWidget() == ui->TabSheet1)
+    if (ui->serverPages->currentWidget() == ui->playersTab)
         m_playerList->refresh(selectedServer().get());
 }
 
@@ -267,9 +267,9 @@ void MainWindow::refreshViews()
         updateRconActions();
         m_infoModel->refresh(selectedServer().get());
         refreshPlayerGrid();
-        if (ui->PageControl1->currentWidget() == ui->TabSheet2)
+        if (ui->serverPages->currentWidget() == ui->mapsTab)
             m_mapsPage->showStatus(selectedServer().get());
-        if (ui->PageControl1->currentWidget() == ui->TabSheet4)
+        if (ui->serverPages->currentWidget() == ui->gameOptionsTab)
             m_gameOptionsPage->followServer(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles0", e.what());
@@ -279,18 +279,18 @@ void MainWindow::refreshViews()
 void MainWindow::refreshCurrentPage()
 {
     try {
-        if (ui->PageControl1->currentWidget() == ui->TabSheet7)
-            ui->RichEdit1->clear();
-        if (ui->PageControl1->currentWidget() == ui->TabSheet3) {
+        if (ui->serverPages->currentWidget() == ui->consoleTab)
+            ui->consoleReply->clear();
+        if (ui->serverPages->currentWidget() == ui->gametypesTab) {
             if (const auto server = selectedServer())
                 m_gametypesPage->refresh(server->read([](const ServerState& s) { return s.status.gametype; }));
         }
-        if (ui->PageControl1->currentWidget() == ui->TabSheet4)
+        if (ui->serverPages->currentWidget() == ui->gameOptionsTab)
             m_gameOptionsPage->refresh(selectedServer().get());
-        if (ui->PageControl1->currentWidget() == ui->TabSheet6 && selectedServer())
+        if (ui->serverPages->currentWidget() == ui->pamModTab && selectedServer())
             m_pamModPage->refresh();
         refreshPlayerGrid();
-        if (ui->PageControl1->currentWidget() == ui->TabSheet2)
+        if (ui->serverPages->currentWidget() == ui->mapsTab)
             m_mapsPage->refresh(selectedServer().get());
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles2", e.what());
@@ -318,8 +318,8 @@ void MainWindow::redrawServerGrid()
 
 void MainWindow::createGametypesPage()
 {
-    m_gametypesPage = new GametypesPage(*m_selected, ui->TabSheet3);
-    ui->TabSheet3Layout->addWidget(m_gametypesPage);
+    m_gametypesPage = new GametypesPage(*m_selected, ui->gametypesTab);
+    ui->gametypesTabLayout->addWidget(m_gametypesPage);
 }
 
 void MainWindow::createOptionPages()
@@ -332,17 +332,17 @@ void MainWindow::createOptionPages()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
     };
-    m_gameOptionsPage = new GameOptionsPage(*m_selected, m_services.options, ui->TabSheet4);
-    place(ui->TabSheet4, m_gameOptionsPage);
-    m_punkbusterPage = new PunkbusterPage(*m_selected, ui->TabSheet5);
-    place(ui->TabSheet5, m_punkbusterPage);
-    m_pamModPage = new PamModPage(*m_selected, m_services.options, ui->TabSheet6);
-    place(ui->TabSheet6, m_pamModPage);
-    m_modsPage = new ModsPage(*m_selected, m_services.options, m_services.data.folder(), ui->TabSheet17);
-    place(ui->TabSheet17, m_modsPage);
+    m_gameOptionsPage = new GameOptionsPage(*m_selected, m_services.options, ui->gameOptionsTab);
+    place(ui->gameOptionsTab, m_gameOptionsPage);
+    m_punkbusterPage = new PunkbusterPage(*m_selected, ui->punkbusterTab);
+    place(ui->punkbusterTab, m_punkbusterPage);
+    m_pamModPage = new PamModPage(*m_selected, m_services.options, ui->pamModTab);
+    place(ui->pamModTab, m_pamModPage);
+    m_modsPage = new ModsPage(*m_selected, m_services.options, m_services.data.folder(), ui->modsTab);
+    place(ui->modsTab, m_modsPage);
     m_passwordDialog =
         std::make_unique<ServerPasswordDialog>(*m_selected, [this] { return m_services.settings.fadeIn; });
-    connect(ui->Serverpasswortndern1, &QAction::triggered, this, &MainWindow::changeServerPassword);
+    connect(ui->serverPasswordAction, &QAction::triggered, this, &MainWindow::changeServerPassword);
 }
 
 void MainWindow::changeServerPassword()
@@ -354,23 +354,23 @@ void MainWindow::changeServerPassword()
 void MainWindow::setInputBlocked(bool blocked)
 {
     menuBar()->setEnabled(!blocked);
-    ui->Splitter2->setEnabled(!blocked);
+    ui->areaSplitter->setEnabled(!blocked);
 }
 
 void MainWindow::sendConsoleCommand()
 {
     if (m_exchanges.isRunning())
         return;
-    const auto reply = m_selected->sendConsole(toGameText(ui->Edit1->text()));
+    const auto reply = m_selected->sendConsole(toGameText(ui->consoleCommandEdit->text()));
     if (!reply)
         return;
-    ui->RichEdit1->setPlainText(visibleReply(reply->text));
-    ui->Edit1->clear();
+    ui->consoleReply->setPlainText(visibleReply(reply->text));
+    ui->consoleCommandEdit->clear();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched->parent() == ui->PageControl1)
+    if (event->type() == QEvent::Resize && watched->parent() == ui->serverPages)
         refreshCurrentPage();
     return QMainWindow::eventFilter(watched, event);
 }
@@ -457,27 +457,27 @@ QTableView* MainWindow::playergrid() const
 
 bool MainWindow::isInfoPanelVisible() const
 {
-    return !ui->Panel5->isHidden();
+    return !ui->infoPanel->isHidden();
 }
 
 void MainWindow::setInfoPanelVisible(bool visible)
 {
     // QSplitter hides the handle of a hidden panel and gives the panel its old width back when it
     // reappears, so the server list ends where it ended before.
-    ui->Panel5->setVisible(visible);
-    ui->Image2->setIcon(QIcon(visible ? u":/images/infopanel-hide.png"_s : u":/images/infopanel-show.png"_s));
+    ui->infoPanel->setVisible(visible);
+    ui->infoPanelToggle->setIcon(QIcon(visible ? u":/images/infopanel-hide.png"_s : u":/images/infopanel-show.png"_s));
 }
 
 void MainWindow::showTransferActive()
 {
-    ui->Label15->setText(runtime::text(runtime::Text::TransferActive));
-    ui->Button15->show();
+    ui->busyLabel->setText(runtime::text(runtime::Text::TransferActive));
+    ui->abortButton->show();
 }
 
 void MainWindow::hideTransferActive()
 {
-    ui->Label15->clear();
-    ui->Button15->hide();
+    ui->busyLabel->clear();
+    ui->abortButton->hide();
 }
 
 void MainWindow::toggleInfoPanel()
@@ -493,8 +493,8 @@ void MainWindow::abortTransfer()
 
 void MainWindow::runtimeTextsChanged()
 {
-    if (ui->Button15->isVisible())
-        ui->Label15->setText(runtime::text(runtime::Text::TransferActive));
+    if (ui->abortButton->isVisible())
+        ui->busyLabel->setText(runtime::text(runtime::Text::TransferActive));
 }
 
 void MainWindow::startAutoupdate()

@@ -9,6 +9,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/PlayerGridDelegate.h"
 #include "ui/main/PlayerGridModel.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
@@ -65,44 +66,51 @@ PlayerListCommands::PlayerListCommands(MainWindow& form, Ui::MainWindow& ui)
     connect(&m_services.workerSignals, &WorkerSignals::queuedLineNotSent, this, &PlayerListCommands::tellNotSent);
 
     m_contextMenu = new QMenu(grid);
-    m_contextMenu->setObjectName(u"PopupMenu2"_s);
+    nameControl(m_contextMenu, u"playerMenu"_s, u"PopupMenu2"_s);
     // The actions on the hovered player need his slot (or his GUID, which comes with it).
-    m_slotActions << addAction(u"Kicken1"_s, u"Kicken"_s, &PlayerListCommands::kickHoveredPlayer);
-    m_slotActions << addAction(u"KickenGrund1"_s, u"Kicken (Grund)"_s,
+    m_slotActions << addAction(u"kickAction"_s, u"Kicken1"_s, u"Kicken"_s, &PlayerListCommands::kickHoveredPlayer);
+    m_slotActions << addAction(u"kickWithReasonAction"_s, u"KickenGrund1"_s, u"Kicken (Grund)"_s,
                                &PlayerListCommands::kickHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
-    m_slotActions << addAction(u"Bannen1"_s, u"Bannen"_s, &PlayerListCommands::banHoveredPlayer);
-    m_slotActions << addAction(u"BannenGrund1"_s, u"Bannen (Grund)"_s, &PlayerListCommands::banHoveredPlayerWithReason);
-    m_slotActions << addAction(u"empBannen1"_s, u"TempBannen"_s, &PlayerListCommands::tempBanHoveredPlayer);
-    m_slotActions << addAction(u"empbannenGrund1"_s, u"Tempbannen (Grund)"_s,
+    m_slotActions << addAction(u"banAction"_s, u"Bannen1"_s, u"Bannen"_s, &PlayerListCommands::banHoveredPlayer);
+    m_slotActions << addAction(u"banWithReasonAction"_s, u"BannenGrund1"_s, u"Bannen (Grund)"_s,
+                               &PlayerListCommands::banHoveredPlayerWithReason);
+    m_slotActions << addAction(u"tempBanAction"_s, u"empBannen1"_s, u"TempBannen"_s,
+                               &PlayerListCommands::tempBanHoveredPlayer);
+    m_slotActions << addAction(u"tempBanWithReasonAction"_s, u"empbannenGrund1"_s, u"Tempbannen (Grund)"_s,
                                &PlayerListCommands::tempBanHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
-    addAction(u"EinenHighpingerkicken1"_s, u"Einen Highpinger kicken"_s, &PlayerListCommands::kickHighPinger);
-    addAction(u"einenLowbirdkicken1"_s, u"Einen LowSkiller kicken"_s, &PlayerListCommands::kickLowSkiller);
-    addAction(u"EinenRulerkicken1"_s, u"Einen HighSkiller kicken"_s, &PlayerListCommands::kickHighSkiller);
+    addAction(u"kickHighPingerAction"_s, u"EinenHighpingerkicken1"_s, u"Einen Highpinger kicken"_s,
+              &PlayerListCommands::kickHighPinger);
+    addAction(u"kickLowSkillerAction"_s, u"einenLowbirdkicken1"_s, u"Einen LowSkiller kicken"_s,
+              &PlayerListCommands::kickLowSkiller);
+    addAction(u"kickHighSkillerAction"_s, u"EinenRulerkicken1"_s, u"Einen HighSkiller kicken"_s,
+              &PlayerListCommands::kickHighSkiller);
     m_contextMenu->addSeparator();
-    m_slotActions << addAction(u"NameinGuidlisteneubernehmen1"_s, u"Name in Guidliste neu übernehmen"_s,
+    m_slotActions << addAction(u"takeNameIntoGuidListAction"_s, u"NameinGuidlisteneubernehmen1"_s,
+                               u"Name in Guidliste neu übernehmen"_s,
                                &PlayerListCommands::storeHoveredPlayersNameForGuid);
     m_contextMenu->addSeparator();
-    m_slotActions << addAction(u"extanSpielersenden1"_s, u"Text an Spieler senden"_s,
+    m_slotActions << addAction(u"messagePlayerAction"_s, u"extanSpielersenden1"_s, u"Text an Spieler senden"_s,
                                &PlayerListCommands::tellHoveredPlayer);
-    addAction(u"extanalleSpielersenden2"_s, u"Text an alle Spieler senden"_s,
+    addAction(u"messageAllPlayersAction"_s, u"extanalleSpielersenden2"_s, u"Text an alle Spieler senden"_s,
               &PlayerListCommands::tellAllPlayersFromGrid);
     grid->setContextMenuPolicy(Qt::DefaultContextMenu);
 
-    connect(ui.extanalleSpielersenden1, &QAction::triggered, this, &PlayerListCommands::tellAllPlayers);
-    connect(ui.AlleSpielerKicken1, &QAction::triggered, this, &PlayerListCommands::kickAllPlayers);
-    connect(ui.AlleSpielerkickenGrund1, &QAction::triggered, this, &PlayerListCommands::kickAllPlayersWithReason);
+    connect(ui.messageAllPlayersAction, &QAction::triggered, this, &PlayerListCommands::tellAllPlayers);
+    connect(ui.kickAllPlayersAction, &QAction::triggered, this, &PlayerListCommands::kickAllPlayers);
+    connect(ui.kickAllPlayersWithReasonAction, &QAction::triggered, this,
+            &PlayerListCommands::kickAllPlayersWithReason);
     setActionsEnabled(false);
 }
 
 PlayerListCommands::~PlayerListCommands() = default;
 
-QAction* PlayerListCommands::addAction(const QString& objectName, const QString& text,
+QAction* PlayerListCommands::addAction(const QString& objectName, const QString& design, const QString& text,
                                        void (PlayerListCommands::*slot)())
 {
     auto* action = new QAction(text, m_contextMenu);
-    action->setObjectName(objectName);
+    nameControl(action, objectName, design);
     connect(action, &QAction::triggered, this, slot);
     m_contextMenu->addAction(action);
     return action;
@@ -118,7 +126,8 @@ void PlayerListCommands::setActionsEnabled(bool enabled)
     m_actionsEnabled = enabled;
     for (QAction* action : m_contextMenu->actions())
         action->setEnabled(enabled);
-    for (QAction* action : {m_ui.extanalleSpielersenden1, m_ui.AlleSpielerKicken1, m_ui.AlleSpielerkickenGrund1})
+    for (QAction* action :
+         {m_ui.messageAllPlayersAction, m_ui.kickAllPlayersAction, m_ui.kickAllPlayersWithReasonAction})
         action->setEnabled(enabled);
     // The open menu keeps showing what the hovered player allows; it is worked out again at each popup.
     if (m_contextMenu->isVisible())

@@ -104,7 +104,8 @@ private:
     void tellNotSent(const NotSentNotice& notice);
     // Asks the dialog "Grund"; the text in the game's encoding, empty when nothing is to be sent.
     std::string askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture);
-    QAction* addAction(const QString& objectName, const QString& text, void (PlayerListCommands::*slot)());
+    QAction* addAction(const QString& objectName, const QString& design, const QString& text,
+                       void (PlayerListCommands::*slot)());
 
     MainWindow& m_form;
     Ui::MainWindow& m_ui;

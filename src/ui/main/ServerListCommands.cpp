@@ -4,6 +4,7 @@
 #include "identity/NameService.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
@@ -59,32 +60,30 @@ ServerListCommands::ServerListCommands(MainWindow& form, Ui::MainWindow& ui)
     connect(grid, &ServerGridView::rowSelected, &form, &MainWindow::selectServer);
     connect(grid, &ServerGridView::visibleRowsMayHaveChanged, &form, &MainWindow::redrawServerGrid);
     connect(grid, &ServerGridView::rowMoved, this, &ServerListCommands::moveServer);
-    connect(grid, &QAbstractItemView::doubleClicked, ui.Serverbetreten1, &QAction::trigger);
+    connect(grid, &QAbstractItemView::doubleClicked, ui.joinServerAction, &QAction::trigger);
 
-    ui.Edit9->setText(entryLineHint());
+    ui.addressEntry->setText(entryLineHint());
     // The hint stays readable until the user enters the field.
     grid->setFocus();
-    ui.Edit9->installEventFilter(this);
-    connect(ui.Edit9, &QLineEdit::returnPressed, this, &ServerListCommands::addServerFromAddressLine);
-    connect(ui.Button8, &QPushButton::clicked, this, &ServerListCommands::addServerFromAddressLine);
+    ui.addressEntry->installEventFilter(this);
+    connect(ui.addressEntry, &QLineEdit::returnPressed, this, &ServerListCommands::addServerFromAddressLine);
+    connect(ui.addServerButton, &QPushButton::clicked, this, &ServerListCommands::addServerFromAddressLine);
 
-    connect(ui.Serverhinzufgen1, &QAction::triggered, this, &ServerListCommands::showAddServerDialog);
-    connect(ui.Servereditieren1, &QAction::triggered, this, &ServerListCommands::showEditServerDialog);
-    connect(ui.Serverlschen1, &QAction::triggered, this, &ServerListCommands::deleteSelectedServer);
-    connect(ui.AlleServerlschen1, &QAction::triggered, this, &ServerListCommands::deleteAllServers);
-    connect(ui.ServerausZwischenablagehinzufgen1, &QAction::triggered, this,
-            &ServerListCommands::addServerFromClipboard);
-    connect(ui.ServernachZwischenablagekopieren1, &QAction::triggered, this,
-            &ServerListCommands::copyServerToClipboard);
+    connect(ui.addServerAction, &QAction::triggered, this, &ServerListCommands::showAddServerDialog);
+    connect(ui.editServerAction, &QAction::triggered, this, &ServerListCommands::showEditServerDialog);
+    connect(ui.deleteServerAction, &QAction::triggered, this, &ServerListCommands::deleteSelectedServer);
+    connect(ui.deleteAllServersAction, &QAction::triggered, this, &ServerListCommands::deleteAllServers);
+    connect(ui.addFromClipboardAction, &QAction::triggered, this, &ServerListCommands::addServerFromClipboard);
+    connect(ui.copyToClipboardAction, &QAction::triggered, this, &ServerListCommands::copyServerToClipboard);
 
     m_sortAction = new QAction(u"Spalte sortieren"_s, &form);
-    m_sortAction->setObjectName(u"Spaltesortieren1"_s);
+    nameControl(m_sortAction, u"sortAction"_s, u"Spaltesortieren1"_s);
     connect(m_sortAction, &QAction::triggered, this, &ServerListCommands::sortByHoveredColumn);
     m_contextMenu = new QMenu(grid);
-    m_contextMenu->setObjectName(u"PopupMenu1"_s);
-    m_contextMenu->addActions({ui.Serverbetreten1, ui.Serverhinzufgen1, ui.Serverpasswortndern1, ui.Servereditieren1,
-                               ui.Serverlschen1, ui.ServerausZwischenablagehinzufgen1,
-                               ui.ServernachZwischenablagekopieren1, m_sortAction});
+    nameControl(m_contextMenu, u"serverListMenu"_s, u"PopupMenu1"_s);
+    m_contextMenu->addActions({ui.joinServerAction, ui.addServerAction, ui.serverPasswordAction, ui.editServerAction,
+                               ui.deleteServerAction, ui.addFromClipboardAction, ui.copyToClipboardAction,
+                               m_sortAction});
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint& pos) { m_contextMenu->popup(grid->viewport()->mapToGlobal(pos)); });
 }
@@ -201,13 +200,13 @@ bool ServerListCommands::eventFilter(QObject* watched, QEvent* event)
 {
     const bool focusChange = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
     // Switching to another window and back, or opening a menu, neither enters nor leaves the field.
-    if (watched == m_ui.Edit9 && focusChange) {
+    if (watched == m_ui.addressEntry && focusChange) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             if (event->type() == QEvent::FocusIn)
-                m_ui.Edit9->clear();
-            else if (m_ui.Edit9->text().isEmpty())
-                m_ui.Edit9->setText(entryLineHint());
+                m_ui.addressEntry->clear();
+            else if (m_ui.addressEntry->text().isEmpty())
+                m_ui.addressEntry->setText(entryLineHint());
         }
     }
     return QObject::eventFilter(watched, event);
@@ -216,8 +215,8 @@ bool ServerListCommands::eventFilter(QObject* watched, QEvent* event)
 void ServerListCommands::addServerFromAddressLine()
 {
     try {
-        if (addServer(m_ui.Edit9->text(), QString()))
-            m_ui.Edit9->setText(entryLineHint());
+        if (addServer(m_ui.addressEntry->text(), QString()))
+            m_ui.addressEntry->setText(entryLineHint());
         else
             MessageBox::information(&m_form, kCaption, addFailedMessage());
     } catch (const std::exception& e) {

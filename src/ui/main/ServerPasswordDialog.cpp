@@ -1,6 +1,7 @@
 #include "ServerPasswordDialog.h"
 
 #include "ui/pages/ServerPageActions.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui/widgets/QtText.h"
 
@@ -20,27 +21,27 @@ ServerPasswordDialog::ServerPasswordDialog(ServerPageActions& actions, std::func
     : QDialog(parent)
     , m_actions(actions)
 {
-    setObjectName(u"TForm9"_s);
+    nameControl(this, u"ServerPasswordDialog"_s, u"TForm9"_s);
     setWindowTitle(u"Serverpasswort ändern"_s);
     setModal(true);
 
     auto* layout = new QGridLayout(this);
     auto* currentCaption = new QLabel(u"Aktuelles Passwort:"_s, this);
-    currentCaption->setObjectName(u"Label1"_s);
+    nameControl(currentCaption, u"currentCaptionLabel"_s, u"Label1"_s);
     m_current = new QLabel(this);
-    m_current->setObjectName(u"Label2"_s);
+    nameControl(m_current, u"currentLabel"_s, u"Label2"_s);
     QFont bold = m_current->font();
     bold.setBold(true);
     m_current->setFont(bold);
     m_current->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_current->setMinimumWidth(140);
     auto* read = new QPushButton(u"Abfragen"_s, this);
-    read->setObjectName(u"Button1"_s);
+    nameControl(read, u"readButton"_s, u"Button1"_s);
     read->setAutoDefault(false);
     auto* newCaption = new QLabel(u"Neues Passwort:"_s, this);
-    newCaption->setObjectName(u"Label3"_s);
+    nameControl(newCaption, u"newCaptionLabel"_s, u"Label3"_s);
     m_new = new QLineEdit(this);
-    m_new->setObjectName(u"Edit1"_s);
+    nameControl(m_new, u"newEdit"_s, u"Edit1"_s);
     m_new->installEventFilter(this);
     layout->addWidget(currentCaption, 0, 0);
     layout->addWidget(m_current, 0, 1);
@@ -50,12 +51,12 @@ ServerPasswordDialog::ServerPasswordDialog(ServerPageActions& actions, std::func
 
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(u"OK"_s, this);
-    ok->setObjectName(u"Button2"_s);
+    nameControl(ok, u"okButton"_s, u"Button2"_s);
     ok->setFont(bold);
     auto* none = new QPushButton(u"keines"_s, this);
-    none->setObjectName(u"Button3"_s);
+    nameControl(none, u"noneButton"_s, u"Button3"_s);
     auto* cancel = new QPushButton(u"Abbrechen"_s, this);
-    cancel->setObjectName(u"Button4"_s);
+    nameControl(cancel, u"cancelButton"_s, u"Button4"_s);
     for (QPushButton* button : {ok, none, cancel}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);

@@ -4,6 +4,7 @@
 #include "ui/pages/PageWidgets.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/VariableGrid.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/WebLinks.h"
 
@@ -24,10 +25,10 @@ namespace korvix {
 
 namespace {
 
-QLabel* linkLabel(const QString& name, const QString& url, const QString& text, QWidget* parent)
+QLabel* linkLabel(const QString& name, const QString& design, const QString& url, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(u"<a href=\"%1\">%2</a>"_s.arg(url, text.toHtmlEscaped()), parent);
-    label->setObjectName(name);
+    nameControl(label, name, design);
     label->setOpenExternalLinks(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     return label;
@@ -44,27 +45,32 @@ PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QW
     const struct
     {
         const char16_t* name;
+        const char16_t* design;
         const char16_t* caption;
         const char* command;
     } commands[] = {
-        {u"Button5", u"PB_SV_PList", "pb_sv_plist"},      {u"Button6", u"PB_SV_Ver", "pb_sv_ver"},
-        {u"Button7", u"PB_SV_GetSS", "pb_sv_getss"},      {u"Button11", u"PB_SV_Update", "pb_sv_update"},
-        {u"Button12", u"PB_SV_Restart", "pb_sv_restart"},
+        {u"playerListButton", u"Button5", u"PB_SV_PList", "pb_sv_plist"},
+        {u"versionButton", u"Button6", u"PB_SV_Ver", "pb_sv_ver"},
+        {u"screenshotButton", u"Button7", u"PB_SV_GetSS", "pb_sv_getss"},
+        {u"updateButton", u"Button11", u"PB_SV_Update", "pb_sv_update"},
+        {u"restartButton", u"Button12", u"PB_SV_Restart", "pb_sv_restart"},
     };
     for (const auto& command : commands) {
         auto* button = new QPushButton(QString::fromUtf16(command.caption), this);
-        button->setObjectName(QString::fromUtf16(command.name));
+        nameControl(button, QString::fromUtf16(command.name), QString::fromUtf16(command.design));
         const std::string line = command.command;
         connect(button, &QPushButton::clicked, this, [this, line] { sendCommand(line); });
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
-    buttons->addWidget(linkLabel(u"LinkLabel1"_s, WebLinks::punkbusterHome(), u"PunkBuster"_s, this));
-    buttons->addWidget(linkLabel(u"LinkLabel2"_s, WebLinks::punkbusterServerGuide(), u"PunkBuster für Server"_s, this));
+    buttons->addWidget(
+        linkLabel(u"punkbusterLink"_s, u"LinkLabel1"_s, WebLinks::punkbusterHome(), u"PunkBuster"_s, this));
+    buttons->addWidget(linkLabel(u"punkbusterServerLink"_s, u"LinkLabel2"_s, WebLinks::punkbusterServerGuide(),
+                                 u"PunkBuster für Server"_s, this));
     layout->addLayout(buttons);
 
     m_reply = new QPlainTextEdit(this);
-    m_reply->setObjectName(u"RichEdit2"_s);
+    nameControl(m_reply, u"replyView"_s, u"RichEdit2"_s);
     m_reply->setReadOnly(true);
     m_reply->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_reply->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -86,29 +92,29 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
-    QToolButton* readMode = makeQueryButton(u"SpeedButton2"_s, this);
-    layout->addWidget(makeLabel(u"Label1"_s, u"pam_mode"_s, this), 0, 0);
+    QToolButton* readMode = makeQueryButton(u"readModeButton"_s, u"SpeedButton2"_s, this);
+    layout->addWidget(makeLabel(u"modeLabel"_s, u"Label1"_s, u"pam_mode"_s, this), 0, 0);
     layout->addWidget(readMode, 0, 1, Qt::AlignLeft);
     m_modes = new QListWidget(this);
-    m_modes->setObjectName(u"ListBox1"_s);
+    nameControl(m_modes, u"modesList"_s, u"ListBox1"_s);
     for (const auto& mode : options.pamModes)
         m_modes->addItem(fromGameText(mode));
     layout->addWidget(m_modes, 1, 0, 1, 2);
     auto* setMode = new QPushButton(u"PAM-Mode setzen"_s, this);
-    setMode->setObjectName(u"Button13"_s);
+    nameControl(setMode, u"setModeButton"_s, u"Button13"_s);
     layout->addWidget(setMode, 2, 0, 1, 2, Qt::AlignLeft);
 
     auto* right = new QVBoxLayout;
     auto* enabledRow = new QHBoxLayout;
     m_enabled = new QCheckBox(u"sv_pam (PAM aktiviert)"_s, this);
-    m_enabled->setObjectName(u"CheckBox1"_s);
-    QToolButton* readEnabled = makeQueryButton(u"SpeedButton3"_s, this);
+    nameControl(m_enabled, u"enabledBox"_s, u"CheckBox1"_s);
+    QToolButton* readEnabled = makeQueryButton(u"readEnabledButton"_s, u"SpeedButton3"_s, this);
     enabledRow->addWidget(m_enabled);
     enabledRow->addWidget(readEnabled);
     enabledRow->addStretch(1);
     right->addLayout(enabledRow);
     right->addStretch(1);
-    right->addWidget(linkLabel(u"LinkLabel3"_s, WebLinks::pamMod(), u"PAM-MOD"_s, this));
+    right->addWidget(linkLabel(u"pamModLink"_s, u"LinkLabel3"_s, WebLinks::pamMod(), u"PAM-MOD"_s, this));
     layout->addLayout(right, 0, 2, 3, 1);
     layout->setColumnStretch(2, 1);
     layout->setRowStretch(1, 1);
@@ -167,12 +173,12 @@ ModsPage::ModsPage(ServerPageActions& actions, ServerOptionData& options, const 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     m_variableFiles = new QComboBox(this);
-    m_variableFiles->setObjectName(u"ComboBox2"_s);
+    nameControl(m_variableFiles, u"variableFilesBox"_s, u"ComboBox2"_s);
     m_commandFiles = new QComboBox(this);
-    m_commandFiles->setObjectName(u"ComboBox3"_s);
-    layout->addWidget(makeLabel(u"Label2"_s, u"MOD Variablenliste:"_s, this), 0, 0);
+    nameControl(m_commandFiles, u"commandFilesBox"_s, u"ComboBox3"_s);
+    layout->addWidget(makeLabel(u"variableListLabel"_s, u"Label2"_s, u"MOD Variablenliste:"_s, this), 0, 0);
     layout->addWidget(m_variableFiles, 0, 1);
-    layout->addWidget(makeLabel(u"Label3"_s, u"MOD Kommandoliste:"_s, this), 0, 2);
+    layout->addWidget(makeLabel(u"commandListLabel"_s, u"Label3"_s, u"MOD Kommandoliste:"_s, this), 0, 2);
     layout->addWidget(m_commandFiles, 0, 3);
     m_variables = new VariableGrid(VariableListModel::Kind::Variables, u"modvars"_s, u"Edit12"_s, this);
     m_commands = new VariableGrid(VariableListModel::Kind::Commands, u"modexec"_s, QString(), this);

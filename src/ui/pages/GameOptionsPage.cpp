@@ -5,6 +5,7 @@
 #include "ui/pages/PageWidgets.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/VariableGrid.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/QtText.h"
 
 #include <QComboBox>
@@ -22,10 +23,10 @@ namespace korvix {
 
 namespace {
 
-QGroupBox* groupBox(const QString& name, const QString& title, QWidget* parent)
+QGroupBox* groupBox(const QString& name, const QString& design, const QString& title, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
-    box->setObjectName(name);
+    nameControl(box, name, design);
     return box;
 }
 
@@ -58,42 +59,43 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
     auto* left = new QVBoxLayout;
     layout->addLayout(left, 0);
 
-    QGroupBox* configGroup = groupBox(u"GroupBox1"_s, u"CFG ausführen"_s, this);
+    QGroupBox* configGroup = groupBox(u"configGroup"_s, u"GroupBox1"_s, u"CFG ausführen"_s, this);
     auto* configRow = new QHBoxLayout(configGroup);
-    QToolButton* fetchConfigs = makeQueryButton(u"SpeedButton1"_s, configGroup);
+    QToolButton* fetchConfigs = makeQueryButton(u"readConfigsButton"_s, u"SpeedButton1"_s, configGroup);
     m_configs = new QComboBox(configGroup);
-    m_configs->setObjectName(u"ComboBox1"_s);
+    nameControl(m_configs, u"configsBox"_s, u"ComboBox1"_s);
     m_configs->setMinimumWidth(100);
     auto* exec = new QPushButton(u"Ausführen"_s, configGroup);
-    exec->setObjectName(u"Button10"_s);
+    nameControl(exec, u"execButton"_s, u"Button10"_s);
     configRow->addWidget(fetchConfigs);
     configRow->addWidget(m_configs, 1);
     configRow->addWidget(exec);
     left->addWidget(configGroup);
 
-    QGroupBox* passwordGroup = groupBox(u"GroupBox2"_s, u"Serverpasswort"_s, this);
+    QGroupBox* passwordGroup = groupBox(u"passwordGroup"_s, u"GroupBox2"_s, u"Serverpasswort"_s, this);
     auto* passwordRow = new QHBoxLayout(passwordGroup);
-    QToolButton* fetchPassword = makeQueryButton(u"SpeedButton14"_s, passwordGroup);
+    QToolButton* fetchPassword = makeQueryButton(u"readPasswordButton"_s, u"SpeedButton14"_s, passwordGroup);
     m_password = new QLineEdit(passwordGroup);
-    m_password->setObjectName(u"Edit8"_s);
+    nameControl(m_password, u"passwordEdit"_s, u"Edit8"_s);
     auto* setPassword = new QPushButton(u"Setzen"_s, passwordGroup);
-    setPassword->setObjectName(u"Button14"_s);
+    nameControl(setPassword, u"setPasswordButton"_s, u"Button14"_s);
     passwordRow->addWidget(fetchPassword);
     passwordRow->addWidget(m_password, 1);
     passwordRow->addWidget(setPassword);
     left->addWidget(passwordGroup);
 
-    QGroupBox* weaponGroup = groupBox(u"GroupBox3"_s, u"Waffenauswahl"_s, this);
+    QGroupBox* weaponGroup = groupBox(u"weaponGroup"_s, u"GroupBox3"_s, u"Waffenauswahl"_s, this);
     auto* weaponLayout = new QHBoxLayout(weaponGroup);
-    QToolButton* fetchWeapons = makeQueryButton(u"SpeedButton4"_s, weaponGroup);
+    QToolButton* fetchWeapons = makeQueryButton(u"readWeaponsButton"_s, u"SpeedButton4"_s, weaponGroup);
     m_weapons = new QListWidget(weaponGroup);
-    m_weapons->setObjectName(u"CheckListBox1"_s);
+    nameControl(m_weapons, u"weaponsList"_s, u"CheckListBox1"_s);
     weaponLayout->addWidget(fetchWeapons, 0, Qt::AlignTop);
     weaponLayout->addWidget(m_weapons, 1);
     left->addWidget(weaponGroup, 1);
 
-    QGroupBox* variableGroup = groupBox(
-        u"GroupBox4"_s, u"Sonstige Variablen         Doppelklick auf Wert zum ändern! -> Enter zum übernehmen"_s, this);
+    QGroupBox* variableGroup =
+        groupBox(u"variableGroup"_s, u"GroupBox4"_s,
+                 u"Sonstige Variablen         Doppelklick auf Wert zum ändern! -> Enter zum übernehmen"_s, this);
     auto* variableLayout = new QVBoxLayout(variableGroup);
     m_grid = new VariableGrid(VariableListModel::Kind::Variables, u"sonstiges"_s, u"Edit11"_s, variableGroup);
     m_grid->setColumnWidth(3, 250);

@@ -12,7 +12,7 @@ struct GametypeVariable
 {
     int tab;                 // 0 DM … 8 RE
     const char* variable;    // e.g. "scr_dm_scorelimit"
-    const char* box;         // objectName of the value box, e.g. "Edit2"
+    const char* box;         // design name of the value box, e.g. "Edit2"
     const char* description; // German description beside the box
     const char* secondLine;  // a second description line below, or null
     bool quoteFollowsName;   // the set line has no blank between the name and the quote
@@ -22,8 +22,8 @@ struct GametypeTab
 {
     const char* caption;     // with two blanks each side, e.g. "  DM  "
     const char* gametype;    // the server's g_gametype that selects the tab, e.g. "dm"
-    const char* sheet;       // objectName of the tab, e.g. "TabSheet8"
-    const char* queryButton; // objectName of the tab's query button, e.g. "SpeedButton5"
+    const char* sheet;       // design name of the tab, e.g. "TabSheet8"
+    const char* queryButton; // design name of the tab's query button, e.g. "SpeedButton5"
 };
 
 std::span<const GametypeTab> gametypeTabs();

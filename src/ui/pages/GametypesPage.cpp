@@ -3,6 +3,7 @@
 #include "storage/Trace.h"
 #include "ui/pages/GametypeSettings.h"
 #include "ui/pages/ServerPageActions.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
@@ -40,7 +41,7 @@ GametypesPage::GametypesPage(ServerPageActions& actions, QWidget* parent) : QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(u"PageControl2"_s);
+    nameControl(m_tabs, u"gametypeTabs"_s, u"PageControl2"_s);
     layout->addWidget(m_tabs);
     m_boxes.resize(gametypeVariables().size(), nullptr);
     for (int tab = 0; tab < static_cast<int>(gametypeTabs().size()); ++tab)
@@ -55,7 +56,8 @@ QWidget* GametypesPage::buildTab(int tab)
 {
     const GametypeTab& info = gametypeTabs()[static_cast<std::size_t>(tab)];
     auto* sheet = new QWidget;
-    sheet->setObjectName(QString::fromLatin1(info.sheet));
+    const QString gametype = QString::fromLatin1(info.gametype);
+    nameControl(sheet, gametype + u"Page"_s, QString::fromLatin1(info.sheet));
     // Scrolled, so the longest tab never makes the lower panel taller than the window allows.
     auto* sheetLayout = new QVBoxLayout(sheet);
     sheetLayout->setContentsMargins(0, 0, 0, 0);
@@ -70,15 +72,16 @@ QWidget* GametypesPage::buildTab(int tab)
     grid->setVerticalSpacing(3);
 
     auto* query = new QToolButton(content);
-    query->setObjectName(QString::fromLatin1(info.queryButton));
+    nameControl(query, gametype + u"ReadButton"_s, QString::fromLatin1(info.queryButton));
     query->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     query->setToolTip(u"Werte vom Server abfragen"_s);
     connect(query, &QToolButton::clicked, this, [this, tab] { readTab(tab); });
     grid->addWidget(query, 0, 0, Qt::AlignLeft);
 
-    const auto newLabel = [this, content](const QString& text) {
+    // The labels' design names count on over the tabs; the language files know them by these.
+    const auto newLabel = [this, content](const QString& name, const QString& text) {
         auto* label = new QLabel(text, content);
-        label->setObjectName(u"Label"_s + QString::number(m_nextLabel++));
+        nameControl(label, name, u"Label"_s + QString::number(m_nextLabel++));
         return label;
     };
     int row = 1;
@@ -88,18 +91,23 @@ QWidget* GametypesPage::buildTab(int tab)
         if (variable.tab != tab)
             continue;
         auto* box = new QLineEdit(content);
-        box->setObjectName(QString::fromLatin1(variable.box));
+        const QString variableName = QString::fromLatin1(variable.variable);
+        nameControl(box, variableName + u"Box"_s, QString::fromLatin1(variable.box));
         box->setFixedWidth(kBoxWidth);
         m_boxes[i] = box;
         connect(box, &QLineEdit::returnPressed, this, [this, box, &variable] { sendBox(variable, *box); });
-        QLabel* name = newLabel(QString::fromLatin1(variable.variable));
+        QLabel* name = newLabel(variableName + u"NameLabel"_s, variableName);
         name->setBuddy(box);
         grid->addWidget(name, row, 0);
         grid->addWidget(box, row, 1);
-        grid->addWidget(descriptionLabel(newLabel(QString::fromUtf8(variable.description))), row, 2);
+        grid->addWidget(
+            descriptionLabel(newLabel(variableName + u"DescriptionLabel"_s, QString::fromUtf8(variable.description))),
+            row, 2);
         ++row;
         if (variable.secondLine) {
-            grid->addWidget(descriptionLabel(newLabel(QString::fromUtf8(variable.secondLine))), row, 2);
+            grid->addWidget(
+                descriptionLabel(newLabel(variableName + u"NoteLabel"_s, QString::fromUtf8(variable.secondLine))), row,
+                2);
             ++row;
         }
     }

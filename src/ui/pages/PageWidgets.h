@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/DesignNames.h"
+
 #include <QLabel>
 #include <QString>
 #include <QStyle>
@@ -8,19 +10,19 @@
 namespace korvix {
 
 // The round query button of the setting pages: reads something from the selected server.
-inline QToolButton* makeQueryButton(const QString& name, QWidget* parent)
+inline QToolButton* makeQueryButton(const QString& name, const QString& design, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setObjectName(name);
+    nameControl(button, name, design);
     button->setIcon(parent->style()->standardIcon(QStyle::SP_BrowserReload));
     button->setToolTip(QStringLiteral("Vom Server abfragen"));
     return button;
 }
 
-inline QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
+inline QLabel* makeLabel(const QString& name, const QString& design, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
+    nameControl(label, name, design);
     return label;
 }
 

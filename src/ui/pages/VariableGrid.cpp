@@ -1,5 +1,7 @@
 #include "VariableGrid.h"
 
+#include "ui/widgets/DesignNames.h"
+
 #include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/QtText.h"
@@ -213,7 +215,8 @@ VariableGrid::VariableGrid(VariableListModel::Kind kind, const QString& objectNa
             [this](const QModelIndex& current) { m_selected = current; });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &VariableGrid::hideEditBox);
 
-    m_edit->setObjectName(editName);
+    // The edit box's design name is the page's ("Edit11"); its object name says what it is.
+    nameControl(m_edit, u"valueEdit"_s, editName);
     m_edit->hide();
     m_edit->installEventFilter(this);
 }

@@ -1,6 +1,7 @@
 #include "UpdaterWindow.h"
 
 #include "updater/QtHttpClient.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 
 #include <QCloseEvent>
@@ -42,30 +43,30 @@ UpdaterWindow::UpdaterWindow(std::filesystem::path programDir, bool autostart, s
     , m_close(new QPushButton(u"Schließen"_s, this))
     , m_startTimer(new QTimer(this))
 {
-    setObjectName(u"TForm1"_s);
+    nameControl(this, u"UpdaterWindow"_s, u"TForm1"_s);
     setWindowTitle(u"rcon Korvix2 Autoupdate"_s);
 
     auto* header = new QFrame(this);
-    header->setObjectName(u"Panel1"_s);
+    nameControl(header, u"headerPanel"_s, u"Panel1"_s);
     header->setAutoFillBackground(true);
-    header->setStyleSheet(u"#Panel1 { background: #1f3a5f; } QLabel { color: white; }"_s);
+    header->setStyleSheet(u"#headerPanel { background: #1f3a5f; } QLabel { color: white; }"_s);
     auto* title = new QLabel(u"Korvix2 Autoupdate"_s, header);
-    title->setObjectName(u"Label1"_s);
+    nameControl(title, u"titleLabel"_s, u"Label1"_s);
     QFont big = title->font();
     big.setPointSize(16);
     big.setBold(true);
     title->setFont(big);
     auto* version = new QLabel(QStringLiteral("v" KORVIX2_VERSION), header);
-    version->setObjectName(u"Label2"_s);
+    nameControl(version, u"versionLabel"_s, u"Label2"_s);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->addWidget(title);
     headerLayout->addStretch();
     headerLayout->addWidget(version, 0, Qt::AlignBottom);
 
-    m_log->setObjectName(u"log1"_s);
+    nameControl(m_log, u"logList"_s, u"log1"_s);
     m_log->setStyleSheet(u"QListWidget { background: silver; color: black; }"_s);
-    m_update->setObjectName(u"Button2"_s);
-    m_close->setObjectName(u"Button1"_s);
+    nameControl(m_update, u"updateButton"_s, u"Button2"_s);
+    nameControl(m_close, u"closeButton"_s, u"Button1"_s);
     connect(m_update, &QPushButton::clicked, this, &UpdaterWindow::startUpdate);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 
@@ -99,7 +100,7 @@ UpdaterWindow::UpdaterWindow(std::filesystem::path programDir, bool autostart, s
     m_settings = *settings;
     m_ready = true;
     log(u"Init OK"_s);
-    m_startTimer->setObjectName(u"Timer1"_s);
+    nameControl(m_startTimer, u"startTimer"_s, u"Timer1"_s);
     m_startTimer->setSingleShot(true);
     m_startTimer->setInterval(1000);
     connect(m_startTimer, &QTimer::timeout, this, [this] {

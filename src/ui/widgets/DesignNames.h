@@ -26,6 +26,13 @@ inline void setDesignName(QObject* object, const QString& name)
     object->setProperty(kDesignNameProperty, name);
 }
 
+// A control built in code: its descriptive object name and the design's name.
+inline void nameControl(QObject* object, const QString& objectName, const QString& design)
+{
+    object->setObjectName(objectName);
+    setDesignName(object, design);
+}
+
 // The object below `root` of type T with that design name, searched as QObject::findChild searches
 // object names: the direct children first, then each child's subtree in turn; null when there is none.
 template <typename T>

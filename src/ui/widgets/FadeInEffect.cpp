@@ -1,4 +1,5 @@
 #include "FadeInEffect.h"
+#include "ui/widgets/DesignNames.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -9,7 +10,7 @@ namespace korvix {
 
 FadeInEffect::FadeInEffect(QWidget& window) : QObject(&window), m_window(window)
 {
-    setObjectName(u"TAFade2"_s);
+    nameControl(this, u"fadeInEffect"_s, u"TAFade2"_s);
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &FadeInEffect::tick);
 }
