@@ -23,7 +23,7 @@ class MainWindow;
 class LayoutFiles
 {
 public:
-    // One grid of colwidths.cfg: its section, which is also the grid's objectName, and the columns kept.
+    // One grid of colwidths.cfg: its section, which is also the grid's design name, and the columns kept.
     struct Grid
     {
         std::string_view section;
@@ -64,7 +64,7 @@ public:
     // What the user is to be told about layout files that did not load, each file once.
     std::vector<std::string> takeNotices();
 
-    // Every grid of the program windows whose objectName is a section of colwidths.cfg.
+    // Every grid of the program windows whose design name is a section of colwidths.cfg.
     static Grids findGrids();
 
     // Applies each stored width (default 100) and writes every key back, with the width the column

@@ -62,7 +62,7 @@ class VariableGrid : public QTableView
     Q_OBJECT
 
 public:
-    // `editName` is the objectName of the edit box that opens over a value cell.
+    // `editName` is the design name of the edit box that opens over a value cell.
     VariableGrid(VariableListModel::Kind kind, const QString& objectName, const QString& editName,
                  QWidget* parent = nullptr);
 
