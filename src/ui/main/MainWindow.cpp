@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -51,6 +52,21 @@ static void initUiResources()
 namespace korvix {
 
 namespace {
+
+// The page "Konsole" lives in the main window's own form: shown afresh, its last reply goes.
+class ConsolePage : public ServerPage
+{
+public:
+    explicit ConsolePage(QPlainTextEdit& reply) : m_reply(reply) { }
+    void showServer(const Server*, Reason reason) override
+    {
+        if (reason == Reason::Shown)
+            m_reply.clear();
+    }
+
+private:
+    QPlainTextEdit& m_reply;
+};
 
 constexpr int clientWidth = 800;
 constexpr int clientHeight = 532;
@@ -79,6 +95,11 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     ui->mapsTabLayout->addWidget(m_mapsPage);
     connect(m_mapsPage, &MapsPage::rotationEditorRequested, this, &MainWindow::rotationEditorRequested);
     createOptionPages();
+    m_console = std::make_unique<ConsolePage>(*ui->consoleReply);
+    m_pages = {{ui->playersTab, m_playerList},        {ui->mapsTab, m_mapsPage},
+               {ui->gametypesTab, m_gametypesPage},   {ui->gameOptionsTab, m_gameOptionsPage},
+               {ui->punkbusterTab, m_punkbusterPage}, {ui->pamModTab, m_pamModPage},
+               {ui->consoleTab, m_console.get()},     {ui->modsTab, m_modsPage}};
     pinRowHeight(ui->servergrid, 18);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
@@ -254,10 +275,13 @@ void MainWindow::updateRconActions()
     m_playerList->setActionsEnabled(players);
 }
 
-void MainWindow::refreshPlayerGrid()
+ServerPage* MainWindow::currentPage() const
 {
-    if (ui->serverPages->currentWidget() == ui->playersTab)
-        m_playerList->refresh(selectedServer().get());
+    for (const auto& [tab, page] : m_pages) {
+        if (tab == ui->serverPages->currentWidget())
+            return page;
+    }
+    return nullptr;
 }
 
 void MainWindow::refreshViews()
@@ -266,11 +290,8 @@ void MainWindow::refreshViews()
         redrawServerGrid();
         updateRconActions();
         m_infoModel->refresh(selectedServer().get());
-        refreshPlayerGrid();
-        if (ui->serverPages->currentWidget() == ui->mapsTab)
-            m_mapsPage->showStatus(selectedServer().get());
-        if (ui->serverPages->currentWidget() == ui->gameOptionsTab)
-            m_gameOptionsPage->followServer(selectedServer().get());
+        if (ServerPage* page = currentPage())
+            page->showServer(selectedServer().get(), ServerPage::Reason::Tick);
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles0", e.what());
     }
@@ -279,19 +300,8 @@ void MainWindow::refreshViews()
 void MainWindow::refreshCurrentPage()
 {
     try {
-        if (ui->serverPages->currentWidget() == ui->consoleTab)
-            ui->consoleReply->clear();
-        if (ui->serverPages->currentWidget() == ui->gametypesTab) {
-            if (const auto server = selectedServer())
-                m_gametypesPage->refresh(server->read([](const ServerState& s) { return s.status.gametype; }));
-        }
-        if (ui->serverPages->currentWidget() == ui->gameOptionsTab)
-            m_gameOptionsPage->refresh(selectedServer().get());
-        if (ui->serverPages->currentWidget() == ui->pamModTab && selectedServer())
-            m_pamModPage->refresh();
-        refreshPlayerGrid();
-        if (ui->serverPages->currentWidget() == ui->mapsTab)
-            m_mapsPage->refresh(selectedServer().get());
+        if (ServerPage* page = currentPage())
+            page->showServer(selectedServer().get(), ServerPage::Reason::Shown);
     } catch (const std::exception& e) {
         korvix::trace::failure("RefreshAlles2", e.what());
     }

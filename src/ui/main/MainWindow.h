@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QSystemTrayIcon;
 class QTableView;
@@ -22,6 +24,7 @@ class ModsPage;
 class PamModPage;
 class PunkbusterPage;
 class SelectedServer;
+class ServerPage;
 class ServerPageActions;
 class ServerPasswordDialog;
 class InfoGridModel;
@@ -93,8 +96,8 @@ public:
     // The actions that need rcon rights (and, for the player actions, a player table) follow the selection.
     void updateRconActions();
     void refreshCurrentPage();
-    // The player grid follows the selected server while its page is shown.
-    void refreshPlayerGrid();
+    // The page of the tab shown in the lower panel.
+    ServerPage* currentPage() const;
     // Repaints the server grid and tells the workers which rows are visible.
     void redrawServerGrid();
 
@@ -168,6 +171,9 @@ private:
     PamModPage* m_pamModPage = nullptr;
     ModsPage* m_modsPage = nullptr;
     std::unique_ptr<ServerPasswordDialog> m_passwordDialog;
+    std::unique_ptr<ServerPage> m_console;
+    // Each tab of the lower panel with the page it shows.
+    std::vector<std::pair<QWidget*, ServerPage*>> m_pages;
     QTimer m_scheduler;
     QTimer m_autoMessages; // runs while "Automatik-Servermessage aktivieren" is checked
     int m_schedulerInterval = 1500;

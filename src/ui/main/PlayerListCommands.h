@@ -4,6 +4,7 @@
 #include "core/PlayerActions.h"
 #include "core/PollingEngine.h"
 #include "ui/main/ReasonDialog.h"
+#include "ui/pages/ServerPage.h"
 
 #include <QList>
 #include <QObject>
@@ -31,7 +32,7 @@ class MainWindow;
 // The page "Spielerliste": the player grid with its model and painting, the player under the mouse,
 // the player context menu and the "Spielerliste" menu. Every action turns into rcon lines queued on
 // the selected server (sent later by a worker) and one entry of the action log.
-class PlayerListCommands : public QObject
+class PlayerListCommands : public QObject, public ServerPage
 {
     Q_OBJECT
 
@@ -47,6 +48,8 @@ public:
 
     // Shows the server's players (null: none).
     void refresh(const Server* server);
+    // The player grid follows the selected server, shown and on every tick.
+    void showServer(const Server* server, Reason) override { refresh(server); }
     // The player actions need rcon rights and a player table from the rcon status; those by slot also
     // a hovered player whose slot is known.
     void setActionsEnabled(bool enabled);

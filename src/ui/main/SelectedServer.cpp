@@ -75,24 +75,15 @@ std::optional<ExchangeReply> SelectedServer::sendConsole(const std::string& text
 
 std::optional<std::string> SelectedServer::read(const std::string& name, Busy busy)
 {
-    const auto target = server();
-    if (!target)
-        return std::nullopt;
-    const int at = index();
-    const ExchangeContext context = this->context();
-    std::string value;
-    const auto ran = m_exchanges.run(
-        [&](UdpEndpoint& endpoint) {
-        value = readVariable(endpoint, *target, at, name, context);
-        return ExchangeReply{ExchangeOutcome::Answer, {}};
-        },
-        busy);
-    if (!ran)
-        return std::nullopt;
-    return value;
+    return readWith(name, busy, &readVariable);
 }
 
 std::optional<std::string> SelectedServer::readLong(const std::string& name, Busy busy)
+{
+    return readWith(name, busy, &readLongVariable);
+}
+
+std::optional<std::string> SelectedServer::readWith(const std::string& name, Busy busy, VariableReader reader)
 {
     const auto target = server();
     if (!target)
@@ -102,7 +93,7 @@ std::optional<std::string> SelectedServer::readLong(const std::string& name, Bus
     std::string value;
     const auto ran = m_exchanges.run(
         [&](UdpEndpoint& endpoint) {
-        value = readLongVariable(endpoint, *target, at, name, context);
+        value = reader(endpoint, *target, at, name, context);
         return ExchangeReply{ExchangeOutcome::Answer, {}};
         },
         busy);

@@ -42,6 +42,8 @@ public:
 private:
     // The engine's timing (tests shorten it) with the running exchange's own cancel token.
     ExchangeContext context() const;
+    using VariableReader = std::string (*)(UdpEndpoint&, Server&, int, std::string_view, const ExchangeContext&);
+    std::optional<std::string> readWith(const std::string& name, Busy busy, VariableReader reader);
 
     ServerList& m_servers;
     PollingEngine& m_engine;

@@ -128,6 +128,12 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
             [this](bool checked) { m_actions.queue(checked ? "set sv_pam 1" : "set sv_pam 0"); });
 }
 
+void PamModPage::showServer(const Server* server, Reason reason)
+{
+    if (server && reason == Reason::Shown)
+        refresh();
+}
+
 void PamModPage::refresh()
 {
     m_enabled->setChecked(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pages/ServerPage.h"
+
 #include <QWidget>
 
 #include <string>
@@ -11,18 +13,23 @@ class QPlainTextEdit;
 
 namespace korvix {
 
+class Server;
+
 class DataFolder;
 class ServerPageActions;
 class VariableGrid;
 struct ServerOptionData;
 
 // The page "Punkbuster": the common PunkBuster server commands, each sent at once with its reply shown.
-class PunkbusterPage : public QWidget
+class PunkbusterPage : public QWidget, public ServerPage
 {
     Q_OBJECT
 
 public:
     explicit PunkbusterPage(ServerPageActions& actions, QWidget* parent = nullptr);
+
+    // Keeps the last reply whatever is selected.
+    void showServer(const Server*, Reason) override { }
 
     // Sends the command and shows the reply (empty when none came).
     void sendCommand(const std::string& command);
@@ -33,7 +40,7 @@ private:
 };
 
 // The page "PAM-MOD": switching the PAM mod on and off and choosing its mode from pam_modes.txt.
-class PamModPage : public QWidget
+class PamModPage : public QWidget, public ServerPage
 {
     Q_OBJECT
 
@@ -42,6 +49,8 @@ public:
 
     // The page refresh: the check box is cleared, nothing is sent.
     void refresh();
+    // Shown for a server: refresh.
+    void showServer(const Server* server, Reason reason) override;
     // SpeedButton2: selects the mode the server runs (letter case ignored), or none.
     void readMode();
     // Double click and "PAM-Mode setzen": PAM on, then the selected mode.
@@ -56,13 +65,15 @@ private:
 };
 
 // The page "MODs": the variable and command lists of the mod files the user chose.
-class ModsPage : public QWidget
+class ModsPage : public QWidget, public ServerPage
 {
     Q_OBJECT
 
 public:
     ModsPage(ServerPageActions& actions, ServerOptionData& options, const DataFolder& folder,
              QWidget* parent = nullptr);
+    // The file boxes and lists stay whatever is selected.
+    void showServer(const Server*, Reason) override { }
 
     VariableGrid* variableGrid() const { return m_variables; }
     VariableGrid* commandGrid() const { return m_commands; }

@@ -123,6 +123,14 @@ bool GameOptionsPage::sizeGrid(const Server* server)
     return state.shown;
 }
 
+void GameOptionsPage::showServer(const Server* server, Reason reason)
+{
+    if (reason == Reason::Shown)
+        refresh(server);
+    else
+        followServer(server);
+}
+
 void GameOptionsPage::refresh(const Server* server)
 {
     if (!sizeGrid(server))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pages/ServerPage.h"
+
 #include <QWidget>
 
 #include <string>
@@ -21,7 +23,7 @@ struct VariableEntry;
 
 // The page "Call of Duty": running one of the server's config files, its join password, the weapons
 // switched on and off, and the grid of further variables of the server's edition.
-class GameOptionsPage : public QWidget
+class GameOptionsPage : public QWidget, public ServerPage
 {
     Q_OBJECT
 
@@ -35,6 +37,8 @@ public:
     void refresh(const Server* server);
     // Every scheduler tick: the grid's size follows the server, nothing is emptied.
     void followServer(const Server* server);
+    // Shown: refresh; every tick: followServer.
+    void showServer(const Server* server, Reason reason) override;
 
     // SpeedButton1 / Button10: the server's config files, "exec" of the chosen one.
     void fetchConfigFiles();

@@ -1,5 +1,6 @@
 #include "GametypesPage.h"
 
+#include "core/Server.h"
 #include "storage/Trace.h"
 #include "ui/pages/GametypeSettings.h"
 #include "ui/pages/ServerPageActions.h"
@@ -145,6 +146,12 @@ void GametypesPage::readTab(int tab)
     } catch (const std::exception& e) {
         trace::failure("SpeedButtonClick", e.what());
     }
+}
+
+void GametypesPage::showServer(const Server* server, Reason reason)
+{
+    if (server && reason == Reason::Shown)
+        refresh(server->read([](const ServerState& s) { return s.status.gametype; }));
 }
 
 void GametypesPage::refresh(const std::string& serverGametype)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pages/ServerPage.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -18,7 +20,7 @@ struct GametypeVariable;
 // The page "Spieletypen": one inner tab per stock gametype with the limits of that gametype. Enter in
 // a box queues its "set" line, a tab's query button reads the tab's values from the server, and a
 // click on another tab switches the server's gametype after a question.
-class GametypesPage : public QWidget
+class GametypesPage : public QWidget, public ServerPage
 {
     Q_OBJECT
 
@@ -31,6 +33,8 @@ public:
     // The page refresh: the inner tab follows the server's gametype (without a question) and every
     // box is emptied.
     void refresh(const std::string& serverGametype);
+    // Shown for a server: refresh with its gametype.
+    void showServer(const Server* server, Reason reason) override;
     // The tab's query button.
     void readTab(int tab);
 

@@ -51,6 +51,14 @@ QTableView* MapsPage::grid() const
     return ui->mapgrid;
 }
 
+void MapsPage::showServer(const Server* server, Reason reason)
+{
+    if (reason == Reason::Shown)
+        refresh(server);
+    else
+        showStatus(server);
+}
+
 void MapsPage::refresh(const Server* server)
 {
     if (server) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pages/ServerPage.h"
+
 #include <QPoint>
 #include <QWidget>
 
@@ -23,7 +25,7 @@ class MapsPage;
 // The page "Mapliste": the maps the selected server has on disk as picture tiles, the running map
 // marked, and the map commands. The commands are queued on the selected server like every rcon
 // command, so they reach only a server with an rcon password.
-class MapsPage : public QWidget
+class MapsPage : public QWidget, public ServerPage
 {
     Q_OBJECT
 
@@ -45,6 +47,8 @@ public:
     // The server's map list and running map in the cells the grid has, for every scheduler tick:
     // the size stays until the next refresh.
     void showStatus(const Server* server);
+    // Shown: refresh; every tick: showStatus.
+    void showServer(const Server* server, Reason reason) override;
 
     // Button2, Button3, Button9: "fast_restart", "map_restart", "map_rotate".
     void restartMapFast();
