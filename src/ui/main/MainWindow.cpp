@@ -88,8 +88,10 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     initUiResources();
     ui->setupUi(this);
 
-    m_serverList = new ServerListCommands(*this, *ui);
-    m_playerList = new PlayerListCommands(*this, *ui);
+    m_serverList = new ServerListCommands(*this, *ui, m_services, *m_selected);
+    connect(m_serverList, &ServerListCommands::listRedrawNeeded, this, &MainWindow::redrawServerGrid);
+    connect(ui->servergrid, &ServerGridView::rowSelected, this, &MainWindow::selectServer);
+    m_playerList = new PlayerListCommands(*this, *ui, m_services, *m_selected);
     createGametypesPage();
     m_mapsPage = new MapsPage(*m_selected, m_services.mapPictures, ui->mapsTab);
     ui->mapsTabLayout->addWidget(m_mapsPage);

@@ -6,9 +6,9 @@
 #include "identity/GuidDatabase.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
-#include "ui/main/MainWindow.h"
 #include "ui/main/PlayerGridDelegate.h"
 #include "ui/main/PlayerGridModel.h"
+#include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/MessageBox.h"
@@ -40,11 +40,13 @@ QString toPlayer(const MergedPlayer& player)
 
 } // namespace
 
-PlayerListCommands::PlayerListCommands(MainWindow& form, Ui::MainWindow& ui)
-    : QObject(&form)
-    , m_form(form)
+PlayerListCommands::PlayerListCommands(QWidget& window, Ui::MainWindow& ui, AppServices& services,
+                                       ServerPageActions& selected)
+    : QObject(&window)
+    , m_window(window)
     , m_ui(ui)
-    , m_services(form.services())
+    , m_selected(selected)
+    , m_services(services)
     , m_reasonDialog(std::make_unique<ReasonDialog>([this] { return m_services.settings.fadeIn; }))
 {
     QTableView* grid = ui.playergrid;
@@ -207,14 +209,14 @@ bool PlayerListCommands::stillInSlot(const MergedPlayer& player)
 {
     // The tables went on changing while the admin typed: the action goes only to the same player in
     // the same slot.
-    const auto server = m_form.selectedServer();
+    const auto server = m_selected.server();
     const bool there = server && server->read([&player](const ServerState& s) {
         return std::any_of(s.status.players.begin(), s.status.players.end(), [&player](const MergedPlayer& p) {
             return p.hasSlot && p.num == player.num && p.name == player.name && p.guid == player.guid;
         });
     });
     if (!there)
-        MessageBox::information(&m_form, u"Korvix 2"_s,
+        MessageBox::information(&m_window, u"Korvix 2"_s,
                                 toPlayer(player) +
                                     u"\nDer Spieler ist nicht mehr auf seinem Platz; nichts wurde gesendet."_s);
     return there;
@@ -223,13 +225,13 @@ bool PlayerListCommands::stillInSlot(const MergedPlayer& player)
 std::string PlayerListCommands::askText(const QString& caption, const QString& explanation,
                                         ReasonDialog::Picture picture)
 {
-    return toGameText(m_reasonDialog->ask(&m_form, caption, explanation, picture));
+    return toGameText(m_reasonDialog->ask(&m_window, caption, explanation, picture));
 }
 
 void PlayerListCommands::queue(const std::vector<std::string>& lines, const MergedPlayer* player,
                                const std::vector<HolderCheck>& holders)
 {
-    queueOn(m_form.selectedIndex(), lines, player, holders);
+    queueOn(m_selected.index(), lines, player, holders);
 }
 
 void PlayerListCommands::queueOn(int index, const std::vector<std::string>& lines, const MergedPlayer* player,
@@ -288,7 +290,7 @@ void PlayerListCommands::tellNotSent(const NotSentNotice& notice)
         why = u"Die Spielerliste des Servers war nach der Pause nicht zu lesen"_s;
         break;
     }
-    MessageBox::information(&m_form, u"Korvix 2"_s,
+    MessageBox::information(&m_window, u"Korvix 2"_s,
                             runtime::text(runtime::Text::TextGoesToPlayer) + fromGameText(notice.meant.name) +
                                 u".\n"_s + why + u"; \""_s + fromGameText(notice.line) + u"\" wurde nicht gesendet."_s);
 }
@@ -367,7 +369,7 @@ void PlayerListCommands::kickChosenPlayer(const char* handler, Choice choice)
         // Offered on a player row, but the choice looks at the whole table.
         if (m_hoverPlayer < 0)
             return;
-        const auto server = m_form.selectedServer();
+        const auto server = m_selected.server();
         if (!server)
             return;
         if (const auto player = playeractions::choosePlayer(*server, choice))
@@ -483,12 +485,12 @@ std::vector<int> slotsOf(const std::vector<HolderCheck>& holders)
 void PlayerListCommands::kickAllPlayers()
 {
     try {
-        const auto server = m_form.selectedServer();
+        const auto server = m_selected.server();
         if (!server)
             return;
         const QString question =
             runtime::text(runtime::Text::KickAllQuestion) + u'\n' + fromGameText(server->settings().name);
-        if (MessageBox::question(&m_form, runtime::text(runtime::Text::KickAllCaption), question) != QMessageBox::Yes)
+        if (MessageBox::question(&m_window, runtime::text(runtime::Text::KickAllCaption), question) != QMessageBox::Yes)
             return;
         // The table as it is after the answer: players may have come and gone while the box was open.
         queue(playeractions::kickAllLines(slotsOf(holdersOf(*server))), nullptr);
@@ -500,7 +502,7 @@ void PlayerListCommands::kickAllPlayers()
 void PlayerListCommands::kickAllPlayersWithReason()
 {
     try {
-        const auto server = m_form.selectedServer();
+        const auto server = m_selected.server();
         if (!server)
             return;
         const std::string reason =

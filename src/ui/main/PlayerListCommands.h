@@ -21,9 +21,9 @@ class QMenu;
 namespace korvix {
 
 class AppServices;
-class MainWindow;
 class PlayerGridModel;
 class Server;
+class ServerPageActions;
 
 namespace Ui {
 class MainWindow;
@@ -37,7 +37,8 @@ class PlayerListCommands : public QObject, public ServerPage
     Q_OBJECT
 
 public:
-    PlayerListCommands(MainWindow& form, Ui::MainWindow& ui);
+    // `window` is the main window: the dialogs' and messages' parent.
+    PlayerListCommands(QWidget& window, Ui::MainWindow& ui, AppServices& services, ServerPageActions& selected);
     ~PlayerListCommands() override;
 
     PlayerGridModel* model() const { return m_model; }
@@ -110,8 +111,9 @@ private:
     QAction* addAction(const QString& objectName, const QString& design, const QString& text,
                        void (PlayerListCommands::*slot)());
 
-    MainWindow& m_form;
+    QWidget& m_window;
     Ui::MainWindow& m_ui;
+    ServerPageActions& m_selected;
     AppServices& m_services;
     PlayerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;

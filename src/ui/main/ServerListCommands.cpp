@@ -4,6 +4,7 @@
 #include "identity/NameService.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
+#include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
@@ -12,7 +13,6 @@
 #include "ui/main/ServerGridHeader.h"
 #include "ui/main/ServerGridModel.h"
 #include "ui/main/ServerGridView.h"
-#include "ui/main/MainWindow.h"
 #include "ui/main/AddServerDialog.h"
 #include "ui/main/EditServerDialog.h"
 #include "ui/widgets/FadeInEffect.h"
@@ -42,23 +42,24 @@ std::filesystem::path serversFile(const AppServices& services)
 
 } // namespace
 
-ServerListCommands::ServerListCommands(MainWindow& form, Ui::MainWindow& ui)
-    : QObject(&form)
-    , m_form(form)
+ServerListCommands::ServerListCommands(QWidget& window, Ui::MainWindow& ui, AppServices& services,
+                                       ServerPageActions& selected)
+    : QObject(&window)
+    , m_window(window)
     , m_ui(ui)
-    , m_services(form.services())
+    , m_services(services)
+    , m_selected(selected)
 {
     ServerGridView* grid = view();
     m_model = new ServerGridModel(m_services.data.servers, this);
     grid->setModel(m_model);
     ServerGridDelegate::State state;
-    state.selectedIndex = [&form] { return form.selectedIndex(); };
+    state.selectedIndex = [&selected] { return selected.index(); };
     state.hoverIndex = [grid] { return grid->hoverIndex(); };
     state.colouredNames = [this] { return m_services.settings.colouredNames; };
     grid->setItemDelegate(new ServerGridDelegate(m_services.data.flags, std::move(state), grid));
 
-    connect(grid, &ServerGridView::rowSelected, &form, &MainWindow::selectServer);
-    connect(grid, &ServerGridView::visibleRowsMayHaveChanged, &form, &MainWindow::redrawServerGrid);
+    connect(grid, &ServerGridView::visibleRowsMayHaveChanged, this, &ServerListCommands::listRedrawNeeded);
     connect(grid, &ServerGridView::rowMoved, this, &ServerListCommands::moveServer);
     connect(grid, &QAbstractItemView::doubleClicked, ui.joinServerAction, &QAction::trigger);
 
@@ -76,7 +77,7 @@ ServerListCommands::ServerListCommands(MainWindow& form, Ui::MainWindow& ui)
     connect(ui.addFromClipboardAction, &QAction::triggered, this, &ServerListCommands::addServerFromClipboard);
     connect(ui.copyToClipboardAction, &QAction::triggered, this, &ServerListCommands::copyServerToClipboard);
 
-    m_sortAction = new QAction(u"Spalte sortieren"_s, &form);
+    m_sortAction = new QAction(u"Spalte sortieren"_s, &window);
     nameControl(m_sortAction, u"sortAction"_s, u"Spaltesortieren1"_s);
     connect(m_sortAction, &QAction::triggered, this, &ServerListCommands::sortByHoveredColumn);
     m_contextMenu = new QMenu(grid);
@@ -110,7 +111,8 @@ AddServerDialog* ServerListCommands::addDialog()
 {
     if (!m_addDialog) {
         m_addDialog = new AddServerDialog(
-            [this](const QString& address, const QString& password) { return addServer(address, password); }, &m_form);
+            [this](const QString& address, const QString& password) { return addServer(address, password); },
+            &m_window);
         FadeInEffect::fadeOnEveryShow(*m_addDialog, [this] { return m_services.settings.fadeIn; });
     }
     return m_addDialog;
@@ -123,7 +125,7 @@ EditServerDialog* ServerListCommands::editDialog()
             [this](int index, const QString& address, const std::optional<QString>& password) {
             applyEdit(index, address, password);
             },
-            &m_form);
+            &m_window);
         FadeInEffect::fadeOnEveryShow(*m_editDialog, [this] { return m_services.settings.fadeIn; });
     }
     return m_editDialog;
@@ -137,7 +139,7 @@ void ServerListCommands::refreshRows()
 void ServerListCommands::listChanged()
 {
     m_services.serversChanged();
-    m_form.redrawServerGrid();
+    Q_EMIT listRedrawNeeded();
 }
 
 bool ServerListCommands::addServer(const QString& text, const QString& password, bool lookUpProvider)
@@ -193,7 +195,7 @@ void ServerListCommands::providerFound(const std::shared_ptr<Server>& server)
     const SaveResult saved = servers.save(serversFile(m_services));
     if (!saved.ok)
         trace::failure("AddServer", saved.error);
-    m_form.redrawServerGrid();
+    Q_EMIT listRedrawNeeded();
 }
 
 bool ServerListCommands::eventFilter(QObject* watched, QEvent* event)
@@ -218,7 +220,7 @@ void ServerListCommands::addServerFromAddressLine()
         if (addServer(m_ui.addressEntry->text(), QString()))
             m_ui.addressEntry->setText(entryLineHint());
         else
-            MessageBox::information(&m_form, kCaption, addFailedMessage());
+            MessageBox::information(&m_window, kCaption, addFailedMessage());
     } catch (const std::exception& e) {
         trace::failure("Button8Click", e.what());
     }
@@ -232,7 +234,7 @@ void ServerListCommands::showAddServerDialog()
 void ServerListCommands::showEditServerDialog()
 {
     try {
-        const int index = m_form.selectedIndex();
+        const int index = m_selected.index();
         const auto server = m_services.data.servers.get(index);
         if (!server)
             return;
@@ -269,7 +271,7 @@ void ServerListCommands::applyEdit(int index, const QString& address, const std:
 void ServerListCommands::deleteSelectedServer()
 {
     try {
-        removeServer(m_form.selectedIndex());
+        removeServer(m_selected.index());
     } catch (const std::exception& e) {
         trace::failure("Serverlschen1Click", e.what());
     }
@@ -287,7 +289,7 @@ bool ServerListCommands::removeServer(long long index)
 void ServerListCommands::deleteAllServers()
 {
     try {
-        if (MessageBox::question(&m_form, runtime::text(runtime::Text::DeleteAllServersCaption),
+        if (MessageBox::question(&m_window, runtime::text(runtime::Text::DeleteAllServersCaption),
                                  runtime::text(runtime::Text::DeleteAllServersQuestion)) != QMessageBox::Yes)
             return;
         m_services.data.servers.clear();
@@ -301,7 +303,7 @@ void ServerListCommands::addServerFromClipboard()
 {
     try {
         if (!addServer(QGuiApplication::clipboard()->text(), QString()))
-            MessageBox::information(&m_form, kCaption, addFailedMessage());
+            MessageBox::information(&m_window, kCaption, addFailedMessage());
     } catch (const std::exception& e) {
         trace::failure("ServerausZwischenablagehinzufgen1Click", e.what());
     }
@@ -309,7 +311,7 @@ void ServerListCommands::addServerFromClipboard()
 
 void ServerListCommands::copyServerToClipboard()
 {
-    const auto server = m_services.data.servers.get(m_form.selectedIndex());
+    const auto server = m_services.data.servers.get(m_selected.index());
     if (!server)
         return;
     const ServerSettings settings = server->settings();

@@ -15,8 +15,8 @@ namespace korvix {
 class AppServices;
 class ServerGridModel;
 class ServerGridView;
-class MainWindow;
 class AddServerDialog;
+class ServerPageActions;
 class EditServerDialog;
 class Server;
 
@@ -33,7 +33,8 @@ class ServerListCommands : public QObject
 public:
     using ProviderLookup = std::function<std::string(const std::string& ip)>;
 
-    ServerListCommands(MainWindow& form, Ui::MainWindow& ui);
+    // `window` is the main window: the dialogs' and messages' parent.
+    ServerListCommands(QWidget& window, Ui::MainWindow& ui, AppServices& services, ServerPageActions& selected);
     ~ServerListCommands() override;
 
     static QString addFailedMessage();
@@ -70,6 +71,11 @@ public:
     void sortByColumn(int column);
     void moveServer(int from, int to);
 
+Q_SIGNALS:
+    // The list changed (added, removed, moved, renamed) or other rows came into view: the grid is to be
+    // drawn anew and the workers told the visible rows.
+    void listRedrawNeeded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,9 +85,10 @@ private:
     void providerFound(const std::shared_ptr<Server>& server);
     void listChanged();
 
-    MainWindow& m_form;
+    QWidget& m_window;
     Ui::MainWindow& m_ui;
     AppServices& m_services;
+    ServerPageActions& m_selected;
     ServerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;
     QAction* m_sortAction = nullptr;
