@@ -2,26 +2,11 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/SecretBox.h"
-#include "storage/TextSplit.h"
 #include "storage/Trace.h"
 
 #include <functional>
 
 namespace korvix {
-
-std::vector<std::string> readLines(const std::filesystem::path& file)
-{
-    std::vector<std::string> lines;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return lines;
-    const auto bytes = files::readAll(file);
-    if (!bytes)
-        return lines;
-    for (std::string_view line : textLines(*bytes))
-        lines.emplace_back(line);
-    return lines;
-}
 
 ProgramData::ProgramData(DataFolder folder) : m_folder(std::move(folder))
 {
@@ -59,11 +44,8 @@ ProgramData::Report ProgramData::load()
     }
     m_savedFingerprint = serversFingerprint();
 
-    weapons = readLines(m_folder.shipped("weapons.txt"));
-    masterservers = readLines(m_folder.shipped("masterservers.txt"));
     if (const auto loadedRanges = ranges.load(m_folder.shipped("ipranges.dat")); !loadedRanges)
         report.messages.push_back("ipranges.dat could not be read: " + loadedRanges.error());
-    pamModes = readLines(m_folder.shipped("pam_modes.txt"));
     return report;
 }
 

@@ -30,7 +30,7 @@ public:
         bool saved() const { return failures.empty(); }
     };
 
-    // guids.dat, flags, servers.cfg, weapons.txt, masterservers.txt, ipranges.dat, pam_modes.txt.
+    // guids.dat, flags, servers.cfg, ipranges.dat.
     // A damaged servers.cfg does not stop the start: the servers read are kept, the file is kept as
     // servers.cfg.damaged and the report says so.
     Report load();
@@ -53,9 +53,6 @@ public:
     GuidDatabase guids;
     FlagTable flags;
     IpRanges ranges;
-    std::vector<std::string> weapons;
-    std::vector<std::string> masterservers;
-    std::vector<std::string> pamModes;
 
 private:
     // Adds the message unless this file's failure was told already.

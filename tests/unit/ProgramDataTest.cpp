@@ -20,7 +20,6 @@ protected:
     {
         std::filesystem::create_directories(dir / "data");
         std::filesystem::create_directories(dir / "share" / "flags");
-        ASSERT_TRUE(files::writeAtomically(dir / "share" / "weapons.txt", "scr_allow_m1carbine\r\nscr_allow_mp44\r\n"));
         ASSERT_TRUE(files::writeAtomically(dir / "share" / "flags" / "de.bmp", "BM"));
         ASSERT_TRUE(
             files::writeAtomically(dir / "share" / "ipranges.dat", IpRanges::encode({{0, 0xFFFFFF, "ZZ", "Unknown"}})));
@@ -45,11 +44,8 @@ TEST_F(ProgramDataTest, LoadsEveryFileAndMissingOnesLeaveTablesEmpty)
     const auto report = data.load();
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(data.servers.count(), 2u);
-    EXPECT_EQ(data.weapons, (std::vector<std::string>{"scr_allow_m1carbine", "scr_allow_mp44"}));
     EXPECT_EQ(data.flags.size(), 1u);
     EXPECT_EQ(data.ranges.size(), 1u);
-    EXPECT_TRUE(data.pamModes.empty()) << "no pam_modes.txt: an empty list and nothing else changes";
-    EXPECT_TRUE(data.masterservers.empty());
     EXPECT_EQ(data.guids.count(), 0u);
 }
 
@@ -64,7 +60,7 @@ TEST_F(ProgramDataTest, DamagedServerListStartsWithWhatWasReadAndSaysSoOnce)
     ASSERT_EQ(report.messages.size(), 1u);
     EXPECT_NE(report.messages[0].find("servers.cfg.damaged"), std::string::npos) << report.messages[0];
     EXPECT_EQ(data.servers.count(), 2u);
-    EXPECT_EQ(data.weapons.size(), 2u) << "the rest of the start goes on";
+    EXPECT_EQ(data.ranges.size(), 1u) << "the rest of the start goes on";
     EXPECT_TRUE(data.saveAtExit().ok());
     EXPECT_EQ(files::readAll(dir / "data" / "servers.cfg.damaged"), raw);
 }
