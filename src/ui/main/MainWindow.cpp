@@ -13,6 +13,7 @@
 #include "ui/main/SelectedServer.h"
 #include "ui/main/ServerPasswordDialog.h"
 #include "ui/pages/AddOnPages.h"
+#include "ui/pages/ConsolePage.h"
 #include "ui/pages/GameOptionsPage.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/GametypesPage.h"
@@ -32,7 +33,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -52,21 +52,6 @@ static void initUiResources()
 namespace korvix {
 
 namespace {
-
-// The page "Konsole" lives in the main window's own form: shown afresh, its last reply goes.
-class ConsolePage : public ServerPage
-{
-public:
-    explicit ConsolePage(QPlainTextEdit& reply) : m_reply(reply) { }
-    void showServer(const Server*, Reason reason) override
-    {
-        if (reason == Reason::Shown)
-            m_reply.clear();
-    }
-
-private:
-    QPlainTextEdit& m_reply;
-};
 
 constexpr int clientWidth = 800;
 constexpr int clientHeight = 532;
@@ -97,11 +82,12 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     ui->mapsTabLayout->addWidget(m_mapsPage);
     connect(m_mapsPage, &MapsPage::rotationEditorRequested, this, &MainWindow::rotationEditorRequested);
     createOptionPages();
-    m_console = std::make_unique<ConsolePage>(*ui->consoleReply);
+    m_consolePage = new ConsolePage(*m_selected, ui->consoleTab);
+    ui->consoleTabLayout->addWidget(m_consolePage);
     m_pages = {{ui->playersTab, m_playerList},        {ui->mapsTab, m_mapsPage},
                {ui->gametypesTab, m_gametypesPage},   {ui->gameOptionsTab, m_gameOptionsPage},
                {ui->punkbusterTab, m_punkbusterPage}, {ui->pamModTab, m_pamModPage},
-               {ui->consoleTab, m_console.get()},     {ui->modsTab, m_modsPage}};
+               {ui->consoleTab, m_consolePage},       {ui->modsTab, m_modsPage}};
     pinRowHeight(ui->servergrid, 18);
     ui->servergrid->setColumnWidth(0, serverGridInfoColumnWidth);
     for (int column = 1; column < ui->servergrid->model()->columnCount(); ++column)
@@ -151,8 +137,6 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->helpAction, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(WebLinks::helpPage())); });
     connect(ui->supportForumAction, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(WebLinks::supportForum())); });
-    connect(ui->sendCommandButton, &QPushButton::clicked, this, &MainWindow::sendConsoleCommand);
-    connect(ui->consoleCommandEdit, &QLineEdit::returnPressed, this, &MainWindow::sendConsoleCommand);
     connect(ui->serverPages, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
     // The pages that size their contents by the page's width follow a resize of the lower panel. The
     // page stack is watched, not the tab widget: the tab widget gives its pages their new size in its
@@ -371,13 +355,7 @@ void MainWindow::setInputBlocked(bool blocked)
 
 void MainWindow::sendConsoleCommand()
 {
-    if (m_exchanges.isRunning())
-        return;
-    const auto reply = m_selected->sendConsole(toGameText(ui->consoleCommandEdit->text()));
-    if (!reply)
-        return;
-    ui->consoleReply->setPlainText(visibleReply(reply->text));
-    ui->consoleCommandEdit->clear();
+    m_consolePage->sendCommand();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

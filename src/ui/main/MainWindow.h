@@ -24,6 +24,7 @@ class ModsPage;
 class PamModPage;
 class PunkbusterPage;
 class SelectedServer;
+class ConsolePage;
 class ServerPage;
 class ServerPageActions;
 class ServerPasswordDialog;
@@ -101,7 +102,7 @@ public:
     // Repaints the server grid and tells the workers which rows are visible.
     void redrawServerGrid();
 
-    // The console: sends the field's text to the selected server and shows the reply.
+    // The console's "Kommando ausführen".
     void sendConsoleCommand();
     // The one runner of direct exchanges from this thread, also lent to the windows that read from the
     // selected server before they open, so that two exchanges never run at once.
@@ -171,7 +172,7 @@ private:
     PamModPage* m_pamModPage = nullptr;
     ModsPage* m_modsPage = nullptr;
     std::unique_ptr<ServerPasswordDialog> m_passwordDialog;
-    std::unique_ptr<ServerPage> m_console;
+    ConsolePage* m_consolePage = nullptr;
     // Each tab of the lower panel with the page it shows.
     std::vector<std::pair<QWidget*, ServerPage*>> m_pages;
     QTimer m_scheduler;

@@ -1,0 +1,36 @@
+#include "ConsolePage.h"
+
+#include "ui/pages/ServerPageActions.h"
+#include "ui/widgets/QtText.h"
+#include "ui_ConsolePage.h"
+
+namespace korvix {
+
+ConsolePage::ConsolePage(ServerPageActions& actions, QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::ConsolePage>())
+    , m_actions(actions)
+{
+    ui->setupUi(this);
+    connect(ui->sendCommandButton, &QPushButton::clicked, this, &ConsolePage::sendCommand);
+    connect(ui->consoleCommandEdit, &QLineEdit::returnPressed, this, &ConsolePage::sendCommand);
+}
+
+ConsolePage::~ConsolePage() = default;
+
+void ConsolePage::sendCommand()
+{
+    const auto reply = m_actions.sendConsole(toGameText(ui->consoleCommandEdit->text()));
+    if (!reply)
+        return;
+    ui->consoleReply->setPlainText(visibleReply(reply->text));
+    ui->consoleCommandEdit->clear();
+}
+
+void ConsolePage::showServer(const Server*, Reason reason)
+{
+    if (reason == Reason::Shown)
+        ui->consoleReply->clear();
+}
+
+} // namespace korvix
