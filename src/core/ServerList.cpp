@@ -39,9 +39,10 @@ files::FileLoad ServerList::load(const fs::path& file)
 {
     files::FileLoad result;
     const auto bytes = files::readGuarded(file, result);
-    m_guard.afterLoad(file, result);
-    if (!bytes)
+    if (!bytes) {
+        m_guard.afterLoad(file, result);
         return result;
+    }
     const objrec::ReadResult read = objrec::readFile(*bytes, Server::objectClass());
     if (bytes->size() >= 4)
         m_list.clear();
@@ -50,10 +51,9 @@ files::FileLoad ServerList::load(const fs::path& file)
         server->fromRecord(values);
         m_list.push_back(std::move(server));
     }
-    if (!read.ok) {
+    if (!read.ok)
         files::markDamaged(file, file.filename().string() + ": " + read.error, result);
-        m_guard.afterLoad(file, result);
-    }
+    m_guard.afterLoad(file, result);
     return result;
 }
 

@@ -140,7 +140,10 @@ void ServerOptionData::loadLanguageLists(const DataFolder& folder)
 
 std::vector<VariableEntry>* ServerOptionData::editionList(std::string_view codVersion)
 {
-    switch (editionOfCodVersion(codVersion).value_or(static_cast<GameEdition>(-1))) {
+    const auto edition = editionOfCodVersion(codVersion);
+    if (!edition)
+        return nullptr;
+    switch (*edition) {
     case GameEdition::Cod1:
         return &cod1;
     case GameEdition::UnitedOffensive:

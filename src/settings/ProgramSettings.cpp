@@ -88,11 +88,10 @@ void writePaths(IniFile& ini, const std::array<std::string, ProgramSettings::kGa
 
 std::optional<std::size_t> ProgramSettings::rowOfProtocol(int protocol)
 {
-    for (std::size_t i = 0; i < kGameVersions.size(); ++i) {
-        if (kGameVersions[i].protocol == protocol)
-            return i;
-    }
-    return std::nullopt;
+    const GameVersion* row = gameVersion(protocol);
+    if (!row)
+        return std::nullopt;
+    return static_cast<std::size_t>(row - kGameVersions.data());
 }
 
 std::optional<std::string> ProgramSettings::exePathFor(int protocol) const

@@ -76,10 +76,10 @@ std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
             report.messages.push_back(std::string(kFoundServerFile) + " could not be saved: " + saved.error());
     }
     settings.saveSettings(config, mainWindow);
-    if (const auto saved = saveConfig(); !saved && !configGuard.protects(data.folder().file("config.cfg")))
-        report.messages.push_back("config.cfg could not be saved: " + saved.error());
-    else if (!saved)
+    if (!configGuard.allowSave(data.folder().file("config.cfg")))
         trace::line("FormClose config.cfg is kept as it is");
+    else if (const auto saved = saveConfig(); !saved)
+        report.messages.push_back("config.cfg could not be saved: " + saved.error());
     return report.messages;
 }
 

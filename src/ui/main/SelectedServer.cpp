@@ -156,9 +156,4 @@ void SelectedServer::abort()
     m_exchanges.cancel();
 }
 
-bool SelectedServer::exchangeRunning() const
-{
-    return m_exchanges.isRunning();
-}
-
 } // namespace korvix

@@ -37,7 +37,6 @@ public:
     // "Abbruch": ends the running direct exchange's retries, and the queued lines of the selected
     // server's worker.
     void abort();
-    bool exchangeRunning() const;
 
 private:
     // The engine's timing (tests shorten it) with the running exchange's own cancel token.

@@ -33,10 +33,9 @@ inline QFont gridFont(int pixelSize)
 // variable grids do.
 inline void styleGridHeadings(QHeaderView* headings, bool indented)
 {
-    headings->setStyleSheet(indented ? QStringLiteral("QHeaderView::section { background-color: rgb(254, 189, 54); "
-                                                      "color: black; padding-left: 2px; }")
-                                     : QStringLiteral("QHeaderView::section { background-color: rgb(254, 189, 54); "
-                                                      "color: black; }"));
+    headings->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: rgb(254, 189, 54); color: black;") +
+        (indented ? QStringLiteral(" padding-left: 2px; }") : QStringLiteral(" }")));
 }
 
 // The look of the small data grids (info panel, browser): 11 pixel Arial, 16 pixel rows, orange headings.
