@@ -142,7 +142,9 @@ void ServerProbes::wait()
 void ServerProbes::probe(std::vector<std::size_t> indexes)
 {
     try {
-        UdpEndpoint endpoint(9999);
+        // Many servers asked at once from one socket: it hears anyone, and the list of probes in flight
+        // decides which answers count.
+        UdpEndpoint endpoint(9999, UdpEndpoint::Senders::Anyone);
         // A new refresh and the program's end do not wait for the probes under way.
         endpoint.setCancelFlag(&m_abandon);
         struct InFlight

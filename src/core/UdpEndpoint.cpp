@@ -23,7 +23,9 @@ std::string errnoText(const char* what)
 
 } // namespace
 
-UdpEndpoint::UdpEndpoint(std::size_t receiveBufferSize) : m_bufferSize(receiveBufferSize)
+UdpEndpoint::UdpEndpoint(std::size_t receiveBufferSize, Senders senders)
+    : m_bufferSize(receiveBufferSize)
+    , m_senders(senders)
 {
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
@@ -73,6 +75,18 @@ bool UdpEndpoint::setDestination(std::string_view host, int port)
         return false;
     in_addr ip{};
     ::inet_pton(AF_INET, address->c_str(), &ip);
+    if (m_senders == Senders::Destination && m_fd >= 0) {
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(static_cast<std::uint16_t>(port));
+        peer.sin_addr = ip;
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+            m_error = errnoText("connect");
+            m_destHost.clear();
+            m_destPort = 0;
+            return false;
+        }
+    }
     const std::string name(host);
     const char* text = address->c_str();
     m_destHost = name;
@@ -92,7 +106,11 @@ bool UdpEndpoint::send(std::string_view bytes)
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<std::uint16_t>(m_destPort));
     to.sin_addr.s_addr = m_destIp;
-    const ssize_t n = ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ssize_t n = ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    // A connected socket reports an earlier datagram's "port unreachable" at the next send; that was
+    // another attempt's fate, and this one still goes out.
+    if (n < 0 && errno == ECONNREFUSED)
+        n = ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (n != static_cast<ssize_t>(bytes.size())) {
         m_error = errnoText("sendto");
         return false;

@@ -22,7 +22,13 @@ public:
         int port = 0;
     };
 
-    explicit UdpEndpoint(std::size_t receiveBufferSize = 99999);
+    // Whom the socket hears. With one destination at a time the socket is connected to it, so the
+    // kernel drops every other sender's datagrams before they take room in the receive queue: a flood
+    // from elsewhere then cannot crowd out the real reply. A prober that asks many servers from one
+    // socket hears anyone and keeps its own list of whom it asked.
+    enum class Senders { Destination, Anyone };
+
+    explicit UdpEndpoint(std::size_t receiveBufferSize = 99999, Senders senders = Senders::Destination);
     // The dotted IPv4 address of a dotted address or host name (waits for the name service, at most
     // its timeout); nullopt when none.
     static std::optional<std::string> resolve(std::string_view host, std::string* error = nullptr);
@@ -40,7 +46,8 @@ public:
     bool hasDestination(std::string_view host, int port) const { return m_destHost == host && m_destPort == port; }
 
     bool send(std::string_view bytes);
-    // One datagram from anyone within the timeout; nullopt on timeout or error (see lastError).
+    // One datagram within the timeout (from anyone, if the endpoint hears anyone); nullopt on timeout
+    // or error (see lastError).
     // A datagram longer than the receive buffer is an error.
     std::optional<Datagram> receive(int timeoutMs);
     // One datagram from the destination within the timeout; datagrams from any other sender are
@@ -70,6 +77,7 @@ private:
 
     int m_fd = -1;
     std::size_t m_bufferSize;
+    Senders m_senders;
     std::unique_ptr<char[]> m_buffer;
     std::string m_destHost;
     int m_destPort = 0;

@@ -59,6 +59,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -260,6 +261,7 @@ private:
 
     korvix::MainWindow& form() { return m_run->mainWindow(); }
     bool executed(const ts::GameServer& game, const std::string& command) const;
+    void reportServerSide() const;
 
     Secrets m_secrets;
     fs::path m_work;
@@ -307,7 +309,26 @@ bool DesktopEndToEndTest::step(const char* what, const std::function<bool()>& bo
         return true;
     fail(std::string("step failed: ") + what);
     screenshot(u"failed"_s);
+    reportServerSide();
     return false;
+}
+
+// What the target server was sent and what the program logged, for a failure seen only on another machine.
+void DesktopEndToEndTest::reportServerSide() const
+{
+    if (!m_target)
+        return;
+    static constexpr const char* outcomes[] = {"executed", "bad password", "no password", "gated", "silent"};
+    const auto log = m_target->rconLog();
+    const auto first = log.empty() ? ts::Clock::time_point{} : log.front().received;
+    // The last minute or so is what matters; the polls' own reads come every few seconds.
+    for (const auto& entry : std::span(log).last(std::min<std::size_t>(log.size(), 80)))
+        qInfo("server: +%lld ms from %s: %s (%s)",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(entry.received - first).count()),
+              entry.from.c_str(), entry.command.c_str(), outcomes[static_cast<int>(entry.outcome)]);
+    if (const auto actions = korvix::files::readAll(m_data / "actions.log"))
+        qInfo("actions.log:\n%s", actions->c_str());
 }
 
 bool DesktopEndToEndTest::waitFor(const char* what, const std::function<bool()>& onGuiCondition,

@@ -81,7 +81,8 @@ void ProgramEndTest::aSaveThatFailsAtTheEndIsTold()
     QVERIFY(program.waitForStarted());
     // Korvix2 listens on its socket once it has read its files and ends the normal way on a signal.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data + u"/korvix2.socket"_s), 20000);
-    QVERIFY(QDir(data).removeRecursively());
+    // The program may still be writing a file of its start there: the removal is tried until it holds.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(data).removeRecursively(), 10000);
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     QVERIFY2(program.waitForFinished(10000), "the program went on running");
     const QString told = QString::fromLocal8Bit(program.readAllStandardError());

@@ -204,6 +204,64 @@ TEST_F(ExchangeTest, StatusReplyFromAnotherPortIsNotTaken)
     ::close(other);
 }
 
+// A flood from anyone but the server must not take room in the endpoint's receive queue, where it would
+// crowd out the real reply; a prober asking many servers from one socket has to hear everyone.
+TEST_F(ExchangeTest, OnlyAProbingEndpointQueuesOtherSendersDatagrams)
+{
+    sockaddr_in addr{};
+    const int server = boundLoopbackSocket(addr);
+    ASSERT_GE(server, 0);
+    const int stranger = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const struct
+    {
+        UdpEndpoint::Senders senders;
+        std::size_t queued;
+    } cases[] = {{UdpEndpoint::Senders::Destination, 0}, {UdpEndpoint::Senders::Anyone, 100}};
+    for (const auto& c : cases) {
+        UdpEndpoint endpoint(9999, c.senders);
+        ASSERT_TRUE(endpoint.setDestination("127.0.0.1", ntohs(addr.sin_port)));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<std::uint16_t>(endpoint.localPort()));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_GT(::sendto(stranger, "junk", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        // Loopback delivers within the send call: what was queued is there now.
+        EXPECT_EQ(endpoint.discardPending(), c.queued);
+        // The destination itself is still heard.
+        ASSERT_TRUE(endpoint.send("ping"));
+        char buf[16];
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        ASSERT_GT(::recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen), 0);
+        ASSERT_GT(::sendto(server, "pong", 4, 0, reinterpret_cast<sockaddr*>(&from), fromLen), 0);
+        EXPECT_EQ(endpoint.receiveFromDestination(2000), "pong");
+    }
+    ::close(server);
+    ::close(stranger);
+}
+
+// A server that was down answered the last attempt with "port unreachable"; once it is back, the next
+// attempt must still go out and be answered.
+TEST_F(ExchangeTest, AServerBackAfterPortUnreachableIsAnsweredAtOnce)
+{
+    sockaddr_in addr{};
+    int server = boundLoopbackSocket(addr);
+    ASSERT_GE(server, 0);
+    const int port = ntohs(addr.sin_port);
+    ::close(server); // down: loopback answers with port unreachable
+    UdpEndpoint endpoint;
+    ASSERT_TRUE(endpoint.setDestination("127.0.0.1", port));
+    ASSERT_TRUE(endpoint.send("first"));
+    server = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_TRUE(endpoint.send("second")) << endpoint.lastError();
+    char buf[16] = {};
+    ASSERT_EQ(::recv(server, buf, sizeof buf, 0), 6);
+    EXPECT_EQ(std::string(buf, 6), "second");
+    ::close(server);
+}
+
 TEST_F(ExchangeTest, StatusQueryEndsWhileAnotherPeerKeepsSending)
 {
     auto& game = farm.addServer(config(ts::Edition::Cod2));
