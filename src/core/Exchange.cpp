@@ -44,7 +44,7 @@ Target readTarget(const Server& server)
 }
 
 ExchangeReply exchange(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text, bool rcon,
-                       const ExchangeContext& context)
+                       const ExchangeContext& context, const ReplyReceiver& receive)
 {
     const ExchangeTiming& t = context.timing;
     ExchangeReply result;
@@ -77,7 +77,7 @@ ExchangeReply exchange(UdpEndpoint& endpoint, Server& server, int serverIndex, s
             } else if (!endpoint.send(datagram)) {
                 trace::failure("getstatus SendUDPCMD2", endpoint.lastError());
             } else {
-                result.text = endpoint.receiveFromDestination(timeout);
+                result.text = receive ? receive(endpoint, timeout) : endpoint.receiveFromDestination(timeout);
             }
             markExchanged(server);
             if (!result.text.empty()) {
@@ -127,13 +127,19 @@ std::string rconDatagram(std::string_view password, std::string_view command)
 ExchangeReply sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
                               const ExchangeContext& context)
 {
-    return exchange(endpoint, server, serverIndex, command, true, context);
+    return exchange(endpoint, server, serverIndex, command, true, context, {});
+}
+
+ExchangeReply sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
+                              const ExchangeContext& context, const ReplyReceiver& receive)
+{
+    return exchange(endpoint, server, serverIndex, command, true, context, receive);
 }
 
 ExchangeReply sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text,
                           const ExchangeContext& context)
 {
-    return exchange(endpoint, server, serverIndex, text, false, context);
+    return exchange(endpoint, server, serverIndex, text, false, context, {});
 }
 
 void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeTiming& timing)

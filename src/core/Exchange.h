@@ -79,6 +79,11 @@ ExchangeReply sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverI
 // The same for an unauthenticated out-of-band text.
 ExchangeReply sendRawText(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view text,
                           const ExchangeContext& context = {});
+// An rcon command whose reply may come in more than the first datagram: `receive` takes it within the
+// attempt's reply timeout; an empty text makes the attempt count as unanswered.
+using ReplyReceiver = std::function<std::string(UdpEndpoint& endpoint, int timeoutMs)>;
+ExchangeReply sendRconCommand(UdpEndpoint& endpoint, Server& server, int serverIndex, std::string_view command,
+                              const ExchangeContext& context, const ReplyReceiver& receive);
 // Shared steps of the paced exchanges: wait until the pacing time has passed since the server's last
 // exchange (plus a random bit), the pause between attempts, the abort check, and the time stamp.
 void paceExchange(UdpEndpoint& endpoint, Server& server, int serverIndex, const ExchangeTiming& timing);

@@ -82,43 +82,24 @@ bool fetchMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::v
 RconRead readMapList(UdpEndpoint& endpoint, Server& server, int serverIndex, std::vector<std::string>& target,
                      const ExchangeContext& context)
 {
-    const ExchangeTiming& t = context.timing;
     RconRead result = RconRead::NoAnswer;
     try {
         trace::line("maplist start servrid:" + idx(serverIndex));
-        const auto [ip, port, pw, edition, online] = server.read([](const ServerState& s) {
-            return std::tuple(s.settings.ip, s.settings.port, s.settings.rconPassword, s.status.codVersion,
-                              s.status.online);
+        const std::string edition = server.read([](const ServerState& s) { return s.status.codVersion; });
+        // A long listing comes in two datagrams; the second follows at once or not at all.
+        const ExchangeReply reply = sendRconCommand(endpoint, server, serverIndex, mapListCommand(edition), context,
+                                                    [&context](UdpEndpoint& e, int timeoutMs) {
+            std::string first = e.receiveFromDestination(timeoutMs);
+            const std::string second = e.receiveFromDestination(context.timing.listingSecondMs);
+            return joinListing(std::move(first), second);
         });
-        const std::string command = mapListCommand(edition);
-        trace::line("UDPa " + idx(serverIndex));
-        if (!online || pw.empty())
-            return RconRead::NoAnswer;
-        trace::line("UDPb " + idx(serverIndex));
-        paceExchange(endpoint, server, serverIndex, t);
-        trace::line("UDP: " + idx(serverIndex) + " MSG: " + command);
-        std::string a;
-        for (int attempt = 0;; ++attempt) {
-            if (abortRequested(context, serverIndex))
-                break;
-            if ((endpoint.hasDestination(ip, port) || endpoint.setDestination(ip, port)) &&
-                endpoint.send(rconDatagram(pw, command))) {
-                a = endpoint.receiveFromDestination(t.replyTimeoutMs);
-                const std::string b = endpoint.receiveFromDestination(t.listingSecondMs);
-                a = joinListing(std::move(a), b);
-            }
-            markExchanged(server);
-            if (!a.empty() || attempt + 1 >= t.maxAttempts)
-                break;
-            pauseBetweenAttempts(endpoint, t);
-        }
         trace::line("maplist reply servrid:" + idx(serverIndex));
         // A refusal is no empty listing: the maps are unknown, not none.
-        if (isRconRefusal(a)) {
+        if (reply.answered() && isRconRefusal(reply.text)) {
             result = RconRead::Refused;
-        } else if (!a.empty()) {
+        } else if (reply.answered()) {
             std::vector<std::string> maps;
-            parseMapListing(a, maps);
+            parseMapListing(reply.text, maps);
             target.insert(target.end(), maps.begin(), maps.end());
             result = RconRead::Done;
         }
