@@ -4,6 +4,7 @@
 #include "app/ProgramWindows.h"
 #include "storage/AtomicFile.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 #include "ui/automation/QuickCommandWindow.h"
 #include "ui/browser/BrowserWindow.h"
 #include "ui/main/AppServices.h"
@@ -64,16 +65,17 @@ void ProgramRun::start()
     if (!m_lock.held()) {
         std::string error;
         if (!m_folder.ensureExists(&error))
-            trace::failure("FormCreate", error);
+            trace::failure(trace::words::kStart, error);
         else if (auto taken = FolderLock::tryTake(m_folder.dir()); !taken)
-            trace::failure("FormCreate", taken.error());
+            trace::failure(trace::words::kStart, taken.error());
         else
             m_lock = std::move(*taken);
     }
     // Nobody else saves in a folder whose lock this program holds: what a save left there is stale.
     if (m_lock.held()) {
         if (const std::size_t removed = files::removeStaleTemporaries(m_folder.dir()))
-            trace::line("FormCreate removed " + std::to_string(removed) + " files of interrupted saves");
+            trace::line(trace::words::with(trace::words::kStart,
+                                           std::to_string(removed) + " files of interrupted saves removed"));
     }
     m_hook->load(HookLibrary::defaultPath());
     auto messages = m_services->start();
@@ -82,7 +84,7 @@ void ProgramRun::start()
     MainWindow& mainWindow = m_windows->mainWindow();
     m_layout->loadObjectPositions(mainWindow);
     if (const auto widths = m_layout->loadColumnWidths(LayoutFiles::findGrids()); !widths)
-        trace::failure("FormCreate", widths.error());
+        trace::failure(trace::words::kStart, widths.error());
     m_windows->browserWindow().setFlagColumnWidth();
     // Damaged or unreadable layout and window files are told once, with the start-up messages.
     for (const auto& notices : {m_layout->takeNotices(), m_windows->browserWindow().takeNotices(),
@@ -149,7 +151,7 @@ void ProgramRun::tellSaveFailures(const std::vector<std::string>& failed, QWidge
         return;
     std::string lines;
     for (const auto& line : failed) {
-        trace::failure("FormClose", line);
+        trace::failure(trace::words::kEnd, line);
         std::cerr << "Korvix2: " << line << '\n';
         lines += line + '\n';
     }

@@ -13,7 +13,7 @@
 #include "ui/main/ServerPasswordDialog.h"
 #include "ui/main/ColourCodesDialog.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/PlayerListCommands.h"
+#include "ui/main/PlayerListPage.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/pages/RotationEditorDialog.h"

@@ -4,6 +4,7 @@
 #include "mask/MaskMatch.h"
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 
 namespace korvix {
 
@@ -23,7 +24,7 @@ AddServerResult addServerFromText(ServerList& servers, std::string_view text, st
     try {
         address = recogniseAddress(text);
     } catch (const std::exception& e) {
-        trace::failure("AddServer", e.what());
+        trace::failure(trace::words::kAddServer, e.what());
     }
     if (!address)
         return result;
@@ -34,7 +35,7 @@ AddServerResult addServerFromText(ServerList& servers, std::string_view text, st
         if (context.provider)
             settings.provider = context.provider(address->ip);
     } catch (const std::exception& e) {
-        trace::failure("AddServer", e.what());
+        trace::failure(trace::words::kAddServer, e.what());
     }
     try {
         if (context.ranges && !context.ranges->empty()) {
@@ -51,10 +52,10 @@ AddServerResult addServerFromText(ServerList& servers, std::string_view text, st
         if (!context.serversFile.empty()) {
             result.saved = servers.save(context.serversFile);
             if (!result.saved.ok)
-                trace::failure("AddServer", result.saved.error);
+                trace::failure(trace::words::kAddServer, result.saved.error);
         }
     } catch (const std::exception& e) {
-        trace::failure("AddServer", e.what());
+        trace::failure(trace::words::kAddServer, e.what());
     }
     return result;
 }

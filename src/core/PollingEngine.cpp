@@ -5,6 +5,7 @@
 #include "core/StatusReply.h"
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 
 #include <tuple>
 
@@ -185,7 +186,7 @@ void PollingEngine::pollCycle(UdpEndpoint& endpoint, Server& server, int index)
         return std::tuple(s.settings.ip, s.settings.port, !s.settings.rconPassword.empty());
     });
     StatusAnswer answer = fetchStatus(endpoint, ip, port, context.timing);
-    trace::line("getstatus fertig servrid:" + num(index));
+    trace::line(std::string(trace::words::kStatusDone) + num(index));
     const bool online = answer.answered;
     bool newName = false;
     bool passwordProtected = false;

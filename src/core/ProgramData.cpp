@@ -3,6 +3,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/SecretBox.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 
 #include <functional>
 
@@ -40,7 +41,7 @@ ProgramData::Report ProgramData::load()
         message += loaded.damagedCopy ? "; the file was kept as " + loaded.damagedCopy->string() + "."
                                       : "; the file is left as it is and will not be overwritten.";
         report.messages.push_back(message);
-        trace::failure("FormCreate", loaded.error);
+        trace::failure(trace::words::kStart, loaded.error);
     }
     m_savedFingerprint = serversFingerprint();
 
@@ -80,7 +81,7 @@ ProgramData::Report ProgramData::saveServers()
     const auto fingerprint = serversFingerprint();
     const auto saved = servers.save(m_folder.file("servers.cfg"));
     if (!saved.ok) {
-        trace::failure("FormClose", saved.error);
+        trace::failure(trace::words::kEnd, saved.error);
         report.failures.push_back("servers.cfg: " + saved.error);
         if (saved.keyUnavailable) {
             const auto key = secret::keyFilePath();
@@ -107,7 +108,7 @@ ProgramData::Report ProgramData::saveGuids()
 {
     Report report;
     if (const auto saved = guids.save(m_folder.file("guids.dat")); !saved) {
-        trace::failure("FormClose", saved.error());
+        trace::failure(trace::words::kEnd, saved.error());
         report.failures.push_back("guids.dat: " + saved.error());
         tellOnce(report, "guids.dat", "guids.dat could not be saved: " + saved.error());
         return report;

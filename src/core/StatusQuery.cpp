@@ -2,6 +2,7 @@
 
 #include "core/StatusReply.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 
 namespace korvix {
 
@@ -53,7 +54,7 @@ bool queryStatus(UdpEndpoint& endpoint, Server& server, int serverIndex, const E
         trace::failure("getstatus Getstatus", e.what());
         result = false;
     }
-    trace::line("getstatus fertig servrid:" + std::to_string(serverIndex));
+    trace::line(std::string(trace::words::kStatusDone) + std::to_string(serverIndex));
     return result;
 }
 

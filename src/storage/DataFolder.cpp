@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Trace.h"
+#include "TraceWords.h"
 
 #include <cstdlib>
 
@@ -82,7 +83,7 @@ void DataFolder::seedLanguageFiles() const
         auto bytes = files::readAll(entry.path());
         const auto written = bytes ? files::writeAtomically(target, *bytes) : Result<void>::failure(bytes.error());
         if (!written)
-            trace::failure("FormCreate", written.error());
+            trace::failure(trace::words::kStart, written.error());
     }
 }
 

@@ -22,7 +22,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PlayerGridModel.h"
-#include "ui/main/PlayerListCommands.h"
+#include "ui/main/PlayerListPage.h"
 #include "ui/main/ReasonDialog.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/pages/MapGridModel.h"
@@ -441,15 +441,9 @@ void DesktopEndToEndTest::screenshot(const QString& name)
 
 bool DesktopEndToEndTest::addServerByTyping()
 {
-    const auto dialog = [this]() -> QWidget* {
-        return korvix::findDesigned<korvix::AddServerDialog>(form(), u"TForm2"_s);
-    };
-    const auto address = [this]() -> QWidget* {
-        return korvix::findDesigned<korvix::AddServerDialog>(form(), u"TForm2"_s)->addressField();
-    };
-    const auto password = [this]() -> QWidget* {
-        return korvix::findDesigned<korvix::AddServerDialog>(form(), u"TForm2"_s)->passwordField();
-    };
+    const auto dialog = [this]() -> QWidget* { return form().serverList().addDialog(); };
+    const auto address = [this]() -> QWidget* { return form().serverList().addDialog()->addressField(); };
+    const auto password = [this]() -> QWidget* { return form().serverList().addDialog()->passwordField(); };
     const QString typed = u"127.0.0.1:%1"_s.arg(m_target->port());
     return clickMenuItem(u"Serverliste1"_s, u"Serverhinzufgen1"_s) &&
            waitFor("the add dialog", [&dialog] { return dialog() && dialog()->isVisible(); }) &&

@@ -6,7 +6,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PlayerGridModel.h"
-#include "ui/main/PlayerListCommands.h"
+#include "ui/main/PlayerListPage.h"
 #include "ui/main/ReasonDialog.h"
 #include "ui/widgets/MessageBox.h"
 
@@ -113,7 +113,7 @@ struct KickScene
     void kickSlot3WithReasonUntilTold()
     {
         QVERIFY(start());
-        korvix::PlayerListCommands& players = form->playerList();
+        korvix::PlayerListPage& players = form->playerList();
         QAction* kickWithReason = korvix::findDesigned<QAction>(*form, u"KickenGrund1"_s);
         // The menu opens once the rcon table is there; the slot numbers may come with a later merge.
         QTRY_VERIFY_WITH_TIMEOUT(kickWithReason->isEnabled() && players.model()->rowCount() == 3 &&
@@ -162,7 +162,7 @@ void PlayerKickEndToEndTest::kickWithReasonReachesTheServerAndEmptiesTheRow()
     QVERIFY(*scene.receivedAt("clientkick 3") - *scene.receivedAt("tell 3 ^9Kor^4vix: ^1no camping") >=
             std::chrono::milliseconds(5900));
 
-    korvix::PlayerListCommands& players = scene.form->playerList();
+    korvix::PlayerListPage& players = scene.form->playerList();
     QTRY_VERIFY_WITH_TIMEOUT(players.model()->rowCount() == 2, 15000);
     QCOMPARE(rowOfSlot(*players.model(), 3), -1);
     QVERIFY(rowOfSlot(*players.model(), 0) >= 0);

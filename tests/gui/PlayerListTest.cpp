@@ -8,7 +8,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/PlayerGridDelegate.h"
 #include "ui/main/PlayerGridModel.h"
-#include "ui/main/PlayerListCommands.h"
+#include "ui/main/PlayerListPage.h"
 #include "ui/main/ReasonDialog.h"
 #include "ui/widgets/MessageBox.h"
 
@@ -91,7 +91,7 @@ private Q_SLOTS:
 private:
     std::shared_ptr<korvix::Server> addServer(const std::string& password, const std::vector<PlayerFixture>& players,
                                               const std::string& name = "^1Test ^7Server");
-    korvix::PlayerListCommands& players() const { return m_form->playerList(); }
+    korvix::PlayerListPage& players() const { return m_form->playerList(); }
     QTableView* grid() const { return m_form->playergrid(); }
     void hoverRow(int row);
     // Answers the next dialog "Grund" with `text` the way given.

@@ -425,7 +425,7 @@ void ServerListTest::providerLookedUpInBackground()
 void ServerListTest::addDialog()
 {
     trigger(u"Serverhinzufgen1"_s);
-    auto* dialog = korvix::findDesigned<korvix::AddServerDialog>(*m_form, u"TForm2"_s);
+    auto* dialog = m_form->serverList().addDialog();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QVERIFY(dialog->isModal());
@@ -491,7 +491,7 @@ void ServerListTest::editDialog()
     m_form->selectServer(0);
 
     trigger(u"Servereditieren1"_s);
-    auto* dialog = korvix::findDesigned<korvix::EditServerDialog>(*m_form, u"TForm3"_s);
+    auto* dialog = m_form->serverList().editDialog();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), u"Server ändern"_s);
@@ -528,7 +528,7 @@ void ServerListTest::editKeepsAPasswordThatCannotBeRead()
 
     const auto editAndApply = [this](const QString& address, const std::function<void(QLineEdit*)>& typing) {
         trigger(u"Servereditieren1"_s);
-        auto* dialog = korvix::findDesigned<korvix::EditServerDialog>(*m_form, u"TForm3"_s);
+        auto* dialog = m_form->serverList().editDialog();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(dialog->passwordField()->text().isEmpty());
@@ -559,7 +559,7 @@ void ServerListTest::editWithoutSelectionDoesNothing()
     QVERIFY(commands().addServer(u"192.0.2.1:1"_s, {}));
     m_form->selectServer(5);
     trigger(u"Servereditieren1"_s);
-    const auto* dialog = korvix::findDesigned<korvix::EditServerDialog>(*m_form, u"TForm3"_s);
+    const auto* dialog = m_form->serverList().editDialog();
     QVERIFY(!dialog || !dialog->isVisible());
 }
 

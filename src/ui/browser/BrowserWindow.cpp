@@ -5,6 +5,7 @@
 #include "core/GameVersions.h"
 #include "settings/IniFile.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 #include "ui/browser/BrowserGrid.h"
 #include "ui/main/AppServices.h"
 #include "ui/widgets/DesignNames.h"
@@ -315,7 +316,7 @@ void BrowserWindow::loadFiles()
     const auto configFile = m_services.data.folder().file(std::string(kBrowserConfigFile));
     const auto read = config.load(configFile);
     if (read.state == IniFile::LoadState::Damaged || read.state == IniFile::LoadState::Unreadable)
-        trace::failure("FormCreate", std::string(kBrowserConfigFile) + ": " + read.error);
+        trace::failure(trace::words::kStart, std::string(kBrowserConfigFile) + ": " + read.error);
     m_services.browserConfigGuard.afterLoad(configFile, read);
     if (std::string notice = loadNotice(read, kBrowserConfigFile); !notice.empty())
         m_notices.push_back(std::move(notice));
@@ -329,7 +330,7 @@ void BrowserWindow::loadFiles()
     m_services.foundServersGuard.afterLoad(foundFile, loaded.file);
     if (!loaded.file.ok()) {
         // What was read stays; the rest of the window's set-up waits for the user's first filter.
-        trace::failure("FormCreate", loaded.file.error);
+        trace::failure(trace::words::kStart, loaded.file.error);
         return;
     }
     applyFilter();

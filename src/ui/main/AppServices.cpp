@@ -4,6 +4,7 @@
 
 #include "settings/WineRegistry.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 
 namespace korvix {
 
@@ -39,7 +40,7 @@ std::vector<std::string> AppServices::start()
                                   "; the settings start from their defaults.");
     settings.loadSettings(config, readWineRegistryDefaults(defaultWinePrefix()));
     if (const auto saved = saveConfig(); !saved)
-        trace::failure("FormCreate", saved.error());
+        trace::failure(trace::words::kStart, saved.error());
     engine->publish(data.servers);
     engine->start();
     return report.messages;
@@ -65,7 +66,7 @@ std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
         browserConfig.writeString(kBrowserConfigSection, key, value);
     const auto configFile = data.folder().file(std::string(kBrowserConfigFile));
     if (!browserConfigGuard.allowSave(configFile)) {
-        trace::line("FormClose " + std::string(kBrowserConfigFile) + " is kept as it is");
+        trace::line(trace::words::with(trace::words::kEnd, std::string(kBrowserConfigFile) + " is kept as it is"));
     } else if (const auto saved = browserConfig.save(configFile); !saved) {
         report.messages.push_back(std::string(kBrowserConfigFile) + " could not be saved: " + saved.error());
     }
@@ -77,7 +78,7 @@ std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
     }
     settings.saveSettings(config, mainWindow);
     if (!configGuard.allowSave(data.folder().file("config.cfg")))
-        trace::line("FormClose config.cfg is kept as it is");
+        trace::line(trace::words::with(trace::words::kEnd, "config.cfg is kept as it is"));
     else if (const auto saved = saveConfig(); !saved)
         report.messages.push_back("config.cfg could not be saved: " + saved.error());
     return report.messages;

@@ -1,5 +1,7 @@
 #include "EditServerDialog.h"
 
+#include "ui/widgets/WindowPlacement.h"
+
 #include "ui_EditServerDialog.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,7 +22,8 @@ EditServerDialog::EditServerDialog(ApplyFunction apply, QWidget* parent)
 
 EditServerDialog::~EditServerDialog() = default;
 
-void EditServerDialog::edit(int index, const QString& address, const QString& password, bool unreadablePassword)
+void EditServerDialog::edit(int index, const QString& address, const QString& password, bool unreadablePassword,
+                            QWidget* over)
 {
     m_index = index;
     m_unreadablePassword = unreadablePassword && password.isEmpty();
@@ -29,7 +32,7 @@ void EditServerDialog::edit(int index, const QString& address, const QString& pa
     ui->passwordEdit->setText(password);
     ui->passwordEdit->setPlaceholderText(m_unreadablePassword ? u"gespeichert, hier nicht lesbar: bleibt, wenn leer"_s
                                                               : QString());
-    open();
+    showDialogOver(*this, over);
 }
 
 QLineEdit* EditServerDialog::addressField() const

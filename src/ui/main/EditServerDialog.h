@@ -35,7 +35,9 @@ public:
     // Fills the fields and opens the dialog modally without blocking. A stored password that cannot be
     // read here (another user's key, a lost key file) is not shown: the empty field keeps it unless
     // the user types in it (a new one, or nothing after deleting what was typed).
-    void edit(int index, const QString& address, const QString& password, bool unreadablePassword = false);
+    // The dialog shows over `over` and returns at once.
+    void edit(int index, const QString& address, const QString& password, bool unreadablePassword = false,
+              QWidget* over = nullptr);
     int editedIndex() const { return m_index; }
 
     QLineEdit* addressField() const;

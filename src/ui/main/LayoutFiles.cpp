@@ -2,6 +2,7 @@
 
 #include "settings/ProgramSettings.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/DesignNames.h"
@@ -101,7 +102,7 @@ IniFile::LoadResult loadOrTrace(IniFile& ini, const std::filesystem::path& file)
 {
     auto loaded = ini.load(file);
     if (loaded.state == IniFile::LoadState::Damaged || loaded.state == IniFile::LoadState::Unreadable)
-        trace::failure("FormCreate", file.filename().string() + ": " + loaded.error);
+        trace::failure(trace::words::kStart, file.filename().string() + ": " + loaded.error);
     return loaded;
 }
 

@@ -6,10 +6,11 @@
 #include "core/RconQueries.h"
 #include "core/PlayerMerge.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 #include "ui/main/AppServices.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
-#include "ui/main/PlayerListCommands.h"
+#include "ui/main/PlayerListPage.h"
 #include "ui/main/SelectedServer.h"
 #include "ui/main/ServerPasswordDialog.h"
 #include "ui/pages/AddOnPages.h"
@@ -76,7 +77,18 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     m_serverList = new ServerListCommands(*this, *ui, m_services, *m_selected);
     connect(m_serverList, &ServerListCommands::listRedrawNeeded, this, &MainWindow::redrawServerGrid);
     connect(ui->servergrid, &ServerGridView::rowSelected, this, &MainWindow::selectServer);
-    m_playerList = new PlayerListCommands(*this, *ui, m_services, *m_selected);
+    m_playerList = new PlayerListPage(m_services, *m_selected, ui->playersTab);
+    ui->playersTabLayout->addWidget(m_playerList);
+    connect(ui->messageAllPlayersAction, &QAction::triggered, m_playerList, &PlayerListPage::tellAllPlayers);
+    connect(ui->kickAllPlayersAction, &QAction::triggered, m_playerList, &PlayerListPage::kickAllPlayers);
+    connect(ui->kickAllPlayersWithReasonAction, &QAction::triggered, m_playerList,
+            &PlayerListPage::kickAllPlayersWithReason);
+    connect(m_playerList, &PlayerListPage::actionsEnabled, this, [this](bool enabled) {
+        for (QAction* action :
+             {ui->messageAllPlayersAction, ui->kickAllPlayersAction, ui->kickAllPlayersWithReasonAction})
+            action->setEnabled(enabled);
+    });
+    m_playerList->setActionsEnabled(false); // until a server's player table is read
     createGametypesPage();
     m_mapsPage = new MapsPage(*m_selected, m_services.mapPictures, ui->mapsTab);
     ui->mapsTabLayout->addWidget(m_mapsPage);
@@ -148,9 +160,9 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(&m_scheduler, &QTimer::timeout, this, &MainWindow::runSchedulerTick);
 
     // The player grid appears once the first polls had time to fill it.
-    pinRowHeight(ui->playergrid, 18);
-    ui->playergrid->hide();
-    QTimer::singleShot(3000, this, [this] { ui->playergrid->show(); });
+    pinRowHeight(playergrid(), 18);
+    playergrid()->hide();
+    QTimer::singleShot(3000, this, [this] { playergrid()->show(); });
 
     connect(&m_services.workerSignals, &WorkerSignals::transferStarted, this, &MainWindow::showTransferActive);
     connect(&m_services.workerSignals, &WorkerSignals::transferFinished, this, &MainWindow::hideTransferActive);
@@ -289,7 +301,7 @@ void MainWindow::refreshCurrentPage()
         if (ServerPage* page = currentPage())
             page->showServer(selectedServer().get(), ServerPage::Reason::Shown);
     } catch (const std::exception& e) {
-        korvix::trace::failure("RefreshAlles2", e.what());
+        korvix::trace::failure(korvix::trace::words::kRefreshPage, e.what());
     }
 }
 
@@ -442,7 +454,7 @@ QTableView* MainWindow::infogrid() const
 
 QTableView* MainWindow::playergrid() const
 {
-    return ui->playergrid;
+    return m_playerList->grid();
 }
 
 bool MainWindow::isInfoPanelVisible() const

@@ -30,7 +30,7 @@ class ServerPageActions;
 class ServerPasswordDialog;
 class InfoGridModel;
 class MapsPage;
-class PlayerListCommands;
+class PlayerListPage;
 class ServerListCommands;
 class Server;
 
@@ -60,7 +60,7 @@ public:
     // The server list area: entry line, grid and the "Serverliste" commands.
     ServerListCommands& serverList() const { return *m_serverList; }
     // The page "Spielerliste": player grid, player menus and their actions.
-    PlayerListCommands& playerList() const { return *m_playerList; }
+    PlayerListPage& playerList() const { return *m_playerList; }
     GametypesPage& gametypesPage() const { return *m_gametypesPage; }
     // The page "Mapliste".
     MapsPage& mapsPage() const { return *m_mapsPage; }
@@ -164,7 +164,7 @@ private:
     AppServices& m_services;
     InfoGridModel* m_infoModel = nullptr;
     ServerListCommands* m_serverList = nullptr;
-    PlayerListCommands* m_playerList = nullptr;
+    PlayerListPage* m_playerList = nullptr;
     GametypesPage* m_gametypesPage = nullptr;
     MapsPage* m_mapsPage = nullptr;
     GameOptionsPage* m_gameOptionsPage = nullptr;

@@ -1,4 +1,4 @@
-#include "PlayerListCommands.h"
+#include "PlayerListPage.h"
 
 #include "core/ActionLog.h"
 #include "core/CommandLines.h"
@@ -14,7 +14,7 @@
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
-#include "ui_MainWindow.h"
+#include "ui_PlayerListPage.h"
 
 #include <QContextMenuEvent>
 #include <QFont>
@@ -40,16 +40,15 @@ QString toPlayer(const MergedPlayer& player)
 
 } // namespace
 
-PlayerListCommands::PlayerListCommands(QWidget& window, Ui::MainWindow& ui, AppServices& services,
-                                       ServerPageActions& selected)
-    : QObject(&window)
-    , m_window(window)
-    , m_ui(ui)
+PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selected, QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::PlayerListPage>())
     , m_selected(selected)
     , m_services(services)
     , m_reasonDialog(std::make_unique<ReasonDialog>([this] { return m_services.settings.fadeIn; }))
 {
-    QTableView* grid = ui.playergrid;
+    ui->setupUi(this);
+    QTableView* grid = ui->playergrid;
     m_model = new PlayerGridModel(this);
     grid->setModel(m_model);
     PlayerGridDelegate::State state;
@@ -65,51 +64,50 @@ PlayerListCommands::PlayerListCommands(QWidget& window, Ui::MainWindow& ui, AppS
     grid->viewport()->installEventFilter(this);
     grid->horizontalHeader()->viewport()->installEventFilter(this);
     grid->installEventFilter(this);
-    connect(&m_services.workerSignals, &WorkerSignals::queuedLineNotSent, this, &PlayerListCommands::tellNotSent);
+    connect(&m_services.workerSignals, &WorkerSignals::queuedLineNotSent, this, &PlayerListPage::tellNotSent);
 
     m_contextMenu = new QMenu(grid);
     nameControl(m_contextMenu, u"playerMenu"_s, u"PopupMenu2"_s);
     // The actions on the hovered player need his slot (or his GUID, which comes with it).
-    m_slotActions << addAction(u"kickAction"_s, u"Kicken1"_s, u"Kicken"_s, &PlayerListCommands::kickHoveredPlayer);
+    m_slotActions << addAction(u"kickAction"_s, u"Kicken1"_s, u"Kicken"_s, &PlayerListPage::kickHoveredPlayer);
     m_slotActions << addAction(u"kickWithReasonAction"_s, u"KickenGrund1"_s, u"Kicken (Grund)"_s,
-                               &PlayerListCommands::kickHoveredPlayerWithReason);
+                               &PlayerListPage::kickHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
-    m_slotActions << addAction(u"banAction"_s, u"Bannen1"_s, u"Bannen"_s, &PlayerListCommands::banHoveredPlayer);
+    m_slotActions << addAction(u"banAction"_s, u"Bannen1"_s, u"Bannen"_s, &PlayerListPage::banHoveredPlayer);
     m_slotActions << addAction(u"banWithReasonAction"_s, u"BannenGrund1"_s, u"Bannen (Grund)"_s,
-                               &PlayerListCommands::banHoveredPlayerWithReason);
+                               &PlayerListPage::banHoveredPlayerWithReason);
     m_slotActions << addAction(u"tempBanAction"_s, u"empBannen1"_s, u"TempBannen"_s,
-                               &PlayerListCommands::tempBanHoveredPlayer);
+                               &PlayerListPage::tempBanHoveredPlayer);
     m_slotActions << addAction(u"tempBanWithReasonAction"_s, u"empbannenGrund1"_s, u"Tempbannen (Grund)"_s,
-                               &PlayerListCommands::tempBanHoveredPlayerWithReason);
+                               &PlayerListPage::tempBanHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
     addAction(u"kickHighPingerAction"_s, u"EinenHighpingerkicken1"_s, u"Einen Highpinger kicken"_s,
-              &PlayerListCommands::kickHighPinger);
+              &PlayerListPage::kickHighPinger);
     addAction(u"kickLowSkillerAction"_s, u"einenLowbirdkicken1"_s, u"Einen LowSkiller kicken"_s,
-              &PlayerListCommands::kickLowSkiller);
+              &PlayerListPage::kickLowSkiller);
     addAction(u"kickHighSkillerAction"_s, u"EinenRulerkicken1"_s, u"Einen HighSkiller kicken"_s,
-              &PlayerListCommands::kickHighSkiller);
+              &PlayerListPage::kickHighSkiller);
     m_contextMenu->addSeparator();
     m_slotActions << addAction(u"takeNameIntoGuidListAction"_s, u"NameinGuidlisteneubernehmen1"_s,
-                               u"Name in Guidliste neu übernehmen"_s,
-                               &PlayerListCommands::storeHoveredPlayersNameForGuid);
+                               u"Name in Guidliste neu übernehmen"_s, &PlayerListPage::storeHoveredPlayersNameForGuid);
     m_contextMenu->addSeparator();
     m_slotActions << addAction(u"messagePlayerAction"_s, u"extanSpielersenden1"_s, u"Text an Spieler senden"_s,
-                               &PlayerListCommands::tellHoveredPlayer);
+                               &PlayerListPage::tellHoveredPlayer);
     addAction(u"messageAllPlayersAction"_s, u"extanalleSpielersenden2"_s, u"Text an alle Spieler senden"_s,
-              &PlayerListCommands::tellAllPlayersFromGrid);
+              &PlayerListPage::tellAllPlayersFromGrid);
     grid->setContextMenuPolicy(Qt::DefaultContextMenu);
-
-    connect(ui.messageAllPlayersAction, &QAction::triggered, this, &PlayerListCommands::tellAllPlayers);
-    connect(ui.kickAllPlayersAction, &QAction::triggered, this, &PlayerListCommands::kickAllPlayers);
-    connect(ui.kickAllPlayersWithReasonAction, &QAction::triggered, this,
-            &PlayerListCommands::kickAllPlayersWithReason);
     setActionsEnabled(false);
 }
 
-PlayerListCommands::~PlayerListCommands() = default;
+PlayerListPage::~PlayerListPage() = default;
 
-QAction* PlayerListCommands::addAction(const QString& objectName, const QString& design, const QString& text,
-                                       void (PlayerListCommands::*slot)())
+QTableView* PlayerListPage::grid() const
+{
+    return ui->playergrid;
+}
+
+QAction* PlayerListPage::addAction(const QString& objectName, const QString& design, const QString& text,
+                                   void (PlayerListPage::*slot)())
 {
     auto* action = new QAction(text, m_contextMenu);
     nameControl(action, objectName, design);
@@ -118,32 +116,25 @@ QAction* PlayerListCommands::addAction(const QString& objectName, const QString&
     return action;
 }
 
-void PlayerListCommands::refresh(const Server* server)
+void PlayerListPage::refresh(const Server* server)
 {
     m_model->refresh(server);
 }
 
-void PlayerListCommands::setActionsEnabled(bool enabled)
+void PlayerListPage::setActionsEnabled(bool enabled)
 {
     m_actionsEnabled = enabled;
     for (QAction* action : m_contextMenu->actions())
         action->setEnabled(enabled);
-    for (QAction* action :
-         {m_ui.messageAllPlayersAction, m_ui.kickAllPlayersAction, m_ui.kickAllPlayersWithReasonAction})
-        action->setEnabled(enabled);
+    Q_EMIT actionsEnabled(enabled);
     // The open menu keeps showing what the hovered player allows; it is worked out again at each popup.
     if (m_contextMenu->isVisible())
         enableSlotActions();
 }
 
-void PlayerListCommands::enableSlotActions()
+void PlayerListPage::enableSlotActions()
 {
-    std::optional<MergedPlayer> player;
-    try {
-        player = hoveredPlayer();
-    } catch (const std::exception&) {
-        player.reset();
-    }
+    const std::optional<MergedPlayer> player = hoveredPlayer({});
     // Kicks, bans and messages by slot need the slot of the rcon table; a player known only from the
     // status reply (just joined, renamed) has none yet.
     const bool slot = m_actionsEnabled && player && player->hasSlot;
@@ -151,9 +142,9 @@ void PlayerListCommands::enableSlotActions()
         action->setEnabled(slot);
 }
 
-bool PlayerListCommands::eventFilter(QObject* watched, QEvent* event)
+bool PlayerListPage::eventFilter(QObject* watched, QEvent* event)
 {
-    QTableView* grid = m_ui.playergrid;
+    QTableView* grid = ui->playergrid;
     try {
         if (event->type() == QEvent::MouseMove) {
             const auto* move = static_cast<QMouseEvent*>(event);
@@ -186,26 +177,29 @@ bool PlayerListCommands::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void PlayerListCommands::setHoverPlayer(int row)
+void PlayerListPage::setHoverPlayer(int row)
 {
     if (row == m_hoverPlayer)
         return;
     m_hoverPlayer = row;
-    m_ui.playergrid->viewport()->update();
+    ui->playergrid->viewport()->update();
 }
 
-std::optional<MergedPlayer> PlayerListCommands::hoveredPlayer() const
+std::optional<MergedPlayer> PlayerListPage::hoveredPlayer(std::string_view handler) const
 {
     // The row the user pointed at, as the grid showed it; a newer table may have moved the rows.
     if (m_hoverPlayer < 0)
         return std::nullopt;
     const auto row = static_cast<std::size_t>(m_hoverPlayer);
-    if (row >= m_model->players().size())
-        throw std::out_of_range("no player in row " + std::to_string(m_hoverPlayer));
+    if (row >= m_model->players().size()) {
+        if (!handler.empty())
+            trace::failure(std::string(handler) + "Click", "no player in row " + std::to_string(m_hoverPlayer));
+        return std::nullopt;
+    }
     return m_model->players()[row];
 }
 
-bool PlayerListCommands::stillInSlot(const MergedPlayer& player)
+bool PlayerListPage::stillInSlot(const MergedPlayer& player)
 {
     // The tables went on changing while the admin typed: the action goes only to the same player in
     // the same slot.
@@ -216,26 +210,25 @@ bool PlayerListCommands::stillInSlot(const MergedPlayer& player)
         });
     });
     if (!there)
-        MessageBox::information(&m_window, u"Korvix 2"_s,
+        MessageBox::information(window(), u"Korvix 2"_s,
                                 toPlayer(player) +
                                     u"\nDer Spieler ist nicht mehr auf seinem Platz; nichts wurde gesendet."_s);
     return there;
 }
 
-std::string PlayerListCommands::askText(const QString& caption, const QString& explanation,
-                                        ReasonDialog::Picture picture)
+std::string PlayerListPage::askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture)
 {
-    return toGameText(m_reasonDialog->ask(&m_window, caption, explanation, picture));
+    return toGameText(m_reasonDialog->ask(window(), caption, explanation, picture));
 }
 
-void PlayerListCommands::queue(const std::vector<std::string>& lines, const MergedPlayer* player,
-                               const std::vector<HolderCheck>& holders)
+void PlayerListPage::queue(const std::vector<std::string>& lines, const MergedPlayer* player,
+                           const std::vector<HolderCheck>& holders)
 {
     queueOn(m_selected.index(), lines, player, holders);
 }
 
-void PlayerListCommands::queueOn(int index, const std::vector<std::string>& lines, const MergedPlayer* player,
-                                 const std::vector<HolderCheck>& holders)
+void PlayerListPage::queueOn(int index, const std::vector<std::string>& lines, const MergedPlayer* player,
+                             const std::vector<HolderCheck>& holders)
 {
     const auto server = m_services.data.servers.get(index);
     if (!server || lines.empty())
@@ -266,7 +259,7 @@ void PlayerListCommands::queueOn(int index, const std::vector<std::string>& line
         trace::failure("actions.log", logged.error());
 }
 
-void PlayerListCommands::tellNotSent(const NotSentNotice& notice)
+void PlayerListPage::tellNotSent(const NotSentNotice& notice)
 {
     ActionRecord record;
     record.time = ActionLog::localTimeNow();
@@ -290,15 +283,15 @@ void PlayerListCommands::tellNotSent(const NotSentNotice& notice)
         why = u"Die Spielerliste des Servers war nach der Pause nicht zu lesen"_s;
         break;
     }
-    MessageBox::information(&m_window, u"Korvix 2"_s,
+    MessageBox::information(window(), u"Korvix 2"_s,
                             runtime::text(runtime::Text::TextGoesToPlayer) + fromGameText(notice.meant.name) +
                                 u".\n"_s + why + u"; \""_s + fromGameText(notice.line) + u"\" wurde nicht gesendet."_s);
 }
 
-void PlayerListCommands::removeHoveredPlayer(const Removal& removal)
+void PlayerListPage::removeHoveredPlayer(const Removal& removal)
 {
     try {
-        const auto player = hoveredPlayer();
+        const auto player = hoveredPlayer(removal.handler);
         if (!player || !player->hasSlot)
             return;
         std::string reason;
@@ -333,37 +326,37 @@ void PlayerListCommands::removeHoveredPlayer(const Removal& removal)
     }
 }
 
-void PlayerListCommands::kickHoveredPlayer()
+void PlayerListPage::kickHoveredPlayer()
 {
     removeHoveredPlayer({"Kicken1", playeractions::Removal::Kick, false});
 }
 
-void PlayerListCommands::kickHoveredPlayerWithReason()
+void PlayerListPage::kickHoveredPlayerWithReason()
 {
     removeHoveredPlayer({"KickenGrund1", playeractions::Removal::Kick, true});
 }
 
-void PlayerListCommands::banHoveredPlayer()
+void PlayerListPage::banHoveredPlayer()
 {
     removeHoveredPlayer({"Bannen1", playeractions::Removal::Ban, false});
 }
 
-void PlayerListCommands::banHoveredPlayerWithReason()
+void PlayerListPage::banHoveredPlayerWithReason()
 {
     removeHoveredPlayer({"BannenGrund1", playeractions::Removal::Ban, true});
 }
 
-void PlayerListCommands::tempBanHoveredPlayer()
+void PlayerListPage::tempBanHoveredPlayer()
 {
     removeHoveredPlayer({"empBannen1", playeractions::Removal::TempBan, false});
 }
 
-void PlayerListCommands::tempBanHoveredPlayerWithReason()
+void PlayerListPage::tempBanHoveredPlayerWithReason()
 {
     removeHoveredPlayer({"empbannenGrund1", playeractions::Removal::TempBan, true});
 }
 
-void PlayerListCommands::kickChosenPlayer(const char* handler, Choice choice)
+void PlayerListPage::kickChosenPlayer(const char* handler, Choice choice)
 {
     try {
         // Offered on a player row, but the choice looks at the whole table.
@@ -379,12 +372,12 @@ void PlayerListCommands::kickChosenPlayer(const char* handler, Choice choice)
     }
 }
 
-void PlayerListCommands::kickHighPinger()
+void PlayerListPage::kickHighPinger()
 {
     kickChosenPlayer("EinenHighpingerkicken1", Choice::HighPinger);
 }
 
-void PlayerListCommands::kickHighPingerOf(int serverIndex)
+void PlayerListPage::kickHighPingerOf(int serverIndex)
 {
     try {
         const auto server = m_services.data.servers.get(serverIndex);
@@ -399,30 +392,30 @@ void PlayerListCommands::kickHighPingerOf(int serverIndex)
     }
 }
 
-void PlayerListCommands::kickLowSkiller()
+void PlayerListPage::kickLowSkiller()
 {
     kickChosenPlayer("einenLowbirdkicken1", Choice::LowSkiller);
 }
 
-void PlayerListCommands::kickHighSkiller()
+void PlayerListPage::kickHighSkiller()
 {
     kickChosenPlayer("EinenRulerkicken1", Choice::HighSkiller);
 }
 
-void PlayerListCommands::storeHoveredPlayersNameForGuid()
+void PlayerListPage::storeHoveredPlayersNameForGuid()
 {
     try {
-        if (const auto player = hoveredPlayer())
+        if (const auto player = hoveredPlayer("NameinGuidlisteneubernehmen1"))
             m_services.data.guids.setNameForGuid(guidNumber(player->guid), player->name);
     } catch (const std::exception& e) {
         trace::failure("NameinGuidlisteneubernehmen1Click", e.what());
     }
 }
 
-void PlayerListCommands::tellHoveredPlayer()
+void PlayerListPage::tellHoveredPlayer()
 {
     try {
-        const auto player = hoveredPlayer();
+        const auto player = hoveredPlayer("extanSpielersenden1");
         if (!player || !player->hasSlot)
             return;
         const std::string text = askText(runtime::text(runtime::Text::MessagePlayerCaption), toPlayer(*player),
@@ -434,18 +427,18 @@ void PlayerListCommands::tellHoveredPlayer()
     }
 }
 
-void PlayerListCommands::tellAllPlayersFromGrid()
+void PlayerListPage::tellAllPlayersFromGrid()
 {
     if (m_hoverPlayer >= 0)
         sayToAll("extanalleSpielersenden2Click");
 }
 
-void PlayerListCommands::tellAllPlayers()
+void PlayerListPage::tellAllPlayers()
 {
     sayToAll("extanalleSpielersenden1Click");
 }
 
-void PlayerListCommands::sayToAll(const char* handler)
+void PlayerListPage::sayToAll(const char* handler)
 {
     try {
         const std::string text = askText(runtime::text(runtime::Text::MessageAllCaption),
@@ -482,7 +475,7 @@ std::vector<int> slotsOf(const std::vector<HolderCheck>& holders)
 
 } // namespace
 
-void PlayerListCommands::kickAllPlayers()
+void PlayerListPage::kickAllPlayers()
 {
     try {
         const auto server = m_selected.server();
@@ -490,7 +483,7 @@ void PlayerListCommands::kickAllPlayers()
             return;
         const QString question =
             runtime::text(runtime::Text::KickAllQuestion) + u'\n' + fromGameText(server->settings().name);
-        if (MessageBox::question(&m_window, runtime::text(runtime::Text::KickAllCaption), question) != QMessageBox::Yes)
+        if (MessageBox::question(window(), runtime::text(runtime::Text::KickAllCaption), question) != QMessageBox::Yes)
             return;
         // The table as it is after the answer: players may have come and gone while the box was open.
         queue(playeractions::kickAllLines(slotsOf(holdersOf(*server))), nullptr);
@@ -499,7 +492,7 @@ void PlayerListCommands::kickAllPlayers()
     }
 }
 
-void PlayerListCommands::kickAllPlayersWithReason()
+void PlayerListPage::kickAllPlayersWithReason()
 {
     try {
         const auto server = m_selected.server();

@@ -7,16 +7,18 @@
 #include "ui/pages/ServerPage.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
 class QMenu;
+class QTableView;
 
 namespace korvix {
 
@@ -26,21 +28,21 @@ class Server;
 class ServerPageActions;
 
 namespace Ui {
-class MainWindow;
+class PlayerListPage;
 }
 
 // The page "Spielerliste": the player grid with its model and painting, the player under the mouse,
-// the player context menu and the "Spielerliste" menu. Every action turns into rcon lines queued on
-// the selected server (sent later by a worker) and one entry of the action log.
-class PlayerListCommands : public QObject, public ServerPage
+// the player context menu and what the "Spielerliste" menu asks of it. Every action turns into rcon
+// lines queued on the selected server (sent later by a worker) and one entry of the action log.
+class PlayerListPage : public QWidget, public ServerPage
 {
     Q_OBJECT
 
 public:
-    // `window` is the main window: the dialogs' and messages' parent.
-    PlayerListCommands(QWidget& window, Ui::MainWindow& ui, AppServices& services, ServerPageActions& selected);
-    ~PlayerListCommands() override;
+    PlayerListPage(AppServices& services, ServerPageActions& selected, QWidget* parent = nullptr);
+    ~PlayerListPage() override;
 
+    QTableView* grid() const;
     PlayerGridModel* model() const { return m_model; }
     QMenu* contextMenu() const { return m_contextMenu; }
     ReasonDialog& reasonDialog() { return *m_reasonDialog; }
@@ -52,7 +54,7 @@ public:
     // The player grid follows the selected server, shown and on every tick.
     void showServer(const Server* server, Reason) override { refresh(server); }
     // The player actions need rcon rights and a player table from the rcon status; those by slot also
-    // a hovered player whose slot is known.
+    // a hovered player whose slot is known. The window's menu follows through actionsEnabled().
     void setActionsEnabled(bool enabled);
     // Enables the actions by slot for the hovered player, as far as the player actions are enabled.
     void enableSlotActions();
@@ -79,6 +81,10 @@ public:
     void kickAllPlayers();
     void kickAllPlayersWithReason();
 
+Q_SIGNALS:
+    // The player actions became possible or impossible: the window's "Spielerliste" menu follows.
+    void actionsEnabled(bool enabled);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -91,7 +97,8 @@ private:
     };
 
     void setHoverPlayer(int row);
-    std::optional<MergedPlayer> hoveredPlayer() const;
+    // Null when no player is hovered or his row is gone; then traced under `handler` unless empty.
+    std::optional<MergedPlayer> hoveredPlayer(std::string_view handler) const;
     // Whether the player still holds his slot on the selected server; the admin is told when not.
     bool stillInSlot(const MergedPlayer& player);
     void removeHoveredPlayer(const Removal& removal);
@@ -109,10 +116,9 @@ private:
     // Asks the dialog "Grund"; the text in the game's encoding, empty when nothing is to be sent.
     std::string askText(const QString& caption, const QString& explanation, ReasonDialog::Picture picture);
     QAction* addAction(const QString& objectName, const QString& design, const QString& text,
-                       void (PlayerListCommands::*slot)());
+                       void (PlayerListPage::*slot)());
 
-    QWidget& m_window;
-    Ui::MainWindow& m_ui;
+    std::unique_ptr<Ui::PlayerListPage> ui;
     ServerPageActions& m_selected;
     AppServices& m_services;
     PlayerGridModel* m_model = nullptr;

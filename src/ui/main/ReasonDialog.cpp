@@ -1,6 +1,7 @@
 #include "ReasonDialog.h"
 
 #include "ui/widgets/FadeInEffect.h"
+#include "ui/widgets/WindowPlacement.h"
 #include "ui_ReasonDialog.h"
 
 #include <QPainter>
@@ -119,9 +120,7 @@ QString ReasonDialog::ask(QWidget* over, const QString& caption, const QString& 
     ui->reasonEdit->selectAll();
     ui->reasonEdit->setFocus();
     adjustSize();
-    const QRect area = over ? over->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
-    if (area.isValid())
-        move(area.center() - rect().center());
+    centreOver(*this, over);
     // Escape and the window's close button cancel too, but leave the text for the next time.
     return exec() == QDialog::Accepted ? ui->reasonEdit->text() : QString();
 }

@@ -3,6 +3,7 @@
 #include "core/AddServer.h"
 #include "identity/NameService.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 #include "ui/main/AppServices.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/DesignNames.h"
@@ -15,6 +16,7 @@
 #include "ui/main/ServerGridView.h"
 #include "ui/main/AddServerDialog.h"
 #include "ui/main/EditServerDialog.h"
+#include "ui/widgets/WindowPlacement.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui_MainWindow.h"
 
@@ -110,25 +112,23 @@ ServerGridView* ServerListCommands::view() const
 AddServerDialog* ServerListCommands::addDialog()
 {
     if (!m_addDialog) {
-        m_addDialog = new AddServerDialog(
-            [this](const QString& address, const QString& password) { return addServer(address, password); },
-            &m_window);
+        m_addDialog = std::make_unique<AddServerDialog>(
+            [this](const QString& address, const QString& password) { return addServer(address, password); });
         FadeInEffect::fadeOnEveryShow(*m_addDialog, [this] { return m_services.settings.fadeIn; });
     }
-    return m_addDialog;
+    return m_addDialog.get();
 }
 
 EditServerDialog* ServerListCommands::editDialog()
 {
     if (!m_editDialog) {
-        m_editDialog = new EditServerDialog(
+        m_editDialog = std::make_unique<EditServerDialog>(
             [this](int index, const QString& address, const std::optional<QString>& password) {
             applyEdit(index, address, password);
-            },
-            &m_window);
+        });
         FadeInEffect::fadeOnEveryShow(*m_editDialog, [this] { return m_services.settings.fadeIn; });
     }
-    return m_editDialog;
+    return m_editDialog.get();
 }
 
 void ServerListCommands::refreshRows()
@@ -194,7 +194,7 @@ void ServerListCommands::providerFound(const std::shared_ptr<Server>& server)
         return;
     const SaveResult saved = servers.save(serversFile(m_services));
     if (!saved.ok)
-        trace::failure("AddServer", saved.error);
+        trace::failure(trace::words::kAddServer, saved.error);
     Q_EMIT listRedrawNeeded();
 }
 
@@ -228,7 +228,7 @@ void ServerListCommands::addServerFromAddressLine()
 
 void ServerListCommands::showAddServerDialog()
 {
-    addDialog()->open();
+    showDialogOver(*addDialog(), &m_window);
 }
 
 void ServerListCommands::showEditServerDialog()
@@ -241,7 +241,7 @@ void ServerListCommands::showEditServerDialog()
         const ServerSettings settings = server->settings();
         const QString address = fromGameText(settings.ip) + u':' + QString::number(settings.port);
         const QString password = fromGameText(settings.rconPassword);
-        editDialog()->edit(index, address, password, !server->unreadableRconPassword().empty());
+        editDialog()->edit(index, address, password, !server->unreadableRconPassword().empty(), &m_window);
     } catch (const std::exception& e) {
         trace::failure("Servereditieren1Click", e.what());
     }
@@ -253,7 +253,7 @@ void ServerListCommands::applyEdit(int index, const QString& address, const std:
         const auto server = m_services.data.servers.get(index);
         const auto recognised = recogniseAddress(toGameText(address));
         if (!recognised) {
-            MessageBox::information(m_editDialog, kCaption, addFailedMessage());
+            MessageBox::information(m_editDialog.get(), kCaption, addFailedMessage());
         } else if (server) {
             server->update([&recognised](ServerState& s) {
                 s.settings.ip = recognised->ip;

@@ -92,8 +92,10 @@ private:
     ServerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;
     QAction* m_sortAction = nullptr;
-    AddServerDialog* m_addDialog = nullptr;
-    EditServerDialog* m_editDialog = nullptr;
+    // Windows of their own: as children of the main window their controls' names would clash with
+    // the main window's.
+    std::unique_ptr<AddServerDialog> m_addDialog;
+    std::unique_ptr<EditServerDialog> m_editDialog;
     ProviderLookup m_providerLookup;
     int m_sortColumn = 0;
     int m_sortState = 0;

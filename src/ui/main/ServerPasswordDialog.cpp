@@ -4,6 +4,7 @@
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,9 +77,7 @@ void ServerPasswordDialog::open(QWidget* over)
     m_current->setText(fromGameText(m_actions.joinPassword()));
     m_new->setFocus();
     adjustSize();
-    const QRect area = over ? over->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
-    if (area.isValid())
-        move(area.center() - rect().center());
+    centreOver(*this, over);
     exec();
     // The join password is not left in the label, where a language change would take it for the
     // label's caption and write it into a language file.

@@ -2,6 +2,7 @@
 
 #include "core/Server.h"
 #include "storage/Trace.h"
+#include "storage/TraceWords.h"
 #include "ui/pages/GametypeSettings.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/DesignNames.h"
@@ -166,7 +167,7 @@ void GametypesPage::refresh(const std::string& serverGametype)
             box->clear();
     } catch (const std::exception& e) {
         m_switching = false;
-        trace::failure("RefreshAlles2", e.what());
+        trace::failure(trace::words::kRefreshPage, e.what());
     }
 }
 
