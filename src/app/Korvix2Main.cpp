@@ -1,4 +1,5 @@
 #include "app/ProgramRun.h"
+#include "app/QtPlatform.h"
 #include "core/FolderRequests.h"
 #include "storage/FolderOwner.h"
 #include "storage/DataFolder.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -28,6 +30,8 @@ std::string localPath(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    if (const auto platform = korvix::requiredQtPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", QByteArray(platform->data(), static_cast<qsizetype>(platform->size())));
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Korvix2"_s);
     // No application display name: Qt would append it to every window title on X11, and the main

@@ -41,9 +41,9 @@ void QuickCommandSettings::save(IniFile& ini) const
 
 bool hotkeyWanted(const QuickCommandSettings& settings, QuickHotkey hotkey)
 {
-    if (settings[hotkey].modifier == HotkeyModifier::None)
-        return false;
-    return hotkey == QuickHotkey::Gametype || settings.enabled;
+    // A desktop-wide grab of a common combination that acts on a live server is the user's choice:
+    // every hotkey, the gametype one too, waits for "Quick Commandos Aktivieren".
+    return settings.enabled && settings[hotkey].modifier != HotkeyModifier::None;
 }
 
 void QuickTyping::start(TypingMode mode, Clock::time_point now)

@@ -261,13 +261,9 @@ void AutomationWindowsTest::hotkeysAreRefusedWithoutX11_data()
 {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("quick commands off: only the gametype hotkey is wanted")
-        << false << QStringList{u"Cant register gametypechange Hotkey"_s};
-    QTest::newRow("quick commands on") << true
-                                       << QStringList{u"Cant register fastrestart Hotkey"_s,
-                                                      u"Cant register map-reload Hotkey"_s,
-                                                      u"Cant register mapchange Hotkey"_s,
-                                                      u"Cant register gametypechange Hotkey"_s};
+    QTest::newRow("quick commands off: no hotkey is wanted") << false << QStringList{};
+    QTest::newRow("quick commands on: told once")
+        << true << QStringList{korvix::QuickCommandHandler::kNoDisplayMessage};
 }
 
 void AutomationWindowsTest::hotkeysAreRefusedWithoutX11()
@@ -279,10 +275,10 @@ void AutomationWindowsTest::hotkeysAreRefusedWithoutX11()
     // The offscreen platform has no X11 connection, as on Wayland without XWayland.
     m_windows->startQuickCommands(nullptr);
     QCOMPARE(korvix::MessageBox::shown(), messages);
-    // Clicking the switch registers again: off leaves the gametype hotkey only.
+    // Clicking the switch registers again: off wants no hotkey, on says once that none can work.
     korvix::MessageBox::clearShown();
     QTest::mouseClick(child<QCheckBox>(quick(), "CheckBox1"), Qt::LeftButton);
-    QCOMPARE(korvix::MessageBox::shown().size(), enabled ? 1 : 4);
+    QCOMPARE(korvix::MessageBox::shown().size(), enabled ? 0 : 1);
 }
 
 void AutomationWindowsTest::hotkeysAndTypedTextReachTheServer()

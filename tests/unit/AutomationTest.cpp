@@ -49,18 +49,17 @@ TEST(QuickCommandSettingsTest, DefaultsAndRoundTrip)
     EXPECT_EQ(oddSettings[QuickHotkey::MapChange].modifier, HotkeyModifier::Ctrl) << "not a number: the default";
 }
 
-TEST(QuickCommandSettingsTest, OnlyTheGametypeHotkeyWorksWhileNotActivated)
+TEST(QuickCommandSettingsTest, NoHotkeyIsGrabbedWhileNotActivated)
 {
     QuickCommandSettings settings;
     for (const bool enabled : {false, true}) {
         settings.enabled = enabled;
-        EXPECT_EQ(hotkeyWanted(settings, QuickHotkey::FastRestart), enabled);
-        EXPECT_EQ(hotkeyWanted(settings, QuickHotkey::Reload), enabled);
-        EXPECT_EQ(hotkeyWanted(settings, QuickHotkey::MapChange), enabled);
-        EXPECT_TRUE(hotkeyWanted(settings, QuickHotkey::Gametype));
+        for (const QuickHotkey hotkey :
+             {QuickHotkey::FastRestart, QuickHotkey::Reload, QuickHotkey::MapChange, QuickHotkey::Gametype})
+            EXPECT_EQ(hotkeyWanted(settings, hotkey), enabled) << int(hotkey) << " enabled " << enabled;
     }
     settings[QuickHotkey::Gametype].modifier = HotkeyModifier::None;
-    EXPECT_FALSE(hotkeyWanted(settings, QuickHotkey::Gametype));
+    EXPECT_FALSE(hotkeyWanted(settings, QuickHotkey::Gametype)) << "no modifier: no hotkey";
 }
 
 TEST(QuickTypingTest, KeysAreCollectedOnlyBetweenTheHotkeyAndReturn)

@@ -4,6 +4,9 @@
 #include "automation/MapAliases.h"
 #include "ui/main/HookLibrary.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace korvix {
@@ -64,9 +67,16 @@ void QuickCommandHandler::keyFromHook(void* context, int code)
 QStringList QuickCommandHandler::registerHotkeys(const QuickCommandSettings& settings)
 {
     m_hotkeys->releaseAll();
+    constexpr QuickHotkey kAll[] = {QuickHotkey::FastRestart, QuickHotkey::Reload, QuickHotkey::MapChange,
+                                    QuickHotkey::Gametype};
+    const bool anyWanted =
+        std::any_of(std::begin(kAll), std::end(kAll), [&settings](QuickHotkey h) { return hotkeyWanted(settings, h); });
+    // Without an X display (a Wayland session without XWayland) no hotkey can work: said once, not
+    // once per hotkey.
+    if (anyWanted && !GlobalHotkeys::x11Available())
+        return {kNoDisplayMessage};
     QStringList refused;
-    for (const QuickHotkey hotkey :
-         {QuickHotkey::FastRestart, QuickHotkey::Reload, QuickHotkey::MapChange, QuickHotkey::Gametype}) {
+    for (const QuickHotkey hotkey : kAll) {
         if (!hotkeyWanted(settings, hotkey))
             continue;
         const HotkeySetting& setting = settings[hotkey];

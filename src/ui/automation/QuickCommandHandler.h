@@ -36,6 +36,10 @@ public:
 
     // Gives the typed keys a way in; without a hook typing goes on without effect until the next hotkey.
     void useHookLibrary(HookLibrary* hook);
+    // Said once instead of each hotkey's refusal when there is no X display to grab keys on.
+    static inline const QString kNoDisplayMessage = QStringLiteral(
+        "Globale Hotkeys brauchen eine X-Anzeige (unter Wayland: XWayland); ohne sie sind die Quick-Commandos aus.");
+
     // Releases the previous hotkeys and grabs the wanted ones; gives the refusals' messages in the
     // window's order (they are not shown here).
     QStringList registerHotkeys(const QuickCommandSettings& settings);
