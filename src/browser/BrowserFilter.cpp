@@ -154,10 +154,10 @@ std::vector<std::size_t> filterFoundServers(const std::vector<FoundServer>& reco
 void sortShownServers(std::vector<std::size_t>& shown, const std::vector<FoundServer>& records, int choice)
 {
     const bool descending = choice % 2 == 1;
-    const auto byText = [&](std::string FoundServer::*field) {
+    const auto byText = [&](std::string FoundServer::*field, bool visible = false) {
         std::vector<std::string> keys(records.size());
         for (std::size_t i : shown)
-            keys[i] = lowerAscii(records[i].*field);
+            keys[i] = lowerAscii(visible ? visibleName(records[i].*field) : records[i].*field);
         std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {
             return descending ? keys[b] < keys[a] : keys[a] < keys[b];
         });
@@ -171,7 +171,8 @@ void sortShownServers(std::vector<std::size_t>& shown, const std::vector<FoundSe
     };
     switch (choice / 2) {
     case 0:
-        byText(&FoundServer::hostname);
+        // By the name the admin reads, not by its colour codes.
+        byText(&FoundServer::hostname, true);
         break;
     case 1:
         byText(&FoundServer::mapname);
@@ -201,6 +202,16 @@ std::string plainSearchName(std::string_view hostname)
             plain += c;
     }
     return plain;
+}
+
+std::string visibleName(std::string_view name)
+{
+    std::string visible;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '^' && (i == 0 || name[i - 1] != '^'))
+            visible += name[i];
+    }
+    return visible;
 }
 
 std::optional<std::size_t> NameSearch::next(const std::vector<FoundServer>& records,

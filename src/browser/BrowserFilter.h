@@ -71,6 +71,8 @@ void sortShownServers(std::vector<std::size_t>& shown, const std::vector<FoundSe
 
 // A host name as the name search sees it: every "^" and every digit removed.
 std::string plainSearchName(std::string_view hostname);
+// A name as the grids draw it: every "^" and the character after it are not shown.
+std::string visibleName(std::string_view name);
 
 // "Suche": from the search position on, the first shown server whose plain name holds the text
 // (ASCII case ignored); the position moves past it, or back to the top when none is found. An empty

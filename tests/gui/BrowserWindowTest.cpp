@@ -429,7 +429,7 @@ void BrowserWindowTest::everySortOrderOnAFixedList()
     m_services->foundServers.replace({a, b, c});
     window().applyFilter();
     const QStringList orders[] = {
-        {u"^1beta"_s, u"Alpha"_s, u"gamma"_s}, {u"gamma"_s, u"Alpha"_s, u"^1beta"_s}, // names, codes in place
+        {u"Alpha"_s, u"^1beta"_s, u"gamma"_s}, {u"gamma"_s, u"^1beta"_s, u"Alpha"_s}, // names as shown
         {u"gamma"_s, u"^1beta"_s, u"Alpha"_s}, {u"Alpha"_s, u"^1beta"_s, u"gamma"_s}, // maps
         {u"gamma"_s, u"Alpha"_s, u"^1beta"_s}, {u"^1beta"_s, u"Alpha"_s, u"gamma"_s}, // gametypes
         {u"gamma"_s, u"Alpha"_s, u"^1beta"_s}, {u"^1beta"_s, u"Alpha"_s, u"gamma"_s}, // players, "x" is 0

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void closingTheWindowEndsTheRetriesOfADeadServer();
     void minimisingPausesPollingAndEmptiesPlayerTables();
     void missingHookLibraryIsReportedOnceAndTheProgramRunsOn();
+    void selectingTheShownServerAgainKeepsItsPage();
     void rconActionsFollowTheSelection();
     void schedulerTickPollsVisibleServersAndStopsCleanly();
     void signalEndsTheProgramThroughTheCloseSequence_data();
@@ -211,6 +212,26 @@ void ConsoleAndPauseTest::missingHookLibraryIsReportedOnceAndTheProgramRunsOn()
     korvix::HookLibrary wrong; // a real library without the two entries
     QVERIFY(!wrong.load(u"libm.so.6"_s));
     QCOMPARE(korvix::MessageBox::shown(), QStringList{u"Wrong DLL: libpalisk.so Quick-Commando features disabled! "_s});
+}
+
+void ConsoleAndPauseTest::selectingTheShownServerAgainKeepsItsPage()
+{
+    ts::ServerConfig config;
+    config.rconPassword = "console-pw";
+    auto& game = m_farm->addServer(config);
+    m_farm->start();
+    addServer(game, "console-pw");
+    addServer(game, "console-pw");
+    runConsole(u"status"_s);
+    const auto* reply = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s);
+    const QString shown = reply->toPlainText();
+    QVERIFY(!shown.isEmpty());
+    // A click on the selected row selects the same server again.
+    m_form->selectServer(1);
+    QCOMPARE(reply->toPlainText(), shown);
+    // Another server starts its page afresh.
+    m_form->selectServer(0);
+    QVERIFY(reply->toPlainText().isEmpty());
 }
 
 void ConsoleAndPauseTest::rconActionsFollowTheSelection()

@@ -437,7 +437,7 @@ TEST(BrowserFilterTest, SortOrders)
     records[1].gametype = "SD";
     records[2].gametype = "ctf";
     const std::vector<std::vector<std::size_t>> expected{
-        {0, 1, 2}, {2, 1, 0},                       // host names with colour codes in place: "^" sorts before letters
+        {1, 0, 2}, {2, 0, 1},                       // host names as shown: "^1beta" is "beta"
         {2, 0, 1}, {1, 0, 2}, {2, 1, 0}, {0, 1, 2}, // map, gametype (case ignored)
         {2, 1, 0}, {0, 1, 2},                       // clients as numbers, "x" is 0
         {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1},
@@ -449,6 +449,20 @@ TEST(BrowserFilterTest, SortOrders)
         sortShownServers(shown, records, choice);
         EXPECT_EQ(shown, expected[static_cast<std::size_t>(choice)]);
     }
+}
+
+TEST(BrowserFilterTest, VisibleNameDropsWhatTheGridDoesNotDraw)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Plain Name", "Plain Name"},
+        {"^1Red^7Fox", "RedFox"},
+        {"^^1text", "text"},
+        {"a^xb", "ab"},
+        {"abc^", "abc"},
+        {"4 Fun ^2Server 2", "4 Fun Server 2"},
+    };
+    for (const auto& [name, visible] : cases)
+        EXPECT_EQ(visibleName(name), visible) << name;
 }
 
 TEST(BrowserFilterTest, NameSearchWrapsAround)

@@ -211,9 +211,14 @@ int MainWindow::selectedIndex() const
 
 void MainWindow::selectServer(int index)
 {
+    const auto before = selectedServer();
     m_selected->select(index);
     refreshViews();
-    refreshCurrentPage();
+    // A click on the server already shown keeps what its page holds: the console's replies, the
+    // values read into the gametype and PAM boxes. The same row may hold another server after a
+    // move or delete, so the server itself is compared.
+    if (!before || before != selectedServer())
+        refreshCurrentPage();
 }
 
 void MainWindow::startScheduler(int intervalMs)
