@@ -6,7 +6,9 @@
 #include "app/ProgramWindows.h"
 #include "core/Server.h"
 #include "testserver/ServerFarm.h"
+#include "automation/MapAliases.h"
 #include "ui/automation/GlobalHotkeys.h"
+#include "ui/automation/QuickCommandHandler.h"
 #include "ui/automation/QuickCommandWindow.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
@@ -74,6 +76,7 @@ class HotkeysX11Test : public QObject
 
 private Q_SLOTS:
     void hotkeysAndTypingReachTheServerFromAnotherWindow();
+    void oneCombinationServesOneHotkey();
 
 private:
     bool received(const ts::GameServer& game, const std::string& command) const
@@ -148,6 +151,24 @@ void HotkeysX11Test::hotkeysAndTypingReachTheServerFromAnotherWindow()
     QVERIFY(!hook.startTyping());
     windows.mainWindow().stopScheduler();
     services.engine->stop();
+}
+
+// X lets a program grab one combination twice; the later hotkey is refused as a taken one would be.
+void HotkeysX11Test::oneCombinationServesOneHotkey()
+{
+    QVERIFY(korvix::GlobalHotkeys::x11Available());
+    korvix::MapAliases aliases;
+    korvix::QuickCommandHandler handler(aliases, {});
+    korvix::QuickCommandSettings settings;
+    settings.enabled = true;
+    settings[korvix::QuickHotkey::FastRestart] = {korvix::HotkeyModifier::Ctrl, "R"};
+    settings[korvix::QuickHotkey::Reload] = {korvix::HotkeyModifier::Ctrl, "R"};
+    settings[korvix::QuickHotkey::MapChange] = {korvix::HotkeyModifier::Alt, "R"};
+    settings[korvix::QuickHotkey::Gametype] = {korvix::HotkeyModifier::Ctrl, "G"};
+    QCOMPARE(handler.registerHotkeys(settings), QStringList{u"Cant register map-reload Hotkey"_s});
+    // Told apart again, both are taken.
+    settings[korvix::QuickHotkey::Reload] = {korvix::HotkeyModifier::Ctrl, "L"};
+    QCOMPARE(handler.registerHotkeys(settings), QStringList());
 }
 
 QTEST_MAIN(HotkeysX11Test)

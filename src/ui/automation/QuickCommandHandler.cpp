@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -76,12 +77,18 @@ QStringList QuickCommandHandler::registerHotkeys(const QuickCommandSettings& set
     if (anyWanted && !GlobalHotkeys::x11Available())
         return {kNoDisplayMessage};
     QStringList refused;
+    std::vector<HotkeySetting> grabbed;
     for (const QuickHotkey hotkey : kAll) {
         if (!hotkeyWanted(settings, hotkey))
             continue;
         const HotkeySetting& setting = settings[hotkey];
-        if (!m_hotkeys->grab(int(hotkey), setting.modifier, setting.key))
+        // X lets one program grab a combination twice, and the second grab would silently take the
+        // first one's place: a combination serves one hotkey, as on the system the format comes from.
+        const bool taken = std::find(grabbed.begin(), grabbed.end(), setting) != grabbed.end();
+        if (taken || !m_hotkeys->grab(int(hotkey), setting.modifier, setting.key))
             refused << refusalMessage(hotkey);
+        else
+            grabbed.push_back(setting);
     }
     return refused;
 }
