@@ -30,6 +30,8 @@ private:
     const CommandLineHooks& m_hooks;
 };
 
+constexpr int kHolderReadAttempts = 3;
+
 // A control character no admin types: the line can never be a command someone meant to send.
 constexpr std::string_view kHolderCheck = "\x1Fholder ";
 
@@ -47,7 +49,19 @@ std::optional<HolderChange> holderChange(UdpEndpoint& endpoint, Server& server, 
 {
     if (!table.read) {
         table.read = true;
-        table.readable = fetchRconStatus(endpoint, server, serverIndex, context);
+        // Paced like every exchange, since a server drops rcon that comes too soon after the last
+        // (another worker may have just read this server), and asked again when no answer came: a
+        // lost datagram must not cost the admin his kick.
+        for (int attempt = 0; attempt < kHolderReadAttempts && !abortRequested(context, serverIndex); ++attempt) {
+            if (attempt > 0)
+                pauseBetweenAttempts(endpoint, context.timing);
+            paceExchange(endpoint, server, serverIndex, context.timing);
+            const RconRead read = readRconStatus(endpoint, server, serverIndex, context);
+            if (read != RconRead::NoAnswer) {
+                table.readable = read == RconRead::Done;
+                break;
+            }
+        }
         if (table.readable)
             table.players = server.read([](const ServerState& s) { return s.status.rconPlayers; });
     }

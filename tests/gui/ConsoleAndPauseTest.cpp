@@ -118,7 +118,8 @@ void ConsoleAndPauseTest::consoleShowsTheRconReply()
     addServer(game, "console-pw");
     runConsole(u"status"_s);
     const QString shown = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
-    QVERIFY2(shown.startsWith(u"<FF><FF><FF><FF>print\nmap: mp_carentan"_s), qPrintable(shown));
+    // What the server printed, without the datagram's header.
+    QVERIFY2(shown.startsWith(u"map: mp_carentan"_s), qPrintable(shown));
     QVERIFY(korvix::findDesigned<QLineEdit>(*m_form, u"Edit1"_s)->text().isEmpty());
     QCOMPARE(game.rconLog().size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(game.rconLog()[0].command), u"status"_s);
@@ -131,7 +132,7 @@ void ConsoleAndPauseTest::consoleWithoutPasswordSendsABareDatagram()
     addServer(game, "");
     runConsole(u"getstatus"_s);
     const QString shown = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
-    QVERIFY2(shown.startsWith(u"<FF><FF><FF><FF>statusResponse\n"_s), qPrintable(shown));
+    QVERIFY2(shown.startsWith(u"statusResponse\n"_s), qPrintable(shown));
 }
 
 void ConsoleAndPauseTest::abbruchEndsTheRetriesOfADeadServer()

@@ -611,8 +611,14 @@ void OptionPagesTest::pamPage()
     m_game->setVariable("sv_pam", "1");
     QTest::mouseClick(child<QToolButton>(u"SpeedButton3"_s), Qt::LeftButton);
     QVERIFY(enabled->isChecked());
-    // Selecting a server clears the box and sends nothing.
+    // Selecting the shown server again keeps the box; selecting another clears it; neither sends.
     m_form->selectServer(0);
+    QVERIFY(enabled->isChecked());
+    korvix::ServerSettings other = m_server->settings();
+    other.port += 1;
+    m_services->data.servers.append(std::make_shared<korvix::Server>(other));
+    m_services->serversChanged();
+    m_form->selectServer(1);
     QVERIFY(!enabled->isChecked());
     QVERIFY(m_server->takeCommands().empty());
 }

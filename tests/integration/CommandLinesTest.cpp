@@ -170,4 +170,29 @@ TEST_F(CommandLinesTest, RemovalsAfterThePauseReachOnlyThePlayersMeant)
     EXPECT_EQ(game->players().size(), 1u);
 }
 
+// The server drops rcon that follows the last within half a second, and another worker may just have
+// read it: the table read before a removal waits its turn like every exchange instead of being lost.
+TEST_F(CommandLinesTest, TheTableBeforeARemovalIsReadThroughTheServersRconGate)
+{
+    game->setRconGate(true);
+    ExchangeContext context = fastContext();
+    context.timing.pacingMs = 600; // the program's pacing
+    const auto lines =
+        withHolderChecks(playeractions::removalLines(playeractions::Removal::Kick, 0, "camping"), {{0, "0", "Target"}});
+    std::vector<std::string> dropped;
+    CommandLineHooks hooks;
+    hooks.pause = [](int) {}; // the reading pause is over at once: the table is read right after the message
+    hooks.notSent = [&dropped](const HolderCheck&, const std::string& line, const HolderChange&) {
+        dropped.push_back(line);
+    };
+    EXPECT_EQ(sendCommandLines(endpoint, *server, 0, lines, context, hooks), lines.size());
+    EXPECT_TRUE(dropped.empty());
+    const std::vector<std::string> sent = received();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(sent[0].starts_with("tell 0 ")) << sent[0];
+    EXPECT_EQ(sent[1], "status") << "read once, after waiting for the gate";
+    EXPECT_EQ(sent[2], "clientkick 0");
+    EXPECT_TRUE(game->players().empty());
+}
+
 } // namespace

@@ -211,13 +211,13 @@ int MainWindow::selectedIndex() const
 
 void MainWindow::selectServer(int index)
 {
-    const auto before = selectedServer();
     m_selected->select(index);
     refreshViews();
     // A click on the server already shown keeps what its page holds: the console's replies, the
     // values read into the gametype and PAM boxes. The same row may hold another server after a
     // move or delete, so the server itself is compared.
-    if (!before || before != selectedServer())
+    const auto server = selectedServer();
+    if (!server || server != m_pageServer.lock())
         refreshCurrentPage();
 }
 
@@ -303,8 +303,10 @@ void MainWindow::refreshViews()
 void MainWindow::refreshCurrentPage()
 {
     try {
+        const auto server = selectedServer();
+        m_pageServer = server;
         if (ServerPage* page = currentPage())
-            page->showServer(selectedServer().get(), ServerPage::Reason::Shown);
+            page->showServer(server.get(), ServerPage::Reason::Shown);
     } catch (const std::exception& e) {
         korvix::trace::failure(korvix::trace::words::kRefreshPage, e.what());
     }

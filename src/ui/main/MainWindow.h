@@ -175,6 +175,8 @@ private:
     ConsolePage* m_consolePage = nullptr;
     // Each tab of the lower panel with the page it shows.
     std::vector<std::pair<QWidget*, ServerPage*>> m_pages;
+    // The server the shown page last started afresh for; selecting it again leaves the page alone.
+    std::weak_ptr<Server> m_pageServer;
     QTimer m_scheduler;
     QTimer m_autoMessages; // runs while "Automatik-Servermessage aktivieren" is checked
     int m_schedulerInterval = 1500;

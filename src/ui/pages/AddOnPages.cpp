@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -75,6 +76,8 @@ PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QW
     m_reply->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_reply->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_reply->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // PunkBuster prints tables (player lists, bans) whose columns line up only in a fixed-width font.
+    m_reply->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(m_reply, 1);
 }
 

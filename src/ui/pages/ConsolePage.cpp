@@ -4,6 +4,8 @@
 #include "ui/widgets/QtText.h"
 #include "ui_ConsolePage.h"
 
+#include <QFontDatabase>
+
 namespace korvix {
 
 ConsolePage::ConsolePage(ServerPageActions& actions, QWidget* parent)
@@ -12,6 +14,8 @@ ConsolePage::ConsolePage(ServerPageActions& actions, QWidget* parent)
     , m_actions(actions)
 {
     ui->setupUi(this);
+    // The server's tables ("status", "dir") line up only in a fixed-width font.
+    ui->consoleReply->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connect(ui->sendCommandButton, &QPushButton::clicked, this, &ConsolePage::sendCommand);
     connect(ui->consoleCommandEdit, &QLineEdit::returnPressed, this, &ConsolePage::sendCommand);
 }

@@ -18,6 +18,12 @@ std::string toGameText(const QString& text)
 
 QString visibleReply(std::string_view reply)
 {
+    constexpr std::string_view kOutOfBand = "\xFF\xFF\xFF\xFF";
+    if (reply.starts_with(kOutOfBand)) {
+        reply.remove_prefix(kOutOfBand.size());
+        if (reply.starts_with("print\n"))
+            reply.remove_prefix(6);
+    }
     std::string shown;
     for (char c : reply) {
         const auto b = static_cast<unsigned char>(c);

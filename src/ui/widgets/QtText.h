@@ -10,7 +10,9 @@ namespace korvix {
 // Game and file texts are Windows-1252 bytes; widgets get QString.
 QString fromGameText(std::string_view text);
 std::string toGameText(const QString& text);
-// A reply as received, with the bytes that do not print shown as <FF>, <0A> is kept as a line break.
+// A reply as the admin reads it: without the out-of-band header every reply starts with (and the
+// "print" line of a printed reply), the other bytes that do not print shown as <FF>; a line end is
+// kept as a line break.
 QString visibleReply(std::string_view reply);
 
 } // namespace korvix
