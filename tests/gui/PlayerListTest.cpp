@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void kickAllAsksFirst_data();
     void kickAllAsksFirst();
     void playerWithoutASlotIsNeverActedOnBySlot();
+    void theMarkedPlayerStaysMarkedWhenRowsMove();
     void nameColumnShowsTheSlotOnlyWithRconRights();
     void playerMenusFollowRconRightsAndTheRconTable_data();
     void playerMenusFollowRconRightsAndTheRconTable();
@@ -455,6 +457,31 @@ void PlayerListTest::playerWithoutASlotIsNeverActedOnBySlot()
     players().kickHoveredPlayerWithReason();
     QCOMPARE(toList(server->takeCommands()), QStringList{});
     QCOMPARE(korvix::MessageBox::shown().size(), 1);
+}
+
+void PlayerListTest::theMarkedPlayerStaysMarkedWhenRowsMove()
+{
+    auto server = addServer("pw", {{0, "Alpha", 40, 1}, {3, "Camper", 70, 5}, {5, "Blue", 30, 2}});
+    hoverRow(1);
+    const auto leave = [&server](const std::string& name) {
+        server->update([&name](korvix::ServerState& s) {
+            const auto at = std::find_if(s.status.players.begin(), s.status.players.end(),
+                                         [&name](const MergedPlayer& p) { return p.name == name; });
+            s.status.players.deleteAt(static_cast<std::size_t>(at - s.status.players.begin()));
+        });
+    };
+    // The player above him leaves while the menu is open; the next tick redraws the grid.
+    leave("Alpha");
+    players().refresh(server.get());
+    QCOMPARE(players().hoverPlayer(), 0);
+    players().kickHoveredPlayer();
+    QCOMPARE(toList(server->takeCommands()), QStringList{u"clientkick 3"_s});
+    // He leaves too: nobody is marked, and the menu's actions send nothing.
+    leave("Camper");
+    players().refresh(server.get());
+    QCOMPARE(players().hoverPlayer(), -2);
+    players().kickHoveredPlayer();
+    QCOMPARE(toList(server->takeCommands()), QStringList{});
 }
 
 void PlayerListTest::nameColumnShowsTheSlotOnlyWithRconRights()

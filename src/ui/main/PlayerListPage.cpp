@@ -118,7 +118,18 @@ QAction* PlayerListPage::addAction(const QString& objectName, const QString& des
 
 void PlayerListPage::refresh(const Server* server)
 {
+    // The mark is on a player, not on a row: when someone above him leaves, the rows move up, and an
+    // open menu must still act on the player the admin pointed at - or on nobody once he is gone.
+    const std::optional<MergedPlayer> marked = hoveredPlayer({});
     m_model->refresh(server);
+    if (!marked)
+        return;
+    const auto& rows = m_model->players();
+    const auto same = std::find_if(rows.begin(), rows.end(), [&marked](const MergedPlayer& p) {
+        return p.name == marked->name && p.guid == marked->guid && p.hasSlot == marked->hasSlot &&
+               (!p.hasSlot || p.num == marked->num);
+    });
+    setHoverPlayer(same == rows.end() ? -2 : static_cast<int>(same - rows.begin()));
 }
 
 void PlayerListPage::setActionsEnabled(bool enabled)
