@@ -51,6 +51,7 @@ private Q_SLOTS:
     void hotkeysAreRefusedWithoutX11();
     void hotkeysAndTypedTextReachTheServer();
     void autoMessageWindowEditsTheSelectedServer();
+    void autoMessageWindowKeepsEditsAndItsServer();
     void autoMessageWindowNeedsServers();
     void autoMessageSwitchSaysTheLinesOnTheServer();
 
@@ -394,6 +395,61 @@ void AutomationWindowsTest::autoMessageWindowEditsTheSelectedServer()
 
     QTest::mouseClick(child<QPushButton>(window, "Button1"), Qt::LeftButton);
     QVERIFY(!window.isVisible());
+}
+
+// Edits are never lost without asking, and never stored into another server than the one shown.
+void AutomationWindowsTest::autoMessageWindowKeepsEditsAndItsServer()
+{
+    start();
+    korvix::ServerSettings first;
+    first.ip = "10.0.0.1";
+    first.port = 28960;
+    first.name = "First";
+    first.autoMessage = "one";
+    korvix::ServerSettings second = first;
+    second.name = "Second";
+    second.port = 28961;
+    second.autoMessage = "two";
+    auto firstServer = addServer(first);
+    auto secondServer = addServer(second);
+    auto* open = korvix::findDesigned<QAction>(m_windows->mainWindow(), u"AutomatikServermessage1"_s);
+    open->trigger();
+    auto& window = m_windows->autoMessageWindow();
+    auto* grid = child<QTableWidget>(window, "DrawGrid1");
+    auto* text = child<QPlainTextEdit>(window, "Memo1");
+    QVERIFY(!window.hasUnsavedEdits());
+
+    // Another row: asked, "Yes" stores the edit into the server it was made for.
+    text->setPlainText(u"one edited"_s);
+    QVERIFY(window.hasUnsavedEdits());
+    korvix::MessageBox::clearShown();
+    korvix::MessageBox::setNextAnswer(QMessageBox::Yes);
+    grid->setCurrentCell(1, 0);
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+    QCOMPARE(firstServer->settings().autoMessage, std::string("one edited"));
+    QCOMPARE(text->toPlainText(), u"two"_s);
+
+    // Escape closes; "No" drops the edit.
+    text->setPlainText(u"two edited"_s);
+    korvix::MessageBox::setNextAnswer(QMessageBox::No);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(secondServer->settings().autoMessage, std::string("two"));
+
+    // The list changes while the window is open: "Speichern" still goes to the server shown.
+    open->trigger();
+    grid->setCurrentCell(1, 0);
+    m_services->data.servers.remove(0);
+    m_services->serversChanged();
+    text->setPlainText(u"two again"_s);
+    QTest::mouseClick(child<QPushButton>(window, "Button2"), Qt::LeftButton);
+    QCOMPARE(secondServer->settings().autoMessage, std::string("two again"));
+    QCOMPARE(firstServer->settings().autoMessage, std::string("one edited"));
+    // Nothing left unsaved: "OK" asks nothing.
+    korvix::MessageBox::clearShown();
+    QTest::mouseClick(child<QPushButton>(window, "Button1"), Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+    QVERIFY(korvix::MessageBox::shown().isEmpty());
 }
 
 void AutomationWindowsTest::autoMessageWindowNeedsServers()

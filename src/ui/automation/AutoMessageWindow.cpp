@@ -1,16 +1,21 @@
 #include "AutoMessageWindow.h"
 
+#include "core/Server.h"
 #include "core/ServerList.h"
 #include "ui/widgets/DesignNames.h"
+#include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -78,7 +83,10 @@ AutoMessageWindow::AutoMessageWindow(ServerList& servers, QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setStyleSheet(u"QTableWidget { background: white; color: black; }"_s);
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous) {
+        if (row == previous)
+            return;
+        offerToStore();
         if (row >= 0)
             showServer(row);
     });
@@ -124,10 +132,15 @@ bool AutoMessageWindow::prepare()
     const std::size_t count = m_servers.count();
     if (count == 0)
         return false;
+    offerToStore();
+    m_rows.clear();
+    m_shown.reset();
+    const QSignalBlocker quiet(m_grid);
     m_grid->setRowCount(int(count));
     for (std::size_t index = 0; index < count; ++index) {
-        const std::string name = m_servers.at(index)->settings().name;
-        m_grid->setItem(int(index), 0, new QTableWidgetItem(fromGameText(name)));
+        const auto server = m_servers.at(index);
+        m_rows.push_back(server);
+        m_grid->setItem(int(index), 0, new QTableWidgetItem(fromGameText(server->settings().name)));
     }
     m_grid->setCurrentCell(0, 0);
     showServer(0);
@@ -136,7 +149,7 @@ bool AutoMessageWindow::prepare()
 
 void AutoMessageWindow::showServer(int index)
 {
-    const auto server = m_servers.get(index);
+    const auto server = index >= 0 && std::size_t(index) < m_rows.size() ? m_rows[std::size_t(index)].lock() : nullptr;
     if (!server)
         return;
     const ServerSettings settings = server->settings();
@@ -146,13 +159,54 @@ void AutoMessageWindow::showServer(int index)
     m_pause->setValue(settings.autoMessageLineInterval);
     m_serverLabel->setText(fromGameText(settings.ip) + u":"_s + QString::number(settings.port) + u" Name: "_s +
                            fromGameText(settings.name));
+    m_shown = server;
+    m_shownFields = fields();
+}
+
+AutoMessageWindow::Fields AutoMessageWindow::fields() const
+{
+    return {m_enabled->isChecked(), m_text->toPlainText(), m_interval->cleanText(), m_pause->cleanText()};
+}
+
+bool AutoMessageWindow::hasUnsavedEdits() const
+{
+    return !m_shown.expired() && fields() != m_shownFields;
+}
+
+void AutoMessageWindow::offerToStore()
+{
+    const auto server = m_shown.lock();
+    if (!server || !hasUnsavedEdits())
+        return;
+    const QString question =
+        u"Die Änderungen an der Automsg von %1 speichern?"_s.arg(fromGameText(server->settings().name));
+    if (MessageBox::question(this, windowTitle(), question) == QMessageBox::Yes)
+        store();
+    else
+        m_shownFields = fields(); // dropped on purpose: not asked again
+}
+
+void AutoMessageWindow::closeEvent(QCloseEvent* event)
+{
+    offerToStore();
+    QWidget::closeEvent(event);
+}
+
+void AutoMessageWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AutoMessageWindow::store()
 {
-    const auto server = m_servers.get(m_grid->currentRow());
+    const auto server = m_shown.lock();
     if (!server)
         return;
+    m_shownFields = fields();
     const bool enabled = m_enabled->isChecked();
     const std::string text = toGameText(m_text->toPlainText().replace(u"\n"_s, u"\r\n"_s));
     const std::optional<int> interval = numberOf(*m_interval);
