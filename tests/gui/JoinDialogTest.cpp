@@ -45,7 +45,7 @@ private Q_SLOTS:
     void historiesAreLoadedAtStart();
     void anEmptyNameIsRefused();
     void enterInThePasswordBoxStartsTheGame();
-    void aMissingProgramIsToldAndTheJoinStillRecorded();
+    void aMissingProgramIsToldWhereToNameItAndNothingRecorded();
     void afterJoinAction_data();
     void afterJoinAction();
     void browserRecordsJoinByTheirProtocol();
@@ -278,7 +278,7 @@ void JoinDialogTest::enterInThePasswordBoxStartsTheGame()
     QCOMPARE(std::count(log.begin(), log.end(), '\n'), 1L);
 }
 
-void JoinDialogTest::aMissingProgramIsToldAndTheJoinStillRecorded()
+void JoinDialogTest::aMissingProgramIsToldWhereToNameItAndNothingRecorded()
 {
     start();
     korvix::ServerSettings settings;
@@ -288,10 +288,14 @@ void JoinDialogTest::aMissingProgramIsToldAndTheJoinStillRecorded()
     QVERIFY(dialog().prepareForServer(0));
     dialog().show();
     dialog().join();
-    QCOMPARE(korvix::MessageBox::shown(), QStringList{u"Konnte Call of Duty 1.41 EXE nicht finden"_s});
+    // The design's words, then where the program is named.
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+    QVERIFY(korvix::MessageBox::shown()[0].startsWith(u"Konnte Call of Duty 1.41 EXE nicht finden\n\n"_s));
+    QVERIFY(korvix::MessageBox::shown()[0].contains(u"Pfad zur COD-EXE"_s));
     QVERIFY(!gameStarted());
-    QVERIFY(file("JoinLOG.txt").find("Protocol: 21 Server: 127.0.0.1:28962") != std::string::npos);
-    QCOMPARE(file("names.txt"), std::string("^9Kor^1vix^42 ^3User\r\n"));
+    // A join that did not start is not recorded as one.
+    QVERIFY(!std::filesystem::exists(m_folder / "JoinLOG.txt"));
+    QVERIFY(!std::filesystem::exists(m_folder / "names.txt"));
 }
 
 void JoinDialogTest::afterJoinAction_data()

@@ -2,6 +2,7 @@
 
 #include "core/Server.h"
 #include "launcher/GameLauncher.h"
+#include "launcher/JoinCommand.h"
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
@@ -251,9 +252,16 @@ void JoinDialog::startGame()
 
     JoinEnvironment environment;
     environment.dataFolder = m_services.data.folder().dir();
+    // A join that did not start leaves no trace in JoinLOG.txt or the histories.
+    environment.recordOnlyStarted = true;
     QWidget* owner = parentWidget();
-    environment.tell = [owner](const std::string& message) {
-        MessageBox::information(owner, u"Korvix 2"_s, fromGameText(message));
+    environment.tell = [owner, missing = missingProgramMessage(request.protocol)](const std::string& message) {
+        QString text = fromGameText(message);
+        // The design's words alone leave a new user guessing where the program is to be named.
+        if (missing && message == *missing)
+            text += u"\n\nDer Pfad zur EXE jeder Spielversion wird unter \"Datei\" → \"Einstellungen\" festgelegt "
+                    "(\"Pfad zur COD-EXE\"), das Startprogramm (Wine) dort unter \"Starten mit\"."_s;
+        MessageBox::information(owner, u"Korvix 2"_s, text);
     };
     const JoinOutcome outcome = joinServer(request, m_services.settings, m_history, environment);
     for (const auto& error : outcome.fileErrors)
