@@ -7,6 +7,7 @@
 #include "storage/Trace.h"
 #include "storage/TraceWords.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace korvix {
@@ -278,6 +279,14 @@ void PollingEngine::sendQueuedCommands(UdpEndpoint& endpoint)
         }
         // One failed line does not stop the next one: no accept hook.
         sendCommandLines(endpoint, *server, selected, {queued.begin(), queued.end()}, exchangeContext(), hooks);
+        // A new join password is read back at the next cycle: a read earlier in this cycle, before
+        // the "set" went out, still saw the old one and would otherwise stand for a whole minute.
+        const bool passwordSet = std::any_of(
+            queued.begin(), queued.end(), [](const std::string& line) { return line.starts_with("set g_password"); });
+        if (passwordSet) {
+            const auto age = m_timing.joinPasswordAge;
+            server->update([age](ServerState& s) { s.status.lastSlowQuery = Clock::now() - age; });
+        }
     } catch (const std::exception& e) {
         trace::failure("cmdthread Execute0", e.what());
     }

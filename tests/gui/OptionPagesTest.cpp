@@ -545,6 +545,16 @@ void OptionPagesTest::newPasswordReachesTheServerAndTheStatus()
     QTRY_VERIFY_WITH_TIMEOUT(m_game->variable("g_password") == std::optional<std::string>("neu-pw"), 15000);
     // The next status shows the server protected, and the worker reads the new password.
     QTRY_VERIFY_WITH_TIMEOUT(status() == std::pair(true, std::string("neu-pw")), 15000);
+
+    // Changed again on a protected server: the value read back is the new one, not the one a read
+    // before the "set" saw (that one would stand until the minute's re-read).
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(dialog.isVisible());
+        dialog.newPassword()->setText(u"zweites"_s);
+        QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, u"Button2"_s), Qt::LeftButton);
+    });
+    m_form->changeServerPassword();
+    QTRY_VERIFY_WITH_TIMEOUT(status() == std::pair(true, std::string("zweites")), 15000);
     m_form->stopScheduler();
     m_services->engine->stop();
 }
