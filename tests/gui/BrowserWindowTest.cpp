@@ -216,6 +216,11 @@ void BrowserWindowTest::refreshFillsTheGridFromTheMaster()
     const QString ping = window().model()->index(0, 2).data().toString();
     QVERIFY2(ping == u"999"_s || ping.toInt() < 999, qPrintable(ping));
     QVERIFY(window().model()->index(1, 2).data().toString().isEmpty());
+    // The keys select a row as well, and ping it.
+    window().grid()->setFocus();
+    QTest::keyClick(window().grid(), Qt::Key_Down);
+    QCOMPARE(window().grid()->currentIndex().row(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().model()->index(1, 2).data().toString().isEmpty(), 5000);
     window().hide();
 }
 

@@ -25,7 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -192,7 +194,9 @@ void BrowserWindow::buildServerPage(QWidget* page)
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &BrowserWindow::joinHoveredServer);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_menu->popup(m_grid->viewport()->mapToGlobal(pos)); });
-    connect(m_grid, &QTableView::pressed, this, [this](const QModelIndex& index) { rowSelected(index.row()); });
+    // Every way a row becomes the selected one pings it once: the mouse, the keys, "Suche".
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { rowSelected(current.row()); });
     connect(m_sort, &QComboBox::currentIndexChanged, this, &BrowserWindow::applySort);
 }
 
@@ -417,6 +421,12 @@ void BrowserWindow::refresh()
         m_closeAfterRefresh = false;
         closeAndStop();
     }
+}
+
+void BrowserWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    showRows();
 }
 
 void BrowserWindow::closeEvent(QCloseEvent* event)

@@ -85,6 +85,8 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Probes may have answered while the window was closed: it shows their state when it opens.
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:
