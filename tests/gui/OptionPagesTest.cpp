@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -378,6 +380,13 @@ void OptionPagesTest::editBoxOnlyOverValueCellsAndLeavingSendsNothing()
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, value.center());
     QVERIFY(grid->editBox()->isVisible());
     grid->editBox()->setText(u"nicht senden"_s);
+    // Its own context menu (to paste) and a switch to another window leave it as it is.
+    for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent away(QEvent::FocusOut, reason);
+        QApplication::sendEvent(grid->editBox(), &away);
+        QVERIFY2(grid->editBox()->isVisible(), qPrintable(QString::number(reason)));
+        QCOMPARE(grid->editBox()->text(), u"nicht senden"_s);
+    }
     // Leaving the box without Enter hides it.
     child<QLineEdit>(u"Edit8"_s)->setFocus();
     QTRY_VERIFY(!grid->editBox()->isVisible());

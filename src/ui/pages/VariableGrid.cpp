@@ -8,6 +8,7 @@
 #include "ui/widgets/RuntimeTexts.h"
 
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -299,7 +300,11 @@ bool VariableGrid::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut && m_edit->isVisible()) {
-            hideEditBox();
+            // The box's own context menu (to paste) and a switch to another window take the focus
+            // for a moment only: the typed value stays. A click or Tab elsewhere leaves the box.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                hideEditBox();
         }
     }
     return QTableView::eventFilter(watched, event);
