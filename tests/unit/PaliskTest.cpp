@@ -84,6 +84,19 @@ TEST_F(PaliskTest, ReportsTypedKeysOnlyWhileTyping)
     EXPECT_EQ(keys.all(), "");
 }
 
+// With NumLock on, the keypad's keys are digits; without it they move the cursor and are no text.
+TEST_F(PaliskTest, KeypadDigitsCountWithNumLockOn)
+{
+    press("key Num_Lock"); // on, before the recording starts
+    ASSERT_EQ(StartkTyping(), 1);
+    press("key KP_End KP_Down KP_Next");
+    press("key Num_Lock"); // off, while recording
+    press("key KP_End");
+    press("key Return");
+    EXPECT_EQ(keys.untilReturn(), "123\r");
+    StopkTyping();
+}
+
 TEST_F(PaliskTest, DeleteEndsRecordingAndAllowsANewHook)
 {
     ASSERT_EQ(StartkTyping(), 1);
