@@ -52,7 +52,12 @@ JoinDialog::Hooks joinHooks(MainWindow& main)
 QuickCommandHandler::Hooks quickCommandHooks(MainWindow& main)
 {
     QuickCommandHandler::Hooks hooks;
-    hooks.send = [&main](const std::string& line) { main.selectedServerActions().send(line); };
+    hooks.send = [&main](const std::string& line) {
+        if (main.exchanges().isRunning())
+            return false;
+        main.selectedServerActions().send(line);
+        return true;
+    };
     hooks.mapList = [&main] {
         const auto server = main.selectedServer();
         return server ? server->read([](const ServerState& state) { return state.status.mapList; })

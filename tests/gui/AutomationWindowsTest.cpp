@@ -10,6 +10,7 @@
 #include "storage/AtomicFile.h"
 #include "testserver/ServerFarm.h"
 #include "ui/automation/AutoMessageWindow.h"
+#include "ui/automation/QuickCommandHandler.h"
 #include "ui/automation/QuickCommandWindow.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void hotkeysAndTypedTextReachTheServer();
     void autoMessageWindowEditsTheSelectedServer();
     void autoMessageWindowKeepsEditsAndItsServer();
+    void hotkeysDuringAnotherExchangeWaitTheirTurn();
     void autoMessageWindowNeedsServers();
     void autoMessageSwitchSaysTheLinesOnTheServer();
 
@@ -450,6 +452,30 @@ void AutomationWindowsTest::autoMessageWindowKeepsEditsAndItsServer()
     QTest::mouseClick(child<QPushButton>(window, "Button1"), Qt::LeftButton);
     QVERIFY(!window.isVisible());
     QVERIFY(korvix::MessageBox::shown().isEmpty());
+}
+
+// A hotkey pressed while another exchange runs waits for it, in order, and is never dropped.
+void AutomationWindowsTest::hotkeysDuringAnotherExchangeWaitTheirTurn()
+{
+    korvix::MapAliases aliases;
+    QStringList sent;
+    int busyAnswers = 3;
+    korvix::QuickCommandHandler::Hooks hooks;
+    hooks.send = [&](const std::string& line) {
+        if (busyAnswers > 0) {
+            --busyAnswers;
+            return false;
+        }
+        sent << QString::fromStdString(line);
+        return true;
+    };
+    korvix::QuickCommandHandler handler(aliases, hooks);
+    handler.hotkey(korvix::QuickHotkey::FastRestart);
+    handler.hotkey(korvix::QuickHotkey::Reload);
+    QCOMPARE(handler.waitingLines(), std::size_t(2));
+    QVERIFY(sent.isEmpty());
+    QTRY_COMPARE(sent, (QStringList{u"fast_restart"_s, u"map_restart"_s}));
+    QCOMPARE(handler.waitingLines(), std::size_t(0));
 }
 
 void AutomationWindowsTest::autoMessageWindowNeedsServers()

@@ -38,6 +38,9 @@ QuickCommandHandler::QuickCommandHandler(const MapAliases& aliases, Hooks hooks,
     , m_hotkeys(new GlobalHotkeys(this))
 {
     connect(m_hotkeys, &GlobalHotkeys::pressed, this, [this](int id) { hotkey(QuickHotkey(id)); });
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(100);
+    connect(&m_retry, &QTimer::timeout, this, &QuickCommandHandler::sendWaiting);
     m_expiry.setInterval(1000);
     connect(&m_expiry, &QTimer::timeout, this, [this] {
         if (m_typing.expire(QuickTyping::Clock::now()))
@@ -97,10 +100,10 @@ void QuickCommandHandler::hotkey(QuickHotkey hotkey)
 {
     switch (hotkey) {
     case QuickHotkey::FastRestart:
-        m_hooks.send("fast_restart");
+        sendInTurn("fast_restart");
         return;
     case QuickHotkey::Reload:
-        m_hooks.send("map_restart");
+        sendInTurn("map_restart");
         return;
     case QuickHotkey::MapChange:
     case QuickHotkey::Gametype:
@@ -126,10 +129,31 @@ void QuickCommandHandler::key(int code)
     const std::vector<std::string> mapList = mode == TypingMode::Map ? m_hooks.mapList() : std::vector<std::string>{};
     QStringList sent;
     for (const std::string& line : quickCommandLines(mode, *typed, m_aliases.items(), mapList)) {
-        m_hooks.send(line);
+        sendInTurn(line);
         sent << QString::fromStdString(line);
     }
     Q_EMIT typedCommandsSent(sent);
+}
+
+void QuickCommandHandler::sendInTurn(const std::string& line)
+{
+    m_waiting.push_back(line);
+    sendWaiting();
+}
+
+void QuickCommandHandler::sendWaiting()
+{
+    if (!m_hooks.send) {
+        m_waiting.clear();
+        return;
+    }
+    while (!m_waiting.empty()) {
+        if (!m_hooks.send(m_waiting.front())) {
+            m_retry.start();
+            return;
+        }
+        m_waiting.pop_front();
+    }
 }
 
 void QuickCommandHandler::stopTyping()

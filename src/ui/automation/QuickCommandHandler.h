@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,8 +26,9 @@ class QuickCommandHandler : public QObject
 public:
     struct Hooks
     {
-        // One rcon line to the main window's selected server, with the busy indicator.
-        std::function<void(const std::string& line)> send;
+        // One rcon line to the main window's selected server, with the busy indicator; false when
+        // another exchange is running and nothing was sent (the line waits and is tried again).
+        std::function<bool(const std::string& line)> send;
         // The selected server's map list, the fallback of a map change.
         std::function<std::vector<std::string>()> mapList;
     };
@@ -49,6 +51,8 @@ public:
     // A key from the hook (8 Backspace, 13 Return, else the character); ignored while not typing.
     void key(int code);
     const QuickTyping& typing() const { return m_typing; }
+    // Lines of hotkeys pressed while another exchange was running, in order, not yet sent.
+    std::size_t waitingLines() const { return m_waiting.size(); }
 
 Q_SIGNALS:
     // After acting on a finished text, with the lines sent (empty when the text matched nothing).
@@ -57,6 +61,10 @@ Q_SIGNALS:
 private:
     void stopTyping();
     static void keyFromHook(void* context, int code);
+    // A hotkey's line goes out now, or after the exchange under way and the lines before it: a
+    // hotkey is never dropped because the window was busy.
+    void sendInTurn(const std::string& line);
+    void sendWaiting();
 
     const MapAliases& m_aliases;
     Hooks m_hooks;
@@ -64,6 +72,8 @@ private:
     GlobalHotkeys* m_hotkeys;
     QuickTyping m_typing;
     QTimer m_expiry;
+    std::deque<std::string> m_waiting;
+    QTimer m_retry;
 };
 
 } // namespace korvix
