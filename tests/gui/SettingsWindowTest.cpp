@@ -128,6 +128,7 @@ private Q_SLOTS:
     void editsReachConfigAtFinish();
     void fileDialogSetsSelectedRow_data();
     void fileDialogSetsSelectedRow();
+    void exeDialogOpensWhereGamesAre();
     void fadeIn_data();
     void fadeIn();
     void aboutBox();
@@ -501,6 +502,31 @@ void SettingsWindowTest::fileDialogSetsSelectedRow()
     const int protocol = korvix::kGameVersions[std::size_t(doubleClickedRow)].protocol;
     QCOMPARE(bytes(m_services->settings.exePathFor(protocol).value_or("(none)")),
              bytes(m_services->settings.exePaths[std::size_t(doubleClickedRow)]));
+}
+
+// The EXE dialog opens beside the program named so far, else on the Wine prefix's C: drive, else at home.
+void SettingsWindowTest::exeDialogOpensWhereGamesAre()
+{
+    startServices({});
+    const QString games = dataFile(u"games"_s);
+    QVERIFY(QDir().mkpath(games));
+    m_services->settings.exePaths[1] = QString(games + u"/CoD2MP_s.exe"_s).toStdString();
+    const auto form = openSettings();
+    QVERIFY(form);
+    auto* grid = korvix::findDesigned<QTableWidget>(*form, u"StringGrid1"_s);
+    const auto folderFor = [&](int row) {
+        korvix::FileDialog::setNextFileName(QString()); // cancelled: nothing changes
+        const QPoint target = cellCentre(grid, row, 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, target);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, target);
+        return korvix::FileDialog::lastDirectory();
+    };
+    QCOMPARE(folderFor(1), games);
+    QCOMPARE(folderFor(0), QDir::homePath());
+    const QString drive = m_homeDir->filePath(u"wine/drive_c"_s);
+    QVERIFY(QDir().mkpath(drive));
+    QCOMPARE(folderFor(0), drive);
+    QVERIFY(QDir(drive).removeRecursively());
 }
 
 void SettingsWindowTest::fadeIn_data()

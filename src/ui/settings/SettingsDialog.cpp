@@ -1,12 +1,14 @@
 #include "SettingsDialog.h"
 
 #include "settings/ProgramSettings.h"
+#include "settings/WineRegistry.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui_SettingsDialog.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -134,12 +136,26 @@ void SettingsDialog::connectEdits()
     connect(ui->okButton, &QPushButton::clicked, this, &SettingsDialog::accept);
 }
 
+namespace {
+
+// Where the EXE dialog opens: beside the program named so far, else on the Wine prefix's C: drive,
+// where Windows games are installed, else in the home folder.
+QString exeDialogFolder(const QString& current)
+{
+    if (!current.isEmpty() && QFileInfo(current).absoluteDir().exists())
+        return QFileInfo(current).absolutePath();
+    const QDir drive(QString::fromStdString((defaultWinePrefix() / "drive_c").string()));
+    return !defaultWinePrefix().empty() && drive.exists() ? drive.absolutePath() : QDir::homePath();
+}
+
+} // namespace
+
 void SettingsDialog::chooseGameExecutable()
 {
     const int row = m_selectedRow;
     const QString current = ui->gamePathsGrid->item(row, kPathColumn)->text();
     const QString chosen =
-        FileDialog::getOpenFileName(this, QString(), QFileInfo(current).absolutePath(), u"Executables (*.exe)"_s);
+        FileDialog::getOpenFileName(this, QString(), exeDialogFolder(current), u"Executables (*.exe)"_s);
     const QFileInfo file(chosen);
     if (chosen.isEmpty() || !file.isFile())
         return;

@@ -5,10 +5,12 @@
 namespace korvix {
 
 std::optional<QString> FileDialog::s_nextFileName;
+QString FileDialog::s_lastDirectory;
 
 QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                     const QString& filter)
 {
+    s_lastDirectory = directory;
     if (s_nextFileName) {
         QString answer = *s_nextFileName;
         s_nextFileName.reset();
@@ -20,6 +22,7 @@ QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption, con
 QString FileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
                                     const QString& filter, const QString& defaultSuffix)
 {
+    s_lastDirectory = directory;
     if (s_nextFileName) {
         QString answer = *s_nextFileName;
         s_nextFileName.reset();

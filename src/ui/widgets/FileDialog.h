@@ -25,9 +25,12 @@ public:
 
     // The next dialog is not shown and answers this file name instead; an empty name answers as a cancel.
     static void setNextFileName(const QString& fileName);
+    // The folder the last dialog was asked to open in.
+    static QString lastDirectory() { return s_lastDirectory; }
 
 private:
     static std::optional<QString> s_nextFileName;
+    static QString s_lastDirectory;
 };
 
 } // namespace korvix
