@@ -144,12 +144,6 @@ std::string SelectedServer::joinPassword() const
     return target ? target->read([](const ServerState& s) { return s.status.joinPassword; }) : std::string();
 }
 
-void SelectedServer::readJoinPasswordSoon()
-{
-    if (const auto target = server())
-        target->update([](ServerState& s) { s.status.lastSlowQuery = Clock::now() - std::chrono::minutes(1); });
-}
-
 void SelectedServer::abort()
 {
     m_engine.requestAbort();

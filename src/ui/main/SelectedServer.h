@@ -32,7 +32,6 @@ public:
                   const std::function<void(std::size_t index, const std::string& value)>& each) override;
     std::optional<std::vector<std::string>> configFiles() override;
     std::string joinPassword() const override;
-    void readJoinPasswordSoon() override;
 
     // "Abbruch": ends the running direct exchange's retries, and the queued lines of the selected
     // server's worker.

@@ -93,8 +93,8 @@ void ServerPasswordDialog::readCurrent()
 
 void ServerPasswordDialog::setNew()
 {
+    // The worker reads the new password back once it has sent this line.
     m_actions.queue("set g_password \"" + toGameText(m_new->text()) + "\"");
-    m_actions.readJoinPasswordSoon();
     accept();
 }
 

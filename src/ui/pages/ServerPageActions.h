@@ -49,8 +49,6 @@ public:
 
     // The join password the worker last read from the selected server.
     virtual std::string joinPassword() const = 0;
-    // Has the worker read the join password again on its next pass.
-    virtual void readJoinPasswordSoon() = 0;
 };
 
 } // namespace korvix

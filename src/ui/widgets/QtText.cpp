@@ -21,8 +21,9 @@ QString visibleReply(std::string_view reply)
     constexpr std::string_view kOutOfBand = "\xFF\xFF\xFF\xFF";
     if (reply.starts_with(kOutOfBand)) {
         reply.remove_prefix(kOutOfBand.size());
-        if (reply.starts_with("print\n"))
-            reply.remove_prefix(6);
+        constexpr std::string_view kPrintLine = "print\n";
+        if (reply.starts_with(kPrintLine))
+            reply.remove_prefix(kPrintLine.size());
     }
     std::string shown;
     for (char c : reply) {
