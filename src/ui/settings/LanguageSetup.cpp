@@ -66,6 +66,12 @@ LanguageSetup::LanguageSetup(std::filesystem::path folder, Targets targets)
     : m_folder(std::move(folder))
     , m_targets(std::move(targets))
 {
+    runtime::setLookup([this](const QString& key, const QString& builtIn) { return lookup(key, builtIn); });
+}
+
+LanguageSetup::~LanguageSetup()
+{
+    runtime::setLookup({});
 }
 
 QString LanguageSetup::lookup(const QString& key, const QString& shown)

@@ -36,7 +36,11 @@ public:
         std::function<void(const std::string& prefix)> prefixChanged;
     };
 
+    // While it lives, it answers the run-time lookups of texts with keys of their own.
     LanguageSetup(std::filesystem::path folder, Targets targets);
+    ~LanguageSetup();
+    LanguageSetup(const LanguageSetup&) = delete;
+    LanguageSetup& operator=(const LanguageSetup&) = delete;
 
     // Start-up, once every window exists: the box lists the folder's language files and selects the
     // one at `index` (none when outside the list); then the language is applied. Choosing another

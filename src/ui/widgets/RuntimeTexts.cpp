@@ -77,6 +77,12 @@ std::array<QString, kCount>& current()
     return texts;
 }
 
+Lookup& installedLookup()
+{
+    static Lookup lookup;
+    return lookup;
+}
+
 std::size_t indexOf(Text key)
 {
     return static_cast<std::size_t>(key);
@@ -107,6 +113,17 @@ void set(Text key, const QString& text)
 void reset()
 {
     current() = builtInTexts();
+}
+
+QString lookup(const QString& key, const QString& builtIn)
+{
+    const Lookup& installed = installedLookup();
+    return installed ? installed(key, builtIn) : builtIn;
+}
+
+void setLookup(Lookup lookup)
+{
+    installedLookup() = std::move(lookup);
 }
 
 } // namespace korvix::runtime

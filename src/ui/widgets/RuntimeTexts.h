@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace korvix::runtime {
 
 // The program's message vocabulary: grid headings, message boxes, dialog prompts and the busy label,
@@ -77,5 +79,14 @@ QString keyOf(Text key);
 void set(Text key, const QString& text);
 // Back to the built-in texts.
 void reset();
+
+// A text of the program's own beyond the design's vocabulary (window titles, box items, messages,
+// notices), under a key of its own in the language files: looked up each time it is shown, so it
+// follows a language change at once; a key the file lacks is appended with the German `builtIn`.
+// Keys are lower case and dotted by window or subject ("f6.caption", "msg.join.noexe").
+QString lookup(const QString& key, const QString& builtIn);
+// Who answers `lookup`: the language setup while it lives. Unset, every lookup gives `builtIn`.
+using Lookup = std::function<QString(const QString& key, const QString& builtIn)>;
+void setLookup(Lookup lookup);
 
 } // namespace korvix::runtime
