@@ -196,7 +196,7 @@ f4.Button2|Abbrechen
 f4.Label1|Text an Spieler:
 f4.Label2|
 f5.Button1|OK
-f5.Label1|Language
+f5.Label1|Sprache
 f5.Label2|Starten mit (leer = Programm direkt starten):
 f5.CheckBox1|Fenster einblenden lassen
 f5.CheckBox2|Ins Systray minimieren
@@ -266,7 +266,7 @@ f11.Label2|Aktuelle Maprotation
 f11.Label3|Spieletyp
 f12.TabSheet1|Serverliste
 f12.TabSheet2|Filter
-f12.Button1|Refresh
+f12.Button1|Aktualisieren
 f12.Button2|Schließen
 f12.Button3|Suche
 f12.Button4|Filtereinstellungen übernehmen
@@ -351,7 +351,7 @@ strarr22|Spieler
 strarr23|Maxping
 strarr24|MOD
 strarr25|Pure
-strarr26|Passwd
+strarr26|Passwort
 strarr27|Voice
 strarr28|Befehl
 strarr29|Ping
@@ -382,3 +382,76 @@ strarr53|Spieltyp ändern?
 strarr54|Spieltyp
 strarr55|Rate
 languageprefix|de
+f2.caption|Neuen Server hinzufügen
+f3.caption|Server ändern
+f4.caption|Grund
+f5.caption|Einstellungen
+f6.caption|Server betreten
+f7.caption|Farbcodes
+f8.caption|Information
+f9.caption|Serverpasswort ändern
+f10.caption|GUID-Datenbank
+f11.caption|Maprotation-Editor
+f12.caption|Masterserverliste
+f13.caption|Quick-Commando
+f14.caption|Neuer Map-Alias
+f15.caption|Automsg
+f5.radiogroup1.caption|Bei Serverbeitritt
+f5.radiogroup2.caption|Serveraktualisierung
+f5.stringgrid1.0|VER/PROTOCOL
+f5.stringgrid1.1|VER2
+f5.stringgrid1.2|Pfad zur COD-EXE
+f5.edit3.hint|Das Programm, das die Windows-Version des Spiels startet, z.B. wine
+f10.guidgrid.1|gespeicherter Spielername
+f12.condition.caption|Bedingung
+f12.combobox3.0|Servername aufsteigend
+f12.combobox3.1|Servername absteigend
+f12.combobox3.2|Map aufsteigend
+f12.combobox3.3|Map absteigend
+f12.combobox3.4|Spieltyp aufsteigend
+f12.combobox3.5|Spieltyp absteigend
+f12.combobox3.6|Spieler aufsteigend
+f12.combobox3.7|Spieler absteigend
+f12.combobox3.8|MaxClients aufsteigend
+f12.combobox3.9|MaxClients absteigend
+f12.combobox3.10|Land aufsteigend
+f12.combobox3.11|Land absteigend
+f13.modifier.0|ALT
+f13.modifier.1|STRG
+f13.modifier.2|UMSCHALT
+f13.modifier.3|WIN
+f13.modifier.4|KEINE
+f13.keyfield.hint|Taste drücken
+f13.maplist.0|Mapname
+f13.maplist.1|Alias-Commando
+f15.drawgrid1.0|Servername
+hint.passwordunknown|leer lassen, falls nicht bekannt!
+hint.readfromserver|Vom Server abfragen
+hint.readvaluesfromserver|Werte vom Server abfragen
+link.punkbusterforservers|PunkBuster für Server
+link.supportforum|Supportforum
+about.credits|Fernverwaltung für Call-of-Duty-Server.<br><br>IP-Geolokalisierung von <a href="https://db-ip.com" style="color:#7fbfff">DB-IP</a>, lizenziert unter CC BY 4.0.<br>Flaggensymbole von Mark James (famfamfam.com), gemeinfrei.
+msg.guids.deletecaption|Guids löschen
+msg.guids.deleteall|Willst du wirklich alle Guid-Datensätze löschen?
+msg.guids.exportcaption|Guidliste exportieren
+msg.guids.importcaption|Guidliste importieren
+msg.guids.exportfailed|Die Guidliste konnte nicht gespeichert werden: %1
+msg.guids.importfailed|Die Guidliste konnte nicht gelesen werden: %1
+msg.guids.filter|Guidliste (*.gid)
+msg.players.notthere|Der Spieler ist nicht mehr auf seinem Platz; nichts wurde gesendet.
+msg.players.leftduringpause|Der Spieler hat den Server während der Pause verlassen
+msg.players.slottaken|Der Platz %1 gehört jetzt %2
+msg.players.listunreadable|Die Spielerliste des Servers war nach der Pause nicht zu lesen
+msg.players.notsent|%1; "%2" wurde nicht gesendet.
+msg.rotation.toolong|Die Maprotation ist als eine Zeile %1 Bytes lang; der Server behält höchstens %2 und würde die letzten Maps abschneiden. Bitte Einträge entfernen.
+msg.browser.searchhint|Bitte erst ein Serverlisten-Refresh durchführen und warten bis (alle) Server erschienen sind!\nErst dann kann eine sinnvolle Servernamen-Suche durchgeführt werden.
+msg.quick.doublealias|Doppelter Alias nicht erlaubt
+msg.browser.masternoanswer|Masterserver antwortet nicht!
+msg.join.noname|Bitte einen Spielernamen angeben!
+msg.join.noexe|Konnte %1 EXE nicht finden
+msg.join.noexehint|Der Pfad zur EXE jeder Spielversion wird im Menü "Datei", "Einstellungen" unter "Pfad zur COD-EXE" festgelegt, das Startprogramm (Wine) dort unter "Starten mit".
+msg.join.startfailed|Das Spiel konnte nicht gestartet werden: %1\nDas Startprogramm wird in den Einstellungen festgelegt ("Starten mit").
+msg.join.wait|Bitte warten
+msg.join.kickhighpinger|Highpinger kicken
+msg.settings.exefilter|Programme (*.exe)
+msg.end.notsaved|Beim Beenden konnte nicht alles gespeichert werden; die Änderungen dieser Dateien gehen verloren:\n\n%1

@@ -22,8 +22,8 @@ AlleSpielerkickenGrund1|Kick all players (reason)
 N1|   ?   
 Hilfe1|Help
 Supportforum1|Support forum
-Information1|Information
-Autoupdate1|Autoupdate
+Information1|About
+Autoupdate1|Auto update
 Kicken1|Kick
 KickenGrund1|Kick (reason)
 Bannen1|Ban
@@ -54,7 +54,7 @@ f1.TabSheet13|  BEL
 f1.TabSheet14|  BAS  
 f1.TabSheet15|  DOM  
 f1.TabSheet16|  RE  
-f1.TabSheet17|MODs
+f1.TabSheet17|Mods
 f1.Button1|Execute command
 f1.Button2|Fast restart map
 f1.Button3|Reload map
@@ -276,7 +276,7 @@ f12.Label3|Server:
 f12.Label4|0
 f12.Label5|Shown:
 f12.Label7|0
-f12.CheckBox1|Mapname
+f12.CheckBox1|Map name
 f12.CheckBox2|Gametype
 f12.CheckBox3|Pure
 f12.CheckBox4|Active
@@ -314,8 +314,8 @@ f13.CheckBox1|Enable quick commands
 f13.GroupBox1|Map change aliases
 f14.Button1|OK
 f14.Button2|Cancel
-f14.Label1|Mapname:
-f14.Label2|Alias (QuickCommand)
+f14.Label1|Map name:
+f14.Label2|Alias (quick command)
 f15.Button1|OK
 f15.Button2|Save
 f15.Label1|Interval in seconds:
@@ -338,7 +338,7 @@ strarr9|Name
 strarr10|Ping
 strarr11|Score
 strarr12|GUID
-strarr13|AliasName
+strarr13|Alias name
 strarr14|IP
 strarr15|Hostinfo
 strarr16|Variable
@@ -348,10 +348,10 @@ strarr19|Server address
 strarr20|Server name
 strarr21|Map/Type
 strarr22|Players
-strarr23|Maxping
+strarr23|Max ping
 strarr24|MOD
 strarr25|Pure
-strarr26|Passwd
+strarr26|Password
 strarr27|Voice
 strarr28|Command
 strarr29|Ping
@@ -382,3 +382,76 @@ strarr53|Change gametype?
 strarr54|Gametype
 strarr55|Rate
 languageprefix|en
+f2.caption|Add new server
+f3.caption|Edit server
+f4.caption|Reason
+f5.caption|Settings
+f6.caption|Join server
+f7.caption|Colour codes
+f8.caption|About
+f9.caption|Change server password
+f10.caption|GUID database
+f11.caption|Map rotation editor
+f12.caption|Master server list
+f13.caption|Quick commands
+f14.caption|New map alias
+f15.caption|Automsg
+f5.radiogroup1.caption|On joining a server
+f5.radiogroup2.caption|Server refresh
+f5.stringgrid1.0|VER/PROTOCOL
+f5.stringgrid1.1|VER2
+f5.stringgrid1.2|Path to the COD EXE
+f5.edit3.hint|The program that starts the Windows version of the game, e.g. wine
+f10.guidgrid.1|Stored player name
+f12.condition.caption|Condition
+f12.combobox3.0|Server name ascending
+f12.combobox3.1|Server name descending
+f12.combobox3.2|Map ascending
+f12.combobox3.3|Map descending
+f12.combobox3.4|Gametype ascending
+f12.combobox3.5|Gametype descending
+f12.combobox3.6|Clients ascending
+f12.combobox3.7|Clients descending
+f12.combobox3.8|MaxClients ascending
+f12.combobox3.9|MaxClients descending
+f12.combobox3.10|Country ascending
+f12.combobox3.11|Country descending
+f13.modifier.0|ALT
+f13.modifier.1|CTRL
+f13.modifier.2|SHIFT
+f13.modifier.3|WIN
+f13.modifier.4|NONE
+f13.keyfield.hint|Press a key
+f13.maplist.0|Map name
+f13.maplist.1|Alias command
+f15.drawgrid1.0|Server name
+hint.passwordunknown|leave empty if not known!
+hint.readfromserver|Read from the server
+hint.readvaluesfromserver|Read the values from the server
+link.punkbusterforservers|PunkBuster for servers
+link.supportforum|Support forum
+about.credits|Remote administration for Call of Duty servers.<br><br>IP geolocation by <a href="https://db-ip.com" style="color:#7fbfff">DB-IP</a>, licensed under CC BY 4.0.<br>Flag icons by Mark James (famfamfam.com), public domain.
+msg.guids.deletecaption|Delete GUIDs
+msg.guids.deleteall|Do you really want to delete all GUID records?
+msg.guids.exportcaption|Export GUID list
+msg.guids.importcaption|Import GUID list
+msg.guids.exportfailed|The GUID list could not be saved: %1
+msg.guids.importfailed|The GUID list could not be read: %1
+msg.guids.filter|GUID list (*.gid)
+msg.players.notthere|The player is no longer in his slot; nothing was sent.
+msg.players.leftduringpause|The player left the server during the pause
+msg.players.slottaken|Slot %1 now belongs to %2
+msg.players.listunreadable|The server's player list could not be read after the pause
+msg.players.notsent|%1; "%2" was not sent.
+msg.rotation.toolong|As one line the map rotation is %1 bytes long; the server keeps at most %2 and would cut off the last maps. Please remove entries.
+msg.browser.searchhint|Please refresh the server list first and wait until (all) servers have appeared!\nOnly then does a search for server names make sense.
+msg.quick.doublealias|Double alias not allowed
+msg.browser.masternoanswer|The master server does not answer!
+msg.join.noname|Please enter a player name!
+msg.join.noexe|Could not find the %1 EXE
+msg.join.noexehint|The path to the EXE of each game version is set in "File", "Settings" under "Path to the COD EXE", the start program (Wine) there under "Start with".
+msg.join.startfailed|The game could not be started: %1\nThe start program is set in the settings ("Start with").
+msg.join.wait|Please wait
+msg.join.kickhighpinger|Kick a high pinger
+msg.settings.exefilter|Programs (*.exe)
+msg.end.notsaved|Not everything could be saved on exit; the changes to these files are lost:\n\n%1

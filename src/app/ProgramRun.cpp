@@ -12,6 +12,7 @@
 #include "ui/main/LayoutFiles.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramEndSignals.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/MessageBox.h"
 
 #include <QTimer>
@@ -158,10 +159,7 @@ void ProgramRun::tellSaveFailures(const std::vector<std::string>& failed, QWidge
     std::cerr.flush();
     // A signal (logout, kill) wants the program gone: a box would hold the end up, so stderr tells it.
     if (!endRequestedBySignal())
-        MessageBox::critical(&window, u"Korvix 2"_s,
-                             u"Beim Beenden konnte nicht alles gespeichert werden; die Änderungen dieser Dateien "
-                             u"gehen verloren:\n\n"_s +
-                                 QString::fromLocal8Bit(lines));
+        MessageBox::critical(&window, u"Korvix 2"_s, own::text("msg.end.notsaved").arg(QString::fromLocal8Bit(lines)));
 }
 
 } // namespace korvix

@@ -24,6 +24,7 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/GridRows.h"
+#include "ui/widgets/OwnTexts.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -32,6 +33,8 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QStyle>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -118,14 +121,10 @@ ProgramWindows::ProgramWindows(AppServices& services)
 
 ProgramWindows::~ProgramWindows() = default;
 
-void ProgramWindows::buildLanguageList()
+std::vector<std::pair<int, QWidget*>> ProgramWindows::numberedWindows()
 {
-    LanguageSetup::Targets targets;
-    targets.mainMenu = findDesigned<QMenuBar>(*m_main, u"MainMenu1"_s);
-    targets.popupMenus = {findDesigned<QMenu>(*m_main, u"PopupMenu2"_s), findDesigned<QMenu>(*m_main, u"PopupMenu1"_s),
-                          findDesigned<QMenu>(*m_browser, u"PopupMenu1"_s)};
     MainWindow& main = *m_main;
-    targets.windows = {
+    return {
         {MainWindow::kLanguageNumber, m_main.get()},
         {AddServerDialog::kLanguageNumber, main.serverList().addDialog()},
         {EditServerDialog::kLanguageNumber, main.serverList().editDialog()},
@@ -142,6 +141,64 @@ void ProgramWindows::buildLanguageList()
         {MapAliasDialog::kLanguageNumber, &m_quickCommands->aliasDialog()},
         {AutoMessageWindow::kLanguageNumber, m_autoMessages.get()},
     };
+}
+
+void ProgramWindows::bindOwnTexts()
+{
+    struct Binding
+    {
+        int window;
+        const char16_t* design; // empty: the window itself
+        own::Role role;
+        std::string_view key;
+    };
+    using enum own::Role;
+    static constexpr Binding kBindings[] = {
+        {2, u"", Title, "f2.caption"},
+        {3, u"", Title, "f3.caption"},
+        {4, u"", Title, "f4.caption"},
+        {5, u"", Title, "f5.caption"},
+        {6, u"", Title, "f6.caption"},
+        {7, u"", Title, "f7.caption"},
+        {8, u"", Title, "f8.caption"},
+        {9, u"", Title, "f9.caption"},
+        {10, u"", Title, "f10.caption"},
+        {11, u"", Title, "f11.caption"},
+        {12, u"", Title, "f12.caption"},
+        {13, u"", Title, "f13.caption"},
+        {14, u"", Title, "f14.caption"},
+        {15, u"", Title, "f15.caption"},
+        {2, u"Edit2", Hint, "hint.passwordunknown"},
+        {2, u"Edit2", Tip, "hint.passwordunknown"},
+        {3, u"Edit2", Hint, "hint.passwordunknown"},
+        {3, u"Edit2", Tip, "hint.passwordunknown"},
+        {5, u"Edit3", Tip, "f5.edit3.hint"},
+        {5, u"RadioGroup1", Title, "f5.radiogroup1.caption"},
+        {5, u"RadioGroup2", Title, "f5.radiogroup2.caption"},
+        {5, u"StringGrid1", Headings, "f5.stringgrid1"},
+        {12, u"ComboBox3", Items, "f12.combobox3"},
+    };
+    const auto windows = numberedWindows();
+    for (const Binding& binding : kBindings) {
+        const auto window = std::find_if(windows.begin(), windows.end(),
+                                         [&binding](const auto& entry) { return entry.first == binding.window; });
+        if (window == windows.end() || !window->second)
+            continue;
+        const QString design = QString::fromUtf16(binding.design);
+        QObject* control = design.isEmpty() ? window->second : findDesigned<QObject>(*window->second, design);
+        if (control)
+            own::bind(control, binding.role, binding.key);
+    }
+}
+
+void ProgramWindows::buildLanguageList()
+{
+    bindOwnTexts();
+    LanguageSetup::Targets targets;
+    targets.mainMenu = findDesigned<QMenuBar>(*m_main, u"MainMenu1"_s);
+    targets.popupMenus = {findDesigned<QMenu>(*m_main, u"PopupMenu2"_s), findDesigned<QMenu>(*m_main, u"PopupMenu1"_s),
+                          findDesigned<QMenu>(*m_browser, u"PopupMenu1"_s)};
+    targets.windows = numberedWindows();
     targets.addressBox = findDesigned<QLineEdit>(*m_main, u"Edit9"_s);
     targets.runtimeTextsChanged = [this] {
         m_main->runtimeTextsChanged();

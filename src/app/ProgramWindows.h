@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QDialog;
 class QWidget;
@@ -44,8 +46,12 @@ public:
     AutoMessageWindow& autoMessageWindow() { return *m_autoMessages; }
 
     LanguageSetup& language() { return *m_language; }
+    // Every window with its number in the language files, in number order (dialogs of dialogs too).
+    std::vector<std::pair<int, QWidget*>> numberedWindows();
     // Start-up, once every window exists: the language box lists the language files and the chosen
     // one is applied to every window.
+    // The program's own texts that a language replaces, on the controls that show them.
+    void bindOwnTexts();
     void buildLanguageList();
     // Exit, after config.cfg: the language table into its file; the failure, if any, for the trace.
     std::string saveLanguage() const;

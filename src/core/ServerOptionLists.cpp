@@ -4,6 +4,7 @@
 #include "storage/DataFolder.h"
 #include "storage/TextSplit.h"
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -121,6 +122,21 @@ void replaceFrom(std::vector<VariableEntry>& list, const fs::path& path)
         list = std::move(*loaded);
 }
 
+// Another language's list describes the same variables: the values read from a server stay.
+void replaceKeepingValues(std::vector<VariableEntry>& list, const fs::path& path)
+{
+    auto loaded = loadVariableList(path);
+    if (!loaded)
+        return;
+    for (VariableEntry& entry : *loaded) {
+        const auto old = std::find_if(list.begin(), list.end(),
+                                      [&entry](const VariableEntry& kept) { return kept.name == entry.name; });
+        if (old != list.end())
+            entry.value = old->value;
+    }
+    list = std::move(*loaded);
+}
+
 } // namespace
 
 void ServerOptionData::load(const DataFolder& folder)
@@ -132,9 +148,10 @@ void ServerOptionData::load(const DataFolder& folder)
 
 void ServerOptionData::loadLanguageLists(const DataFolder& folder)
 {
-    replaceFrom(cod1, codcfgFile(folder, codcfgFileName(GameEdition::Cod1, languagePrefix)));
-    replaceFrom(unitedOffensive, codcfgFile(folder, codcfgFileName(GameEdition::UnitedOffensive, languagePrefix)));
-    replaceFrom(cod2, codcfgFile(folder, codcfgFileName(GameEdition::Cod2, languagePrefix)));
+    replaceKeepingValues(cod1, codcfgFile(folder, codcfgFileName(GameEdition::Cod1, languagePrefix)));
+    replaceKeepingValues(unitedOffensive,
+                         codcfgFile(folder, codcfgFileName(GameEdition::UnitedOffensive, languagePrefix)));
+    replaceKeepingValues(cod2, codcfgFile(folder, codcfgFileName(GameEdition::Cod2, languagePrefix)));
     modFiles = listModFiles(folder, languagePrefix);
 }
 

@@ -12,18 +12,28 @@
 #include "ui/settings/LanguageSetup.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -44,6 +54,9 @@ private Q_SLOTS:
     void duplicatesAndForeignLinesAreWrittenBack();
     void thePrefixChoosesTheOptionFiles();
     void choosingInTheSettingsWindowAppliesAtOnce();
+    void noWindowShowsATextOfTheOtherLanguage();
+    void qtsOwnButtonsSpeakTheLanguageOfTheFile();
+    void switchingKeepsTheValuesAlreadyRead();
 
 private:
     // Writes the files (name, lines) into the data folder and starts the windows with the language box
@@ -81,6 +94,7 @@ void LanguageTest::cleanup()
     m_services.reset();
     m_dir.reset();
     korvix::runtime::reset();
+    korvix::own::reset();
 }
 
 void LanguageTest::start(const std::vector<std::pair<std::string, Lines>>& files, int index)
@@ -121,8 +135,8 @@ void LanguageTest::anEmptyFileBecomesTheCompleteTemplate()
     const Lines written = linesOf("Deutsch.ml");
     QVERIFY(written.size() > 300);
     QCOMPARE(written.front(), std::string("Datei1|  Datei  "));
-    QCOMPARE(written.back(), std::string("languageprefix|de"));
-    // Menus, then windows 1 to 15, the address box, the run-time texts in order, the prefix.
+    // Menus, then windows 1 to 15, the address box, the run-time texts in order, the prefix, then the
+    // program's own texts in their table's order.
     const auto at = [&written](const std::string& key) {
         for (std::size_t i = 0; i < written.size(); ++i) {
             if (keyOf(written[i]) == key)
@@ -130,6 +144,13 @@ void LanguageTest::anEmptyFileBecomesTheCompleteTemplate()
         }
         return -1;
     };
+    QCOMPARE(written[std::size_t(at("strarr55")) + 1], std::string("languageprefix|de"));
+    std::size_t next = std::size_t(at("languageprefix")) + 1;
+    for (const korvix::own::Entry* entry = korvix::own::begin(); entry != korvix::own::end(); ++entry, ++next) {
+        QVERIFY2(next < written.size(), entry->key.data());
+        QCOMPARE(keyOf(written[next]), std::string(entry->key));
+    }
+    QCOMPARE(next, written.size());
     QVERIFY(at("PopupMenu2") == -1);
     QVERIFY(at("Kicken1") > at("Beenden1"));
     QVERIFY(at("f1.TabSheet1") > at("Kicken1"));
@@ -140,8 +161,20 @@ void LanguageTest::anEmptyFileBecomesTheCompleteTemplate()
         QCOMPARE(at("strarr" + std::to_string(key)), at("strarr0") + key);
     QCOMPARE(written[std::size_t(at("strarr52"))], std::string("strarr52|Daten\xFC"
                                                                "bertragung aktiv"));
-    // The shipped German file is this template.
-    QCOMPARE(written, shipped("Deutsch.ml"));
+    // The shipped German file is this template, but for the built-in English words it translates.
+    const Lines german = shipped("Deutsch.ml");
+    QCOMPARE(german.size(), written.size());
+    std::set<std::string> translated{"f5.Label1",      "f12.Button1",    "strarr26",    "f13.modifier.1",
+                                     "f13.modifier.2", "f13.modifier.4", "f14.caption", "msg.quick.doublealias"};
+    for (int item = 0; item < 12; ++item)
+        translated.insert("f12.combobox3." + std::to_string(item));
+    for (std::size_t i = 0; i < german.size(); ++i) {
+        QCOMPARE(keyOf(german[i]), keyOf(written[i]));
+        if (!translated.contains(keyOf(german[i])))
+            QCOMPARE(german[i], written[i]);
+        else
+            QVERIFY2(german[i] != written[i], german[i].c_str());
+    }
 }
 
 void LanguageTest::shippedFilesCoverEveryKey()
@@ -155,7 +188,7 @@ void LanguageTest::shippedFilesCoverEveryKey()
         const bool englishHasText = english[i].size() > keyOf(english[i]).size() + 1;
         QVERIFY2(englishHasText || !germanHasText, english[i].c_str());
     }
-    QCOMPARE(english.back(), std::string("languageprefix|en"));
+    QVERIFY(std::find(english.begin(), english.end(), std::string("languageprefix|en")) != english.end());
 }
 
 void LanguageTest::englishIsAppliedToMenusWindowsAndRuntimeTexts()
@@ -257,6 +290,171 @@ void LanguageTest::choosingInTheSettingsWindowAppliesAtOnce()
         korvix::files::readAll(std::filesystem::path(KORVIX2_SOURCE_DATA_DIR) / "English.ml").value_or(""));
     QCOMPARE(korvix::runtime::text(korvix::runtime::Text::ServerNameHeading),
              korvix::fromGameText(english.lookup("strarr1", "")));
+}
+
+namespace {
+
+// Every text a window shows or can show without talking to a server: its title, captions, box items,
+// hints, tool tips, grid headings and menus, each with the object that shows it.
+std::map<QString, QString> visibleTexts(QWidget& window)
+{
+    std::map<QString, QString> texts;
+    const auto add = [&texts](const QObject* where, const QString& what, const QString& text) {
+        if (!text.trimmed().isEmpty())
+            texts.emplace(korvix::designName(where) + u"/"_s + where->objectName() + u" "_s + what, text);
+    };
+    add(&window, u"title"_s, window.windowTitle());
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(&window);
+    for (QWidget* widget : widgets) {
+        add(widget, u"tip"_s, widget->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            add(label, u"text"_s, label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            add(button, u"text"_s, button->text());
+        else if (auto* box = qobject_cast<QGroupBox*>(widget))
+            add(box, u"title"_s, box->title());
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            add(edit, u"hint"_s, edit->placeholderText());
+        if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs, u"tab"_s + QString::number(i), tabs->tabText(i));
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && !combo->isEditable()) {
+            for (int i = 0; i < combo->count(); ++i)
+                add(combo, u"item"_s + QString::number(i), combo->itemText(i));
+        }
+        if (auto* view = qobject_cast<QTableView*>(widget);
+            view && view->model() && !view->horizontalHeader()->isHidden()) {
+            for (int column = 0; column < view->model()->columnCount(); ++column)
+                add(view, u"heading"_s + QString::number(column),
+                    view->model()->headerData(column, Qt::Horizontal).toString());
+        }
+        if (auto* menu = qobject_cast<QMenu*>(widget)) {
+            add(menu, u"title"_s, menu->title());
+            for (const QAction* item : menu->actions())
+                add(menu, u"item "_s + item->objectName(), item->text());
+        }
+    }
+    return texts;
+}
+
+// Texts that read the same in German and English: proper names, units, abbreviations, protocol
+// words and the game's own variable names.
+bool sameInBothLanguages(const QString& text)
+{
+    static const QStringList words{
+        u"Info"_s,
+        u"Ping"_s,
+        u"GUID"_s,
+        u"IP"_s,
+        u"Name"_s,
+        u"Hostinfo"_s,
+        u"MOD"_s,
+        u"Mod"_s,
+        u"Pure"_s,
+        u"Voice"_s,
+        u"Rate"_s,
+        u"Host:Port"_s,
+        u"OK"_s,
+        u"Variable"_s,
+        u"Map"_s,
+        u"Gametype"_s,
+        u"MaxPing"_s,
+        u"Clients"_s,
+        u"MaxClients"_s,
+        u"Filter"_s,
+        u"Server"_s,
+        u"Server:"_s,
+        u"Download"_s,
+        u"PunkBuster"_s,
+        u"Punkbuster"_s,
+        u"PAM-MOD"_s,
+        u"Call of Duty"_s,
+        u"Automsg"_s,
+        u"Server IP:Port"_s,
+        u"Alias"_s,
+        u"Status"_s,
+        u"Team"_s,
+        u"Port"_s,
+        u"Score"_s,
+        u"Login"_s,
+        u"rcon Korvix 2 - Call of Duty rcon client"_s,
+    };
+    static const QRegularExpression names(
+        uR"(^(?:[^\p{L}]*|[a-z0-9_]+|PB_SV_\S*|COD.*|Call of Duty\S*.*|\S+\.ml|Korvix2?\b.*|[A-Z0-9_/]{2,}:?|\^\d.*|.*IP:PORT.*)$)"_s);
+    static const QRegularExpression markup(u"<[^>]*>"_s);
+    const QString plain = QString(text).remove(markup).remove(u'&').trimmed();
+    return words.contains(plain) || names.match(plain).hasMatch();
+}
+
+} // namespace
+
+void LanguageTest::noWindowShowsATextOfTheOtherLanguage()
+{
+    start({{"Deutsch.ml", shipped("Deutsch.ml")}, {"English.ml", shipped("English.ml")}});
+    std::map<int, std::map<QString, QString>> german;
+    for (const auto& [number, window] : m_windows->numberedWindows())
+        german[number] = visibleTexts(*window);
+    auto* box = korvix::findDesigned<QComboBox>(m_windows->settingsWindow(), u"ComboBox1"_s);
+    box->setCurrentIndex(1);
+    QStringList same;
+    for (const auto& [number, window] : m_windows->numberedWindows()) {
+        for (const auto& [where, text] : visibleTexts(*window)) {
+            const auto before = german[number].find(where);
+            if (before != german[number].end() && before->second == text && !sameInBothLanguages(text))
+                same << u"f"_s + QString::number(number) + u" "_s + where + u": "_s + text;
+        }
+    }
+    // The messages, which no window shows until something happens.
+    for (const korvix::own::Entry* entry = korvix::own::begin(); entry != korvix::own::end(); ++entry) {
+        const QString english = korvix::own::text(entry->key);
+        if (english == korvix::own::builtIn(entry->key) && !sameInBothLanguages(english))
+            same << QString::fromLatin1(entry->key.data(), qsizetype(entry->key.size())) + u": "_s + english;
+    }
+    for (const QString& line : std::as_const(same))
+        qWarning("%s", qUtf8Printable(line));
+    QVERIFY2(same.isEmpty(), "texts above read the same in both languages");
+}
+
+void LanguageTest::qtsOwnButtonsSpeakTheLanguageOfTheFile()
+{
+    start({{"Deutsch.ml", shipped("Deutsch.ml")}, {"English.ml", shipped("English.ml")}});
+    const auto buttons = [] {
+        QMessageBox box(QMessageBox::Question, u"?"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
+        return QStringList{box.button(QMessageBox::Yes)->text().remove(u'&'),
+                           box.button(QMessageBox::No)->text().remove(u'&')};
+    };
+    QCOMPARE(buttons(), (QStringList{u"Ja"_s, u"Nein"_s}));
+    korvix::findDesigned<QComboBox>(m_windows->settingsWindow(), u"ComboBox1"_s)->setCurrentIndex(1);
+    QCOMPARE(buttons(), (QStringList{u"Yes"_s, u"No"_s}));
+}
+
+void LanguageTest::switchingKeepsTheValuesAlreadyRead()
+{
+    start({{"Deutsch.ml", shipped("Deutsch.ml")}, {"English.ml", shipped("English.ml")}});
+    QWidget& main = m_windows->mainWindow();
+    auto* weapons = korvix::findDesigned<QListWidget>(main, u"CheckListBox1"_s);
+    auto* weapon = new QListWidgetItem(u"scr_allow_kar98k"_s, weapons);
+    weapon->setCheckState(Qt::Checked);
+    QList<QLineEdit*> boxes = main.findChildren<QLineEdit*>(QRegularExpression(u"^scr_.*Box$"_s));
+    QVERIFY(!boxes.isEmpty());
+    for (QLineEdit* box : std::as_const(boxes))
+        box->setText(u"17"_s);
+    QVERIFY(!m_services->options.cod2.empty());
+    m_services->options.cod2.front().value = "250";
+    const std::string variable = m_services->options.cod2.front().name;
+
+    korvix::findDesigned<QComboBox>(m_windows->settingsWindow(), u"ComboBox1"_s)->setCurrentIndex(1);
+    QCOMPARE(m_services->options.languagePrefix, std::string("en"));
+    QCOMPARE(weapons->count(), 1);
+    QCOMPARE(weapons->item(0)->checkState(), Qt::Checked);
+    for (QLineEdit* box : std::as_const(boxes))
+        QCOMPARE(box->text(), u"17"_s);
+    const auto kept = std::find_if(m_services->options.cod2.begin(), m_services->options.cod2.end(),
+                                   [&variable](const korvix::VariableEntry& entry) { return entry.name == variable; });
+    QVERIFY(kept != m_services->options.cod2.end());
+    QCOMPARE(kept->value, std::string("250"));
 }
 
 QTEST_MAIN(LanguageTest)

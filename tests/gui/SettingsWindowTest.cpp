@@ -606,9 +606,10 @@ void SettingsWindowTest::aboutBox()
 
     const auto* credits = korvix::findDesigned<QLabel>(about, u"Memo1"_s);
     QVERIFY(credits);
-    QVERIFY(credits->text().contains(u"IP Geolocation by "_s));
+    // The licence terms of the address database and the flags, in whichever language.
     QVERIFY(credits->text().contains(u"href=\"%1\""_s.arg(korvix::WebLinks::dbIpPage())));
-    QVERIFY(credits->text().contains(u"public domain"_s));
+    QVERIFY(credits->text().contains(u"CC BY 4.0"_s));
+    QVERIFY(credits->text().contains(u"Mark James"_s));
     QVERIFY(credits->openExternalLinks());
 
     const struct

@@ -189,11 +189,13 @@ TEST(ServerOptionListsTest, ProgramListsFollowTheLanguageAndKeepWhatIsMissing)
     EXPECT_EQ(data.editionList("cod2"), nullptr);
     EXPECT_EQ(data.modFiles.variableLists, std::vector<std::string>{"Mod de.mdv"});
 
-    // English: the CoD2 list changes, CoD1 has no English file and keeps its list and values.
+    // English: the CoD2 list changes but keeps the values read, CoD1 has no English file and keeps
+    // its list and values.
     data.cod1[0].value = "190";
+    data.cod2[0].value = "30";
     data.languagePrefix = "en";
     data.loadLanguageLists(folder);
-    EXPECT_EQ(describe(data.cod2), describe({{"sv_fps", "", "Frames"}}));
+    EXPECT_EQ(describe(data.cod2), describe({{"sv_fps", "30", "Frames"}}));
     EXPECT_EQ(describe(data.cod1), describe({{"g_speed", "190", "Tempo"}}));
     EXPECT_TRUE(data.modFiles.variableLists.empty());
 

@@ -2,6 +2,7 @@
 
 #include "core/Server.h"
 #include "core/ServerList.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
@@ -75,6 +76,7 @@ AutoMessageWindow::AutoMessageWindow(ServerList& servers, QWidget* parent)
 
     nameControl(m_grid, u"serverGrid"_s, u"DrawGrid1"_s);
     m_grid->setHorizontalHeaderLabels({u"Servername"_s});
+    own::bind(m_grid, own::Role::Headings, "f15.drawgrid1");
     m_grid->setColumnWidth(0, 700);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(16);

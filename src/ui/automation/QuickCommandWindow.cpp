@@ -2,6 +2,7 @@
 
 #include "settings/IniFile.h"
 #include "storage/Trace.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
@@ -97,7 +98,7 @@ void MapAliasDialog::clearFields()
 void MapAliasDialog::accept()
 {
     if (m_aliases.add(toGameText(m_map->text()), toGameText(m_alias->text())) == MapAliases::AddResult::Double) {
-        MessageBox::information(this, windowTitle(), u"Double Alias not allowed"_s);
+        MessageBox::information(this, windowTitle(), own::text("msg.quick.doublealias"));
         return;
     }
     QDialog::accept();
@@ -125,12 +126,13 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
         auto* modifier = new QComboBox(this);
         nameControl(modifier, rowName + u"ModifierBox"_s, QLatin1String(kRows[row].modifierBox));
         modifier->addItems({u"ALT"_s, u"CTRL"_s, u"SHIFT"_s, u"WIN"_s, u"NONE"_s});
+        own::bind(modifier, own::Role::Items, "f13.modifier");
         auto* key = new QLineEdit(this);
         nameControl(key, rowName + u"KeyField"_s, QLatin1String(kRows[row].keyField));
         key->setReadOnly(true);
         key->setMaximumWidth(40);
         key->setAlignment(Qt::AlignCenter);
-        key->setToolTip(u"Taste drücken"_s);
+        own::bind(key, own::Role::Tip, "f13.keyfield.hint");
         key->installEventFilter(this);
         label->setBuddy(modifier);
         auto* del = button(u"DEL"_s, rowName + u"DeleteButton"_s, kRows[row].deleteButton, this);
@@ -151,6 +153,7 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
 
     m_grid->setObjectName(u"maplist"_s);
     m_grid->setHorizontalHeaderLabels({u"Mapname"_s, u"Alias-Commando"_s});
+    own::bind(m_grid, own::Role::Headings, "f13.maplist");
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -8,6 +8,7 @@
 #include "storage/TraceWords.h"
 #include "ui/browser/BrowserGrid.h"
 #include "ui/main/AppServices.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui/widgets/GridRows.h"
@@ -51,8 +52,7 @@ QLabel* namedLabel(const QString& name, const QString& design, const QString& te
 
 QString searchHint()
 {
-    return u"Bitte erst ein Serverlisten-Refresh durchführen und warten bis (alle) Server erschienen sind!\n"
-           "Erst dann kann eine sinnvolle Servernamen-Suche durchgeführt werden."_s;
+    return own::text("msg.browser.searchhint");
 }
 
 } // namespace
@@ -244,7 +244,8 @@ void BrowserWindow::buildFilterPage(QWidget* page)
         grid->addWidget(m_checks[3 + 2 * pair], row++, 1);
     }
     for (int limit = 0; limit < 3; ++limit) {
-        auto* condition = new QGroupBox(u"Bedingung"_s, page);
+        auto* condition = new QGroupBox(page);
+        own::bind(condition, own::Role::Title, "f12.condition.caption");
         static const QString conditionNames[] = {u"maxPingCondition"_s, u"maxClientsCondition"_s,
                                                  u"clientsCondition"_s};
         nameControl(condition, conditionNames[limit], u"RadioGroup"_s + QString::number(limit + 1));
@@ -410,7 +411,7 @@ void BrowserWindow::refresh()
         break;
     case RefreshOutcome::NoAnswer:
         showRows();
-        MessageBox::information(this, windowTitle(), u"Masterserver antwortet nicht!"_s);
+        MessageBox::information(this, windowTitle(), own::text("msg.browser.masternoanswer"));
         break;
     case RefreshOutcome::Started:
         m_foundCount->setText(QString::number(result.servers));

@@ -7,6 +7,7 @@
 #include "settings/ProgramSettings.h"
 #include "storage/AtomicFile.h"
 #include "storage/Trace.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/GridRows.h"
@@ -26,7 +27,6 @@ using namespace Qt::StringLiterals;
 namespace korvix {
 namespace {
 
-const QString kFilter = u"Guidliste (*.gid)"_s;
 const QString kProposedName = u"guidliste.gid"_s;
 const QString kSuffix = u"gid"_s;
 
@@ -113,7 +113,7 @@ void GuidDatabaseWindow::search()
 
 void GuidDatabaseWindow::clearDatabase()
 {
-    if (MessageBox::question(this, u"Guids löschen"_s, u"Willst du wirklich alle Guid-Datensätze löschen?"_s) !=
+    if (MessageBox::question(this, own::text("msg.guids.deletecaption"), own::text("msg.guids.deleteall")) !=
         QMessageBox::Yes)
         return;
     m_guids.clear();
@@ -122,8 +122,9 @@ void GuidDatabaseWindow::clearDatabase()
 
 void GuidDatabaseWindow::exportList()
 {
-    const QString caption = u"Guidliste exportieren"_s;
-    const QString file = FileDialog::getSaveFileName(this, caption, proposedFile(), kFilter, kSuffix);
+    const QString caption = own::text("msg.guids.exportcaption");
+    const QString file =
+        FileDialog::getSaveFileName(this, caption, proposedFile(), own::text("msg.guids.filter"), kSuffix);
     if (file.isEmpty())
         return;
     rememberFolder(file);
@@ -131,15 +132,14 @@ void GuidDatabaseWindow::exportList()
     if (const auto written = files::writeAtomically(localPath(file), text); !written) {
         trace::failure("GuidDatabaseWindow::exportList", written.error());
         MessageBox::critical(this, caption,
-                             u"Die Guidliste konnte nicht gespeichert werden: "_s +
-                                 QString::fromStdString(written.error()));
+                             own::text("msg.guids.exportfailed").arg(QString::fromStdString(written.error())));
     }
 }
 
 void GuidDatabaseWindow::importList()
 {
-    const QString caption = u"Guidliste importieren"_s;
-    const QString file = FileDialog::getOpenFileName(this, caption, proposedFile(), kFilter);
+    const QString caption = own::text("msg.guids.importcaption");
+    const QString file = FileDialog::getOpenFileName(this, caption, proposedFile(), own::text("msg.guids.filter"));
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     rememberFolder(file);
@@ -147,7 +147,7 @@ void GuidDatabaseWindow::importList()
     if (!text) {
         trace::failure("GuidDatabaseWindow::importList", text.error());
         MessageBox::critical(this, caption,
-                             u"Die Guidliste konnte nicht gelesen werden: "_s + QString::fromStdString(text.error()));
+                             own::text("msg.guids.importfailed").arg(QString::fromStdString(text.error())));
         return;
     }
     guidexchange::importText(m_guids, guidexchange::exchangeFileText(*text));

@@ -1,5 +1,6 @@
 #include "GuidGridModel.h"
 
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
 
 using namespace Qt::StringLiterals;
@@ -36,7 +37,7 @@ QVariant GuidGridModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == GuidColumn ? u"GUID"_s : u"gespeicherter Spielername"_s;
+    return section == GuidColumn ? u"GUID"_s : own::text("f10.guidgrid.1");
 }
 
 } // namespace korvix

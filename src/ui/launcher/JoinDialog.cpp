@@ -6,6 +6,7 @@
 #include "storage/Numbers.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/ColourCodeLegend.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
@@ -172,7 +173,8 @@ bool JoinDialog::serverHasFreeSlot() const
 
 void JoinDialog::updateJoinCaption()
 {
-    ui->joinButton->setText(serverIsFullWithRcon() ? u"Highpinger kicken\n"_s + joinCaption() : joinCaption());
+    ui->joinButton->setText(serverIsFullWithRcon() ? own::text("msg.join.kickhighpinger") + u"\n"_s + joinCaption()
+                                                   : joinCaption());
 }
 
 void JoinDialog::join()
@@ -181,7 +183,7 @@ void JoinDialog::join()
         if (!ui->joinButton->isEnabled())
             return;
         if (ui->playerNameBox->currentText().isEmpty()) {
-            MessageBox::information(this, windowTitle(), u"Bitte einen Spielernamen angeben!"_s);
+            MessageBox::information(this, windowTitle(), own::text("msg.join.noname"));
             return;
         }
         if (!m_fromBrowser && serverIsFullWithRcon()) {
@@ -190,7 +192,7 @@ void JoinDialog::join()
             m_waitTimer.start();
             ui->joinButton->setEnabled(false);
             m_captionTimer.stop();
-            ui->joinButton->setText(u"Bitte warten"_s);
+            ui->joinButton->setText(own::text("msg.join.wait"));
             return;
         }
         closeAndStartGame();

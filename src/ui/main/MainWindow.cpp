@@ -27,6 +27,7 @@
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QApplication>
@@ -502,6 +503,10 @@ void MainWindow::abortTransfer()
 
 void MainWindow::runtimeTextsChanged()
 {
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->property("tipFollowsText").toBool())
+            label->setToolTip(label->text());
+    }
     if (ui->abortButton->isVisible())
         ui->busyLabel->setText(runtime::text(runtime::Text::TransferActive));
 }

@@ -9,6 +9,7 @@
 #include "ui/main/PlayerGridDelegate.h"
 #include "ui/main/PlayerGridModel.h"
 #include "ui/pages/ServerPageActions.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/MessageBox.h"
@@ -222,8 +223,7 @@ bool PlayerListPage::stillInSlot(const MergedPlayer& player)
     });
     if (!there)
         MessageBox::information(window(), u"Korvix 2"_s,
-                                toPlayer(player) +
-                                    u"\nDer Spieler ist nicht mehr auf seinem Platz; nichts wurde gesendet."_s);
+                                toPlayer(player) + u"\n"_s + own::text("msg.players.notthere"));
     return there;
 }
 
@@ -285,18 +285,18 @@ void PlayerListPage::tellNotSent(const NotSentNotice& notice)
     QString why;
     switch (notice.change.kind) {
     case HolderChange::Kind::Empty:
-        why = u"Der Spieler hat den Server während der Pause verlassen"_s;
+        why = own::text("msg.players.leftduringpause");
         break;
     case HolderChange::Kind::Other:
-        why = u"Der Platz %1 gehört jetzt %2"_s.arg(notice.meant.slot).arg(fromGameText(notice.change.holder));
+        why = own::text("msg.players.slottaken").arg(notice.meant.slot).arg(fromGameText(notice.change.holder));
         break;
     case HolderChange::Kind::Unreadable:
-        why = u"Die Spielerliste des Servers war nach der Pause nicht zu lesen"_s;
+        why = own::text("msg.players.listunreadable");
         break;
     }
     MessageBox::information(window(), u"Korvix 2"_s,
                             runtime::text(runtime::Text::TextGoesToPlayer) + fromGameText(notice.meant.name) +
-                                u".\n"_s + why + u"; \""_s + fromGameText(notice.line) + u"\" wurde nicht gesendet."_s);
+                                u".\n"_s + own::text("msg.players.notsent").arg(why, fromGameText(notice.line)));
 }
 
 void PlayerListPage::removeHoveredPlayer(const Removal& removal)

@@ -4,6 +4,7 @@
 #include "ui/pages/PageWidgets.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/VariableGrid.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/WebLinks.h"
@@ -66,8 +67,11 @@ PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QW
     buttons->addStretch(1);
     buttons->addWidget(
         linkLabel(u"punkbusterLink"_s, u"LinkLabel1"_s, WebLinks::punkbusterHome(), u"PunkBuster"_s, this));
-    buttons->addWidget(linkLabel(u"punkbusterServerLink"_s, u"LinkLabel2"_s, WebLinks::punkbusterServerGuide(),
-                                 u"PunkBuster für Server"_s, this));
+    QLabel* serverLink = linkLabel(u"punkbusterServerLink"_s, u"LinkLabel2"_s, WebLinks::punkbusterServerGuide(),
+                                   own::text("link.punkbusterforservers"), this);
+    serverLink->setProperty("ownTextLink", WebLinks::punkbusterServerGuide());
+    own::bind(serverLink, own::Role::Text, "link.punkbusterforservers");
+    buttons->addWidget(serverLink);
     layout->addLayout(buttons);
 
     m_reply = new QPlainTextEdit(this);

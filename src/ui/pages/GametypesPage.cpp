@@ -5,6 +5,7 @@
 #include "storage/TraceWords.h"
 #include "ui/pages/GametypeSettings.h"
 #include "ui/pages/ServerPageActions.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
@@ -33,6 +34,8 @@ QLabel* descriptionLabel(QLabel* label)
 {
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setToolTip(label->text());
+    // A language file replaces the text; the tip follows it then.
+    label->setProperty("tipFollowsText", true);
     return label;
 }
 
@@ -76,7 +79,7 @@ QWidget* GametypesPage::buildTab(int tab)
     auto* query = new QToolButton(content);
     nameControl(query, gametype + u"ReadButton"_s, QString::fromLatin1(info.queryButton));
     query->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    query->setToolTip(u"Werte vom Server abfragen"_s);
+    own::bind(query, own::Role::Tip, "hint.readvaluesfromserver");
     connect(query, &QToolButton::clicked, this, [this, tab] { readTab(tab); });
     grid->addWidget(query, 0, 0, Qt::AlignLeft);
 

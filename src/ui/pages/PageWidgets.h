@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
 
 #include <QLabel>
@@ -15,7 +16,7 @@ inline QToolButton* makeQueryButton(const QString& name, const QString& design, 
     auto* button = new QToolButton(parent);
     nameControl(button, name, design);
     button->setIcon(parent->style()->standardIcon(QStyle::SP_BrowserReload));
-    button->setToolTip(QStringLiteral("Vom Server abfragen"));
+    own::bind(button, own::Role::Tip, "hint.readfromserver");
     return button;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Server.h"
 #include "storage/Trace.h"
 #include "ui/pages/ServerPageActions.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui_RotationEditorDialog.h"
@@ -123,9 +124,7 @@ void RotationEditorDialog::applyRotation()
     // A longer line reaches the server cut, and the rotation loses its last maps: the editor stays open.
     if (line.size() > kMaxRconLine) {
         MessageBox::information(this, windowTitle(),
-                                u"Die Maprotation ist als eine Zeile %1 Bytes lang; der Server behält höchstens %2 "
-                                u"und würde die letzten Maps abschneiden. Bitte Einträge entfernen."_s.arg(line.size())
-                                    .arg(kMaxRconLine));
+                                own::text("msg.rotation.toolong").arg(line.size()).arg(kMaxRconLine));
         return;
     }
     // Queued only for a server with an rcon password; a worker sends it with the next poll.

@@ -1,6 +1,7 @@
 #include "AboutDialog.h"
 
 #include "settings/ProgramSettings.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/WebLinks.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui_AboutDialog.h"
@@ -52,11 +53,10 @@ AboutDialog::AboutDialog(ProgramSettings& settings, QWidget* parent)
     ui->programNamePicture->setPixmap(programNamePicture());
     ui->programNamePicture->installEventFilter(this);
     ui->versionLabel->setText(u"Korvix2 "_s + QStringLiteral(KORVIX2_VERSION));
-    ui->creditsLabel->setText(
-        u"Remote administration for Call of Duty servers.<br><br>"
-        "IP Geolocation by %1, licensed under CC BY 4.0.<br>"
-        "Flag icons by Mark James (famfamfam.com), public domain."_s.arg(link(WebLinks::dbIpPage(), u"DB-IP"_s)));
-    ui->supportForumLink->setText(link(WebLinks::supportForum(), u"Supportforum"_s));
+    own::bind(ui->creditsLabel, own::Role::Text, "about.credits");
+    ui->supportForumLink->setProperty("ownTextLink", WebLinks::supportForum());
+    ui->supportForumLink->setProperty("ownTextLinkStyle", u"color:#7fbfff"_s);
+    own::bind(ui->supportForumLink, own::Role::Text, "link.supportforum");
     ui->downloadLink->setText(link(WebLinks::downloadPage(), u"Download"_s));
 }
 

@@ -3,12 +3,15 @@
 #include "storage/TextCase.h"
 #include "storage/Trace.h"
 #include "ui/widgets/DesignNames.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTranslator>
 
 #include <array>
 #include <map>
@@ -72,6 +76,8 @@ LanguageSetup::LanguageSetup(std::filesystem::path folder, Targets targets)
 LanguageSetup::~LanguageSetup()
 {
     runtime::setLookup({});
+    if (m_qtTranslation)
+        QCoreApplication::removeTranslator(m_qtTranslation.get());
 }
 
 QString LanguageSetup::lookup(const QString& key, const QString& shown)
@@ -137,9 +143,6 @@ void LanguageSetup::apply(const QString& fileName)
         const auto key = static_cast<runtime::Text>(number);
         runtime::set(key, lookup(runtime::keyOf(key), runtime::builtIn(key)));
     }
-    if (m_targets.runtimeTextsChanged)
-        m_targets.runtimeTextsChanged();
-
     std::string prefix = m_table.lookup("languageprefix", "de");
     if (!isUsableLanguagePrefix(prefix)) {
         trace::failure("Language",
@@ -148,6 +151,36 @@ void LanguageSetup::apply(const QString& fileName)
     }
     if (m_targets.prefixChanged)
         m_targets.prefixChanged(prefix);
+    useQtTranslation(prefix);
+
+    // The program's own texts come after the design's keys, so that those keep their order in a file.
+    // A line of the file holds one text, so line breaks are written as "\n".
+    for (const own::Entry* entry = own::begin(); entry != own::end(); ++entry) {
+        const QString key = QString::fromLatin1(entry->key.data(), qsizetype(entry->key.size()));
+        const QString text = lookup(key, QString(own::builtIn(entry->key)).replace(u'\n', u"\\n"_s));
+        own::set(entry->key, QString(text).replace(u"\\n"_s, u"\n"_s));
+    }
+    for (const auto& [number, window] : m_targets.windows) {
+        if (window)
+            own::refreshBound(*window);
+    }
+    if (m_targets.runtimeTextsChanged)
+        m_targets.runtimeTextsChanged();
+}
+
+void LanguageSetup::useQtTranslation(const std::string& prefix)
+{
+    // Qt's own buttons and dialogs ("Yes", "Open") speak the language of the file.
+    if (!m_qtTranslation) {
+        m_qtTranslation = std::make_unique<QTranslator>();
+    } else {
+        QCoreApplication::removeTranslator(m_qtTranslation.get());
+    }
+    if (m_qtTranslation->load(u"qtbase_"_s + QString::fromStdString(prefix),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_qtTranslation.get());
+    else
+        trace::failure("Language", "no Qt translation for \"" + prefix + "\"");
 }
 
 void LanguageSetup::applyToWindow(QWidget& window, int number)

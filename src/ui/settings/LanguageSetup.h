@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class QComboBox;
+class QTranslator;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -58,11 +60,13 @@ public:
 
 private:
     QString lookup(const QString& key, const QString& shown);
+    void useQtTranslation(const std::string& prefix);
 
     std::filesystem::path m_folder;
     Targets m_targets;
     LanguageTable m_table;
     QString m_selected;
+    std::unique_ptr<QTranslator> m_qtTranslation;
 };
 
 } // namespace korvix

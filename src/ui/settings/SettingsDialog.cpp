@@ -2,6 +2,7 @@
 
 #include "settings/ProgramSettings.h"
 #include "settings/WineRegistry.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/FadeInEffect.h"
@@ -155,7 +156,7 @@ void SettingsDialog::chooseGameExecutable()
     const int row = m_selectedRow;
     const QString current = ui->gamePathsGrid->item(row, kPathColumn)->text();
     const QString chosen =
-        FileDialog::getOpenFileName(this, QString(), exeDialogFolder(current), u"Executables (*.exe)"_s);
+        FileDialog::getOpenFileName(this, QString(), exeDialogFolder(current), own::text("msg.settings.exefilter"));
     const QFileInfo file(chosen);
     if (chosen.isEmpty() || !file.isFile())
         return;

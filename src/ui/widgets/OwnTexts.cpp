@@ -1,0 +1,246 @@
+#include "OwnTexts.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace korvix::own {
+
+namespace {
+
+// Keys are lower case; the language files compare them without case anyway.
+constexpr std::array kEntries{
+    // Window titles.
+    Entry{"f2.caption", "Neuen Server hinzufügen"},
+    Entry{"f3.caption", "Server ändern"},
+    Entry{"f4.caption", "Grund"},
+    Entry{"f5.caption", "Einstellungen"},
+    Entry{"f6.caption", "Server betreten"},
+    Entry{"f7.caption", "Farbcodes"},
+    Entry{"f8.caption", "Information"},
+    Entry{"f9.caption", "Serverpasswort ändern"},
+    Entry{"f10.caption", "GUID-Datenbank"},
+    Entry{"f11.caption", "Maprotation-Editor"},
+    Entry{"f12.caption", "Masterserverliste"},
+    Entry{"f13.caption", "Quick-Commando"},
+    Entry{"f14.caption", "New Mapalias"},
+    Entry{"f15.caption", "Automsg"},
+    // Group captions, box items, grid headings, hints.
+    Entry{"f5.radiogroup1.caption", "Bei Serverbeitritt"},
+    Entry{"f5.radiogroup2.caption", "Serveraktualisierung"},
+    Entry{"f5.stringgrid1.0", "VER/PROTOCOL"},
+    Entry{"f5.stringgrid1.1", "VER2"},
+    Entry{"f5.stringgrid1.2", "Pfad zur COD-EXE"},
+    Entry{"f5.edit3.hint", "Das Programm, das die Windows-Version des Spiels startet, z.B. wine"},
+    Entry{"f10.guidgrid.1", "gespeicherter Spielername"},
+    Entry{"f12.condition.caption", "Bedingung"},
+    Entry{"f12.combobox3.0", "Servername up"},
+    Entry{"f12.combobox3.1", "Servername down"},
+    Entry{"f12.combobox3.2", "Map up"},
+    Entry{"f12.combobox3.3", "Map down"},
+    Entry{"f12.combobox3.4", "Gametype up"},
+    Entry{"f12.combobox3.5", "Gametype down"},
+    Entry{"f12.combobox3.6", "Clients up"},
+    Entry{"f12.combobox3.7", "Clients down"},
+    Entry{"f12.combobox3.8", "MaxClients up"},
+    Entry{"f12.combobox3.9", "MaxClients down"},
+    Entry{"f12.combobox3.10", "Country up"},
+    Entry{"f12.combobox3.11", "Country down"},
+    Entry{"f13.modifier.0", "ALT"},
+    Entry{"f13.modifier.1", "CTRL"},
+    Entry{"f13.modifier.2", "SHIFT"},
+    Entry{"f13.modifier.3", "WIN"},
+    Entry{"f13.modifier.4", "NONE"},
+    Entry{"f13.keyfield.hint", "Taste drücken"},
+    Entry{"f13.maplist.0", "Mapname"},
+    Entry{"f13.maplist.1", "Alias-Commando"},
+    Entry{"f15.drawgrid1.0", "Servername"},
+    Entry{"hint.passwordunknown", "leer lassen, falls nicht bekannt!"},
+    Entry{"hint.readfromserver", "Vom Server abfragen"},
+    Entry{"hint.readvaluesfromserver", "Werte vom Server abfragen"},
+    Entry{"link.punkbusterforservers", "PunkBuster für Server"},
+    Entry{"link.supportforum", "Supportforum"},
+    Entry{"about.credits",
+          "Fernverwaltung für Call-of-Duty-Server.<br><br>IP-Geolokalisierung von <a href=\"https://db-ip.com\" "
+          "style=\"color:#7fbfff\">DB-IP</a>, lizenziert unter CC BY 4.0.<br>Flaggensymbole von Mark James "
+          "(famfamfam.com), gemeinfrei."},
+    // Messages.
+    Entry{"msg.guids.deletecaption", "Guids löschen"},
+    Entry{"msg.guids.deleteall", "Willst du wirklich alle Guid-Datensätze löschen?"},
+    Entry{"msg.guids.exportcaption", "Guidliste exportieren"},
+    Entry{"msg.guids.importcaption", "Guidliste importieren"},
+    Entry{"msg.guids.exportfailed", "Die Guidliste konnte nicht gespeichert werden: %1"},
+    Entry{"msg.guids.importfailed", "Die Guidliste konnte nicht gelesen werden: %1"},
+    Entry{"msg.guids.filter", "Guidliste (*.gid)"},
+    Entry{"msg.players.notthere", "Der Spieler ist nicht mehr auf seinem Platz; nichts wurde gesendet."},
+    Entry{"msg.players.leftduringpause", "Der Spieler hat den Server während der Pause verlassen"},
+    Entry{"msg.players.slottaken", "Der Platz %1 gehört jetzt %2"},
+    Entry{"msg.players.listunreadable", "Die Spielerliste des Servers war nach der Pause nicht zu lesen"},
+    Entry{"msg.players.notsent", "%1; \"%2\" wurde nicht gesendet."},
+    Entry{"msg.rotation.toolong", "Die Maprotation ist als eine Zeile %1 Bytes lang; der Server behält höchstens %2 "
+                                  "und würde die letzten Maps abschneiden. Bitte Einträge entfernen."},
+    Entry{"msg.browser.searchhint", "Bitte erst ein Serverlisten-Refresh durchführen und warten bis (alle) Server "
+                                    "erschienen sind!\nErst dann kann eine sinnvolle Servernamen-Suche durchgeführt "
+                                    "werden."},
+    Entry{"msg.quick.doublealias", "Double Alias not allowed"},
+    Entry{"msg.browser.masternoanswer", "Masterserver antwortet nicht!"},
+    Entry{"msg.join.noname", "Bitte einen Spielernamen angeben!"},
+    Entry{"msg.join.noexe", "Konnte %1 EXE nicht finden"},
+    Entry{"msg.join.noexehint",
+          "Der Pfad zur EXE jeder Spielversion wird im Menü \"Datei\", \"Einstellungen\" unter "
+          "\"Pfad zur COD-EXE\" festgelegt, das Startprogramm (Wine) dort unter \"Starten mit\"."},
+    Entry{"msg.join.startfailed", "Das Spiel konnte nicht gestartet werden: %1\nDas Startprogramm wird in den "
+                                  "Einstellungen festgelegt (\"Starten mit\")."},
+    Entry{"msg.join.wait", "Bitte warten"},
+    Entry{"msg.join.kickhighpinger", "Highpinger kicken"},
+    Entry{"msg.settings.exefilter", "Programme (*.exe)"},
+    Entry{"msg.end.notsaved", "Beim Beenden konnte nicht alles gespeichert werden; die Änderungen dieser Dateien "
+                              "gehen verloren:\n\n%1"},
+};
+
+std::map<std::string, QString, std::less<>>& current()
+{
+    static std::map<std::string, QString, std::less<>> texts;
+    return texts;
+}
+
+const Entry* find(std::string_view key)
+{
+    const auto found =
+        std::find_if(kEntries.begin(), kEntries.end(), [key](const Entry& entry) { return entry.key == key; });
+    return found == kEntries.end() ? nullptr : &*found;
+}
+
+constexpr char kBoundProperty[] = "ownTextKeys";
+
+// The keys bound to one control, by role, as "role=key" lines in one property.
+QStringList boundKeys(const QObject& control)
+{
+    return control.property(kBoundProperty).toStringList();
+}
+
+void show(QObject& control, Role role, const QString& key)
+{
+    const std::string base = key.toStdString();
+    switch (role) {
+    case Role::Title:
+        if (auto* box = qobject_cast<QGroupBox*>(&control))
+            box->setTitle(text(base));
+        else if (auto* menu = qobject_cast<QMenu*>(&control))
+            menu->setTitle(text(base));
+        else if (auto* window = qobject_cast<QWidget*>(&control))
+            window->setWindowTitle(text(base));
+        break;
+    case Role::Text:
+        if (auto* label = qobject_cast<QLabel*>(&control)) {
+            const QString link = label->property("ownTextLink").toString();
+            const QString style = label->property("ownTextLinkStyle").toString();
+            label->setText(link.isEmpty() ? text(base)
+                                          : u"<a href=\"%1\"%2>%3</a>"_s.arg(
+                                                link, style.isEmpty() ? QString() : u" style=\""_s + style + u"\""_s,
+                                                text(base).toHtmlEscaped()));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
+            button->setText(text(base));
+        } else if (auto* action = qobject_cast<QAction*>(&control)) {
+            action->setText(text(base));
+        }
+        break;
+    case Role::Tip:
+        if (auto* widget = qobject_cast<QWidget*>(&control))
+            widget->setToolTip(text(base));
+        break;
+    case Role::Hint:
+        if (auto* edit = qobject_cast<QLineEdit*>(&control))
+            edit->setPlaceholderText(text(base));
+        break;
+    case Role::Items:
+        if (auto* box = qobject_cast<QComboBox*>(&control)) {
+            for (int i = 0; i < box->count(); ++i)
+                box->setItemText(i, text(base + "." + std::to_string(i)));
+        }
+        break;
+    case Role::Headings:
+        if (auto* view = qobject_cast<QTableView*>(&control); view && view->model()) {
+            for (int column = 0; column < view->model()->columnCount(); ++column) {
+                const std::string columnKey = base + "." + std::to_string(column);
+                if (find(columnKey))
+                    view->model()->setHeaderData(column, Qt::Horizontal, text(columnKey));
+            }
+        }
+        break;
+    }
+}
+
+} // namespace
+
+const Entry* begin()
+{
+    return kEntries.data();
+}
+
+const Entry* end()
+{
+    return kEntries.data() + kEntries.size();
+}
+
+QString text(std::string_view key)
+{
+    if (const auto shown = current().find(key); shown != current().end())
+        return shown->second;
+    return builtIn(key);
+}
+
+QString builtIn(std::string_view key)
+{
+    const Entry* entry = find(key);
+    const std::string_view german = entry ? entry->german : key;
+    return QString::fromUtf8(german.data(), qsizetype(german.size()));
+}
+
+void set(std::string_view key, const QString& text)
+{
+    current().insert_or_assign(std::string(key), text);
+}
+
+void reset()
+{
+    current().clear();
+}
+
+void bind(QObject* control, Role role, std::string_view key)
+{
+    QStringList keys = boundKeys(*control);
+    const QString prefix = QString::number(int(role)) + u"="_s;
+    keys.removeIf([&prefix](const QString& line) { return line.startsWith(prefix); });
+    keys.append(prefix + QString::fromLatin1(key.data(), qsizetype(key.size())));
+    control->setProperty(kBoundProperty, keys);
+    show(*control, role, QString::fromLatin1(key.data(), qsizetype(key.size())));
+}
+
+void refreshBound(QObject& root)
+{
+    QList<QObject*> controls = root.findChildren<QObject*>();
+    controls.prepend(&root);
+    for (QObject* control : controls) {
+        for (const QString& line : boundKeys(*control)) {
+            const qsizetype equals = line.indexOf(u'=');
+            show(*control, Role(line.left(equals).toInt()), line.mid(equals + 1));
+        }
+    }
+}
+
+} // namespace korvix::own
