@@ -5,14 +5,16 @@
 # the window "Masterserverliste" refreshed from the test server's master, or with "join" the launcher
 # "Server betreten" opened by a double click on the first server, or with "quick" and "automsg" the
 # windows "Quick-Commando" and "Automsg" opened from the menu "Datei".
+# KORVIX2_SCALE=2 runs at Qt's scale factor 2 on a 2048x1440 screen (the players view only).
 # Usage: tools/demo/demo.sh [BUILD_DIR] [OUT.png] [players|maps|options|browser|join|quick|automsg]
 set -eu
+scale=${KORVIX2_SCALE:-1}
 build=${1:-build}
 out=${2:-docs/screenshot.png}
 # The points are the window's own: its tab "Mapliste", the second tile of the second row, the third
 # player's row.
 case ${3:-players} in
-players) show="xdotool mousemove --window \$win 200 330" ;;
+players) show="xdotool mousemove --window \$win $((200 * scale)) $((330 * scale))" ;;
 maps) show="xdotool mousemove --window \$win 131 247 click 1; sleep 1; xdotool mousemove --window \$win 268 442 click 1" ;;
 options) show="xdotool mousemove --window \$win ${OPTIONS_TAB:-300 247} click 1; sleep 1; xdotool mousemove --window \$win ${OPTIONS_WEAPONS:-31 443} click 1; sleep 28; xdotool mousemove --window \$win ${OPTIONS_READ_ALL:-275 303} click 1; sleep 28" ;;
 browser) show="xdotool mousemove --window \$win 30 8 click 1; sleep 1; xdotool mousemove --window \$win 60 80 click 1; sleep 2; bwin=\$(xdotool search --sync --name Masterserverliste | tail -1); xdotool mousemove --window \$bwin ${BROWSER_REFRESH:-40 515} click 1; sleep 10; xdotool mousemove --window \$bwin ${BROWSER_ROW:-300 120}" ;;
@@ -50,13 +52,13 @@ if [ -n "${KORVIX2_LANGUAGE:-}" ]; then
     printf '[LNG]\r\nindex=%s\r\n' "$KORVIX2_LANGUAGE" >"$work/data/config.cfg"
 fi
 mkdir -p "$(dirname "$out")"
-KORVIX2_NO_MODAL=1 xvfb-run -a -s "-screen 0 1024x720x24" sh -c "
+KORVIX2_NO_MODAL=1 QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 $((1024 * scale))x$((720 * scale))x24" sh -c "
     '$build/src/app/Korvix2' --data-dir '$work/data' &
     app=\$!
     sleep 8
     # Select the first server (it has the rcon password), then show the page.
     win=\$(xdotool search --sync --name 'rcon Korvix 2')
-    xdotool mousemove --window \$win 120 70 click 1
+    xdotool mousemove --window \$win $((120 * scale)) $((70 * scale)) click 1
     sleep 6
     $show
     sleep 1

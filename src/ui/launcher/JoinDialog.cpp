@@ -7,6 +7,7 @@
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
 #include "ui/widgets/OwnTexts.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui/widgets/ColourCodeLegend.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
@@ -28,9 +29,10 @@ constexpr int kPreviewDelayMs = 1000;
 constexpr int kCaptionIntervalMs = 500;
 constexpr int kWaitIntervalMs = 1000;
 
+// The join button's own caption from the language, for the times it is written again.
 QString joinCaption()
 {
-    return u"Server betreten"_s;
+    return runtime::lookup(u"f6.Button1"_s, u"Server betreten"_s);
 }
 
 void fillBox(QComboBox* box, const std::vector<std::string>& items)
