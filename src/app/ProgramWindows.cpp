@@ -1,5 +1,6 @@
 #include "ProgramWindows.h"
 
+#include "browser/BrowserFilter.h"
 #include "core/Server.h"
 #include "ui/automation/AutoMessageWindow.h"
 #include "ui/automation/QuickCommandWindow.h"
@@ -24,6 +25,8 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/GridRows.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -49,13 +52,32 @@ JoinDialog::Hooks joinHooks(MainWindow& main)
     return hooks;
 }
 
+// A server as the admin knows it: its name without colour codes, else its address.
+QString serverTitle(const Server& server)
+{
+    return server.read([](const ServerState& state) {
+        const QString name = fromGameText(visibleName(state.settings.name)).trimmed();
+        return name.isEmpty() ? QString::fromStdString(state.settings.ip + ":" + std::to_string(state.settings.port))
+                              : name;
+    });
+}
+
 QuickCommandHandler::Hooks quickCommandHooks(MainWindow& main)
 {
     QuickCommandHandler::Hooks hooks;
     hooks.send = [&main](const std::string& line) {
         if (main.exchanges().isRunning())
             return false;
-        main.selectedServerActions().send(line);
+        const auto server = main.selectedServer();
+        const auto reply = main.selectedServerActions().send(line);
+        // The hotkeys act from anywhere on the desktop: say which server got which command, as
+        // nothing else shows it while the game has the screen. Nothing is said for a line that did
+        // not go out (offline, no rcon password, "Abbruch").
+        const bool sent =
+            reply && (reply->outcome == ExchangeOutcome::Answer || reply->outcome == ExchangeOutcome::Timeout);
+        if (server && sent)
+            main.notify(serverTitle(*server),
+                        runtime::lookup(u"quick.sent"_s, u"Quick-Commando gesendet: %1"_s).arg(fromGameText(line)));
         return true;
     };
     hooks.mapList = [&main] {

@@ -2,14 +2,44 @@
 
 #include <QGuiApplication>
 
+#include <cstdint>
+#include <vector>
+
+#include "platform/KeyCodes.h"
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
 namespace {
-// Latin-1 characters are their own keysyms; the upper-case letter finds the key as well.
-unsigned keycodeOf(Display* display, unsigned char character)
+unsigned long firstLevelKeysym(Display* display, unsigned keycode)
 {
-    return XKeysymToKeycode(display, KeySym(character));
+    return XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0);
+}
+
+// The key of a virtual-key code on this keyboard: the one that gives one of the code's keysyms without
+// Shift, so that the US ';' is not found as Shift+, on a German keyboard. Keypad digits are looked up
+// at any level, as they lie behind NumLock.
+unsigned keycodeOf(Display* display, int virtualKey)
+{
+    const std::vector<std::uint32_t> keysyms = korvix::keycodes::keysymsOfVirtualKey(virtualKey);
+    int minKeycode = 0;
+    int maxKeycode = 0;
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    for (const std::uint32_t keysym : keysyms) {
+        for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
+            if (firstLevelKeysym(display, unsigned(keycode)) == keysym)
+                return unsigned(keycode);
+        }
+    }
+    for (const std::uint32_t keysym : keysyms) {
+        if (IsKeypadKey(keysym)) {
+            if (const unsigned keycode = XKeysymToKeycode(display, KeySym(keysym)))
+                return keycode;
+        }
+    }
+    return 0;
 }
 } // namespace
 
@@ -78,12 +108,22 @@ bool GlobalHotkeys::x11Available()
     return native && native->connection() && native->display();
 }
 
-bool GlobalHotkeys::grab(int id, HotkeyModifier modifier, const std::string& key)
+std::optional<std::uint32_t> GlobalHotkeys::unshiftedKeysym(std::uint32_t keycode)
 {
-    if (modifier == HotkeyModifier::None || key.empty() || !x11Available())
+    if (!x11Available() || keycode < 8 || keycode > 255)
+        return std::nullopt;
+    const unsigned long keysym = firstLevelKeysym(x11()->display(), keycode);
+    if (keysym == 0)
+        return std::nullopt;
+    return std::uint32_t(keysym);
+}
+
+bool GlobalHotkeys::grab(int id, HotkeyModifier modifier, int virtualKey)
+{
+    if (modifier == HotkeyModifier::None || virtualKey == 0 || !x11Available())
         return false;
     auto* connection = x11()->connection();
-    const unsigned keycode = keycodeOf(x11()->display(), static_cast<unsigned char>(key.front()));
+    const unsigned keycode = keycodeOf(x11()->display(), virtualKey);
     if (keycode == 0)
         return false;
     const std::uint16_t modifiers = modifierMask(modifier);

@@ -88,7 +88,7 @@ QStringList QuickCommandHandler::registerHotkeys(const QuickCommandSettings& set
         // X lets one program grab a combination twice, and the second grab would silently take the
         // first one's place: a combination serves one hotkey, as on the system the format comes from.
         const bool taken = std::find(grabbed.begin(), grabbed.end(), setting) != grabbed.end();
-        if (taken || !m_hotkeys->grab(int(hotkey), setting.modifier, setting.key))
+        if (taken || !m_hotkeys->grab(int(hotkey), setting.modifier, setting.virtualKey()))
             refused << refusalMessage(hotkey);
         else
             grabbed.push_back(setting);

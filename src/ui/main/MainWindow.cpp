@@ -403,6 +403,14 @@ void MainWindow::minimised()
     }
     if (!m_services.settings.trayOnMinimise || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
+    trayIcon().show();
+    // Hiding from within the state change confuses some window managers; do it right after.
+    QMetaObject::invokeMethod(
+        this, [this] { hide(); }, Qt::QueuedConnection);
+}
+
+QSystemTrayIcon& MainWindow::trayIcon()
+{
     if (!m_tray) {
         m_tray = new QSystemTrayIcon(
             windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon(), this);
@@ -410,10 +418,25 @@ void MainWindow::minimised()
         connect(m_tray, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(static_cast<int>(reason)); });
     }
-    m_tray->show();
-    // Hiding from within the state change confuses some window managers; do it right after.
-    QMetaObject::invokeMethod(
-        this, [this] { hide(); }, Qt::QueuedConnection);
+    return *m_tray;
+}
+
+void MainWindow::notify(const QString& title, const QString& text)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        constexpr int kShownMs = 5000;
+        QSystemTrayIcon& tray = trayIcon();
+        if (!tray.isVisible()) {
+            tray.show();
+            // Gone again with the message, unless the window went to the notification area meanwhile.
+            QTimer::singleShot(kShownMs, &tray, [this] {
+                if (!isHidden())
+                    m_tray->hide();
+            });
+        }
+        tray.showMessage(title, text, QSystemTrayIcon::Information, kShownMs);
+    }
+    Q_EMIT notified(title, text);
 }
 
 void MainWindow::restored()
