@@ -13,29 +13,79 @@
 #include <xcb/xcb.h>
 
 namespace {
-unsigned long firstLevelKeysym(Display* display, unsigned keycode)
+// The keyboard's map as the X server has it now, in the layout (group) in use. Asked afresh each time:
+// Xlib's own copy is not brought up to date when the layout changes, because Qt reads the display's
+// events itself.
+class KeyboardMap
 {
-    return XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0);
-}
+public:
+    explicit KeyboardMap(Display* display) : m_map(XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd))
+    {
+        XkbStateRec state{};
+        if (XkbGetState(display, XkbUseCoreKbd, &state) == Success)
+            m_group = state.group;
+    }
+    ~KeyboardMap()
+    {
+        if (m_map)
+            XkbFreeKeyboard(m_map, 0, True);
+    }
+    KeyboardMap(const KeyboardMap&) = delete;
+    KeyboardMap& operator=(const KeyboardMap&) = delete;
+
+    int minKeycode() const { return m_map ? m_map->min_key_code : 0; }
+    int maxKeycode() const { return m_map ? m_map->max_key_code : -1; }
+    // What the key gives without Shift or other modifiers.
+    unsigned long firstLevelKeysym(unsigned keycode) const
+    {
+        if (!m_map || int(keycode) < m_map->min_key_code || int(keycode) > m_map->max_key_code)
+            return 0;
+        const int groups = XkbKeyNumGroups(m_map, keycode);
+        if (groups == 0)
+            return 0;
+        const int group = m_group < groups ? m_group : 0;
+        if (XkbKeyGroupWidth(m_map, keycode, group) < 1)
+            return 0;
+        return XkbKeySymEntry(m_map, keycode, 0, group);
+    }
+
+    // A key that gives the keysym at any level of the layout in use; 0 when none does.
+    unsigned keycodeAtAnyLevel(unsigned long keysym) const
+    {
+        for (int keycode = minKeycode(); keycode <= maxKeycode(); ++keycode) {
+            const int groups = XkbKeyNumGroups(m_map, keycode);
+            if (groups == 0)
+                continue;
+            const int group = m_group < groups ? m_group : 0;
+            for (int level = 0; level < XkbKeyGroupWidth(m_map, keycode, group); ++level) {
+                if (XkbKeySymEntry(m_map, keycode, level, group) == keysym)
+                    return unsigned(keycode);
+            }
+        }
+        return 0;
+    }
+
+private:
+    XkbDescPtr m_map;
+    int m_group = 0;
+};
 
 // The key of a virtual-key code on this keyboard: the one that gives one of the code's keysyms without
 // Shift, so that the US ';' is not found as Shift+, on a German keyboard. Keypad digits are looked up
 // at any level, as they lie behind NumLock.
 unsigned keycodeOf(Display* display, int virtualKey)
 {
+    const KeyboardMap map(display);
     const std::vector<std::uint32_t> keysyms = korvix::keycodes::keysymsOfVirtualKey(virtualKey);
-    int minKeycode = 0;
-    int maxKeycode = 0;
-    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
     for (const std::uint32_t keysym : keysyms) {
-        for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
-            if (firstLevelKeysym(display, unsigned(keycode)) == keysym)
+        for (int keycode = map.minKeycode(); keycode <= map.maxKeycode(); ++keycode) {
+            if (map.firstLevelKeysym(unsigned(keycode)) == keysym)
                 return unsigned(keycode);
         }
     }
     for (const std::uint32_t keysym : keysyms) {
         if (IsKeypadKey(keysym)) {
-            if (const unsigned keycode = XKeysymToKeycode(display, KeySym(keysym)))
+            if (const unsigned keycode = map.keycodeAtAnyLevel(keysym))
                 return keycode;
         }
     }
@@ -112,7 +162,7 @@ std::optional<std::uint32_t> GlobalHotkeys::unshiftedKeysym(std::uint32_t keycod
 {
     if (!x11Available() || keycode < 8 || keycode > 255)
         return std::nullopt;
-    const unsigned long keysym = firstLevelKeysym(x11()->display(), keycode);
+    const unsigned long keysym = KeyboardMap(x11()->display()).firstLevelKeysym(keycode);
     if (keysym == 0)
         return std::nullopt;
     return std::uint32_t(keysym);
