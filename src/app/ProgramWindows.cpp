@@ -66,19 +66,25 @@ QuickCommandHandler::Hooks quickCommandHooks(MainWindow& main)
 {
     QuickCommandHandler::Hooks hooks;
     hooks.send = [&main](const std::string& line) {
+        using Result = QuickCommandHandler::SendResult;
         if (main.exchanges().isRunning())
-            return false;
-        const auto server = main.selectedServer();
+            return Result::Busy;
         const auto reply = main.selectedServerActions().send(line);
-        // The hotkeys act from anywhere on the desktop: say which server got which command, as
-        // nothing else shows it while the game has the screen. Nothing is said for a line that did
-        // not go out (offline, no rcon password, "Abbruch").
         const bool sent =
             reply && (reply->outcome == ExchangeOutcome::Answer || reply->outcome == ExchangeOutcome::Timeout);
-        if (server && sent)
-            main.notify(serverTitle(*server),
-                        runtime::lookup(u"quick.sent"_s, u"Quick-Commando gesendet: %1"_s).arg(fromGameText(line)));
-        return true;
+        return sent ? Result::Sent : Result::NotSent;
+    };
+    // The hotkeys act from anywhere on the desktop: say which server got which commands, as nothing
+    // else shows it while the game has the screen.
+    hooks.sent = [&main](const std::vector<std::string>& lines) {
+        const auto server = main.selectedServer();
+        if (!server)
+            return;
+        QStringList shown;
+        for (const std::string& line : lines)
+            shown << fromGameText(line);
+        main.notify(serverTitle(*server),
+                    runtime::lookup(u"quick.sent"_s, u"Quick-Commando gesendet: %1"_s).arg(shown.join(u"; "_s)));
     };
     hooks.mapList = [&main] {
         const auto server = main.selectedServer();

@@ -371,12 +371,15 @@ void AutomationWindowsTest::hotkeysAndTypedTextReachTheServer()
         for (const auto& line : got)
             shown += "[" + line + "]";
         QVERIFY2(got == c.commands, (std::string(c.what) + ": " + shown).c_str());
-        QVERIFY2(notified.size() == qsizetype(c.commands.size()), c.what);
-        for (std::size_t i = 0; i < c.commands.size(); ++i) {
-            const QList<QVariant> notice = notified.at(qsizetype(i));
-            QCOMPARE(notice.at(0).toString(), serverName);
-            QVERIFY2(notice.at(1).toString().endsWith(QString::fromStdString(c.commands[i])),
-                     qPrintable(notice.at(1).toString()));
+        // One notification for the hotkey, with all of its commands.
+        QVERIFY2(notified.size() == (c.commands.empty() ? 0 : 1), c.what);
+        if (!c.commands.empty()) {
+            QCOMPARE(notified.at(0).at(0).toString(), serverName);
+            QStringList commands;
+            for (const auto& line : c.commands)
+                commands << QString::fromStdString(line);
+            const QString text = notified.at(0).at(1).toString();
+            QVERIFY2(text.endsWith(commands.join(u"; "_s)), qPrintable(text));
         }
     }
     // A command that does not go out (no rcon password) is not told.
@@ -512,25 +515,45 @@ void AutomationWindowsTest::autoMessageWindowKeepsEditsAndItsServer()
 // A hotkey pressed while another exchange runs waits for it, in order, and is never dropped.
 void AutomationWindowsTest::hotkeysDuringAnotherExchangeWaitTheirTurn()
 {
+    using Result = korvix::QuickCommandHandler::SendResult;
     korvix::MapAliases aliases;
     QStringList sent;
+    std::vector<Words> told;
     int busyAnswers = 3;
     korvix::QuickCommandHandler::Hooks hooks;
     hooks.send = [&](const std::string& line) {
         if (busyAnswers > 0) {
             --busyAnswers;
-            return false;
+            return Result::Busy;
         }
+        if (line == "map_restart" && sent.contains(u"set g_gametype sd"_s))
+            return Result::NotSent; // say the server went offline in between
         sent << QString::fromStdString(line);
-        return true;
+        return Result::Sent;
     };
+    hooks.sent = [&](const Words& lines) { told.push_back(lines); };
     korvix::QuickCommandHandler handler(aliases, hooks);
     handler.hotkey(korvix::QuickHotkey::FastRestart);
     handler.hotkey(korvix::QuickHotkey::Reload);
     QCOMPARE(handler.waitingLines(), std::size_t(2));
     QVERIFY(sent.isEmpty());
+    QVERIFY(told.empty());
     QTRY_COMPARE(sent, (QStringList{u"fast_restart"_s, u"map_restart"_s}));
     QCOMPARE(handler.waitingLines(), std::size_t(0));
+    // Told once per hotkey, after its lines went out.
+    QCOMPARE(told, (std::vector<Words>{{"fast_restart"}, {"map_restart"}}));
+
+    // A typed gametype is one action of two lines; only those that went out are told.
+    told.clear();
+    handler.hotkey(korvix::QuickHotkey::Gametype);
+    for (const char key : std::string("sd\r"))
+        handler.key(key);
+    QCOMPARE(told, (std::vector<Words>{{"set g_gametype sd"}}));
+    told.clear();
+    handler.hotkey(korvix::QuickHotkey::Gametype);
+    for (const char key : std::string("xyz\r"))
+        handler.key(key);
+    QVERIFY2(told.empty(), "nothing sent, nothing told");
 }
 
 void AutomationWindowsTest::autoMessageWindowNeedsServers()

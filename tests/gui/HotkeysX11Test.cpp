@@ -185,7 +185,7 @@ void HotkeysX11Test::storedCodesGrabTheirKeys()
     korvix::QuickCommandHandler::Hooks hooks;
     hooks.send = [&sent](const std::string& line) {
         sent.push_back(line);
-        return true;
+        return korvix::QuickCommandHandler::SendResult::Sent;
     };
     korvix::QuickCommandHandler handler(aliases, hooks);
     korvix::QuickCommandSettings settings;
