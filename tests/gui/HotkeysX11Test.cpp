@@ -243,16 +243,19 @@ void HotkeysX11Test::keyFieldsStoreTheKeyOfTheLayout()
     auto* field = korvix::findDesigned<QLineEdit>(window, u"Edit4"_s);
     field->setFocus();
     const auto stored = [&window] { return window.settingsShown()[korvix::QuickHotkey::FastRestart].key; };
+    // Each case: the layout, the keys pressed, the code stored and the key's name in the field.
     struct Case
     {
         const char* layout;
         const char* keys;
         std::string code;
+        QString name;
     };
     const Case cases[] = {
-        {"us", "shift+1", "1"},       {"us", "shift+semicolon", "\xBA"}, {"de", "shift+7", "7"},
-        {"de", "numbersign", "\xBF"}, {"de", "adiaeresis", "\xDE"},      {"de", "udiaeresis", "\xBA"},
-        {"de", "plus", "\xBB"},
+        {"us", "shift+1", "1", u"1"_s},       {"us", "shift+semicolon", "\xBA", u";"_s},
+        {"de", "shift+7", "7", u"7"_s},       {"de", "numbersign", "\xBF", u"#"_s},
+        {"de", "adiaeresis", "\xDE", u"Ä"_s}, {"de", "udiaeresis", "\xBA", u"Ü"_s},
+        {"de", "plus", "\xBB", u"+"_s},       {"de", "F3", "\x72", u"F3"_s},
     };
     QString layout;
     for (const Case& c : cases) {
@@ -271,6 +274,7 @@ void HotkeysX11Test::keyFieldsStoreTheKeyOfTheLayout()
             stored() == c.code,
             qPrintable(QString::fromLatin1(c.keys) + u" gave 0x"_s +
                        QString::number(stored().empty() ? 0 : static_cast<unsigned char>(stored().front()), 16)));
+        QCOMPARE(field->text(), c.name);
     }
     QCOMPARE(QProcess::execute(u"setxkbmap"_s, {u"us"_s}), 0);
 }

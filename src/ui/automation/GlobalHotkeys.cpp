@@ -168,6 +168,18 @@ std::optional<std::uint32_t> GlobalHotkeys::unshiftedKeysym(std::uint32_t keycod
     return std::uint32_t(keysym);
 }
 
+std::optional<std::uint32_t> GlobalHotkeys::keysymOfVirtualKey(int virtualKey)
+{
+    if (!x11Available())
+        return std::nullopt;
+    Display* display = x11()->display();
+    const unsigned keycode = keycodeOf(display, virtualKey);
+    const unsigned long keysym = keycode ? KeyboardMap(display).firstLevelKeysym(keycode) : 0;
+    if (keysym == 0)
+        return std::nullopt;
+    return std::uint32_t(keysym);
+}
+
 bool GlobalHotkeys::grab(int id, HotkeyModifier modifier, int virtualKey)
 {
     if (modifier == HotkeyModifier::None || virtualKey == 0 || !x11Available())

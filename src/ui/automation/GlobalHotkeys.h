@@ -31,6 +31,9 @@ public:
     // The keysym that the key of an X keycode gives without Shift in the keyboard's first layout, so
     // that a key field names the key and not its shifted character; nothing without a display.
     static std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode);
+    // What the key that a grab of the virtual-key code takes gives without Shift on this keyboard, to
+    // name the key as its cap does; nothing without a display or such a key.
+    static std::optional<std::uint32_t> keysymOfVirtualKey(int virtualKey);
     void releaseAll();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

@@ -60,6 +60,10 @@ QString keyName(const std::string& keyText)
     if (keyText.empty())
         return {};
     const int code = static_cast<unsigned char>(keyText.front());
+    // A character key is named by what its cap shows on this keyboard: Ü rather than the US ';' of
+    // the same code.
+    if (const auto keysym = GlobalHotkeys::keysymOfVirtualKey(code); keysym && *keysym > 0x20 && *keysym <= 0xFF)
+        return QChar(char16_t(*keysym)).toUpper();
     if (const auto key = keycodes::keyOfVirtualKey(code); key && key->qtKey != 0)
         return QKeySequence(QKeyCombination(key->keypad ? Qt::KeypadModifier : Qt::NoModifier, Qt::Key(key->qtKey)))
             .toString(QKeySequence::NativeText);
