@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +83,7 @@ private Q_SLOTS:
     void oneCombinationServesOneHotkey();
     void storedCodesGrabTheirKeys();
     void keyFieldsStoreTheKeyOfTheLayout();
+    void notificationShowsTheTrayIconForItsTime();
 
 private:
     bool received(const ts::GameServer& game, const std::string& command) const
@@ -277,6 +280,37 @@ void HotkeysX11Test::keyFieldsStoreTheKeyOfTheLayout()
         QCOMPARE(field->text(), c.name);
     }
     QCOMPARE(QProcess::execute(u"setxkbmap"_s, {u"us"_s}), 0);
+}
+
+// A notification needs the tray icon: shown for it while the window is on the screen, and hidden
+// again after the message's time. The desktop's notification area is stood in for by a window that
+// owns the tray selection.
+void HotkeysX11Test::notificationShowsTheTrayIconForItsTime()
+{
+    Display* display = XOpenDisplay(nullptr);
+    QVERIFY(display);
+    const Window trayOwner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False), trayOwner, CurrentTime);
+    XSync(display, False);
+    QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toLocal8Bit());
+    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "data";
+    std::filesystem::create_directories(folder);
+    korvix::AppServices services(korvix::DataFolder(folder, KORVIX2_SOURCE_DATA_DIR), korvix::test::fastPollTiming());
+    services.settings.fadeIn = false;
+    korvix::MainWindow main(services);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QSignalSpy notified(&main, &korvix::MainWindow::notified);
+    main.notify(u"Server"_s, u"fast_restart"_s);
+    QCOMPARE(notified.size(), qsizetype(1));
+    auto* tray = main.findChild<QSystemTrayIcon*>();
+    QVERIFY(tray);
+    QVERIFY(tray->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!tray->isVisible(), 15000);
+    XCloseDisplay(display);
 }
 
 QTEST_MAIN(HotkeysX11Test)

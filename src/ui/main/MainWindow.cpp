@@ -404,6 +404,7 @@ void MainWindow::minimised()
     if (!m_services.settings.trayOnMinimise || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     trayIcon().show();
+    m_trayForMessages = false; // the icon stays while the window waits there
     // Hiding from within the state change confuses some window managers; do it right after.
     QMetaObject::invokeMethod(
         this, [this] { hide(); }, Qt::QueuedConnection);
@@ -428,11 +429,20 @@ void MainWindow::notify(const QString& title, const QString& text)
         QSystemTrayIcon& tray = trayIcon();
         if (!tray.isVisible()) {
             tray.show();
-            // Gone again with the message, unless the window went to the notification area meanwhile.
-            QTimer::singleShot(kShownMs, &tray, [this] {
-                if (!isHidden())
-                    m_tray->hide();
-            });
+            m_trayForMessages = true;
+        }
+        // Gone again after the last message, unless the window went to the notification area meanwhile.
+        if (m_trayForMessages) {
+            if (!m_trayMessagesEnd) {
+                m_trayMessagesEnd = new QTimer(this);
+                m_trayMessagesEnd->setSingleShot(true);
+                connect(m_trayMessagesEnd, &QTimer::timeout, this, [this] {
+                    if (m_trayForMessages && !isHidden())
+                        m_tray->hide();
+                    m_trayForMessages = false;
+                });
+            }
+            m_trayMessagesEnd->start(kShownMs);
         }
         tray.showMessage(title, text, QSystemTrayIcon::Information, kShownMs);
     }

@@ -189,6 +189,8 @@ private:
     DirectExchangeRunner m_exchanges;
     std::unique_ptr<SelectedServer> m_selected;
     QSystemTrayIcon* m_tray = nullptr;
+    bool m_trayForMessages = false;      // the icon is shown only for notifications
+    QTimer* m_trayMessagesEnd = nullptr; // hides it again after the last one
     bool m_endingForUpdate = false;
 };
 
