@@ -446,6 +446,7 @@ msg.players.notsent|%1; "%2" wurde nicht gesendet.
 msg.rotation.toolong|Die Maprotation ist als eine Zeile %1 Bytes lang; der Server behält höchstens %2 und würde die letzten Maps abschneiden. Bitte Einträge entfernen.
 msg.browser.searchhint|Bitte erst ein Serverlisten-Refresh durchführen und warten bis (alle) Server erschienen sind!\nErst dann kann eine sinnvolle Servernamen-Suche durchgeführt werden.
 msg.quick.doublealias|Doppelter Alias nicht erlaubt
+msg.quick.sent|Quick-Commando gesendet: %1
 msg.browser.masternoanswer|Masterserver antwortet nicht!
 msg.join.noname|Bitte einen Spielernamen angeben!
 msg.join.noexe|Konnte %1 EXE nicht finden

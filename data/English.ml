@@ -446,6 +446,7 @@ msg.players.notsent|%1; "%2" was not sent.
 msg.rotation.toolong|As one line the map rotation is %1 bytes long; the server keeps at most %2 and would cut off the last maps. Please remove entries.
 msg.browser.searchhint|Please refresh the server list first and wait until (all) servers have appeared!\nOnly then does a search for server names make sense.
 msg.quick.doublealias|Double alias not allowed
+msg.quick.sent|Quick command sent: %1
 msg.browser.masternoanswer|The master server does not answer!
 msg.join.noname|Please enter a player name!
 msg.join.noexe|Could not find the %1 EXE

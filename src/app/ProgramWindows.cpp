@@ -1,5 +1,6 @@
 #include "ProgramWindows.h"
 
+#include "browser/BrowserFilter.h"
 #include "core/Server.h"
 #include "ui/automation/AutoMessageWindow.h"
 #include "ui/automation/QuickCommandWindow.h"
@@ -25,6 +26,7 @@
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/OwnTexts.h"
+#include "ui/widgets/QtText.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -52,14 +54,38 @@ JoinDialog::Hooks joinHooks(MainWindow& main)
     return hooks;
 }
 
+// A server as the admin knows it: its name without colour codes, else its address.
+QString serverTitle(const Server& server)
+{
+    return server.read([](const ServerState& state) {
+        const QString name = fromGameText(visibleName(state.settings.name)).trimmed();
+        return name.isEmpty() ? QString::fromStdString(state.settings.ip + ":" + std::to_string(state.settings.port))
+                              : name;
+    });
+}
+
 QuickCommandHandler::Hooks quickCommandHooks(MainWindow& main)
 {
     QuickCommandHandler::Hooks hooks;
     hooks.send = [&main](const std::string& line) {
+        using Result = QuickCommandHandler::SendResult;
         if (main.exchanges().isRunning())
-            return false;
-        main.selectedServerActions().send(line);
-        return true;
+            return Result::Busy;
+        const auto reply = main.selectedServerActions().send(line);
+        const bool sent =
+            reply && (reply->outcome == ExchangeOutcome::Answer || reply->outcome == ExchangeOutcome::Timeout);
+        return sent ? Result::Sent : Result::NotSent;
+    };
+    // The hotkeys act from anywhere on the desktop: say which server got which commands, as nothing
+    // else shows it while the game has the screen.
+    hooks.sent = [&main](const std::vector<std::string>& lines) {
+        const auto server = main.selectedServer();
+        if (!server)
+            return;
+        QStringList shown;
+        for (const std::string& line : lines)
+            shown << fromGameText(line);
+        main.notify(serverTitle(*server), own::text("msg.quick.sent").arg(shown.join(u"; "_s)));
     };
     hooks.mapList = [&main] {
         const auto server = main.selectedServer();

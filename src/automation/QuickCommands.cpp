@@ -13,6 +13,28 @@ constexpr std::array<std::string_view, 9> kGametypes{"dm", "tdm", "sd", "ctf", "
 
 } // namespace
 
+std::string HotkeySetting::fromEarlierBuild(std::string key)
+{
+    // The characters of Qt's key codes that have no virtual key of their own, and the key they were.
+    struct Earlier
+    {
+        unsigned char character;
+        unsigned char virtualKey;
+    };
+    constexpr Earlier kEarlier[] = {
+        {':', 0xBA},  {';', 0xBA}, {'<', 0xBC}, {'=', 0xBB},  {'>', 0xBE},
+        {'?', 0xBF},  {'@', '2'},  {'^', '6'},  {0xC4, 0xDE}, // 'Ä'
+        {0xD6, 0xC0},                                         // 'Ö'
+    };
+    if (key.size() == 1) {
+        for (const Earlier& earlier : kEarlier) {
+            if (static_cast<unsigned char>(key.front()) == earlier.character)
+                return keyText(earlier.virtualKey);
+        }
+    }
+    return key;
+}
+
 std::string_view QuickCommandSettings::sectionOf(QuickHotkey hotkey)
 {
     return kSections[std::size_t(hotkey)];
@@ -25,7 +47,7 @@ void QuickCommandSettings::load(const IniFile& ini)
         const int modifier = ini.readInteger(kSections[i], "ctrl", int(defaults.hotkeys[i].modifier));
         hotkeys[i].modifier =
             modifier >= 0 && modifier <= int(HotkeyModifier::None) ? HotkeyModifier(modifier) : HotkeyModifier::None;
-        hotkeys[i].key = ini.readString(kSections[i], "key", defaults.hotkeys[i].key);
+        hotkeys[i].key = HotkeySetting::fromEarlierBuild(ini.readString(kSections[i], "key", defaults.hotkeys[i].key));
     }
     enabled = ini.readBool("master", "enabled", false);
 }

@@ -20,10 +20,25 @@ inline constexpr std::size_t kQuickHotkeyCount = 4;
 // The modifier box's items: ALT, CTRL, SHIFT, WIN, NONE (not registered).
 enum class HotkeyModifier { Alt = 0, Ctrl = 1, Shift = 2, Win = 3, None = 4 };
 
+// A hotkey's key is kept as shortcutctrl.cfg keeps it: the one character whose code is the key's
+// Windows virtual-key code. Letters and digits are their own characters, letters in upper case ("R"
+// is the R key); every other key is its code's character exactly as it is, never upper-cased, because
+// the codes of other keys fall on lower-case letters: "p" is F1 (0x70), "a" numpad 1 (0x61), and
+// upper-casing them would make them P and A.
 struct HotkeySetting
 {
     HotkeyModifier modifier = HotkeyModifier::Ctrl;
-    std::string key; // one character, upper case; empty: no key chosen
+    std::string key; // one character (Windows-1252) as above; empty: no key chosen
+
+    // The key's virtual-key code, the code of the key text's first character; 0 without a key.
+    int virtualKey() const { return key.empty() ? 0 : static_cast<unsigned char>(key.front()); }
+    // The key text of a virtual-key code (1 to 255).
+    static std::string keyText(int virtualKey) { return std::string(1, static_cast<char>(virtualKey)); }
+    // The key text of a file that an earlier build of this program wrote, which kept the key's character
+    // as Qt reported it (":" for the key of ';' and ':', "@" for Shift+2, "Ä" for the German Ä) where
+    // the format wants the key's code. Only characters that are no key's code are taken that way; any
+    // other is read as the code it is, which a file in the format means by it.
+    static std::string fromEarlierBuild(std::string key);
 
     bool operator==(const HotkeySetting&) const = default;
 };

@@ -21,7 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -61,7 +63,8 @@ private:
     void start();
     std::shared_ptr<korvix::Server> addServer(const korvix::ServerSettings& settings);
     // A test server with an rcon password in the list, selected and seen online.
-    ts::GameServer& onlineServer(ts::ServerFarm& farm, const std::string& name = "Polled");
+    ts::GameServer& onlineServer(ts::ServerFarm& farm, const std::string& name = "Polled",
+                                 const std::string& hostname = ts::ServerConfig().hostname);
     Words rconCommands(const ts::GameServer& game) const;
     korvix::QuickCommandWindow& quick() const { return m_windows->quickCommandWindow(); }
     template <typename T>
@@ -118,9 +121,11 @@ std::shared_ptr<korvix::Server> AutomationWindowsTest::addServer(const korvix::S
     return server;
 }
 
-ts::GameServer& AutomationWindowsTest::onlineServer(ts::ServerFarm& farm, const std::string& name)
+ts::GameServer& AutomationWindowsTest::onlineServer(ts::ServerFarm& farm, const std::string& name,
+                                                    const std::string& hostname)
 {
     ts::ServerConfig config;
+    config.hostname = hostname;
     config.rconPassword = "quick-pw";
     ts::GameServer& game = farm.addServer(config);
     farm.start();
@@ -199,12 +204,42 @@ void AutomationWindowsTest::keyFieldsCaptureTheKeyAndDelClearsIt()
     auto& window = quick();
     window.show();
     auto* field = child<QLineEdit>(window, "Edit2");
-    QTest::keyClick(field, Qt::Key_K);
-    QCOMPARE(field->text(), u"K"_s);
-    QTest::keyClick(field, Qt::Key_7, Qt::ControlModifier);
-    QCOMPARE(field->text(), u"7"_s);
-    QTest::keyClick(field, Qt::Key_F5);
-    QVERIFY2(field->text() == u"7"_s, "a key without a character leaves the field");
+    const auto stored = [&window] { return window.settingsShown()[korvix::QuickHotkey::MapChange].key; };
+    // Each case: the key pressed in the field and the character of the code it stores.
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::string code;
+    };
+    const Case cases[] = {
+        {Qt::Key_K, Qt::NoModifier, "K"},
+        {Qt::Key_7, Qt::ControlModifier, "7"},
+        {Qt::Key_Exclam, Qt::ShiftModifier, "1"}, // Shift+1 is the key 1
+        {Qt::Key_F1, Qt::NoModifier, "\x70"},
+        {Qt::Key_F12, Qt::NoModifier, "\x7B"},
+        {Qt::Key_3, Qt::KeypadModifier, "\x63"},   // numpad 3, NumLock on
+        {Qt::Key_End, Qt::KeypadModifier, "\x23"}, // the same key, NumLock off: End
+        {Qt::Key_Plus, Qt::KeypadModifier, "\x6B"},
+        {Qt::Key_Semicolon, Qt::NoModifier, "\xBA"},
+        {Qt::Key_Colon, Qt::ShiftModifier, "\xBA"},
+        {Qt::Key_Equal, Qt::NoModifier, "\xBB"},
+        {Qt::Key_Adiaeresis, Qt::NoModifier, "\xDE"},
+        {Qt::Key_PageDown, Qt::NoModifier, "\x22"},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(field, 'x', Qt::NoModifier); // a code of its own before each case
+        QCOMPARE(stored(), std::string("X"));
+        QTest::keyClick(field, c.key, c.modifiers);
+        QVERIFY2(stored() == c.code, qPrintable(QKeySequence(QKeyCombination(c.modifiers, c.key)).toString()));
+        QVERIFY2(!field->text().isEmpty() && field->text() != u"X"_s, qPrintable(field->text()));
+    }
+    QCOMPARE(field->text(), QKeySequence(Qt::Key_PageDown).toString(QKeySequence::NativeText));
+    // Keys without a code leave the field as it is.
+    for (const Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_CapsLock}) {
+        QTest::keyClick(field, key);
+        QCOMPARE(stored(), std::string("\x22"));
+    }
 
     QTest::mouseClick(child<QPushButton>(window, "Button4"), Qt::LeftButton);
     QCOMPARE(field->text(), QString());
@@ -287,7 +322,7 @@ void AutomationWindowsTest::hotkeysAreRefusedWithoutX11()
 void AutomationWindowsTest::hotkeysAndTypedTextReachTheServer()
 {
     ts::ServerFarm farm;
-    ts::GameServer& game = onlineServer(farm);
+    ts::GameServer& game = onlineServer(farm, "Polled", "^1Red^7Base");
     auto server = m_services->data.servers.get(0);
     server->update([](korvix::ServerState& s) {
         s.status.mapList = {"mp_carentan", "mp_dawnville", "mp_railyard", "mp_toujane"};
@@ -321,15 +356,38 @@ void AutomationWindowsTest::hotkeysAndTypedTextReachTheServer()
          {"set g_gametype tdm", "map_restart"}},
         {"unknown gametype", [&] { typed(korvix::QuickHotkey::Gametype, "xyz\r"); }, {}},
     };
+    // Every command sent is told in a notification naming the server and the command.
+    QSignalSpy notified(&m_windows->mainWindow(), &korvix::MainWindow::notified);
+    // The polls name the server after its host name; the notification names it as the grid shows it.
+    QTRY_COMPARE_WITH_TIMEOUT(server->read([](const korvix::ServerState& s) { return s.settings.name; }),
+                              std::string("^1Red^7Base"), 15000);
+    const QString serverName = u"RedBase"_s;
     for (const Case& c : cases) {
         game.clearRconLog();
+        notified.clear();
         c.act();
         const Words got = rconCommands(game);
         std::string shown;
         for (const auto& line : got)
             shown += "[" + line + "]";
         QVERIFY2(got == c.commands, (std::string(c.what) + ": " + shown).c_str());
+        // One notification for the hotkey, with all of its commands.
+        QVERIFY2(notified.size() == (c.commands.empty() ? 0 : 1), c.what);
+        if (!c.commands.empty()) {
+            QCOMPARE(notified.at(0).at(0).toString(), serverName);
+            QStringList commands;
+            for (const auto& line : c.commands)
+                commands << QString::fromStdString(line);
+            const QString text = notified.at(0).at(1).toString();
+            QVERIFY2(text.endsWith(commands.join(u"; "_s)), qPrintable(text));
+        }
     }
+    // A command that does not go out (no rcon password) is not told.
+    server->update([](korvix::ServerState& s) { s.settings.rconPassword.clear(); });
+    notified.clear();
+    handler.hotkey(korvix::QuickHotkey::FastRestart);
+    QCOMPARE(notified.size(), qsizetype(0));
+
     // Keys outside typing do nothing.
     game.clearRconLog();
     handler.key('b');
@@ -457,25 +515,45 @@ void AutomationWindowsTest::autoMessageWindowKeepsEditsAndItsServer()
 // A hotkey pressed while another exchange runs waits for it, in order, and is never dropped.
 void AutomationWindowsTest::hotkeysDuringAnotherExchangeWaitTheirTurn()
 {
+    using Result = korvix::QuickCommandHandler::SendResult;
     korvix::MapAliases aliases;
     QStringList sent;
+    std::vector<Words> told;
     int busyAnswers = 3;
     korvix::QuickCommandHandler::Hooks hooks;
     hooks.send = [&](const std::string& line) {
         if (busyAnswers > 0) {
             --busyAnswers;
-            return false;
+            return Result::Busy;
         }
+        if (line == "map_restart" && sent.contains(u"set g_gametype sd"_s))
+            return Result::NotSent; // say the server went offline in between
         sent << QString::fromStdString(line);
-        return true;
+        return Result::Sent;
     };
+    hooks.sent = [&](const Words& lines) { told.push_back(lines); };
     korvix::QuickCommandHandler handler(aliases, hooks);
     handler.hotkey(korvix::QuickHotkey::FastRestart);
     handler.hotkey(korvix::QuickHotkey::Reload);
     QCOMPARE(handler.waitingLines(), std::size_t(2));
     QVERIFY(sent.isEmpty());
+    QVERIFY(told.empty());
     QTRY_COMPARE(sent, (QStringList{u"fast_restart"_s, u"map_restart"_s}));
     QCOMPARE(handler.waitingLines(), std::size_t(0));
+    // Told once per hotkey, after its lines went out.
+    QCOMPARE(told, (std::vector<Words>{{"fast_restart"}, {"map_restart"}}));
+
+    // A typed gametype is one action of two lines; only those that went out are told.
+    told.clear();
+    handler.hotkey(korvix::QuickHotkey::Gametype);
+    for (const char key : std::string("sd\r"))
+        handler.key(key);
+    QCOMPARE(told, (std::vector<Words>{{"set g_gametype sd"}}));
+    told.clear();
+    handler.hotkey(korvix::QuickHotkey::Gametype);
+    for (const char key : std::string("xyz\r"))
+        handler.key(key);
+    QVERIFY2(told.empty(), "nothing sent, nothing told");
 }
 
 void AutomationWindowsTest::autoMessageWindowNeedsServers()

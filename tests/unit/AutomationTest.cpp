@@ -49,6 +49,106 @@ TEST(QuickCommandSettingsTest, DefaultsAndRoundTrip)
     EXPECT_EQ(oddSettings[QuickHotkey::MapChange].modifier, HotkeyModifier::Ctrl) << "not a number: the default";
 }
 
+// shortcutctrl.cfg keeps each key as the character of its Windows virtual-key code. A file in that
+// format, with keys whose codes fall on punctuation, lower-case letters and bytes above 0x7F, loads to
+// those codes and is written back byte for byte.
+TEST(QuickCommandSettingsTest, KeysAreVirtualKeyCodesAndSurviveARoundTrip)
+{
+    const std::string file = "[fastrestart]\nctrl=1\nkey=p\n\n" // F1
+                             "[reload]\nctrl=0\nkey=a\n\n"      // numpad 1
+                             "[change]\nctrl=2\nkey=#\n\n"      // End
+                             "[gametype]\nctrl=3\nkey=\xBA\n\n" // the key of ';'
+                             "[master]\nenabled=1\n";
+    struct Expected
+    {
+        QuickHotkey hotkey;
+        HotkeyModifier modifier;
+        int virtualKey;
+    };
+    const Expected expected[] = {
+        {QuickHotkey::FastRestart, HotkeyModifier::Ctrl, 0x70},
+        {QuickHotkey::Reload, HotkeyModifier::Alt, 0x61},
+        {QuickHotkey::MapChange, HotkeyModifier::Shift, 0x23},
+        {QuickHotkey::Gametype, HotkeyModifier::Win, 0xBA},
+    };
+    TempDir dir;
+    const auto path = dir.path() / "shortcutctrl.cfg";
+    ASSERT_TRUE(files::writeAtomically(path, file));
+
+    IniFile ini;
+    ASSERT_EQ(ini.load(path).state, IniFile::LoadState::Loaded);
+    QuickCommandSettings settings;
+    settings.load(ini);
+    for (const Expected& e : expected) {
+        EXPECT_EQ(settings[e.hotkey].modifier, e.modifier) << QuickCommandSettings::sectionOf(e.hotkey);
+        EXPECT_EQ(settings[e.hotkey].virtualKey(), e.virtualKey) << QuickCommandSettings::sectionOf(e.hotkey);
+    }
+    EXPECT_TRUE(settings.enabled);
+
+    // As the window saves: the file read again, the settings written over it.
+    IniFile saved;
+    saved.load(path);
+    settings.save(saved);
+    ASSERT_TRUE(saved.save(path));
+    EXPECT_EQ(*files::readAll(path), file);
+
+    // The same file with Windows' line ends holds the same keys.
+    std::string windowsFile;
+    for (const char c : file)
+        windowsFile += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    IniFile windowsIni;
+    windowsIni.loadText(windowsFile);
+    QuickCommandSettings fromWindows;
+    fromWindows.load(windowsIni);
+    EXPECT_EQ(fromWindows, settings);
+
+    // Written afresh, each key is still its code's one character.
+    IniFile fresh;
+    settings.save(fresh);
+    IniFile reread;
+    reread.loadText(fresh.text());
+    QuickCommandSettings again;
+    again.load(reread);
+    EXPECT_EQ(again, settings);
+}
+
+// An earlier build wrote the character Qt reported. Characters that are no key's code are read as the
+// key they were; every other character is the code it is, as a file in the format means it.
+TEST(QuickCommandSettingsTest, KeysOfAnEarlierBuildAreReadAsTheirKeys)
+{
+    struct Case
+    {
+        std::string stored;
+        int virtualKey;
+    };
+    const Case cases[] = {
+        {":", 0xBA},
+        {";", 0xBA},
+        {"=", 0xBB},
+        {"<", 0xBC},
+        {">", 0xBE},
+        {"?", 0xBF},
+        {"@", '2'},
+        {"^", '6'},
+        {"\xC4", 0xDE}, // Ä
+        {"\xD6", 0xC0}, // Ö
+        // Codes of keys: kept.
+        {"R", 'R'},
+        {"7", '7'},
+        {"!", 0x21},
+        {"p", 0x70},
+        {"\xDC", 0xDC},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.loadText("[reload]\nkey=" + c.stored + "\n");
+        QuickCommandSettings settings;
+        settings.load(ini);
+        EXPECT_EQ(settings[QuickHotkey::Reload].virtualKey(), c.virtualKey) << c.stored;
+    }
+}
+
 TEST(QuickCommandSettingsTest, NoHotkeyIsGrabbedWhileNotActivated)
 {
     QuickCommandSettings settings;

@@ -2,14 +2,94 @@
 
 #include <QGuiApplication>
 
+#include <cstdint>
+#include <vector>
+
+#include "platform/KeyCodes.h"
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
 namespace {
-// Latin-1 characters are their own keysyms; the upper-case letter finds the key as well.
-unsigned keycodeOf(Display* display, unsigned char character)
+// The keyboard's map as the X server has it now, in the layout (group) in use. Asked afresh each time:
+// Xlib's own copy is not brought up to date when the layout changes, because Qt reads the display's
+// events itself.
+class KeyboardMap
 {
-    return XKeysymToKeycode(display, KeySym(character));
+public:
+    explicit KeyboardMap(Display* display) : m_map(XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd))
+    {
+        XkbStateRec state{};
+        if (XkbGetState(display, XkbUseCoreKbd, &state) == Success)
+            m_group = state.group;
+    }
+    ~KeyboardMap()
+    {
+        if (m_map)
+            XkbFreeKeyboard(m_map, 0, True);
+    }
+    KeyboardMap(const KeyboardMap&) = delete;
+    KeyboardMap& operator=(const KeyboardMap&) = delete;
+
+    int minKeycode() const { return m_map ? m_map->min_key_code : 0; }
+    int maxKeycode() const { return m_map ? m_map->max_key_code : -1; }
+    // What the key gives without Shift or other modifiers.
+    unsigned long firstLevelKeysym(unsigned keycode) const
+    {
+        if (!m_map || int(keycode) < m_map->min_key_code || int(keycode) > m_map->max_key_code)
+            return 0;
+        const int groups = XkbKeyNumGroups(m_map, keycode);
+        if (groups == 0)
+            return 0;
+        const int group = m_group < groups ? m_group : 0;
+        if (XkbKeyGroupWidth(m_map, keycode, group) < 1)
+            return 0;
+        return XkbKeySymEntry(m_map, keycode, 0, group);
+    }
+
+    // A key that gives the keysym at any level of the layout in use; 0 when none does.
+    unsigned keycodeAtAnyLevel(unsigned long keysym) const
+    {
+        for (int keycode = minKeycode(); keycode <= maxKeycode(); ++keycode) {
+            const int groups = XkbKeyNumGroups(m_map, keycode);
+            if (groups == 0)
+                continue;
+            const int group = m_group < groups ? m_group : 0;
+            for (int level = 0; level < XkbKeyGroupWidth(m_map, keycode, group); ++level) {
+                if (XkbKeySymEntry(m_map, keycode, level, group) == keysym)
+                    return unsigned(keycode);
+            }
+        }
+        return 0;
+    }
+
+private:
+    XkbDescPtr m_map;
+    int m_group = 0;
+};
+
+// The key of a virtual-key code on this keyboard: the one that gives one of the code's keysyms without
+// Shift, so that the US ';' is not found as Shift+, on a German keyboard. Keypad digits are looked up
+// at any level, as they lie behind NumLock.
+unsigned keycodeOf(Display* display, int virtualKey)
+{
+    const KeyboardMap map(display);
+    const std::vector<std::uint32_t> keysyms = korvix::keycodes::keysymsOfVirtualKey(virtualKey);
+    for (const std::uint32_t keysym : keysyms) {
+        for (int keycode = map.minKeycode(); keycode <= map.maxKeycode(); ++keycode) {
+            if (map.firstLevelKeysym(unsigned(keycode)) == keysym)
+                return unsigned(keycode);
+        }
+    }
+    for (const std::uint32_t keysym : keysyms) {
+        if (IsKeypadKey(keysym)) {
+            if (const unsigned keycode = map.keycodeAtAnyLevel(keysym))
+                return keycode;
+        }
+    }
+    return 0;
 }
 } // namespace
 
@@ -78,12 +158,34 @@ bool GlobalHotkeys::x11Available()
     return native && native->connection() && native->display();
 }
 
-bool GlobalHotkeys::grab(int id, HotkeyModifier modifier, const std::string& key)
+std::optional<std::uint32_t> GlobalHotkeys::unshiftedKeysym(std::uint32_t keycode)
 {
-    if (modifier == HotkeyModifier::None || key.empty() || !x11Available())
+    if (!x11Available() || keycode < 8 || keycode > 255)
+        return std::nullopt;
+    const unsigned long keysym = KeyboardMap(x11()->display()).firstLevelKeysym(keycode);
+    if (keysym == 0)
+        return std::nullopt;
+    return std::uint32_t(keysym);
+}
+
+std::optional<std::uint32_t> GlobalHotkeys::keysymOfVirtualKey(int virtualKey)
+{
+    if (!x11Available())
+        return std::nullopt;
+    Display* display = x11()->display();
+    const unsigned keycode = keycodeOf(display, virtualKey);
+    const unsigned long keysym = keycode ? KeyboardMap(display).firstLevelKeysym(keycode) : 0;
+    if (keysym == 0)
+        return std::nullopt;
+    return std::uint32_t(keysym);
+}
+
+bool GlobalHotkeys::grab(int id, HotkeyModifier modifier, int virtualKey)
+{
+    if (modifier == HotkeyModifier::None || virtualKey == 0 || !x11Available())
         return false;
     auto* connection = x11()->connection();
-    const unsigned keycode = keycodeOf(x11()->display(), static_cast<unsigned char>(key.front()));
+    const unsigned keycode = keycodeOf(x11()->display(), virtualKey);
     if (keycode == 0)
         return false;
     const std::uint16_t modifiers = modifierMask(modifier);

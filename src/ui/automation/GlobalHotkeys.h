@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace korvix {
@@ -24,9 +25,15 @@ public:
 
     // Whether the program talks to an X11 display at all.
     static bool x11Available();
-    // Grabs `key` (one Latin-1 character) with the modifier; `id` comes back with pressed(). False when
-    // there is no display, no such key, or another program holds the combination.
-    bool grab(int id, HotkeyModifier modifier, const std::string& key);
+    // Grabs the key of a Windows virtual-key code with the modifier; `id` comes back with pressed().
+    // False when there is no display, no such key, or another program holds the combination.
+    bool grab(int id, HotkeyModifier modifier, int virtualKey);
+    // The keysym that the key of an X keycode gives without Shift in the keyboard's first layout, so
+    // that a key field names the key and not its shifted character; nothing without a display.
+    static std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode);
+    // What the key that a grab of the virtual-key code takes gives without Shift on this keyboard, to
+    // name the key as its cap does; nothing without a display or such a key.
+    static std::optional<std::uint32_t> keysymOfVirtualKey(int virtualKey);
     void releaseAll();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

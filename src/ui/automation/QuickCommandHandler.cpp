@@ -88,7 +88,7 @@ QStringList QuickCommandHandler::registerHotkeys(const QuickCommandSettings& set
         // X lets one program grab a combination twice, and the second grab would silently take the
         // first one's place: a combination serves one hotkey, as on the system the format comes from.
         const bool taken = std::find(grabbed.begin(), grabbed.end(), setting) != grabbed.end();
-        if (taken || !m_hotkeys->grab(int(hotkey), setting.modifier, setting.key))
+        if (taken || !m_hotkeys->grab(int(hotkey), setting.modifier, setting.virtualKey()))
             refused << refusalMessage(hotkey);
         else
             grabbed.push_back(setting);
@@ -100,10 +100,10 @@ void QuickCommandHandler::hotkey(QuickHotkey hotkey)
 {
     switch (hotkey) {
     case QuickHotkey::FastRestart:
-        sendInTurn("fast_restart");
+        sendInTurn({"fast_restart"});
         return;
     case QuickHotkey::Reload:
-        sendInTurn("map_restart");
+        sendInTurn({"map_restart"});
         return;
     case QuickHotkey::MapChange:
     case QuickHotkey::Gametype:
@@ -127,17 +127,13 @@ void QuickCommandHandler::key(int code)
     if (!typed)
         return;
     const std::vector<std::string> mapList = mode == TypingMode::Map ? m_hooks.mapList() : std::vector<std::string>{};
-    QStringList sent;
-    for (const std::string& line : quickCommandLines(mode, *typed, m_aliases.items(), mapList)) {
-        sendInTurn(line);
-        sent << QString::fromStdString(line);
-    }
-    Q_EMIT typedCommandsSent(sent);
+    sendInTurn(quickCommandLines(mode, *typed, m_aliases.items(), mapList));
 }
 
-void QuickCommandHandler::sendInTurn(const std::string& line)
+void QuickCommandHandler::sendInTurn(const std::vector<std::string>& lines)
 {
-    m_waiting.push_back(line);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        m_waiting.push_back({lines[i], i + 1 == lines.size()});
     sendWaiting();
 }
 
@@ -148,11 +144,21 @@ void QuickCommandHandler::sendWaiting()
         return;
     }
     while (!m_waiting.empty()) {
-        if (!m_hooks.send(m_waiting.front())) {
+        const WaitingLine waiting = m_waiting.front();
+        const SendResult result = m_hooks.send(waiting.line);
+        if (result == SendResult::Busy) {
             m_retry.start();
             return;
         }
         m_waiting.pop_front();
+        if (result == SendResult::Sent)
+            m_sentOfAction.push_back(waiting.line);
+        if (waiting.endsAction) {
+            // One word for one hotkey: a gametype change is its "set" and its "map_restart" together.
+            if (!m_sentOfAction.empty() && m_hooks.sent)
+                m_hooks.sent(m_sentOfAction);
+            m_sentOfAction.clear();
+        }
     }
 }
 

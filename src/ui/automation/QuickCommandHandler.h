@@ -24,11 +24,18 @@ class QuickCommandHandler : public QObject
     Q_OBJECT
 
 public:
+    enum class SendResult {
+        Sent,    // the line went out
+        Busy,    // another exchange is running: nothing was sent, the line waits and is tried again
+        NotSent, // no server selected, offline, no rcon password or "Abbruch": the line is dropped
+    };
     struct Hooks
     {
-        // One rcon line to the main window's selected server, with the busy indicator; false when
-        // another exchange is running and nothing was sent (the line waits and is tried again).
-        std::function<bool(const std::string& line)> send;
+        // One rcon line to the main window's selected server, with the busy indicator.
+        std::function<SendResult(const std::string& line)> send;
+        // After the lines of one hotkey (fast restart, reload or a typed text) were tried, with those
+        // that went out; not called when none did.
+        std::function<void(const std::vector<std::string>& lines)> sent;
         // The selected server's map list, the fallback of a map change.
         std::function<std::vector<std::string>()> mapList;
     };
@@ -54,17 +61,19 @@ public:
     // Lines of hotkeys pressed while another exchange was running, in order, not yet sent.
     std::size_t waitingLines() const { return m_waiting.size(); }
 
-Q_SIGNALS:
-    // After acting on a finished text, with the lines sent (empty when the text matched nothing).
-    void typedCommandsSent(const QStringList& lines);
-
 private:
     void stopTyping();
     static void keyFromHook(void* context, int code);
-    // A hotkey's line goes out now, or after the exchange under way and the lines before it: a
+    // A hotkey's lines go out now, or after the exchange under way and the lines before them: a
     // hotkey is never dropped because the window was busy.
-    void sendInTurn(const std::string& line);
+    void sendInTurn(const std::vector<std::string>& lines);
     void sendWaiting();
+
+    struct WaitingLine
+    {
+        std::string line;
+        bool endsAction; // the last line of its hotkey's action
+    };
 
     const MapAliases& m_aliases;
     Hooks m_hooks;
@@ -72,7 +81,8 @@ private:
     GlobalHotkeys* m_hotkeys;
     QuickTyping m_typing;
     QTimer m_expiry;
-    std::deque<std::string> m_waiting;
+    std::deque<WaitingLine> m_waiting;
+    std::vector<std::string> m_sentOfAction; // the lines of the action under way that went out
     QTimer m_retry;
 };
 

@@ -1,6 +1,8 @@
 #include "QuickCommandWindow.h"
 
+#include "platform/KeyCodes.h"
 #include "settings/IniFile.h"
+#include "ui/automation/GlobalHotkeys.h"
 #include "storage/Trace.h"
 #include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +52,23 @@ QPushButton* button(const QString& text, const QString& name, const char* design
     nameControl(result, name, QLatin1String(design));
     result->setAutoDefault(false);
     return result;
+}
+
+// What a key field shows for a stored key: the key's name, or the code of a key that has none here (a
+// file may hold any code).
+QString keyName(const std::string& keyText)
+{
+    if (keyText.empty())
+        return {};
+    const int code = static_cast<unsigned char>(keyText.front());
+    // A character key is named by what its cap shows on this keyboard: Ü rather than the US ';' of
+    // the same code.
+    if (const auto keysym = GlobalHotkeys::keysymOfVirtualKey(code); keysym && *keysym > 0x20 && *keysym <= 0xFF)
+        return QChar(char16_t(*keysym)).toUpper();
+    if (const auto key = keycodes::keyOfVirtualKey(code); key && key->qtKey != 0)
+        return QKeySequence(QKeyCombination(key->keypad ? Qt::KeypadModifier : Qt::NoModifier, Qt::Key(key->qtKey)))
+            .toString(QKeySequence::NativeText);
+    return u"0x"_s + QString::number(code, 16).toUpper().rightJustified(2, u'0');
 }
 
 } // namespace
@@ -136,8 +156,8 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
         key->installEventFilter(this);
         label->setBuddy(modifier);
         auto* del = button(u"DEL"_s, rowName + u"DeleteButton"_s, kRows[row].deleteButton, this);
-        connect(del, &QPushButton::clicked, this, [modifier, key] {
-            key->clear();
+        connect(del, &QPushButton::clicked, this, [this, row, modifier] {
+            showKey(row, {});
             modifier->setCurrentIndex(int(HotkeyModifier::None));
         });
         m_modifiers[row] = modifier;
@@ -211,7 +231,7 @@ void QuickCommandWindow::showSettings(const QuickCommandSettings& settings)
 {
     for (std::size_t row = 0; row < kQuickHotkeyCount; ++row) {
         m_modifiers[row]->setCurrentIndex(int(settings.hotkeys[row].modifier));
-        m_keys[row]->setText(QString::fromStdString(settings.hotkeys[row].key));
+        showKey(row, settings.hotkeys[row].key);
     }
     m_enabled->setChecked(settings.enabled);
 }
@@ -221,7 +241,7 @@ QuickCommandSettings QuickCommandWindow::settingsShown() const
     QuickCommandSettings settings;
     for (std::size_t row = 0; row < kQuickHotkeyCount; ++row) {
         settings.hotkeys[row].modifier = HotkeyModifier(m_modifiers[row]->currentIndex());
-        settings.hotkeys[row].key = toGameText(m_keys[row]->text());
+        settings.hotkeys[row].key = m_keyTexts[row];
     }
     settings.enabled = m_enabled->isChecked();
     return settings;
@@ -233,20 +253,30 @@ void QuickCommandWindow::registerHotkeys()
         MessageBox::critical(this, u"Korvix"_s, refused);
 }
 
+void QuickCommandWindow::showKey(std::size_t row, const std::string& keyText)
+{
+    m_keyTexts[row] = keyText;
+    m_keys[row]->setText(keyName(keyText));
+}
+
 bool QuickCommandWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        for (QLineEdit* field : m_keys) {
-            if (watched != field)
+        for (std::size_t row = 0; row < kQuickHotkeyCount; ++row) {
+            if (watched != m_keys[row])
                 continue;
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            // Qt's codes of letters, digits and the other Latin-1 keys are their upper-case characters.
-            if (key >= 0x21 && key <= 0xFF) {
-                field->setText(QChar(key).toUpper());
+            const auto* press = static_cast<QKeyEvent*>(event);
+            // On X the scan code is the key's keycode: its unshifted keysym names the key in any layout.
+            const std::uint32_t unshifted =
+                press->nativeScanCode() != 0 ? GlobalHotkeys::unshiftedKeysym(press->nativeScanCode()).value_or(0) : 0;
+            const auto code = keycodes::virtualKeyOfKeyPress(
+                press->key(), press->modifiers().testFlag(Qt::KeypadModifier), unshifted);
+            if (code) {
+                showKey(row, HotkeySetting::keyText(*code));
                 return true;
             }
-            // Tab and the like keep moving the focus; other keys give no character.
-            return key == Qt::Key_Space;
+            // Tab and the like keep moving the focus; other keys give no code.
+            return press->key() == Qt::Key_Space;
         }
     }
     return QDialog::eventFilter(watched, event);

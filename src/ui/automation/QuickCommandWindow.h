@@ -70,6 +70,8 @@ protected:
 
 private:
     void showSettings(const QuickCommandSettings& settings);
+    // Keeps a key field's stored text and shows the key's name.
+    void showKey(std::size_t row, const std::string& keyText);
     void fillAliasGrid();
     void addAlias();
     void removeAlias();
@@ -83,6 +85,7 @@ private:
     QuickCommandHandler* m_handler;
     std::array<QComboBox*, kQuickHotkeyCount> m_modifiers{};
     std::array<QLineEdit*, kQuickHotkeyCount> m_keys{};
+    std::array<std::string, kQuickHotkeyCount> m_keyTexts; // as shortcutctrl.cfg keeps them
     QCheckBox* m_enabled;
     QTableWidget* m_grid;
     MapAliasDialog* m_aliasDialog;

@@ -404,6 +404,15 @@ void MainWindow::minimised()
     }
     if (!m_services.settings.trayOnMinimise || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
+    trayIcon().show();
+    m_trayForMessages = false; // the icon stays while the window waits there
+    // Hiding from within the state change confuses some window managers; do it right after.
+    QMetaObject::invokeMethod(
+        this, [this] { hide(); }, Qt::QueuedConnection);
+}
+
+QSystemTrayIcon& MainWindow::trayIcon()
+{
     if (!m_tray) {
         m_tray = new QSystemTrayIcon(
             windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon(), this);
@@ -411,10 +420,34 @@ void MainWindow::minimised()
         connect(m_tray, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(static_cast<int>(reason)); });
     }
-    m_tray->show();
-    // Hiding from within the state change confuses some window managers; do it right after.
-    QMetaObject::invokeMethod(
-        this, [this] { hide(); }, Qt::QueuedConnection);
+    return *m_tray;
+}
+
+void MainWindow::notify(const QString& title, const QString& text)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        constexpr int kShownMs = 5000;
+        QSystemTrayIcon& tray = trayIcon();
+        if (!tray.isVisible()) {
+            tray.show();
+            m_trayForMessages = true;
+        }
+        // Gone again after the last message, unless the window went to the notification area meanwhile.
+        if (m_trayForMessages) {
+            if (!m_trayMessagesEnd) {
+                m_trayMessagesEnd = new QTimer(this);
+                m_trayMessagesEnd->setSingleShot(true);
+                connect(m_trayMessagesEnd, &QTimer::timeout, this, [this] {
+                    if (m_trayForMessages && !isHidden())
+                        m_tray->hide();
+                    m_trayForMessages = false;
+                });
+            }
+            m_trayMessagesEnd->start(kShownMs);
+        }
+        tray.showMessage(title, text, QSystemTrayIcon::Information, kShownMs);
+    }
+    Q_EMIT notified(title, text);
 }
 
 void MainWindow::restored()

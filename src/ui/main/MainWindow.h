@@ -117,6 +117,9 @@ public:
     void runtimeTextsChanged();
     // Shows the window in front of the others, also when it waits in the notification area.
     void bringToFront();
+    // A notification of the notification-area icon, for what a desktop-wide hotkey did while the
+    // window may be out of sight. The icon shows for the message when it is not shown anyway.
+    void notify(const QString& title, const QString& text);
 
 public Q_SLOTS:
     // Direct exchanges keep the window alive while they wait; this is how the user sees that and
@@ -142,6 +145,8 @@ Q_SIGNALS:
     void quickCommandsRequested();
     // "Automatik-Servermessage Einstellungen", only with servers in the list.
     void autoMessagesRequested();
+    // A notification was given (also where the desktop has no notification area to show it).
+    void notified(const QString& title, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,6 +160,7 @@ private:
     void minimised();
     void restored();
     void trayActivated(int reason);
+    QSystemTrayIcon& trayIcon();
     // While a direct exchange waits, only "Abbruch" takes input.
     void setInputBlocked(bool blocked);
     void createGametypesPage();
@@ -183,6 +189,8 @@ private:
     DirectExchangeRunner m_exchanges;
     std::unique_ptr<SelectedServer> m_selected;
     QSystemTrayIcon* m_tray = nullptr;
+    bool m_trayForMessages = false;      // the icon is shown only for notifications
+    QTimer* m_trayMessagesEnd = nullptr; // hides it again after the last one
     bool m_endingForUpdate = false;
 };
 

@@ -97,6 +97,7 @@ constexpr std::array kEntries{
                                     "erschienen sind!\nErst dann kann eine sinnvolle Servernamen-Suche durchgeführt "
                                     "werden."},
     Entry{"msg.quick.doublealias", "Double Alias not allowed"},
+    Entry{"msg.quick.sent", "Quick-Commando gesendet: %1"},
     Entry{"msg.browser.masternoanswer", "Masterserver antwortet nicht!"},
     Entry{"msg.join.noname", "Bitte einen Spielernamen angeben!"},
     Entry{"msg.join.noexe", "Konnte %1 EXE nicht finden"},
