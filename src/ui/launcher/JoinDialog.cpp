@@ -10,6 +10,7 @@
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui/widgets/QtText.h"
 #include "ui_JoinDialog.h"
 
@@ -181,7 +182,8 @@ void JoinDialog::join()
         if (!ui->joinButton->isEnabled())
             return;
         if (ui->playerNameBox->currentText().isEmpty()) {
-            MessageBox::information(this, windowTitle(), u"Bitte einen Spielernamen angeben!"_s);
+            MessageBox::warning(this, windowTitle(),
+                                runtime::lookup(u"msg.join.noname"_s, u"Bitte einen Spielernamen angeben!"_s));
             return;
         }
         if (!m_fromBrowser && serverIsFullWithRcon()) {
@@ -228,6 +230,43 @@ void JoinDialog::done(int result)
     QDialog::done(result);
 }
 
+QString JoinDialog::joinProblemText(const JoinProblem& problem)
+{
+    const QString notStarted = runtime::lookup(u"msg.join.notstarted"_s, u"Das Spiel wurde nicht gestartet."_s);
+    switch (problem.kind) {
+    case JoinProblem::Kind::UnsafeName:
+        return runtime::lookup(u"msg.join.unsafename"_s,
+                               u"Der Spielername enthält ein Anführungszeichen oder ein Steuerzeichen, das die "
+                               "Startparameter des Spiels verändern würde."_s) +
+               u' ' + notStarted;
+    case JoinProblem::Kind::UnsafePassword:
+        return runtime::lookup(u"msg.join.unsafepassword"_s,
+                               u"Das Passwort enthält ein Anführungszeichen oder ein Steuerzeichen, das die "
+                               "Startparameter des Spiels verändern würde."_s) +
+               u' ' + notStarted;
+    case JoinProblem::Kind::BadAddress:
+        return runtime::lookup(u"msg.join.badaddress"_s,
+                               u"Die Adresse muss eine IPv4-Adresse oder ein Hostname mit Port sein."_s) +
+               u' ' + notStarted;
+    case JoinProblem::Kind::MissingProgram:
+        // The design's words alone leave a new user guessing where the program is to be named.
+        return runtime::lookup(u"msg.join.noexe"_s, u"Konnte %1 EXE nicht finden"_s).arg(fromGameText(problem.detail)) +
+               u"\n\n" +
+               runtime::lookup(u"msg.join.noexe.where"_s,
+                               u"Der Pfad zur EXE jeder Spielversion wird unter \"Datei\" → \"Einstellungen\" "
+                               "festgelegt (\"Pfad zur COD-EXE\"), das Startprogramm (Wine) dort unter \"Starten "
+                               "mit\" (config.cfg, [Start])."_s);
+    case JoinProblem::Kind::StartFailed:
+        return runtime::lookup(u"msg.join.startfailed"_s, u"Das Spiel konnte nicht gestartet werden: %1"_s)
+                   .arg(fromGameText(problem.detail)) +
+               u"\n\n" +
+               runtime::lookup(u"msg.join.startfailed.where"_s,
+                               u"Das Startprogramm (z.B. wine) wird unter \"Datei\" → \"Einstellungen\" unter "
+                               "\"Starten mit\" festgelegt (config.cfg, [Start])."_s);
+    }
+    return notStarted;
+}
+
 void JoinDialog::startGame()
 {
     JoinRequest request;
@@ -255,13 +294,8 @@ void JoinDialog::startGame()
     // A join that did not start leaves no trace in JoinLOG.txt or the histories.
     environment.recordOnlyStarted = true;
     QWidget* owner = parentWidget();
-    environment.tell = [owner, missing = missingProgramMessage(request.protocol)](const std::string& message) {
-        QString text = fromGameText(message);
-        // The design's words alone leave a new user guessing where the program is to be named.
-        if (missing && message == *missing)
-            text += u"\n\nDer Pfad zur EXE jeder Spielversion wird unter \"Datei\" → \"Einstellungen\" festgelegt "
-                    "(\"Pfad zur COD-EXE\"), das Startprogramm (Wine) dort unter \"Starten mit\"."_s;
-        MessageBox::information(owner, u"Korvix 2"_s, text);
+    environment.explain = [owner](const JoinProblem& problem) {
+        MessageBox::warning(owner, u"Korvix 2"_s, joinProblemText(problem));
     };
     const JoinOutcome outcome = joinServer(request, m_services.settings, m_history, environment);
     for (const auto& error : outcome.fileErrors)
