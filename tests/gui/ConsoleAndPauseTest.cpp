@@ -5,6 +5,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui/main/ProgramEndSignals.h"
 #include "ui/main/MainWindow.h"
 
@@ -38,6 +39,8 @@ private Q_SLOTS:
 
     void consoleShowsTheRconReply();
     void consoleWithoutPasswordSendsABareDatagram();
+    void withoutPasswordTheConsoleAndThePagesSayNoAtOnce_data();
+    void withoutPasswordTheConsoleAndThePagesSayNoAtOnce();
     void abbruchEndsTheRetriesOfADeadServer();
     void closingTheWindowEndsTheRetriesOfADeadServer();
     void minimisingPausesPollingAndEmptiesPlayerTables();
@@ -133,6 +136,55 @@ void ConsoleAndPauseTest::consoleWithoutPasswordSendsABareDatagram()
     runConsole(u"getstatus"_s);
     const QString shown = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
     QVERIFY2(shown.startsWith(u"statusResponse\n"_s), qPrintable(shown));
+}
+
+void ConsoleAndPauseTest::withoutPasswordTheConsoleAndThePagesSayNoAtOnce_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("rcon command") << u"status"_s << QString() << true;
+    QTest::newRow("command with arguments") << u"map mp_toujane"_s << QString() << true;
+    QTest::newRow("with password") << u"status"_s << u"pw"_s << false;
+}
+
+void ConsoleAndPauseTest::withoutPasswordTheConsoleAndThePagesSayNoAtOnce()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, password);
+    QFETCH(bool, told);
+    // The server never answers: a line that went out would wait through every retry.
+    ts::ServerConfig config;
+    config.rconPassword = "pw";
+    auto& game = m_farm->addServer(config);
+    m_farm->start();
+    // A language that marks each text with its key.
+    korvix::runtime::setLookup(
+        [](const QString& key, const QString& builtIn) -> QString { return u'<' + key + u'>' + builtIn; });
+    addServer(game, password.toStdString());
+    auto* notice = m_form->findChild<QLabel*>(u"noRconPasswordNotice"_s);
+    QVERIFY(notice);
+    QCOMPARE(notice->isVisible(), told);
+    if (told)
+        QVERIFY2(notice->text().startsWith(u"<main.norconpassword>"_s), qPrintable(notice->text()));
+
+    if (told) {
+        game.setSilent(true);
+        const auto before = game.datagramCount();
+        runConsole(command);
+        QCOMPARE(game.datagramCount(), before);
+        const QString shown = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
+        QVERIFY2(shown.startsWith(u"<msg.rcon.nopassword>"_s), qPrintable(shown));
+        // The line stays for when the password has been entered.
+        QCOMPARE(korvix::findDesigned<QLineEdit>(*m_form, u"Edit1"_s)->text(), command);
+    }
+
+    // Entering the password takes the notice away with the next refresh.
+    m_services->data.servers.at(0)->setRconPassword("pw");
+    m_form->selectServer(0);
+    QVERIFY(!notice->isVisible());
+    korvix::runtime::setLookup({});
 }
 
 void ConsoleAndPauseTest::abbruchEndsTheRetriesOfADeadServer()

@@ -34,6 +34,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -114,6 +115,14 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 
     // The busy line keeps its height while "Abbruch" is hidden: a line that came and went with every
     // exchange would resize the pages, and their refresh would empty what the exchange just read.
+    // Every page but the player list stays empty without rcon password: the line says why at once.
+    m_noRconNotice = new QLabel(this);
+    m_noRconNotice->setObjectName(u"noRconPasswordNotice"_s);
+    // One line whatever its length: a busy line that grew would resize the pages.
+    m_noRconNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_noRconNotice->setStyleSheet(u"color: #a00000; font-weight: bold;"_s);
+    m_noRconNotice->hide();
+    ui->busyLayout->insertWidget(1, m_noRconNotice, 1);
     QSizePolicy abortPolicy = ui->abortButton->sizePolicy();
     abortPolicy.setRetainSizeWhenHidden(true);
     ui->abortButton->setSizePolicy(abortPolicy);
@@ -276,6 +285,13 @@ void MainWindow::updateRconActions()
     }
     ui->serverPasswordAction->setEnabled(rcon);
     m_playerList->setActionsEnabled(players);
+    const bool told = selectedServer() && !rcon;
+    if (told) {
+        m_noRconNotice->setText(runtime::lookup(
+            u"main.norconpassword"_s, u"Kein rcon-Passwort für diesen Server – einzutragen unter \"Server ändern\""_s));
+        m_noRconNotice->setToolTip(noRconPasswordNotice());
+    }
+    m_noRconNotice->setVisible(told);
 }
 
 ServerPage* MainWindow::currentPage() const

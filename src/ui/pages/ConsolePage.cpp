@@ -2,11 +2,22 @@
 
 #include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui_ConsolePage.h"
 
 #include <QFontDatabase>
 
+using namespace Qt::StringLiterals;
+
 namespace korvix {
+
+QString noRconPasswordNotice()
+{
+    return runtime::lookup(u"msg.rcon.nopassword"_s,
+                           u"Für diesen Server ist kein rcon-Passwort eingetragen: rcon-Befehle und die Seiten, die "
+                           "sie brauchen, bleiben leer. Das Passwort wird unter \"Serverliste\" → \"Server ändern\" "
+                           "eingetragen."_s);
+}
 
 ConsolePage::ConsolePage(ServerPageActions& actions, QWidget* parent)
     : QWidget(parent)
@@ -27,6 +38,11 @@ void ConsolePage::sendCommand()
     const auto reply = m_actions.sendConsole(toGameText(ui->consoleCommandEdit->text()));
     if (!reply)
         return;
+    if (reply->outcome == ExchangeOutcome::NoPassword) {
+        // The typed line stays for when the password is entered.
+        ui->consoleReply->setPlainText(noRconPasswordNotice());
+        return;
+    }
     ui->consoleReply->setPlainText(visibleReply(reply->text));
     ui->consoleCommandEdit->clear();
 }
