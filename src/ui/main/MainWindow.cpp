@@ -113,8 +113,6 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     ui->infogrid->setShowGrid(false);
     ui->infogrid->verticalHeader()->hide();
 
-    // The busy line keeps its height while "Abbruch" is hidden: a line that came and went with every
-    // exchange would resize the pages, and their refresh would empty what the exchange just read.
     // Every page but the player list stays empty without rcon password: the line says why at once.
     m_noRconNotice = new QLabel(this);
     m_noRconNotice->setObjectName(u"noRconPasswordNotice"_s);
@@ -123,6 +121,9 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     m_noRconNotice->setStyleSheet(u"color: #a00000; font-weight: bold;"_s);
     m_noRconNotice->hide();
     ui->busyLayout->insertWidget(1, m_noRconNotice, 1);
+
+    // The busy line keeps its height while "Abbruch" is hidden: a line that came and went with every
+    // exchange would resize the pages, and their refresh would empty what the exchange just read.
     QSizePolicy abortPolicy = ui->abortButton->sizePolicy();
     abortPolicy.setRetainSizeWhenHidden(true);
     ui->abortButton->setSizePolicy(abortPolicy);

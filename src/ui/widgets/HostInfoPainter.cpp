@@ -3,6 +3,7 @@
 #include "identity/FlagTable.h"
 #include "storage/TextCase.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -41,8 +42,7 @@ QFont HostInfoPainter::lineFont(const QFont& font, int cellHeight)
     QFont small = font;
     small.setPointSize(7);
     // Both lines inside the row: a row too low for 7 points gets the largest size that fits.
-    int pixels = QFontMetrics(small).height();
-    while (pixels > 4 && 2 * QFontMetrics(small).height() > cellHeight)
+    for (int pixels = QFontInfo(small).pixelSize(); pixels > 4 && 2 * QFontMetrics(small).height() > cellHeight;)
         small.setPixelSize(--pixels);
     return small;
 }
