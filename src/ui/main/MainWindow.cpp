@@ -288,9 +288,11 @@ void MainWindow::updateRconActions()
     m_playerList->setActionsEnabled(players);
     const bool told = selectedServer() && !rcon;
     if (told) {
-        m_noRconNotice->setText(runtime::lookup(
-            u"main.norconpassword"_s, u"Kein rcon-Passwort für diesen Server – einzutragen unter \"Server ändern\""_s));
-        m_noRconNotice->setToolTip(noRconPasswordNotice());
+        const QString notice = runtime::lookup(
+            u"main.norconpassword"_s, u"Kein rcon-Passwort für diesen Server – einzutragen unter \"Server ändern\""_s);
+        m_noRconNotice->setText(notice);
+        // The whole text where a narrow window cuts the line.
+        m_noRconNotice->setToolTip(notice);
     }
     m_noRconNotice->setVisible(told);
 }

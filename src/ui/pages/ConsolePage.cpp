@@ -11,13 +11,18 @@ using namespace Qt::StringLiterals;
 
 namespace korvix {
 
+namespace {
+
+// What the console shows at once for a line it did not send for want of an rcon password.
 QString noRconPasswordNotice()
 {
     return runtime::lookup(u"msg.rcon.nopassword"_s,
-                           u"Für diesen Server ist kein rcon-Passwort eingetragen: rcon-Befehle und die Seiten, die "
-                           "sie brauchen, bleiben leer. Das Passwort wird unter \"Serverliste\" → \"Server ändern\" "
-                           "eingetragen."_s);
+                           u"Für diesen Server ist kein rcon-Passwort eingetragen: der Befehl wurde nicht gesendet. "
+                           "Ohne Passwort beantwortet der Server nur die Statusabfragen getstatus und getinfo. Das "
+                           "Passwort wird unter \"Serverliste\" → \"Server ändern\" eingetragen."_s);
 }
+
+} // namespace
 
 ConsolePage::ConsolePage(ServerPageActions& actions, QWidget* parent)
     : QWidget(parent)

@@ -14,10 +14,6 @@ namespace Ui {
 class ConsolePage;
 }
 
-// What the console, and the main window under every page, tells at once when the selected server
-// has no rcon password, in the language of the user interface.
-QString noRconPasswordNotice();
-
 // The page "rcon Konsole": a line typed here goes to the selected server (rcon with its password,
 // else a status query as an out-of-band text of its own) and the server's reply is shown as it came;
 // without password any other line is not sent and the page says why.
