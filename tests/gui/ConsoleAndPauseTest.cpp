@@ -142,19 +142,23 @@ void ConsoleAndPauseTest::withoutPasswordTheConsoleAndThePagesSayNoAtOnce_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("told");
+    // What the console shows: the notice, or the start of the server's reply.
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("rcon command") << u"status"_s << QString() << true;
-    QTest::newRow("command with arguments") << u"map mp_toujane"_s << QString() << true;
-    QTest::newRow("with password") << u"status"_s << u"pw"_s << false;
+    const QString notice = u"<msg.rcon.nopassword>"_s;
+    QTest::newRow("rcon command") << u"status"_s << QString() << notice;
+    QTest::newRow("command with arguments") << u"map mp_toujane"_s << QString() << notice;
+    QTest::newRow("a query's name inside another line") << u"say getstatus"_s << QString() << notice;
+    QTest::newRow("open query in capitals") << u"  GETSTATUS"_s << QString() << u"statusResponse\n"_s;
+    QTest::newRow("open query with argument") << u"getinfo xyz"_s << QString() << u"infoResponse\n"_s;
+    QTest::newRow("with password") << u"status"_s << u"pw"_s << u"map: "_s;
 }
 
 void ConsoleAndPauseTest::withoutPasswordTheConsoleAndThePagesSayNoAtOnce()
 {
     QFETCH(QString, command);
     QFETCH(QString, password);
-    QFETCH(bool, told);
-    // The server never answers: a line that went out would wait through every retry.
+    QFETCH(QString, shown);
     ts::ServerConfig config;
     config.rconPassword = "pw";
     auto& game = m_farm->addServer(config);
@@ -165,17 +169,20 @@ void ConsoleAndPauseTest::withoutPasswordTheConsoleAndThePagesSayNoAtOnce()
     addServer(game, password.toStdString());
     auto* notice = m_form->findChild<QLabel*>(u"noRconPasswordNotice"_s);
     QVERIFY(notice);
-    QCOMPARE(notice->isVisible(), told);
-    if (told)
+    QCOMPARE(notice->isVisible(), password.isEmpty());
+    if (password.isEmpty())
         QVERIFY2(notice->text().startsWith(u"<main.norconpassword>"_s), qPrintable(notice->text()));
 
-    if (told) {
-        game.setSilent(true);
-        const auto before = game.datagramCount();
-        runConsole(command);
+    const bool refused = shown.startsWith(u"<msg.rcon.nopassword>"_s);
+    // A refused line must not go out at all: the server would not answer it, and the window would
+    // wait through every retry.
+    game.setSilent(refused);
+    const auto before = game.datagramCount();
+    runConsole(command);
+    const QString reply = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
+    QVERIFY2(reply.startsWith(shown), qPrintable(reply));
+    if (refused) {
         QCOMPARE(game.datagramCount(), before);
-        const QString shown = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
-        QVERIFY2(shown.startsWith(u"<msg.rcon.nopassword>"_s), qPrintable(shown));
         // The line stays for when the password has been entered.
         QCOMPARE(korvix::findDesigned<QLineEdit>(*m_form, u"Edit1"_s)->text(), command);
     }
