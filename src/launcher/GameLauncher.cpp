@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace korvix {
 
@@ -60,18 +61,18 @@ bool isHostText(std::string_view text)
 }
 
 // Why the request cannot become the game's command line, or nothing. The texts are the game's.
-std::optional<std::string> refusedRequest(const JoinRequest& request)
+std::optional<std::pair<JoinProblem, std::string>> refusedRequest(const JoinRequest& request)
 {
-    const char* field = holdsArgumentBreaker(request.name)       ? "Der Name"
-                        : holdsArgumentBreaker(request.password) ? "Das Passwort"
-                                                                 : nullptr;
-    if (field)
-        return std::string(field) +
-               " enth\xE4lt ein Anf\xFChrungszeichen oder ein Steuerzeichen, das die Startparameter des Spiels "
-               "ver\xE4ndern w\xFCrde. Das Spiel wurde nicht gestartet.";
+    const bool name = holdsArgumentBreaker(request.name);
+    if (name || holdsArgumentBreaker(request.password))
+        return std::pair(JoinProblem{name ? JoinProblem::Kind::UnsafeName : JoinProblem::Kind::UnsafePassword, {}},
+                         std::string(name ? "Der Name" : "Das Passwort") +
+                             " enth\xE4lt ein Anf\xFChrungszeichen oder ein Steuerzeichen, das die Startparameter des "
+                             "Spiels ver\xE4ndern w\xFCrde. Das Spiel wurde nicht gestartet.");
     if (!isHostText(request.ip) || request.port < 1 || request.port > 65535)
-        return std::string("Die Adresse muss eine IPv4-Adresse oder ein Hostname mit Port sein. Das Spiel wurde "
-                           "nicht gestartet.");
+        return std::pair(JoinProblem{JoinProblem::Kind::BadAddress, {}},
+                         std::string("Die Adresse muss eine IPv4-Adresse oder ein Hostname mit Port sein. Das Spiel "
+                                     "wurde nicht gestartet."));
     return std::nullopt;
 }
 
@@ -92,13 +93,16 @@ JoinOutcome joinServer(const JoinRequest& request, const ProgramSettings& settin
                        const JoinEnvironment& environment)
 {
     JoinOutcome outcome;
-    const auto tell = [&](std::string message) {
+    const auto tell = [&](const JoinProblem& problem, std::string message) {
         outcome.messages.push_back(message);
-        environment.tell(message);
+        if (environment.explain)
+            environment.explain(problem);
+        else
+            environment.tell(message);
     };
     // Nothing is started, logged or remembered for a request the command line would not carry intact.
     if (const auto refused = refusedRequest(request)) {
-        tell(*refused);
+        tell(refused->first, refused->second);
         return outcome;
     }
 
@@ -110,11 +114,13 @@ JoinOutcome joinServer(const JoinRequest& request, const ProgramSettings& settin
                 outcome.shownGame = startWithPassword(request, settings, kHiddenPassword);
                 outcome.game = std::move(start);
             } else {
-                tell("Das Spiel konnte nicht gestartet werden: " + started.error() +
-                     "\nDas Startprogramm wird in den Einstellungen festgelegt (\"Starten mit\").");
+                tell(JoinProblem{JoinProblem::Kind::StartFailed, started.error()},
+                     "Das Spiel konnte nicht gestartet werden: " + started.error() +
+                         "\nDas Startprogramm wird in den Einstellungen festgelegt (\"Starten mit\").");
             }
         } else {
-            tell(*message);
+            tell(JoinProblem{JoinProblem::Kind::MissingProgram, gameTitle(request.protocol).value_or(std::string())},
+                 *message);
         }
     }
 

@@ -25,6 +25,21 @@ struct JoinRequest
     std::string password;
 };
 
+// Why a join did not start, for a user interface that words the message in its own language.
+struct JoinProblem
+{
+    enum class Kind {
+        UnsafeName,     // a quote or control character in the player name
+        UnsafePassword, // the same in the join password
+        BadAddress,     // neither an IPv4 address nor a host name, or no valid port
+        MissingProgram, // no game program at the path set for the protocol
+        StartFailed,    // the runner or the program could not be started
+    };
+    Kind kind = Kind::StartFailed;
+    // MissingProgram: the game and version ("Call of Duty 1.5"); StartFailed: the system's reason.
+    std::string detail;
+};
+
 // What the launcher needs from its surroundings; tests replace the starter.
 struct JoinEnvironment
 {
@@ -32,6 +47,8 @@ struct JoinEnvironment
     std::function<Result<void>(const ProgramStart&)> start = startDetached;
     // A message for the user, shown at the moment the step fails (the program goes on afterwards).
     std::function<void(const std::string&)> tell = [](const std::string&) {};
+    // When set, told each problem instead of `tell` (the outcome's messages keep the texts).
+    std::function<void(const JoinProblem&)> explain;
     std::time_t now = std::time(nullptr);
     // False where another program keeps the histories: they are then remembered but not saved here.
     bool saveHistory = true;

@@ -75,13 +75,20 @@ std::vector<std::string> splitCommandLine(std::string_view line)
     return arguments;
 }
 
-std::optional<std::string> missingProgramMessage(int protocol)
+std::optional<std::string> gameTitle(int protocol)
 {
     const GameVersion* version = gameVersion(protocol);
     if (!version)
         return std::nullopt;
-    return "Konnte " + std::string(editionFacts(version->edition).title) + " " + std::string(version->version) +
-           " EXE nicht finden";
+    return std::string(editionFacts(version->edition).title) + " " + std::string(version->version);
+}
+
+std::optional<std::string> missingProgramMessage(int protocol)
+{
+    const auto title = gameTitle(protocol);
+    if (!title)
+        return std::nullopt;
+    return "Konnte " + *title + " EXE nicht finden";
 }
 
 ProgramStart windowsProgramStart(std::string_view runner, const std::string& program,

@@ -20,6 +20,9 @@ std::string joinParameterText(std::string_view ip, int port, std::string_view pa
 // give n and a literal quote).
 std::vector<std::string> splitCommandLine(std::string_view line);
 
+// "Call of Duty 2 1.3": the game and version of a protocol; nothing for a protocol the program does
+// not know.
+std::optional<std::string> gameTitle(int protocol);
 // "Konnte Call of Duty 2 1.3 EXE nicht finden": the message for a protocol whose program is missing;
 // nothing for a protocol the program does not know.
 std::optional<std::string> missingProgramMessage(int protocol);

@@ -1,6 +1,7 @@
 // The window "Masterserverliste": its files at creation and at the close sequence, a refresh against
 // the test server's master, the filter page, the sort box, the name search and adopting a server.
 #include "app/ProgramWindows.h"
+#include "MarkedTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "browser/FoundServerFile.h"
 #include "testserver/ServerFarm.h"
@@ -9,6 +10,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "storage/AtomicFile.h"
 
 #include <QAction>
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void filterPageAndSortBox();
     void nameSearchSelectsInTurnAndWraps();
     void adoptingTheHoveredServer();
+    void adoptingTellsWhatItDidInTheStatusLine();
     void closeSequenceWritesBothFiles();
     void olderFilesAreWrittenBackCanonically();
     void everySortOrderOnAFixedList();
@@ -345,6 +348,40 @@ void BrowserWindowTest::adoptingTheHoveredServer()
     window().setHoveredRow(-1);
     korvix::findDesigned<QAction>(*window().contextMenu(), u"ServerinServerlistebernehmen1"_s)->trigger();
     QCOMPARE(m_services->data.servers.count(), std::size_t(1));
+}
+
+void BrowserWindowTest::adoptingTellsWhatItDidInTheStatusLine()
+{
+    start();
+    // A language that marks each text with its key: the line must be made of the program's texts.
+    const MarkedOwnTexts marked;
+    m_services->foundServers.replace({record("^1Red^7Fox", "28961", "1"), record("Other", "28962", "1")});
+    window().applyFilter();
+    auto* status = window().findChild<QLabel*>(u"adoptStatusLabel"_s);
+    QVERIFY(status);
+    QVERIFY(status->text().isEmpty());
+    auto* adopt = korvix::findDesigned<QAction>(*window().contextMenu(), u"ServerinServerlistebernehmen1"_s);
+    const auto adoptRow = [&](const QString& name) {
+        window().setHoveredRow(shownNames().indexOf(name));
+        adopt->trigger();
+        return status->text();
+    };
+
+    // The name as the grid shows it, and the address.
+    const QString added = adoptRow(u"^1Red^7Fox"_s);
+    QVERIFY2(added.startsWith(u"<f12.adopt.added>"_s), qPrintable(added));
+    QVERIFY2(added.contains(u"\"RedFox\" (127.0.0.1:28961)"_s), qPrintable(added));
+    QCOMPARE(m_services->data.servers.count(), std::size_t(1));
+
+    // Once in the list, adopting it again adds no second row and says so.
+    const QString present = adoptRow(u"^1Red^7Fox"_s);
+    QVERIFY2(present.startsWith(u"<f12.adopt.present>"_s), qPrintable(present));
+    QVERIFY(present.contains(u"127.0.0.1:28961"_s));
+    QCOMPARE(m_services->data.servers.count(), std::size_t(1));
+
+    // Another port of the same host is another server.
+    QVERIFY(adoptRow(u"Other"_s).startsWith(u"<f12.adopt.added>"_s));
+    QCOMPARE(m_services->data.servers.count(), std::size_t(2));
 }
 
 void BrowserWindowTest::closeSequenceWritesBothFiles()

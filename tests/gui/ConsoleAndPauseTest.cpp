@@ -1,10 +1,12 @@
 // The console page against simulated servers, the pause while minimised, and the hook library message.
 #include "core/Server.h"
+#include "MarkedTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "testserver/ServerFarm.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/HookLibrary.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui/main/ProgramEndSignals.h"
 #include "ui/main/MainWindow.h"
 
@@ -38,6 +40,8 @@ private Q_SLOTS:
 
     void consoleShowsTheRconReply();
     void consoleWithoutPasswordSendsABareDatagram();
+    void withoutPasswordTheConsoleAndThePagesSayNoAtOnce_data();
+    void withoutPasswordTheConsoleAndThePagesSayNoAtOnce();
     void abbruchEndsTheRetriesOfADeadServer();
     void closingTheWindowEndsTheRetriesOfADeadServer();
     void minimisingPausesPollingAndEmptiesPlayerTables();
@@ -133,6 +137,60 @@ void ConsoleAndPauseTest::consoleWithoutPasswordSendsABareDatagram()
     runConsole(u"getstatus"_s);
     const QString shown = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
     QVERIFY2(shown.startsWith(u"statusResponse\n"_s), qPrintable(shown));
+}
+
+void ConsoleAndPauseTest::withoutPasswordTheConsoleAndThePagesSayNoAtOnce_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("password");
+    // What the console shows: the notice, or the start of the server's reply.
+    QTest::addColumn<QString>("shown");
+
+    const QString notice = u"<msg.rcon.nopassword>"_s;
+    QTest::newRow("rcon command") << u"status"_s << QString() << notice;
+    QTest::newRow("command with arguments") << u"map mp_toujane"_s << QString() << notice;
+    QTest::newRow("a query's name inside another line") << u"say getstatus"_s << QString() << notice;
+    QTest::newRow("open query in capitals") << u"  GETSTATUS"_s << QString() << u"statusResponse\n"_s;
+    QTest::newRow("open query with argument") << u"getinfo xyz"_s << QString() << u"infoResponse\n"_s;
+    QTest::newRow("with password") << u"status"_s << u"pw"_s << u"map: "_s;
+}
+
+void ConsoleAndPauseTest::withoutPasswordTheConsoleAndThePagesSayNoAtOnce()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, password);
+    QFETCH(QString, shown);
+    ts::ServerConfig config;
+    config.rconPassword = "pw";
+    auto& game = m_farm->addServer(config);
+    m_farm->start();
+    // A language that marks each text with its key.
+    const MarkedOwnTexts marked;
+    addServer(game, password.toStdString());
+    auto* notice = m_form->findChild<QLabel*>(u"noRconPasswordNotice"_s);
+    QVERIFY(notice);
+    QCOMPARE(notice->isVisible(), password.isEmpty());
+    if (password.isEmpty())
+        QVERIFY2(notice->text().startsWith(u"<main.norconpassword>"_s), qPrintable(notice->text()));
+
+    const bool refused = shown.startsWith(u"<msg.rcon.nopassword>"_s);
+    // A refused line must not go out at all: the server would not answer it, and the window would
+    // wait through every retry.
+    game.setSilent(refused);
+    const auto before = game.datagramCount();
+    runConsole(command);
+    const QString reply = korvix::findDesigned<QPlainTextEdit>(*m_form, u"RichEdit1"_s)->toPlainText();
+    QVERIFY2(reply.startsWith(shown), qPrintable(reply));
+    if (refused) {
+        QCOMPARE(game.datagramCount(), before);
+        // The line stays for when the password has been entered.
+        QCOMPARE(korvix::findDesigned<QLineEdit>(*m_form, u"Edit1"_s)->text(), command);
+    }
+
+    // Entering the password takes the notice away with the next refresh.
+    m_services->data.servers.at(0)->setRconPassword("pw");
+    m_form->selectServer(0);
+    QVERIFY(!notice->isVisible());
 }
 
 void ConsoleAndPauseTest::abbruchEndsTheRetriesOfADeadServer()

@@ -2,6 +2,7 @@
 // through a runner that records what it was given, the histories and the log, the after-join actions,
 // and, against a simulated full server, the kick of the high pinger and the wait for the free slot.
 #include "FastPolling.h"
+#include "MarkedTexts.h"
 #include "ui/widgets/DesignNames.h"
 #include "app/ProgramWindows.h"
 #include "browser/FoundServers.h"
@@ -14,11 +15,13 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -46,6 +49,8 @@ private Q_SLOTS:
     void anEmptyNameIsRefused();
     void enterInThePasswordBoxStartsTheGame();
     void aMissingProgramIsToldWhereToNameItAndNothingRecorded();
+    void launcherProblemsAreWarningsInTheInterfaceLanguage_data();
+    void launcherProblemsAreWarningsInTheInterfaceLanguage();
     void afterJoinAction_data();
     void afterJoinAction();
     void browserRecordsJoinByTheirProtocol();
@@ -296,6 +301,65 @@ void JoinDialogTest::aMissingProgramIsToldWhereToNameItAndNothingRecorded()
     // A join that did not start is not recorded as one.
     QVERIFY(!std::filesystem::exists(m_folder / "JoinLOG.txt"));
     QVERIFY(!std::filesystem::exists(m_folder / "names.txt"));
+}
+
+void JoinDialogTest::launcherProblemsAreWarningsInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("runnerMissing");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("detail");
+
+    const QString player = u"Player"_s;
+    QTest::newRow("no program for the version")
+        << 21 << u"127.0.0.1"_s << player << QString() << false
+        << QStringList{u"msg.join.noexe"_s, u"msg.join.noexe.where"_s} << u"Call of Duty 1.41"_s;
+    QTest::newRow("quote in the name") << 118 << u"127.0.0.1"_s << u"a\"b"_s << QString() << false
+                                       << QStringList{u"msg.join.unsafename"_s, u"msg.join.notstarted"_s} << QString();
+    QTest::newRow("quote in the password")
+        << 118 << u"127.0.0.1"_s << player << u"p\"w"_s << false
+        << QStringList{u"msg.join.unsafepassword"_s, u"msg.join.notstarted"_s} << QString();
+    QTest::newRow("no host name") << 118 << u"bad_host"_s << player << QString() << false
+                                  << QStringList{u"msg.join.badaddress"_s, u"msg.join.notstarted"_s} << QString();
+    QTest::newRow("starter missing") << 118 << u"127.0.0.1"_s << player << QString() << true
+                                     << QStringList{u"msg.join.startfailed"_s, u"msg.join.startfailed.where"_s}
+                                     << QString();
+}
+
+void JoinDialogTest::launcherProblemsAreWarningsInTheInterfaceLanguage()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, runnerMissing);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, detail);
+    start();
+    if (runnerMissing)
+        m_services->settings.runner = (m_folder / "no-such-runner").string();
+    // A language that marks each text it gives with its key: the message must be made of its texts.
+    const MarkedOwnTexts marked;
+    korvix::ServerSettings settings;
+    settings.ip = address.toStdString();
+    settings.port = 28963;
+    addServer(settings, [protocol](korvix::ServerState& s) { s.status.protocol = protocol; });
+    QVERIFY(dialog().prepareForServer(0));
+    dialog().show();
+    child<QComboBox>("ComboBox2")->setEditText(name);
+    child<QComboBox>("ComboBox1")->setEditText(password);
+    dialog().join();
+
+    QCOMPARE(korvix::MessageBox::shownIcons(), QList<QMessageBox::Icon>{QMessageBox::Warning});
+    const QString shown = korvix::MessageBox::shown().value(0);
+    for (const QString& key : keys)
+        QVERIFY2(shown.contains(u'<' + key + u'>'), qPrintable(shown));
+    QVERIFY2(shown.contains(detail), qPrintable(shown));
+    QVERIFY(!gameStarted());
+    QVERIFY(!std::filesystem::exists(m_folder / "JoinLOG.txt"));
 }
 
 void JoinDialogTest::afterJoinAction_data()

@@ -128,10 +128,10 @@ void BrowserGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (index.column() == 0) {
         const QPixmap flag = m_hostInfo.flag(index.data(BrowserGridModel::CountryCodeRole).toString());
         if (!flag.isNull())
-            painter->drawPixmap(QRect(cell.left() + 1, cell.top() + 3, 16, 17).intersected(cell), flag);
+            painter->drawPixmap(cell.left() + 1, cell.top() + 3, flag);
     } else if (index.column() == 3) {
         // The names are always drawn in their colours here.
-        ColourText::drawColourText(*painter, cell, index.data().toString(), 1, true);
+        ColourText::drawOutlinedColourText(*painter, cell, index.data().toString(), 1, true);
     } else {
         painter->drawText(cell.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
     }

@@ -3,7 +3,9 @@
 #include "browser/BrowserRefresh.h"
 #include "browser/FoundServerFile.h"
 #include "core/GameVersions.h"
+#include "core/ServerList.h"
 #include "settings/IniFile.h"
+#include "storage/Numbers.h"
 #include "storage/Trace.h"
 #include "storage/TraceWords.h"
 #include "ui/browser/BrowserGrid.h"
@@ -14,6 +16,7 @@
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -130,6 +133,11 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
     close->setAutoDefault(false);
     bottom->addWidget(close);
     layout->addLayout(bottom);
+    // What the last adoption into the server list did.
+    m_adoptStatus = new QLabel(this);
+    m_adoptStatus->setObjectName(u"adoptStatusLabel"_s);
+    m_adoptStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(m_adoptStatus);
 
     m_progress.setInterval(3000);
     m_repaint.setInterval(1500);
@@ -477,10 +485,32 @@ void BrowserWindow::adoptHoveredServer()
     const int row = m_delegate->hoveredRow();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const FoundServer& record = m_model->rows()[static_cast<std::size_t>(row)];
+    const FoundServer record = m_model->rows()[static_cast<std::size_t>(row)];
+    const QString address = fromGameText(record.ip + ":" + record.port);
+    const QString name = fromGameText(visibleName(record.hostname)).trimmed();
+    const QString shown = name.isEmpty() ? address : u"\"%1\" (%2)"_s.arg(name, address);
+    // A second row for one server would poll it twice and split its settings.
+    if (inServerList(record)) {
+        m_adoptStatus->setText(own::text("f12.adopt.present").arg(shown));
+        return;
+    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    Q_EMIT adoptServerRequested(fromGameText(record.ip + ":" + record.port));
+    Q_EMIT adoptServerRequested(address);
     QGuiApplication::restoreOverrideCursor();
+    m_adoptStatus->setText(inServerList(record) ? own::text("f12.adopt.added").arg(shown)
+                                                : own::text("f12.adopt.failed").arg(shown));
+}
+
+bool BrowserWindow::inServerList(const FoundServer& record) const
+{
+    const int port = decimalInt(record.port).value_or(-1);
+    const ServerList& servers = m_services.data.servers;
+    for (std::size_t i = 0; i < servers.count(); ++i) {
+        const ServerSettings settings = servers.at(i)->settings();
+        if (settings.ip == record.ip && settings.port == port)
+            return true;
+    }
+    return false;
 }
 
 void BrowserWindow::joinHoveredServer()

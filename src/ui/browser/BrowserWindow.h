@@ -67,7 +67,8 @@ public:
     void applySort();
     // "Suche".
     void searchName();
-    // The hovered row of the context menu ("Server in Serverliste übernehmen").
+    // The hovered row of the context menu ("Server in Serverliste übernehmen"), unless the list has
+    // it already; the status line under the window says which server was added or that it was there.
     void adoptHoveredServer();
     // "Server betreten" and a double click: the game launcher for the hovered record.
     void joinHoveredServer();
@@ -96,6 +97,7 @@ private:
     void showRows();
     void rowSelected(int row);
     void loadFiles();
+    bool inServerList(const FoundServer& record) const;
 
     AppServices& m_services;
     HostInfoPainter m_hostInfo;
@@ -117,6 +119,7 @@ private:
     QLineEdit* m_searchText = nullptr;
     QLabel* m_foundCount = nullptr;
     QLabel* m_shownCount = nullptr;
+    QLabel* m_adoptStatus = nullptr;
     QCheckBox* m_checks[15] = {};
     QLineEdit* m_edits[6] = {};      // Edit2 ... Edit7
     QRadioButton* m_greater[3] = {}; // the ">" of RadioGroup1 ... 3

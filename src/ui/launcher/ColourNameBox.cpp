@@ -6,16 +6,6 @@
 
 namespace korvix {
 
-namespace {
-
-// The game draws names with a dark shadow; here it keeps white and yellow legible on the light face.
-QColor shadowColour(int)
-{
-    return QColor(0, 0, 0, 90);
-}
-
-} // namespace
-
 ColourNameBox::ColourNameBox(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -48,9 +38,9 @@ void ColourNameBox::paintEvent(QPaintEvent*)
         bold.setPointSize(10);
         painter.setFont(bold);
     }
-    if (m_name.contains(u'^'))
-        ColourText::drawColourText(painter, rect().translated(1, 1), m_name, 0, true, false, shadowColour);
-    ColourText::drawColourText(painter, rect(), m_name, 0, true, false, ColourText::launcherColour);
+    // The game draws names with a dark edge; the ring keeps white and yellow legible on the light face.
+    ColourText::drawOutlinedColourText(painter, rect(), m_name, 0, true, false, ColourText::launcherColour,
+                                       ColourText::launcherOutlineColour);
 }
 
 } // namespace korvix

@@ -12,6 +12,7 @@
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/FadeInEffect.h"
 #include "ui/widgets/MessageBox.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui/widgets/QtText.h"
 #include "ui_JoinDialog.h"
 
@@ -185,7 +186,7 @@ void JoinDialog::join()
         if (!ui->joinButton->isEnabled())
             return;
         if (ui->playerNameBox->currentText().isEmpty()) {
-            MessageBox::information(this, windowTitle(), own::text("msg.join.noname"));
+            MessageBox::warning(this, windowTitle(), own::text("msg.join.noname"));
             return;
         }
         if (!m_fromBrowser && serverIsFullWithRcon()) {
@@ -232,6 +233,27 @@ void JoinDialog::done(int result)
     QDialog::done(result);
 }
 
+QString JoinDialog::joinProblemText(const JoinProblem& problem)
+{
+    const QString notStarted = own::text("msg.join.notstarted");
+    switch (problem.kind) {
+    case JoinProblem::Kind::UnsafeName:
+        return own::text("msg.join.unsafename") + u' ' + notStarted;
+    case JoinProblem::Kind::UnsafePassword:
+        return own::text("msg.join.unsafepassword") + u' ' + notStarted;
+    case JoinProblem::Kind::BadAddress:
+        return own::text("msg.join.badaddress") + u' ' + notStarted;
+    case JoinProblem::Kind::MissingProgram:
+        // The design's words alone leave a new user guessing where the program is to be named.
+        return own::text("msg.join.noexe").arg(fromGameText(problem.detail)) + u"\n\n" +
+               own::text("msg.join.noexe.where");
+    case JoinProblem::Kind::StartFailed:
+        return own::text("msg.join.startfailed").arg(fromGameText(problem.detail)) + u"\n\n" +
+               own::text("msg.join.startfailed.where");
+    }
+    return notStarted;
+}
+
 void JoinDialog::startGame()
 {
     JoinRequest request;
@@ -259,13 +281,8 @@ void JoinDialog::startGame()
     // A join that did not start leaves no trace in JoinLOG.txt or the histories.
     environment.recordOnlyStarted = true;
     QWidget* owner = parentWidget();
-    environment.tell = [owner, missing = missingProgramMessage(request.protocol)](const std::string& message) {
-        QString text = fromGameText(message);
-        // The design's words alone leave a new user guessing where the program is to be named.
-        if (missing && message == *missing)
-            text += u"\n\nDer Pfad zur EXE jeder Spielversion wird unter \"Datei\" → \"Einstellungen\" festgelegt "
-                    "(\"Pfad zur COD-EXE\"), das Startprogramm (Wine) dort unter \"Starten mit\"."_s;
-        MessageBox::information(owner, u"Korvix 2"_s, text);
+    environment.explain = [owner](const JoinProblem& problem) {
+        MessageBox::warning(owner, u"Korvix 2"_s, joinProblemText(problem));
     };
     const JoinOutcome outcome = joinServer(request, m_services.settings, m_history, environment);
     for (const auto& error : outcome.fileErrors)

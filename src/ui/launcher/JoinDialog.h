@@ -15,6 +15,7 @@ namespace korvix {
 
 class AppServices;
 class Server;
+struct JoinProblem;
 
 namespace Ui {
 class JoinDialog;
@@ -47,6 +48,9 @@ public:
 
     JoinDialog(AppServices& services, Hooks hooks, QWidget* parent = nullptr);
     ~JoinDialog() override;
+
+    // Why a join did not start, in the language of the user interface, with what to set and where.
+    static QString joinProblemText(const JoinProblem& problem);
 
     // Prepares the dialog for the administered server at `serverIndex`; false (nothing changed) when
     // there is no such server. The caller shows it modally.

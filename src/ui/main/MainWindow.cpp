@@ -8,6 +8,7 @@
 #include "storage/Trace.h"
 #include "storage/TraceWords.h"
 #include "ui/main/AppServices.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/PlayerListPage.h"
@@ -35,6 +36,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -112,6 +114,15 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     styleSmallGrid(ui->infogrid);
     ui->infogrid->setShowGrid(false);
     ui->infogrid->verticalHeader()->hide();
+
+    // Every page but the player list stays empty without rcon password: the line says why at once.
+    m_noRconNotice = new QLabel(this);
+    m_noRconNotice->setObjectName(u"noRconPasswordNotice"_s);
+    // One line whatever its length: a busy line that grew would resize the pages.
+    m_noRconNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_noRconNotice->setStyleSheet(u"color: #a00000; font-weight: bold;"_s);
+    m_noRconNotice->hide();
+    ui->busyLayout->insertWidget(1, m_noRconNotice, 1);
 
     // The busy line keeps its height while "Abbruch" is hidden: a line that came and went with every
     // exchange would resize the pages, and their refresh would empty what the exchange just read.
@@ -277,6 +288,14 @@ void MainWindow::updateRconActions()
     }
     ui->serverPasswordAction->setEnabled(rcon);
     m_playerList->setActionsEnabled(players);
+    const bool told = selectedServer() && !rcon;
+    if (told) {
+        const QString notice = own::text("main.norconpassword");
+        m_noRconNotice->setText(notice);
+        // The whole text where a narrow window cuts the line.
+        m_noRconNotice->setToolTip(notice);
+    }
+    m_noRconNotice->setVisible(told);
 }
 
 ServerPage* MainWindow::currentPage() const

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
 class QSystemTrayIcon;
 class QTableView;
 
@@ -179,6 +180,8 @@ private:
     ModsPage* m_modsPage = nullptr;
     std::unique_ptr<ServerPasswordDialog> m_passwordDialog;
     ConsolePage* m_consolePage = nullptr;
+    // Under the pages while the selected server has no rcon password.
+    QLabel* m_noRconNotice = nullptr;
     // Each tab of the lower panel with the page it shows.
     std::vector<std::pair<QWidget*, ServerPage*>> m_pages;
     // The server the shown page last started afresh for; selecting it again leaves the page alone.

@@ -36,10 +36,10 @@ void PlayerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         switch (index.column()) {
         case PlayerGridModel::Name:
             // Codes stay hidden even with colours off: a slot prefix and a name full of carets are hard to read.
-            ColourText::drawColourText(*painter, cell, text, 1, coloured, true);
+            ColourText::drawOutlinedColourText(*painter, cell, text, 1, coloured, true);
             break;
         case PlayerGridModel::AliasName:
-            ColourText::drawColourText(*painter, cell, text, 0, coloured);
+            ColourText::drawOutlinedColourText(*painter, cell, text, 0, coloured);
             break;
         case PlayerGridModel::Ping:
             painter->setPen(HostInfoPainter::pingColour(index.data(PlayerGridModel::PingRole).toInt()));

@@ -3,6 +3,7 @@
 #include "core/PollingEngine.h"
 #include "core/RconQueries.h"
 #include "core/ServerList.h"
+#include "storage/TextCase.h"
 
 #include <QCoreApplication>
 
@@ -58,13 +59,25 @@ std::optional<ExchangeReply> SelectedServer::send(const std::string& line, Busy 
                            busy);
 }
 
+bool SelectedServer::isOpenQuery(std::string_view text)
+{
+    const auto start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return false;
+    const std::string word = asciiLower(std::string(text.substr(start, text.find_first_of(" \t\r\n", start) - start)));
+    return word == "getstatus" || word == "getinfo";
+}
+
 std::optional<ExchangeReply> SelectedServer::sendConsole(const std::string& text)
 {
     const auto target = server();
     if (!target)
         return std::nullopt;
-    // Without an rcon password the text goes out as an out-of-band line of its own.
+    // Without an rcon password the text goes out as an out-of-band line of its own, but only a query
+    // the server answers without one: anything else would wait through every retry for nothing.
     const bool rcon = target->read([](const ServerState& s) { return !s.settings.rconPassword.empty(); });
+    if (!rcon && !isOpenQuery(text))
+        return ExchangeReply{ExchangeOutcome::NoPassword, {}};
     const int at = index();
     const ExchangeContext context = this->context();
     return m_exchanges.run([&](UdpEndpoint& endpoint) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "ui/pages/ServerPageActions.h"
 
 #include <memory>
@@ -26,6 +28,8 @@ public:
     void queueFor(int serverIndex, const std::string& line) override;
     std::optional<ExchangeReply> send(const std::string& line, Busy busy = Busy::Shown) override;
     std::optional<ExchangeReply> sendConsole(const std::string& text) override;
+    // A status query ("getstatus", "getinfo") that a server answers without rcon password.
+    static bool isOpenQuery(std::string_view text);
     std::optional<std::string> read(const std::string& name, Busy busy = Busy::Shown) override;
     std::optional<std::string> readLong(const std::string& name, Busy busy = Busy::Shown) override;
     bool readEach(const std::vector<std::string>& names,

@@ -4,6 +4,7 @@
 #include "ui/widgets/HostInfoPainter.h"
 #include "ui/main/ServerGridModel.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -34,6 +35,17 @@ QColor ServerGridDelegate::rowColour(int column, bool online, bool selected, boo
     return nameOrPing || online ? QColor(183, 211, 255) : QColor(255, 151, 151);
 }
 
+QFont ServerGridDelegate::fittingFont(const QFont& font, const QString& text, int width)
+{
+    QFont fitted = font;
+    // Smaller, down to a size still legible, then narrower, until the whole text fits.
+    for (int pixels = QFontInfo(font).pixelSize(); pixels > 8 && QFontMetrics(fitted).horizontalAdvance(text) > width;)
+        fitted.setPixelSize(--pixels);
+    for (int stretch = 95; stretch >= 70 && QFontMetrics(fitted).horizontalAdvance(text) > width; stretch -= 5)
+        fitted.setStretch(stretch);
+    return fitted;
+}
+
 void ServerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QRect cell = option.rect;
@@ -50,6 +62,14 @@ void ServerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const auto drawPlain = [&](const QString& text) {
         painter->drawText(QPoint(cell.left() + 2, cell.top() + 1 + QFontMetrics(painter->font()).ascent()), text);
     };
+    // An address cut off after its first digits tells servers of one host apart no longer.
+    const auto drawAddress = [&](const QString& text) {
+        // On the baseline of the other cells, however small.
+        const int baseline = cell.top() + 1 + QFontMetrics(option.font).ascent();
+        painter->setFont(fittingFont(option.font, text, cell.width() - 4));
+        painter->drawText(QPoint(cell.left() + 2, baseline), text);
+        painter->setFont(option.font);
+    };
 
     switch (column) {
     case ServerGridModel::Info:
@@ -59,8 +79,15 @@ void ServerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             painter->drawPixmap(cell.left() + 20, cell.top() + 1, m_rconPasswordIcon);
         break;
     case ServerGridModel::Servername:
-        ColourText::drawColourText(*painter, cell, index.data().toString(), 1,
-                                   !m_state.colouredNames || m_state.colouredNames());
+        // A server without a name yet shows its address here.
+        if (index.data().toString() == index.siblingAtColumn(ServerGridModel::HostPort).data().toString())
+            drawAddress(index.data().toString());
+        else
+            ColourText::drawOutlinedColourText(*painter, cell, index.data().toString(), 1,
+                                               !m_state.colouredNames || m_state.colouredNames());
+        break;
+    case ServerGridModel::HostPort:
+        drawAddress(index.data().toString());
         break;
     case ServerGridModel::Ping:
         painter->setPen(HostInfoPainter::pingColour(index.data(ServerGridModel::PingRole).toInt()));

@@ -12,8 +12,8 @@ namespace korvix {
 class FlagTable;
 
 // Paints every cell of the server grid as the list always looked: row colours by online state,
-// selection and hover, the name in its colour codes, the ping in its scale colour, the password
-// icons and the country flag.
+// selection and hover, the name in its colour codes (the address while it has none), the address
+// whole, the ping in its scale colour, the password icons and the country flag.
 class ServerGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -31,6 +31,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     static QColor rowColour(int column, bool online, bool selected, bool hovered);
+    // `font`, or a smaller size of it down to 8 pixels and then a narrower one, so that `text` fits
+    // `width` where it can.
+    static QFont fittingFont(const QFont& font, const QString& text, int width);
 
 private:
     HostInfoPainter m_hostInfo;

@@ -144,6 +144,9 @@ QVariant ServerGridModel::data(const QModelIndex& index, int role) const
         case Info:
             return QString();
         case Servername:
+            // A server that never answered has no name yet: its address tells the rows apart.
+            if (r.name.empty())
+                return QString(fromGameText(r.ip) + u':' + QString::number(r.port));
             return fromGameText(r.name);
         case Ping:
             return QString::number(r.ping);

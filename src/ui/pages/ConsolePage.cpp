@@ -1,12 +1,26 @@
 #include "ConsolePage.h"
 
 #include "ui/pages/ServerPageActions.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/RuntimeTexts.h"
 #include "ui_ConsolePage.h"
 
 #include <QFontDatabase>
 
+using namespace Qt::StringLiterals;
+
 namespace korvix {
+
+namespace {
+
+// What the console shows at once for a line it did not send for want of an rcon password.
+QString noRconPasswordNotice()
+{
+    return own::text("msg.rcon.nopassword");
+}
+
+} // namespace
 
 ConsolePage::ConsolePage(ServerPageActions& actions, QWidget* parent)
     : QWidget(parent)
@@ -27,6 +41,11 @@ void ConsolePage::sendCommand()
     const auto reply = m_actions.sendConsole(toGameText(ui->consoleCommandEdit->text()));
     if (!reply)
         return;
+    if (reply->outcome == ExchangeOutcome::NoPassword) {
+        // The typed line stays for when the password is entered.
+        ui->consoleReply->setPlainText(noRconPasswordNotice());
+        return;
+    }
     ui->consoleReply->setPlainText(visibleReply(reply->text));
     ui->consoleCommandEdit->clear();
 }

@@ -15,7 +15,8 @@ class ConsolePage;
 }
 
 // The page "rcon Konsole": a line typed here goes to the selected server (rcon with its password,
-// else as an out-of-band text of its own) and the server's reply is shown as it came.
+// else a status query as an out-of-band text of its own) and the server's reply is shown as it came;
+// without password any other line is not sent and the page says why.
 class ConsolePage : public QWidget, public ServerPage
 {
     Q_OBJECT

@@ -34,7 +34,8 @@ public:
     virtual void queueFor(int serverIndex, const std::string& line) = 0;
     // One rcon line in a direct exchange; the reply is the first datagram (empty unless answered).
     virtual std::optional<ExchangeReply> send(const std::string& line, Busy busy = Busy::Shown) = 0;
-    // The console's line: rcon with the server's password, else as an out-of-band text of its own.
+    // The console's line: rcon with the server's password, else as an out-of-band text of its own when
+    // it is a status query; any other line without password gives NoPassword at once, sending nothing.
     virtual std::optional<ExchangeReply> sendConsole(const std::string& text) = 0;
     // The value of one server variable, empty when the server gave none.
     virtual std::optional<std::string> read(const std::string& name, Busy busy = Busy::Shown) = 0;

@@ -20,6 +20,38 @@ QColor ColourText::launcherColour(int digit)
     return digit == 9 ? QColor(103, 103, 103) : codeColour(digit);
 }
 
+namespace {
+
+QColor ringAround(const QColor& colour)
+{
+    // Perceived brightness: light glyphs need a dark edge on light rows; dark glyphs a light one on
+    // the saturated selected rows.
+    const int brightness = (299 * colour.red() + 587 * colour.green() + 114 * colour.blue()) / 1000;
+    return brightness >= 128 ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 150);
+}
+
+} // namespace
+
+QColor ColourText::outlineColour(int digit)
+{
+    return ringAround(codeColour(digit));
+}
+
+QColor ColourText::launcherOutlineColour(int digit)
+{
+    return ringAround(launcherColour(digit));
+}
+
+void ColourText::drawOutlinedColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
+                                        bool colouredOn, bool blackWhenOff, CodeColours colours, CodeColours outline)
+{
+    if (colouredOn && text.contains(u'^')) {
+        for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+            drawColourText(painter, cell.translated(offset), text, extraSpacing, true, false, outline);
+    }
+    drawColourText(painter, cell, text, extraSpacing, colouredOn, blackWhenOff, colours);
+}
+
 void ColourText::drawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
                                 bool colouredOn, bool blackWhenOff, CodeColours colours)
 {
@@ -32,6 +64,9 @@ void ColourText::drawColourText(QPainter& painter, const QRect& cell, const QStr
         painter.restore();
         return;
     }
+    // Text before the first code has the colour of code 0.
+    if (colouredOn)
+        painter.setPen(colours(0));
     int x = cell.left() + 2;
     const int baseline = cell.top() + 2 + metrics.ascent();
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -26,6 +26,18 @@ public:
     static void drawColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
                                bool colouredOn, bool blackWhenOff = false, CodeColours colours = codeColour);
 
+    // The one-pixel ring around the glyphs of code `digit` in `codeColour`: dark around the light
+    // colours (white, yellow, cyan, grey), light around the dark ones, so that every code reads on
+    // the grids' light rows as on their saturated selected ones.
+    static QColor outlineColour(int digit);
+    // The same for `launcherColour`.
+    static QColor launcherOutlineColour(int digit);
+    // drawColourText with a one-pixel ring of `outline` around each coloured character. Text drawn
+    // without its codes' colours is black and gets no ring.
+    static void drawOutlinedColourText(QPainter& painter, const QRect& cell, const QString& text, int extraSpacing,
+                                       bool colouredOn, bool blackWhenOff = false, CodeColours colours = codeColour,
+                                       CodeColours outline = outlineColour);
+
     // The plain form for searching: without any "^" and without any digit.
     static QString stripColourCodes(const QString& text);
 };

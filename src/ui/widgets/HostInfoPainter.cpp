@@ -1,10 +1,14 @@
 #include "HostInfoPainter.h"
 
 #include "identity/FlagTable.h"
+#include "storage/TextCase.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace korvix {
 
@@ -18,14 +22,29 @@ QPixmap HostInfoPainter::flag(const QString& countryCode) const
     if (cached != m_cache.constEnd())
         return *cached;
     QPixmap picture;
-    if (!m_flags.empty()) {
-        const int index = m_flags.indexOfCode(countryCode.toStdString());
-        const QImage image(QString::fromStdString(m_flags[static_cast<std::size_t>(index)].path));
+    const std::string code = countryCode.toStdString();
+    // No country, or one without a picture, shows nothing: the table's stand-in for a missing flag
+    // reads as a picture that failed to load.
+    if (!code.empty() && !m_flags.empty()) {
+        const auto& found = m_flags[static_cast<std::size_t>(m_flags.indexOfCode(code))];
+        const QImage image =
+            asciiLower(found.FlagCode) == asciiLower(code) ? QImage(QString::fromStdString(found.path)) : QImage();
+        // The top left 16 × 16 at most: a smaller flag keeps its size instead of a black margin.
         if (!image.isNull())
-            picture = QPixmap::fromImage(image.copy(0, 0, 16, 16));
+            picture = QPixmap::fromImage(image.copy(0, 0, std::min(image.width(), 16), std::min(image.height(), 16)));
     }
     m_cache.insert(countryCode, picture);
     return picture;
+}
+
+QFont HostInfoPainter::lineFont(const QFont& font, int cellHeight)
+{
+    QFont small = font;
+    small.setPointSize(7);
+    // Both lines inside the row: a row too low for 7 points gets the largest size that fits.
+    for (int pixels = QFontInfo(small).pixelSize(); pixels > 4 && 2 * QFontMetrics(small).height() > cellHeight;)
+        small.setPixelSize(--pixels);
+    return small;
 }
 
 void HostInfoPainter::paintHostInfo(QPainter& painter, const QRect& cell, const QFont& font, const QString& countryCode,
@@ -33,14 +52,13 @@ void HostInfoPainter::paintHostInfo(QPainter& painter, const QRect& cell, const 
 {
     const QPixmap picture = flag(countryCode);
     if (!picture.isNull())
-        painter.drawPixmap(QRect(QPoint(cell.left() + 2, cell.top() + 3), QPoint(cell.left() + 17, cell.top() + 19)),
-                           picture);
-    QFont small = font;
-    small.setPointSize(7);
+        painter.drawPixmap(cell.left() + 2, cell.top() + 3, picture);
+    const QFont small = lineFont(font, cell.height());
     painter.setFont(small);
-    const int ascent = QFontMetrics(small).ascent();
-    painter.drawText(QPoint(cell.left() + 20, cell.top() + ascent), country);
-    painter.drawText(QPoint(cell.left() + 20, cell.top() + 8 + ascent), provider);
+    const QFontMetrics metrics(small);
+    const int top = cell.top() + std::max(0, (cell.height() - 2 * metrics.height()) / 2);
+    painter.drawText(QPoint(cell.left() + 20, top + metrics.ascent()), country);
+    painter.drawText(QPoint(cell.left() + 20, top + metrics.height() + metrics.ascent()), provider);
     painter.setFont(font);
 }
 

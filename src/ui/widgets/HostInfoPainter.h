@@ -20,12 +20,16 @@ class HostInfoPainter
 public:
     explicit HostInfoPainter(const FlagTable& flags);
 
-    // The 16 × 16 flag of a country code; empty when the flag table has no picture for it.
+    // The flag of a country code, at most 16 × 16; empty when the code is empty or the flag table has
+    // no picture for it.
     QPixmap flag(const QString& countryCode) const;
-    // The flag at the cell's left, then the country and, 8 pixels lower, the provider at x + 20 in a
-    // 7 point variant of `font`.
+    // The flag at the cell's left, then the country and below it the provider at x + 20, both lines
+    // inside the cell in `lineFont`.
     void paintHostInfo(QPainter& painter, const QRect& cell, const QFont& font, const QString& countryCode,
                        const QString& country, const QString& provider) const;
+
+    // A 7 point variant of `font`, smaller where two of its lines would not fit `cellHeight`.
+    static QFont lineFont(const QFont& font, int cellHeight);
 
     // Green for a near server through to red above 130 ms.
     static QColor pingColour(int ping);

@@ -12,6 +12,7 @@ bool g_unattended = false;
 QMessageBox::StandardButton g_answer = QMessageBox::Yes;
 QStringList g_shown;
 QStringList g_shownCaptions;
+QList<QMessageBox::Icon> g_shownIcons;
 
 } // namespace
 
@@ -21,6 +22,7 @@ QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget* pa
     if (g_testMode) {
         g_shown.append(text);
         g_shownCaptions.append(caption);
+        g_shownIcons.append(icon);
         return buttons.testFlag(g_answer) ? g_answer : QMessageBox::Ok;
     }
     if (g_unattended) {
@@ -42,6 +44,11 @@ QMessageBox::StandardButton MessageBox::critical(QWidget* parent, const QString&
 QMessageBox::StandardButton MessageBox::information(QWidget* parent, const QString& caption, const QString& text)
 {
     return show(QMessageBox::Information, parent, caption, text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::warning(QWidget* parent, const QString& caption, const QString& text)
+{
+    return show(QMessageBox::Warning, parent, caption, text, QMessageBox::Ok);
 }
 
 QMessageBox::StandardButton MessageBox::question(QWidget* parent, const QString& caption, const QString& text)
@@ -75,10 +82,16 @@ const QStringList& MessageBox::shownCaptions()
     return g_shownCaptions;
 }
 
+const QList<QMessageBox::Icon>& MessageBox::shownIcons()
+{
+    return g_shownIcons;
+}
+
 void MessageBox::clearShown()
 {
     g_shown.clear();
     g_shownCaptions.clear();
+    g_shownIcons.clear();
 }
 
 } // namespace korvix

@@ -15,6 +15,7 @@ class MessageBox
 public:
     static QMessageBox::StandardButton critical(QWidget* parent, const QString& caption, const QString& text);
     static QMessageBox::StandardButton information(QWidget* parent, const QString& caption, const QString& text);
+    static QMessageBox::StandardButton warning(QWidget* parent, const QString& caption, const QString& text);
     static QMessageBox::StandardButton question(QWidget* parent, const QString& caption, const QString& text);
 
     static void setTestMode(bool on, QMessageBox::StandardButton answer = QMessageBox::Yes);
@@ -25,6 +26,8 @@ public:
     static const QStringList& shown();
     // The captions of the boxes in shown(), in the same order.
     static const QStringList& shownCaptions();
+    // The icons of the boxes in shown(), in the same order.
+    static const QList<QMessageBox::Icon>& shownIcons();
     static void clearShown();
 
 private:

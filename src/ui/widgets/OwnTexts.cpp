@@ -100,12 +100,29 @@ constexpr std::array kEntries{
     Entry{"msg.quick.sent", "Quick-Commando gesendet: %1"},
     Entry{"msg.browser.masternoanswer", "Masterserver antwortet nicht!"},
     Entry{"msg.join.noname", "Bitte einen Spielernamen angeben!"},
+    Entry{"f12.adopt.present", "%1 steht schon in der Serverliste."},
+    Entry{"f12.adopt.added", "%1 wurde in die Serverliste übernommen."},
+    Entry{"f12.adopt.failed", "%1 konnte nicht übernommen werden."},
+    Entry{"msg.join.notstarted", "Das Spiel wurde nicht gestartet."},
+    Entry{
+        "msg.join.unsafename",
+        "Der Spielername enthält ein Anführungszeichen oder ein Steuerzeichen, das die Startparameter des Spiels verändern würde."},
+    Entry{
+        "msg.join.unsafepassword",
+        "Das Passwort enthält ein Anführungszeichen oder ein Steuerzeichen, das die Startparameter des Spiels verändern würde."},
+    Entry{"msg.join.badaddress", "Die Adresse muss eine IPv4-Adresse oder ein Hostname mit Port sein."},
     Entry{"msg.join.noexe", "Konnte %1 EXE nicht finden"},
-    Entry{"msg.join.noexehint",
-          "Der Pfad zur EXE jeder Spielversion wird im Menü \"Datei\", \"Einstellungen\" unter "
-          "\"Pfad zur COD-EXE\" festgelegt, das Startprogramm (Wine) dort unter \"Starten mit\"."},
-    Entry{"msg.join.startfailed", "Das Spiel konnte nicht gestartet werden: %1\nDas Startprogramm wird in den "
-                                  "Einstellungen festgelegt (\"Starten mit\")."},
+    Entry{
+        "msg.join.noexe.where",
+        "Der Pfad zur EXE jeder Spielversion wird unter \"Datei\", \"Einstellungen\" festgelegt (\"Pfad zur COD-EXE\"), das Startprogramm (Wine) dort unter \"Starten mit\" (config.cfg, [Start])."},
+    Entry{"msg.join.startfailed", "Das Spiel konnte nicht gestartet werden: %1"},
+    Entry{
+        "msg.join.startfailed.where",
+        "Das Startprogramm (z.B. wine) wird unter \"Datei\", \"Einstellungen\" unter \"Starten mit\" festgelegt (config.cfg, [Start])."},
+    Entry{"main.norconpassword", "Kein rcon-Passwort für diesen Server – einzutragen unter \"Server ändern\""},
+    Entry{
+        "msg.rcon.nopassword",
+        "Für diesen Server ist kein rcon-Passwort eingetragen: der Befehl wurde nicht gesendet. Ohne Passwort beantwortet der Server nur die Statusabfragen getstatus und getinfo. Das Passwort wird unter \"Serverliste\", \"Server ändern\" eingetragen."},
     Entry{"msg.join.wait", "Bitte warten"},
     Entry{"msg.join.kickhighpinger", "Highpinger kicken"},
     Entry{"msg.settings.exefilter", "Programme (*.exe)"},
