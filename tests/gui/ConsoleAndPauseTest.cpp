@@ -152,6 +152,7 @@ void ConsoleAndPauseTest::withoutPasswordTheConsoleAndThePagesSayNoAtOnce_data()
     QTest::newRow("a query's name inside another line") << u"say getstatus"_s << QString() << notice;
     QTest::newRow("open query in capitals") << u"  GETSTATUS"_s << QString() << u"statusResponse\n"_s;
     QTest::newRow("open query with argument") << u"getinfo xyz"_s << QString() << u"infoResponse\n"_s;
+    QTest::newRow("rcon line with a typed password") << u"rcon pw status"_s << QString() << u"map: "_s;
     QTest::newRow("with password") << u"status"_s << u"pw"_s << u"map: "_s;
 }
 

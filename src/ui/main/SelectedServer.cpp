@@ -65,7 +65,8 @@ bool SelectedServer::isOpenQuery(std::string_view text)
     if (start == std::string_view::npos)
         return false;
     const std::string word = asciiLower(std::string(text.substr(start, text.find_first_of(" \t\r\n", start) - start)));
-    return word == "getstatus" || word == "getinfo";
+    // "rcon" carries a password typed by the user himself.
+    return word == "getstatus" || word == "getinfo" || word == "getchallenge" || word == "rcon";
 }
 
 std::optional<ExchangeReply> SelectedServer::sendConsole(const std::string& text)

@@ -28,7 +28,8 @@ public:
     void queueFor(int serverIndex, const std::string& line) override;
     std::optional<ExchangeReply> send(const std::string& line, Busy busy = Busy::Shown) override;
     std::optional<ExchangeReply> sendConsole(const std::string& text) override;
-    // A status query ("getstatus", "getinfo") that a server answers without rcon password.
+    // A line a server answers without a stored rcon password: a status query ("getstatus", "getinfo",
+    // "getchallenge") or an "rcon" line with the password typed in it.
     static bool isOpenQuery(std::string_view text);
     std::optional<std::string> read(const std::string& name, Busy busy = Busy::Shown) override;
     std::optional<std::string> readLong(const std::string& name, Busy busy = Busy::Shown) override;

@@ -122,7 +122,7 @@ constexpr std::array kEntries{
     Entry{"main.norconpassword", "Kein rcon-Passwort für diesen Server – einzutragen unter \"Server ändern\""},
     Entry{
         "msg.rcon.nopassword",
-        "Für diesen Server ist kein rcon-Passwort eingetragen: der Befehl wurde nicht gesendet. Ohne Passwort beantwortet der Server nur die Statusabfragen getstatus und getinfo. Das Passwort wird unter \"Serverliste\", \"Server ändern\" eingetragen."},
+        "Für diesen Server ist kein rcon-Passwort eingetragen: der Befehl wurde nicht gesendet. Ohne eingetragenes Passwort gehen nur die Abfragen getstatus, getinfo und getchallenge oder eine Zeile \"rcon Passwort Befehl\" hinaus. Das Passwort wird unter \"Serverliste\", \"Server ändern\" eingetragen."},
     Entry{"msg.join.wait", "Bitte warten"},
     Entry{"msg.join.kickhighpinger", "Highpinger kicken"},
     Entry{"msg.settings.exefilter", "Programme (*.exe)"},
