@@ -453,10 +453,15 @@ f12.adopt.present|%1 steht schon in der Serverliste.
 f12.adopt.added|%1 wurde in die Serverliste übernommen.
 f12.adopt.failed|%1 konnte nicht übernommen werden.
 msg.join.notstarted|Das Spiel wurde nicht gestartet.
+msg.join.unsafename|Der Spielername enthält ein Anführungszeichen oder ein Steuerzeichen, das die Startparameter des Spiels verändern würde.
+msg.join.unsafepassword|Das Passwort enthält ein Anführungszeichen oder ein Steuerzeichen, das die Startparameter des Spiels verändern würde.
 msg.join.badaddress|Die Adresse muss eine IPv4-Adresse oder ein Hostname mit Port sein.
 msg.join.noexe|Konnte %1 EXE nicht finden
+msg.join.noexe.where|Der Pfad zur EXE jeder Spielversion wird unter "Datei", "Einstellungen" festgelegt ("Pfad zur COD-EXE"), das Startprogramm (Wine) dort unter "Starten mit" (config.cfg, [Start]).
 msg.join.startfailed|Das Spiel konnte nicht gestartet werden: %1
+msg.join.startfailed.where|Das Startprogramm (z.B. wine) wird unter "Datei", "Einstellungen" unter "Starten mit" festgelegt (config.cfg, [Start]).
 main.norconpassword|Kein rcon-Passwort für diesen Server – einzutragen unter "Server ändern"
+msg.rcon.nopassword|Für diesen Server ist kein rcon-Passwort eingetragen: der Befehl wurde nicht gesendet. Ohne eingetragenes Passwort gehen nur die Abfragen getstatus, getinfo und getchallenge oder eine Zeile "rcon Passwort Befehl" hinaus. Das Passwort wird unter "Serverliste", "Server ändern" eingetragen.
 msg.join.wait|Bitte warten
 msg.join.kickhighpinger|Highpinger kicken
 msg.settings.exefilter|Programme (*.exe)

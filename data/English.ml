@@ -453,10 +453,15 @@ f12.adopt.present|%1 is already in the server list.
 f12.adopt.added|%1 was added to the server list.
 f12.adopt.failed|%1 could not be added to the server list.
 msg.join.notstarted|The game was not started.
+msg.join.unsafename|The player name holds a quote or a control character that would change the game's start parameters.
+msg.join.unsafepassword|The password holds a quote or a control character that would change the game's start parameters.
 msg.join.badaddress|The address must be an IPv4 address or a host name with a port.
 msg.join.noexe|Could not find the %1 EXE
+msg.join.noexe.where|The path to each game version's EXE is set under "File", "Settings" ("Path to the COD EXE"), the program that starts it (Wine) there under "Start with" (config.cfg, [Start]).
 msg.join.startfailed|The game could not be started: %1
+msg.join.startfailed.where|The program that starts the game (e.g. wine) is set under "File", "Settings", "Start with" (config.cfg, [Start]).
 main.norconpassword|No rcon password for this server – enter it under "Edit server"
+msg.rcon.nopassword|No rcon password is set for this server: the command was not sent. Without a stored password only the queries getstatus, getinfo and getchallenge or a line "rcon password command" go out. Enter the password under "Server list", "Edit server".
 msg.join.wait|Please wait
 msg.join.kickhighpinger|Kick a high pinger
 msg.settings.exefilter|Programs (*.exe)
