@@ -120,7 +120,7 @@ void LanguageTest::anEmptyFileBecomesTheCompleteTemplate()
     QCOMPARE(m_windows->saveLanguage(), std::string());
     const Lines written = linesOf("Deutsch.ml");
     QVERIFY(written.size() > 300);
-    QCOMPARE(written.front(), std::string("Datei1|  Datei  "));
+    QCOMPARE(written.front(), std::string("Datei1|  &Datei  "));
     QCOMPARE(written.back(), std::string("languageprefix|de"));
     // Menus, then windows 1 to 15, the address box, the run-time texts in order, the prefix.
     const auto at = [&written](const std::string& key) {
@@ -215,7 +215,7 @@ void LanguageTest::duplicatesAndForeignLinesAreWrittenBack()
     const Lines written = linesOf("Deutsch.ml");
     QCOMPARE(Lines(written.begin(), written.begin() + 4),
              (Lines{"; Korvix2 language file", "Datei1|  Erste  ", "datei1|  Zweite  ", "unused|x"}));
-    QCOMPARE(written[4], std::string("Einstellungen1|Einstellungen"));
+    QCOMPARE(written[4], std::string("Einstellungen1|&Einstellungen"));
 }
 
 void LanguageTest::thePrefixChoosesTheOptionFiles()
