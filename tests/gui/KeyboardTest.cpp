@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +87,8 @@ private Q_SLOTS:
 
     void tabLeavesEveryGrid_data();
     void tabLeavesEveryGrid();
+    void serverListKeysStartFromTheSelectedServer_data();
+    void serverListKeysStartFromTheSelectedServer();
     void focusFrameOnlyWhileTheGridHasFocus_data();
     void focusFrameOnlyWhileTheGridHasFocus();
     void f10OpensTheFirstMenu();
@@ -203,6 +206,40 @@ void KeyboardTest::tabLeavesEveryGrid()
         top->hide();
     }
     QVERIFY2(tested >= grids, qPrintable(u"%1 grids tested"_s.arg(tested)));
+}
+
+void KeyboardTest::serverListKeysStartFromTheSelectedServer_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("afterDown");
+
+    QTest::newRow("the second server") << 1 << 2;
+    QTest::newRow("none") << -1 << 0;
+}
+
+void KeyboardTest::serverListKeysStartFromTheSelectedServer()
+{
+    QFETCH(int, selected);
+    QFETCH(int, afterDown);
+
+    auto& main = m_windows->mainWindow();
+    for (int i = 0; i < 3; ++i)
+        addServer(1);
+    main.selectServer(selected);
+    QCOMPARE(main.selectedIndex(), selected);
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QTableView* grid = main.servergrid();
+    QCOMPARE(grid->currentIndex().row(), selected);
+
+    // Arriving by Tab keeps the server; the arrows go on from it.
+    grid->clearFocus();
+    for (int step = 0; step < 20 && !grid->hasFocus(); ++step)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_Tab);
+    QVERIFY(grid->hasFocus());
+    QCOMPARE(main.selectedIndex(), selected);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(main.selectedIndex(), afterDown);
 }
 
 void KeyboardTest::focusFrameOnlyWhileTheGridHasFocus_data()

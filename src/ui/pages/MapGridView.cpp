@@ -21,12 +21,4 @@ void MapGridView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
-void MapGridView::focusInEvent(QFocusEvent* event)
-{
-    // The item view would make the first tile current when none is, which would change the map the
-    // buttons act on just by tabbing through the page; only the arrows and the mouse choose a tile.
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
-}
-
 } // namespace korvix

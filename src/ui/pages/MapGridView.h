@@ -4,8 +4,7 @@
 
 namespace korvix {
 
-// The map grid: the keyboard picks among the tiles that hold a map, Enter or Return asks for the
-// current tile's map, and the focus arriving by Tab or a click leaves the chosen tile as it is.
+// The map grid: Tab passes it by, and Enter or Return asks for the current tile's map.
 class MapGridView : public QTableView
 {
     Q_OBJECT
@@ -19,7 +18,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 };
 
 } // namespace korvix
