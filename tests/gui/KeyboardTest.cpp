@@ -2,6 +2,7 @@
 // where the keyboard is, F10 opens the menu bar, and every menu entry has an Alt+letter of its own.
 #include "app/ProgramWindows.h"
 #include "core/Server.h"
+#include "ui/browser/BrowserWindow.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 #include "ui/pages/MapsPage.h"
@@ -305,12 +306,21 @@ void KeyboardTest::f10OpensTheFirstMenu()
 
 void KeyboardTest::menuEntriesHaveMnemonicsOfTheirOwn()
 {
-    const QMenuBar* bar = m_windows->mainWindow().menuBar();
-    // The menu bar's titles among themselves, then each menu's entries among themselves.
+    auto& main = m_windows->mainWindow();
+    const QMenuBar* bar = main.menuBar();
+    // The menu bar's titles among themselves, then each menu's entries among themselves, the grids'
+    // context menus included.
     QList<QList<QAction*>> groups{bar->actions()};
     for (QAction* top : bar->actions()) {
         QVERIFY(top->menu());
         groups << top->menu()->actions();
+    }
+    const QList<QMenu*> popups{korvix::findDesigned<QMenu>(main, u"PopupMenu1"_s),
+                               korvix::findDesigned<QMenu>(main, u"PopupMenu2"_s),
+                               korvix::findDesigned<QMenu>(m_windows->browserWindow(), u"PopupMenu1"_s)};
+    for (const QMenu* popup : popups) {
+        QVERIFY(popup);
+        groups << popup->actions();
     }
     for (const QList<QAction*>& group : groups) {
         QSet<QKeySequence> taken;
