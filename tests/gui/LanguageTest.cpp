@@ -52,9 +52,11 @@ private:
     Lines linesOf(const std::string& name) const;
     static Lines shipped(const char* name);
     static std::string keyOf(const std::string& line) { return line.substr(0, line.find('|')); }
+    // Which language the menu shows; where a file puts the mnemonic is not the question here.
     QString menuText(const char* name) const
     {
-        return korvix::findDesigned<QMenu>(m_windows->mainWindow(), QString::fromLatin1(name))->title();
+        return korvix::withoutMnemonic(
+            korvix::findDesigned<QMenu>(m_windows->mainWindow(), QString::fromLatin1(name))->title());
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -140,8 +142,14 @@ void LanguageTest::anEmptyFileBecomesTheCompleteTemplate()
         QCOMPARE(at("strarr" + std::to_string(key)), at("strarr0") + key);
     QCOMPARE(written[std::size_t(at("strarr52"))], std::string("strarr52|Daten\xFC"
                                                                "bertragung aktiv"));
-    // The shipped German file is this template.
-    QCOMPARE(written, shipped("Deutsch.ml"));
+    // The shipped German file is this template, the mnemonic marks aside: they are set in the files
+    // apart from the built-in captions.
+    const auto unmarked = [](Lines lines) {
+        for (std::string& line : lines)
+            line = korvix::toGameText(korvix::withoutMnemonic(korvix::fromGameText(line)));
+        return lines;
+    };
+    QCOMPARE(unmarked(written), unmarked(shipped("Deutsch.ml")));
 }
 
 void LanguageTest::shippedFilesCoverEveryKey()
