@@ -1,6 +1,7 @@
 // Keyboard use across the windows: Tab leaves every grid, the grids that paint their own cells show
 // where the keyboard is, F10 opens the menu bar, and every menu entry has an Alt+letter of its own.
 #include "app/ProgramWindows.h"
+#include "browser/FoundServers.h"
 #include "core/Server.h"
 #include "ui/browser/BrowserWindow.h"
 #include "ui/main/AppServices.h"
@@ -245,15 +246,18 @@ void KeyboardTest::serverListKeysStartFromTheSelectedServer()
 
 void KeyboardTest::focusFrameOnlyWhileTheGridHasFocus_data()
 {
+    QTest::addColumn<bool>("browser");
     QTest::addColumn<QString>("grid");
     QTest::addColumn<int>("page");
 
-    QTest::newRow("server list") << u"servergrid"_s << -1;
-    QTest::newRow("maps") << u"mapgrid"_s << 1;
+    QTest::newRow("server list") << false << u"servergrid"_s << -1;
+    QTest::newRow("maps") << false << u"mapgrid"_s << 1;
+    QTest::newRow("master server list") << true << u"masterserver"_s << -1;
 }
 
 void KeyboardTest::focusFrameOnlyWhileTheGridHasFocus()
 {
+    QFETCH(bool, browser);
     QFETCH(QString, grid);
     QFETCH(int, page);
 
@@ -261,13 +265,30 @@ void KeyboardTest::focusFrameOnlyWhileTheGridHasFocus()
     addServer(9);
     if (page >= 0)
         korvix::findDesigned<QTabWidget>(main, u"PageControl1"_s)->setCurrentIndex(page);
-    auto* view = korvix::findDesigned<QAbstractItemView>(main, grid);
+    QWidget* window = &main;
+    if (browser) {
+        korvix::FoundServer found;
+        found.ip = "127.0.0.1";
+        found.port = "1";
+        found.hostname = "Found";
+        found.clients = "1";
+        found.maxclients = "20";
+        m_services->foundServers.replace({found});
+        m_windows->browserWindow().applyFilter();
+        window = &m_windows->browserWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    auto* view = korvix::findDesigned<QAbstractItemView>(*window, grid);
     QVERIFY(view);
     QTRY_VERIFY(view->isVisible());
+    QTRY_VERIFY(view->model()->rowCount() > 0);
+    if (browser)
+        view->setCurrentIndex(view->model()->index(0, 1));
     const QModelIndex current = view->currentIndex();
     QVERIFY(current.isValid());
-    main.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
 
     // Black dots along the top edge of the current cell (or row): nothing the rows paint is black there.
     const auto blackOnTopEdge = [&] {
