@@ -2,6 +2,7 @@
 // where the keyboard is, F10 opens the menu bar, and every menu entry has an Alt+letter of its own.
 #include "app/ProgramWindows.h"
 #include "browser/FoundServers.h"
+#include "core/MergedPlayers.h"
 #include "core/Server.h"
 #include "ui/browser/BrowserWindow.h"
 #include "ui/main/AppServices.h"
@@ -149,6 +150,13 @@ std::shared_ptr<korvix::Server> KeyboardTest::addServer(int maps)
         for (int i = 0; i < maps; ++i)
             s.status.mapList.push_back("mp_map" + std::to_string(i));
         s.status.mapListLoaded = true;
+        for (int num : {3, 7}) {
+            korvix::MergedPlayer player;
+            player.num = num;
+            player.name = "Player" + std::to_string(num);
+            player.guidName = player.name;
+            s.status.players.push_back(player);
+        }
     });
     m_services->data.servers.append(server);
     m_services->serversChanged();
@@ -252,6 +260,7 @@ void KeyboardTest::focusFrameOnlyWhileTheGridHasFocus_data()
 
     QTest::newRow("server list") << false << u"servergrid"_s << -1;
     QTest::newRow("maps") << false << u"mapgrid"_s << 1;
+    QTest::newRow("players") << false << u"playergrid"_s << 0;
     QTest::newRow("master server list") << true << u"masterserver"_s << -1;
 }
 
@@ -281,9 +290,10 @@ void KeyboardTest::focusFrameOnlyWhileTheGridHasFocus()
     }
     auto* view = korvix::findDesigned<QAbstractItemView>(*window, grid);
     QVERIFY(view);
+    reveal(*view);
     QTRY_VERIFY(view->isVisible());
     QTRY_VERIFY(view->model()->rowCount() > 0);
-    if (browser)
+    if (!view->currentIndex().isValid())
         view->setCurrentIndex(view->model()->index(0, 1));
     const QModelIndex current = view->currentIndex();
     QVERIFY(current.isValid());
