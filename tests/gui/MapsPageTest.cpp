@@ -71,6 +71,7 @@ private Q_SLOTS:
     void rotationEditorIsRequested();
     void arrowsMoveAmongTheMapTiles_data();
     void arrowsMoveAmongTheMapTiles();
+    void arrowsStartFromTheChosenTileOnceTheMapsArrive();
     void enterLoadsTheChosenMap_data();
     void enterLoadsTheChosenMap();
     void tabPassesTheGridWithoutChoosing_data();
@@ -450,6 +451,20 @@ void MapsPageTest::arrowsMoveAmongTheMapTiles()
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(grid(), static_cast<Qt::Key>(key));
     QVERIFY(model()->mapAt(page().selectedCell().x(), page().selectedCell().y()));
+}
+
+void MapsPageTest::arrowsStartFromTheChosenTileOnceTheMapsArrive()
+{
+    auto server = addServer("pw", {}, {}, false);
+    QCOMPARE(page().selectedCell(), QPoint(0, 0));
+    // The map list comes with a poll, after the page was shown with empty tiles.
+    server->update([](korvix::ServerState& s) {
+        s.status.mapList = mapNames(9);
+        s.status.mapListLoaded = true;
+    });
+    m_form->refreshViews();
+    QTest::keyClick(grid(), Qt::Key_Right);
+    QCOMPARE(page().selectedCell(), QPoint(1, 0));
 }
 
 void MapsPageTest::enterLoadsTheChosenMap_data()
