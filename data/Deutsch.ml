@@ -1,43 +1,43 @@
-Datei1|  Datei  
-Einstellungen1|Einstellungen
-GUIDDatenbank1|GUID-Datenbank
-Masterserverliste2|Masterserverliste
-QuickCommandoEinstellungen1|Quick-Commando Einstellungen
-AutomatikServermessageaktivieren1|Automatik-Servermessage aktivieren
-AutomatikServermessage1|Automatik-Servermessage Einstellungen
-Beenden1|Beenden
-Serverliste1|  Serverliste  
-Serverbetreten1|Server betreten
-Serverhinzufgen1|Server hinzufügen
-Serverpasswortndern1|Serverpasswort ändern
-Servereditieren1|Server ändern
-Serverlschen1|Server löschen
-ServerausZwischenablagehinzufgen1|Server aus Zwischenablage hinzufügen
-ServernachZwischenablagekopieren1|Server nach Zwischenablage kopieren
-AlleServerlschen1|Alle Server löschen
-Spielerliste1|  Spielerliste  
-extanalleSpielersenden1|Text an alle Spieler senden
-AlleSpielerKicken1|Alle Spieler kicken
-AlleSpielerkickenGrund1|Alle Spieler kicken (Grund)
-N1|   ?   
-Hilfe1|Hilfe
-Supportforum1|Supportforum
-Information1|Information
-Autoupdate1|Autoupdate
-Kicken1|Kicken
-KickenGrund1|Kicken (Grund)
-Bannen1|Bannen
-BannenGrund1|Bannen (Grund)
-empBannen1|TempBannen
-empbannenGrund1|Tempbannen (Grund)
-EinenHighpingerkicken1|Einen Highpinger kicken
-einenLowbirdkicken1|Einen LowSkiller kicken
-EinenRulerkicken1|Einen HighSkiller kicken
-NameinGuidlisteneubernehmen1|Name in Guidliste neu übernehmen
-extanSpielersenden1|Text an Spieler senden
-extanalleSpielersenden2|Text an alle Spieler senden
-Spaltesortieren1|Spalte sortieren
-ServerinServerlistebernehmen1|Server in Serverliste übernehmen
+Datei1|  &Datei  
+Einstellungen1|&Einstellungen
+GUIDDatenbank1|&GUID-Datenbank
+Masterserverliste2|&Masterserverliste
+QuickCommandoEinstellungen1|&Quick-Commando Einstellungen
+AutomatikServermessageaktivieren1|Automatik-Servermessage &aktivieren
+AutomatikServermessage1|Automatik-Servermessage Ein&stellungen
+Beenden1|&Beenden
+Serverliste1|  &Serverliste  
+Serverbetreten1|Server &betreten
+Serverhinzufgen1|Server &hinzufügen
+Serverpasswortndern1|Server&passwort ändern
+Servereditieren1|Server ä&ndern
+Serverlschen1|Server &löschen
+ServerausZwischenablagehinzufgen1|Server aus &Zwischenablage hinzufügen
+ServernachZwischenablagekopieren1|Server nach Zwischenablage &kopieren
+AlleServerlschen1|&Alle Server löschen
+Spielerliste1|  S&pielerliste  
+extanalleSpielersenden1|&Text an alle Spieler senden
+AlleSpielerKicken1|Alle Spieler &kicken
+AlleSpielerkickenGrund1|Alle Spieler kicken (&Grund)
+N1|   &?   
+Hilfe1|&Hilfe
+Supportforum1|&Supportforum
+Information1|&Information
+Autoupdate1|&Autoupdate
+Kicken1|&Kicken
+KickenGrund1|Kicken (&Grund)
+Bannen1|&Bannen
+BannenGrund1|Bannen (G&rund)
+empBannen1|&TempBannen
+empbannenGrund1|Tempbannen (Gr&und)
+EinenHighpingerkicken1|Einen &Highpinger kicken
+einenLowbirdkicken1|Einen &LowSkiller kicken
+EinenRulerkicken1|Einen High&Skiller kicken
+NameinGuidlisteneubernehmen1|&Name in Guidliste neu übernehmen
+extanSpielersenden1|Text an S&pieler senden
+extanalleSpielersenden2|Text an &alle Spieler senden
+Spaltesortieren1|Spalte &sortieren
+ServerinServerlistebernehmen1|Server in &Serverliste übernehmen
 f1.TabSheet1|Spielerliste
 f1.TabSheet2|Mapliste
 f1.TabSheet3|Spieletypen
@@ -55,22 +55,22 @@ f1.TabSheet14|  BAS
 f1.TabSheet15|  DOM  
 f1.TabSheet16|  RE  
 f1.TabSheet17|MODs
-f1.Button1|Kommando ausführen
-f1.Button2|Map schnell neustarten
-f1.Button3|Map neu laden
-f1.Button4|Gewählte Map laden
+f1.Button1|&Kommando ausführen
+f1.Button2|Map schnell &neustarten
+f1.Button3|Map neu &laden
+f1.Button4|&Gewählte Map laden
 f1.Button5|PB_SV_PList
 f1.Button6|PB_SV_Ver
 f1.Button7|PB_SV_GetSS
 f1.Button8|+
-f1.Button9|Maps Rotieren
+f1.Button9|Maps &Rotieren
 f1.Button10|Ausführen
 f1.Button11|PB_SV_Update
 f1.Button12|PB_SV_Restart
 f1.Button13|PAM-Mode setzen
 f1.Button14|Setzen
-f1.Button15|Abbruch
-f1.Button16|Maprotation-Editor
+f1.Button15|&Abbruch
+f1.Button16|Maprotation-&Editor
 f1.Label1|pam_mode
 f1.Label2|MOD Variablenliste:
 f1.Label3|MOD Kommandoliste:
@@ -173,8 +173,8 @@ f1.GroupBox1|CFG ausführen
 f1.GroupBox2|Serverpasswort
 f1.GroupBox3|Waffenauswahl
 f1.GroupBox4|Sonstige Variablen         Doppelklick auf Wert zum ändern! -> Enter zum übernehmen
-f2.Button1|OK
-f2.Button2|Abbruch
+f2.Button1|&OK
+f2.Button2|&Abbruch
 f2.Label1|Server IP:Port
 f2.Label2|rcon Passwort
 f2.Label3|Die Serveradresse muss folgende Formatierung einhalten:
@@ -182,8 +182,8 @@ f2.Label4|*IP:PORT*
 f2.Label5|Beispiel:
 f2.Label6|83.122.98.10:28961 oder ds8af33.23.100.25:29384dsid93
 f2.Label7|Die IP:Port Kombination wird automatisch herausgefiltert
-f3.Button1|OK
-f3.Button2|Abbruch
+f3.Button1|&OK
+f3.Button2|&Abbruch
 f3.Label1|Server IP:Port
 f3.Label2|rcon Passwort
 f3.Label3|Die Serveradresse muss folgende Formatierung einhalten:
@@ -191,29 +191,29 @@ f3.Label4|*IP:PORT*
 f3.Label5|Beispiel:
 f3.Label6|83.122.98.10:28961 oder ds8af33.23.100.25:29384dsid93
 f3.Label7|Die IP:Port Kombination wird automatisch herausgefiltert
-f4.Button1|OK
-f4.Button2|Abbrechen
+f4.Button1|&OK
+f4.Button2|&Abbrechen
 f4.Label1|Text an Spieler:
 f4.Label2|
-f5.Button1|OK
+f5.Button1|&OK
 f5.Label1|Sprache
 f5.Label2|Starten mit (leer = Programm direkt starten):
-f5.CheckBox1|Fenster einblenden lassen
-f5.CheckBox2|Ins Systray minimieren
-f5.CheckBox3|Hauptfenster Position speichern
-f5.CheckBox4|Farbige Spieler/Servernamen
+f5.CheckBox1|Fenster &einblenden lassen
+f5.CheckBox2|Ins &Systray minimieren
+f5.CheckBox3|Hauptfenster &Position speichern
+f5.CheckBox4|&Farbige Spieler/Servernamen
 f5.GroupBox1|Pfade zu den Call of Duty Versionen für den Serverbeitritt                          Doppelklicken fürs Ändern !!!       
 f5.GroupBox2|Zusätzliche Parameter, die beim COD-Start übergeben werden
 f5.GroupBox3|Befehl/Programm, das beim Betreten eines Servers ausgeführt werden soll (z.B. eine Batchdatei oder ein Programm incl Pfad)
-f5.rg1.0|Programm offen lassen
-f5.rg1.1|Programm minimieren (kein Netzwerkverkehr)
-f5.rg1.2|Programm beenden
-f5.rg2.0|Mit allen sichtbaren Servern kommunizieren
-f5.rg2.1|Nur mit selektierten Servern kommunizieren (bei Problemen mit TS oder für langsame Internetverbindungen)
-f5.rg2.2|Nur mit 2 Servern gleichzeitig kommunizieren (bei Problemen mit TS oder für langsame Internetverbindungen)
+f5.rg1.0|Programm offen &lassen
+f5.rg1.1|Programm &minimieren (kein Netzwerkverkehr)
+f5.rg1.2|Programm &beenden
+f5.rg2.0|Mit allen sichtbaren Servern &kommunizieren
+f5.rg2.1|Nur mit selektierten Servern kommu&nizieren (bei Problemen mit TS oder für langsame Internetverbindungen)
+f5.rg2.2|Nur mit &2 Servern gleichzeitig kommunizieren (bei Problemen mit TS oder für langsame Internetverbindungen)
 f6.Button1|Server betreten
-f6.Button2|Abbruch
-f6.Button3|Abfragen
+f6.Button2|Abbru&ch
+f6.Button3|&Abfragen
 f6.Label1|Server:
 f6.Label2|Spielername
 f6.Label3|Passwort
@@ -227,7 +227,7 @@ f6.Label10|^6 = magenta
 f6.Label11|^7 = weiß
 f6.Label12|^8 = teamfarbe
 f6.Label13|^9 = grau
-f7.Button1|OK
+f7.Button1|&OK
 f7.Label1|^^0 = schwarz
 f7.Label2|^1 = rot
 f7.Label3|^2 = grün
@@ -246,21 +246,21 @@ f9.Button4|Abbrechen
 f9.Label1|Aktuelles Passwort:
 f9.Label2|
 f9.Label3|Neues Passwort:
-f10.Button1|Suche
-f10.Button2|GUID-Datenbank leeren
-f10.Button3|Guidliste exportieren
-f10.Button4|Guidliste importieren
-f10.Button5|OK
+f10.Button1|&Suche
+f10.Button2|GUID-Datenbank &leeren
+f10.Button3|Guidliste &exportieren
+f10.Button4|Guidliste &importieren
+f10.Button5|&OK
 f10.Label1|Guids in Datenbank: 0
 f10.Label2|Suchbegriff:
 f10.Label3|Ergebnisse:
 f10.GroupBox1|Nickname/GUID suchen
 f11.Button1|-->
-f11.Button2|Sel. Map löschen
-f11.Button3|Übernehmen
-f11.Button4|Abbruch
-f11.Button5|Nach oben versch.
-f11.Button6|Nach unten Versch.
+f11.Button2|Sel. Map &löschen
+f11.Button3|Ü&bernehmen
+f11.Button4|&Abbruch
+f11.Button5|Nach &oben versch.
+f11.Button6|Nach &unten Versch.
 f11.Label1|Verfügbare Maps auf Server
 f11.Label2|Aktuelle Maprotation
 f11.Label3|Spieletyp

@@ -1,43 +1,43 @@
-Datei1|  File  
-Einstellungen1|Settings
-GUIDDatenbank1|GUID database
-Masterserverliste2|Master server list
-QuickCommandoEinstellungen1|Quick command settings
-AutomatikServermessageaktivieren1|Enable automatic server messages
-AutomatikServermessage1|Automatic server message settings
-Beenden1|Exit
-Serverliste1|  Server list  
-Serverbetreten1|Join server
-Serverhinzufgen1|Add server
-Serverpasswortndern1|Change server password
-Servereditieren1|Edit server
-Serverlschen1|Delete server
-ServerausZwischenablagehinzufgen1|Add server from clipboard
-ServernachZwischenablagekopieren1|Copy server to clipboard
-AlleServerlschen1|Delete all servers
-Spielerliste1|  Player list  
-extanalleSpielersenden1|Send text to all players
-AlleSpielerKicken1|Kick all players
-AlleSpielerkickenGrund1|Kick all players (reason)
-N1|   ?   
-Hilfe1|Help
-Supportforum1|Support forum
-Information1|About
-Autoupdate1|Auto update
-Kicken1|Kick
-KickenGrund1|Kick (reason)
-Bannen1|Ban
-BannenGrund1|Ban (reason)
-empBannen1|Temp ban
-empbannenGrund1|Temp ban (reason)
-EinenHighpingerkicken1|Kick a high pinger
-einenLowbirdkicken1|Kick a low skiller
-EinenRulerkicken1|Kick a high skiller
-NameinGuidlisteneubernehmen1|Re-add name to GUID list
-extanSpielersenden1|Send text to player
-extanalleSpielersenden2|Send text to all players
-Spaltesortieren1|Sort column
-ServerinServerlistebernehmen1|Add server to server list
+Datei1|  &File  
+Einstellungen1|&Settings
+GUIDDatenbank1|&GUID database
+Masterserverliste2|&Master server list
+QuickCommandoEinstellungen1|&Quick command settings
+AutomatikServermessageaktivieren1|&Enable automatic server messages
+AutomatikServermessage1|&Automatic server message settings
+Beenden1|E&xit
+Serverliste1|  &Server list  
+Serverbetreten1|&Join server
+Serverhinzufgen1|&Add server
+Serverpasswortndern1|Change server &password
+Servereditieren1|&Edit server
+Serverlschen1|&Delete server
+ServerausZwischenablagehinzufgen1|Add server from c&lipboard
+ServernachZwischenablagekopieren1|&Copy server to clipboard
+AlleServerlschen1|Delete all ser&vers
+Spielerliste1|  &Player list  
+extanalleSpielersenden1|Send &text to all players
+AlleSpielerKicken1|&Kick all players
+AlleSpielerkickenGrund1|Kick all players (&reason)
+N1|   &?   
+Hilfe1|&Help
+Supportforum1|&Support forum
+Information1|A&bout
+Autoupdate1|&Auto update
+Kicken1|&Kick
+KickenGrund1|Kick (&reason)
+Bannen1|&Ban
+BannenGrund1|Ban (r&eason)
+empBannen1|&Temp ban
+empbannenGrund1|Temp ban (re&ason)
+EinenHighpingerkicken1|Kick a &high pinger
+einenLowbirdkicken1|Kick a &low skiller
+EinenRulerkicken1|Kick a high &skiller
+NameinGuidlisteneubernehmen1|Re-add &name to GUID list
+extanSpielersenden1|Send te&xt to player
+extanalleSpielersenden2|Send text to all &players
+Spaltesortieren1|&Sort column
+ServerinServerlistebernehmen1|&Add server to server list
 f1.TabSheet1|Player list
 f1.TabSheet2|Map list
 f1.TabSheet3|Gametypes
@@ -55,22 +55,22 @@ f1.TabSheet14|  BAS
 f1.TabSheet15|  DOM  
 f1.TabSheet16|  RE  
 f1.TabSheet17|Mods
-f1.Button1|Execute command
-f1.Button2|Fast restart map
-f1.Button3|Reload map
-f1.Button4|Load selected map
+f1.Button1|E&xecute command
+f1.Button2|Fast &restart map
+f1.Button3|Reload &map
+f1.Button4|&Load selected map
 f1.Button5|PB_SV_PList
 f1.Button6|PB_SV_Ver
 f1.Button7|PB_SV_GetSS
 f1.Button8|+
-f1.Button9|Rotate maps
+f1.Button9|R&otate maps
 f1.Button10|Execute
 f1.Button11|PB_SV_Update
 f1.Button12|PB_SV_Restart
 f1.Button13|Set PAM mode
 f1.Button14|Set
-f1.Button15|Cancel
-f1.Button16|Map rotation editor
+f1.Button15|&Cancel
+f1.Button16|Map rotation &editor
 f1.Label1|pam_mode
 f1.Label2|MOD variable list:
 f1.Label3|MOD command list:
@@ -173,8 +173,8 @@ f1.GroupBox1|Execute CFG
 f1.GroupBox2|Server password
 f1.GroupBox3|Weapon selection
 f1.GroupBox4|Other variables         Double-click a value to change it! -> Enter to apply
-f2.Button1|OK
-f2.Button2|Cancel
+f2.Button1|&OK
+f2.Button2|&Cancel
 f2.Label1|Server IP:Port
 f2.Label2|rcon password
 f2.Label3|The server address must use the following format:
@@ -182,8 +182,8 @@ f2.Label4|*IP:PORT*
 f2.Label5|Example:
 f2.Label6|83.122.98.10:28961 or ds8af33.23.100.25:29384dsid93
 f2.Label7|The IP:Port combination is filtered out automatically
-f3.Button1|OK
-f3.Button2|Cancel
+f3.Button1|&OK
+f3.Button2|&Cancel
 f3.Label1|Server IP:Port
 f3.Label2|rcon password
 f3.Label3|The server address must use the following format:
@@ -191,29 +191,29 @@ f3.Label4|*IP:PORT*
 f3.Label5|Example:
 f3.Label6|83.122.98.10:28961 or ds8af33.23.100.25:29384dsid93
 f3.Label7|The IP:Port combination is filtered out automatically
-f4.Button1|OK
-f4.Button2|Cancel
+f4.Button1|&OK
+f4.Button2|&Cancel
 f4.Label1|Text to player:
 f4.Label2|
-f5.Button1|OK
+f5.Button1|&OK
 f5.Label1|Language
 f5.Label2|Start with (empty = start program directly):
-f5.CheckBox1|Fade in windows
-f5.CheckBox2|Minimize to system tray
-f5.CheckBox3|Save main window position
-f5.CheckBox4|Colored player/server names
+f5.CheckBox1|&Fade in windows
+f5.CheckBox2|Minimize to system &tray
+f5.CheckBox3|Save main window &position
+f5.CheckBox4|&Colored player/server names
 f5.GroupBox1|Paths to the Call of Duty versions for joining servers                          Double-click to change !!!       
 f5.GroupBox2|Additional parameters passed when starting COD
 f5.GroupBox3|Command/program to run when joining a server (e.g. a batch file or a program incl. path)
-f5.rg1.0|Keep program open
-f5.rg1.1|Minimize program (no network traffic)
-f5.rg1.2|Exit program
-f5.rg2.0|Communicate with all visible servers
-f5.rg2.1|Only communicate with selected servers (for problems with TS or slow internet connections)
-f5.rg2.2|Only communicate with 2 servers at a time (for problems with TS or slow internet connections)
+f5.rg1.0|&Keep program open
+f5.rg1.1|&Minimize program (no network traffic)
+f5.rg1.2|E&xit program
+f5.rg2.0|Communicate with &all visible servers
+f5.rg2.1|Only communicate with &selected servers (for problems with TS or slow internet connections)
+f5.rg2.2|Only communicate with &2 servers at a time (for problems with TS or slow internet connections)
 f6.Button1|Join server
-f6.Button2|Cancel
-f6.Button3|Query
+f6.Button2|&Cancel
+f6.Button3|&Query
 f6.Label1|Server:
 f6.Label2|Player name
 f6.Label3|Password
@@ -227,7 +227,7 @@ f6.Label10|^6 = magenta
 f6.Label11|^7 = white
 f6.Label12|^8 = team color
 f6.Label13|^9 = gray
-f7.Button1|OK
+f7.Button1|&OK
 f7.Label1|^^0 = black
 f7.Label2|^1 = red
 f7.Label3|^2 = green
@@ -246,21 +246,21 @@ f9.Button4|Cancel
 f9.Label1|Current password:
 f9.Label2|
 f9.Label3|New password:
-f10.Button1|Search
-f10.Button2|Clear GUID database
-f10.Button3|Export GUID list
-f10.Button4|Import GUID list
-f10.Button5|OK
+f10.Button1|&Search
+f10.Button2|C&lear GUID database
+f10.Button3|&Export GUID list
+f10.Button4|&Import GUID list
+f10.Button5|&OK
 f10.Label1|GUIDs in database: 0
 f10.Label2|Search term:
 f10.Label3|Results:
 f10.GroupBox1|Search nickname/GUID
 f11.Button1|-->
-f11.Button2|Delete sel. map
-f11.Button3|Apply
-f11.Button4|Cancel
-f11.Button5|Move up
-f11.Button6|Move down
+f11.Button2|&Delete sel. map
+f11.Button3|&Apply
+f11.Button4|&Cancel
+f11.Button5|Move &up
+f11.Button6|Move do&wn
 f11.Label1|Available maps on server
 f11.Label2|Current map rotation
 f11.Label3|Gametype

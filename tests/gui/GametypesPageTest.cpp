@@ -227,23 +227,30 @@ void GametypesPageTest::everyBoxSetsItsVariableOnItsTab()
 void GametypesPageTest::clickingAnotherTabAsksAndChangesTheGametype_data()
 {
     QTest::addColumn<int>("answer");
+    // Empty: the caption as built; else the tab's caption as a desktop that adds mnemonics shows it.
+    QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("expectedTab");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("yes") << static_cast<int>(QMessageBox::Yes) << 4
+    QTest::newRow("yes") << static_cast<int>(QMessageBox::Yes) << QString() << 4
                          << QStringList{u"set g_gametype   hq  "_s, u"map_restart"_s};
-    QTest::newRow("no") << static_cast<int>(QMessageBox::No) << 0 << QStringList{};
+    QTest::newRow("no") << static_cast<int>(QMessageBox::No) << QString() << 0 << QStringList{};
+    QTest::newRow("caption with a mnemonic") << static_cast<int>(QMessageBox::Yes) << u"  &HQ  "_s << 4
+                                             << QStringList{u"set g_gametype   hq  "_s, u"map_restart"_s};
 }
 
 void GametypesPageTest::clickingAnotherTabAsksAndChangesTheGametype()
 {
     QFETCH(int, answer);
+    QFETCH(QString, caption);
     QFETCH(int, expectedTab);
     QFETCH(QStringList, expected);
 
     auto server = addServer("pw", "dm");
     showPage();
     QCOMPARE(inner()->currentIndex(), 0);
+    if (!caption.isEmpty())
+        inner()->setTabText(4, caption);
     korvix::MessageBox::clearShown();
     korvix::MessageBox::setNextAnswer(static_cast<QMessageBox::StandardButton>(answer));
     QTabBar* bar = inner()->tabBar();

@@ -220,12 +220,12 @@ void GuidDatabaseWindowTest::captions_data()
     QTest::addColumn<QString>("caption");
     QTest::newRow("search group") << u"GroupBox1"_s << u"Nickname/GUID suchen"_s;
     QTest::newRow("search field") << u"Label2"_s << u"Suchbegriff:"_s;
-    QTest::newRow("search") << u"Button1"_s << u"Suche"_s;
+    QTest::newRow("search") << u"Button1"_s << u"&Suche"_s;
     QTest::newRow("results") << u"Label3"_s << u"Ergebnisse:"_s;
-    QTest::newRow("clear") << u"Button2"_s << u"GUID-Datenbank leeren"_s;
-    QTest::newRow("export") << u"Button3"_s << u"Guidliste exportieren"_s;
-    QTest::newRow("import") << u"Button4"_s << u"Guidliste importieren"_s;
-    QTest::newRow("close") << u"Button5"_s << u"OK"_s;
+    QTest::newRow("clear") << u"Button2"_s << u"GUID-Datenbank &leeren"_s;
+    QTest::newRow("export") << u"Button3"_s << u"Guidliste &exportieren"_s;
+    QTest::newRow("import") << u"Button4"_s << u"Guidliste &importieren"_s;
+    QTest::newRow("close") << u"Button5"_s << u"&OK"_s;
 }
 
 void GuidDatabaseWindowTest::captions()
@@ -509,7 +509,7 @@ void GuidDatabaseWindowTest::colourCodes()
 
     auto* ok = korvix::findDesigned<QPushButton>(dialog, u"Button1"_s);
     QVERIFY(ok);
-    QCOMPARE(ok->text(), u"OK"_s);
+    QCOMPARE(ok->text(), u"&OK"_s);
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -65,9 +65,11 @@ private:
     Lines linesOf(const std::string& name) const;
     static Lines shipped(const char* name);
     static std::string keyOf(const std::string& line) { return line.substr(0, line.find('|')); }
+    // Which language the menu shows; where a file puts the mnemonic is not the question here.
     QString menuText(const char* name) const
     {
-        return korvix::findDesigned<QMenu>(m_windows->mainWindow(), QString::fromLatin1(name))->title();
+        return korvix::withoutMnemonic(
+            korvix::findDesigned<QMenu>(m_windows->mainWindow(), QString::fromLatin1(name))->title());
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -134,7 +136,7 @@ void LanguageTest::anEmptyFileBecomesTheCompleteTemplate()
     QCOMPARE(m_windows->saveLanguage(), std::string());
     const Lines written = linesOf("Deutsch.ml");
     QVERIFY(written.size() > 300);
-    QCOMPARE(written.front(), std::string("Datei1|  Datei  "));
+    QCOMPARE(written.front(), std::string("Datei1|  &Datei  "));
     // Menus, then windows 1 to 15, the address box, the run-time texts in order, the prefix, then the
     // program's own texts in their table's order.
     const auto at = [&written](const std::string& key) {
@@ -171,7 +173,7 @@ void LanguageTest::anEmptyFileBecomesTheCompleteTemplate()
     for (std::size_t i = 0; i < german.size(); ++i) {
         QCOMPARE(keyOf(german[i]), keyOf(written[i]));
         if (!translated.contains(keyOf(german[i])))
-            QCOMPARE(german[i], written[i]);
+            QVERIFY2(german[i] == written[i], (german[i] + " != " + written[i]).c_str());
         else
             QVERIFY2(german[i] != written[i], german[i].c_str());
     }
@@ -248,7 +250,7 @@ void LanguageTest::duplicatesAndForeignLinesAreWrittenBack()
     const Lines written = linesOf("Deutsch.ml");
     QCOMPARE(Lines(written.begin(), written.begin() + 4),
              (Lines{"; Korvix2 language file", "Datei1|  Erste  ", "datei1|  Zweite  ", "unused|x"}));
-    QCOMPARE(written[4], std::string("Einstellungen1|Einstellungen"));
+    QCOMPARE(written[4], std::string("Einstellungen1|&Einstellungen"));
 }
 
 void LanguageTest::thePrefixChoosesTheOptionFiles()

@@ -189,7 +189,7 @@ void MainWindowFrameTest::mainMenu_data()
     QTest::addColumn<QStringList>("itemNames");
     QTest::addColumn<QStringList>("itemCaptions");
 
-    QTest::newRow("Datei") << 0 << u"Datei1"_s << u"  Datei  "_s
+    QTest::newRow("Datei") << 0 << u"Datei1"_s << u"  &Datei  "_s
                            << QStringList{u"Einstellungen1"_s,
                                           u"GUIDDatenbank1"_s,
                                           u"Masterserverliste2"_s,
@@ -198,15 +198,15 @@ void MainWindowFrameTest::mainMenu_data()
                                           u"AutomatikServermessage1"_s,
                                           QString(),
                                           u"Beenden1"_s}
-                           << QStringList{u"Einstellungen"_s,
-                                          u"GUID-Datenbank"_s,
-                                          u"Masterserverliste"_s,
-                                          u"Quick-Commando Einstellungen"_s,
-                                          u"Automatik-Servermessage aktivieren"_s,
-                                          u"Automatik-Servermessage Einstellungen"_s,
+                           << QStringList{u"&Einstellungen"_s,
+                                          u"&GUID-Datenbank"_s,
+                                          u"&Masterserverliste"_s,
+                                          u"&Quick-Commando Einstellungen"_s,
+                                          u"Automatik-Servermessage &aktivieren"_s,
+                                          u"Automatik-Servermessage Ein&stellungen"_s,
                                           QString(),
-                                          u"Beenden"_s};
-    QTest::newRow("Serverliste") << 1 << u"Serverliste1"_s << u"  Serverliste  "_s
+                                          u"&Beenden"_s};
+    QTest::newRow("Serverliste") << 1 << u"Serverliste1"_s << u"  &Serverliste  "_s
                                  << QStringList{u"Serverbetreten1"_s,
                                                 u"Serverhinzufgen1"_s,
                                                 u"Serverpasswortndern1"_s,
@@ -215,22 +215,22 @@ void MainWindowFrameTest::mainMenu_data()
                                                 u"ServerausZwischenablagehinzufgen1"_s,
                                                 u"ServernachZwischenablagekopieren1"_s,
                                                 u"AlleServerlschen1"_s}
-                                 << QStringList{u"Server betreten"_s,
-                                                u"Server hinzufügen"_s,
-                                                u"Serverpasswort ändern"_s,
-                                                u"Server ändern"_s,
-                                                u"Server löschen"_s,
-                                                u"Server aus Zwischenablage hinzufügen"_s,
-                                                u"Server nach Zwischenablage kopieren"_s,
-                                                u"Alle Server löschen"_s};
-    QTest::newRow("Spielerliste") << 2 << u"Spielerliste1"_s << u"  Spielerliste  "_s
+                                 << QStringList{u"Server &betreten"_s,
+                                                u"Server &hinzufügen"_s,
+                                                u"Server&passwort ändern"_s,
+                                                u"Server ä&ndern"_s,
+                                                u"Server &löschen"_s,
+                                                u"Server aus &Zwischenablage hinzufügen"_s,
+                                                u"Server nach Zwischenablage &kopieren"_s,
+                                                u"&Alle Server löschen"_s};
+    QTest::newRow("Spielerliste") << 2 << u"Spielerliste1"_s << u"  S&pielerliste  "_s
                                   << QStringList{u"extanalleSpielersenden1"_s, u"AlleSpielerKicken1"_s,
                                                  u"AlleSpielerkickenGrund1"_s}
-                                  << QStringList{u"Text an alle Spieler senden"_s, u"Alle Spieler kicken"_s,
-                                                 u"Alle Spieler kicken (Grund)"_s};
-    QTest::newRow("?") << 3 << u"N1"_s << u"   ?   "_s
+                                  << QStringList{u"&Text an alle Spieler senden"_s, u"Alle Spieler &kicken"_s,
+                                                 u"Alle Spieler kicken (&Grund)"_s};
+    QTest::newRow("?") << 3 << u"N1"_s << u"   &?   "_s
                        << QStringList{u"Hilfe1"_s, u"Supportforum1"_s, u"Information1"_s, u"Autoupdate1"_s}
-                       << QStringList{u"Hilfe"_s, u"Supportforum"_s, u"Information"_s, u"Autoupdate"_s};
+                       << QStringList{u"&Hilfe"_s, u"&Supportforum"_s, u"&Information"_s, u"&Autoupdate"_s};
 }
 
 void MainWindowFrameTest::mainMenu()
@@ -308,7 +308,7 @@ void MainWindowFrameTest::consoleAndPlayerPage()
     QVERIFY(page && console && command && run);
     QVERIFY(page->isAncestorOf(console) && page->isAncestorOf(command) && page->isAncestorOf(run));
     QVERIFY(console->isReadOnly());
-    QCOMPARE(run->text(), u"Kommando ausführen"_s);
+    QCOMPARE(run->text(), u"&Kommando ausführen"_s);
 }
 
 void MainWindowFrameTest::busyIndicator()
@@ -316,7 +316,7 @@ void MainWindowFrameTest::busyIndicator()
     auto* label = widget<QLabel>(u"Label15"_s);
     auto* abort = widget<QPushButton>(u"Button15"_s);
     QVERIFY(label && abort);
-    QCOMPARE(abort->text(), u"Abbruch"_s);
+    QCOMPARE(abort->text(), u"&Abbruch"_s);
     QVERIFY(label->text().isEmpty());
     QVERIFY(!abort->isVisible());
 

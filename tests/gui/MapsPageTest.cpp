@@ -69,6 +69,13 @@ private Q_SLOTS:
     void tilesArePaintedByState();
     void tilesShowTheirMapsPicture();
     void rotationEditorIsRequested();
+    void arrowsMoveAmongTheMapTiles_data();
+    void arrowsMoveAmongTheMapTiles();
+    void arrowsStartFromTheChosenTileOnceTheMapsArrive();
+    void enterLoadsTheChosenMap_data();
+    void enterLoadsTheChosenMap();
+    void tabPassesTheGridWithoutChoosing_data();
+    void tabPassesTheGridWithoutChoosing();
 
 private:
     std::shared_ptr<korvix::Server> addServer(const std::string& password, const std::vector<std::string>& maps,
@@ -160,6 +167,8 @@ void MapsPageTest::pickCell(int column, int row, Pick how)
 {
     const QModelIndex cell = model()->index(row, column);
     QVERIFY(cell.isValid());
+    // A tile without a map cannot be chosen: the choice stays where it was.
+    const QPoint expected = model()->mapAt(column, row) ? QPoint(column, row) : page().selectedCell();
     grid()->scrollTo(cell);
     const QPoint at = grid()->visualRect(cell).center();
     switch (how) {
@@ -179,7 +188,7 @@ void MapsPageTest::pickCell(int column, int row, Pick how)
             QTest::keyClick(grid(), Qt::Key_Down);
         break;
     }
-    QCOMPARE(page().selectedCell(), QPoint(column, row));
+    QCOMPARE(page().selectedCell(), expected);
 }
 
 QColor MapsPageTest::borderColour(const QImage& image, int column, int row) const
@@ -297,7 +306,8 @@ void MapsPageTest::commandsQueueExactlyTheirLines_data()
         << u"Button4"_s << QPoint(2, 1) << keys << pw << true << QStringList{u"map mp_map6"_s};
     QTest::newRow("double click loads") << QString() << QPoint(3, 0) << doubleClick << pw << true
                                         << QStringList{u"map mp_map3"_s};
-    QTest::newRow("cell past the last map") << u"Button4"_s << QPoint(1, 2) << click << pw << true << QStringList{};
+    QTest::newRow("a click past the last map keeps the first map")
+        << u"Button4"_s << QPoint(1, 2) << click << pw << true << QStringList{u"map mp_map0"_s};
     QTest::newRow("double click past the last map")
         << QString() << QPoint(3, 2) << doubleClick << pw << true << QStringList{};
     QTest::newRow("map list not loaded") << u"Button4"_s << QPoint(0, 0) << click << pw << false << QStringList{};
@@ -356,11 +366,11 @@ void MapsPageTest::tilesArePaintedByState()
     QCOMPARE(borderColour(image, 2, 0), MapGridDelegate::selectedColour());
     QCOMPARE(borderColour(image, 1, 0), MapGridDelegate::runningColour());
 
-    // Past the last map the selected cell is still orange.
+    // A click past the last map leaves the orange where it was.
     pickCell(3, 1, Pick::Click);
     image = grid()->viewport()->grab().toImage();
-    QCOMPARE(borderColour(image, 3, 1), MapGridDelegate::selectedColour());
-    QCOMPARE(borderColour(image, 2, 0), MapGridDelegate::tileColour());
+    QCOMPARE(borderColour(image, 3, 1), MapGridDelegate::tileColour());
+    QCOMPARE(borderColour(image, 2, 0), MapGridDelegate::selectedColour());
 
     // The server changes its map: the next tick paints the new one green.
     server->update([](korvix::ServerState& s) { s.status.mapName = "mp_map4"; });
@@ -408,6 +418,125 @@ void MapsPageTest::rotationEditorIsRequested()
     QSignalSpy requests(m_form.get(), &korvix::MainWindow::rotationEditorRequested);
     pressButton("Button16");
     QCOMPARE(requests.count(), 1);
+}
+
+void MapsPageTest::arrowsMoveAmongTheMapTiles_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QPoint>("to");
+
+    // Nine maps in four columns: the third row holds one map and three empty tiles.
+    QTest::newRow("right to the next map") << QPoint(1, 1) << int(Qt::Key_Right) << QPoint(2, 1);
+    QTest::newRow("down onto the last map") << QPoint(0, 1) << int(Qt::Key_Down) << QPoint(0, 2);
+    QTest::newRow("right past the last map stays") << QPoint(0, 2) << int(Qt::Key_Right) << QPoint(0, 2);
+    QTest::newRow("down onto an empty tile stays") << QPoint(3, 1) << int(Qt::Key_Down) << QPoint(3, 1);
+    QTest::newRow("up from the last map") << QPoint(0, 2) << int(Qt::Key_Up) << QPoint(0, 1);
+    QTest::newRow("left at the edge stays") << QPoint(0, 1) << int(Qt::Key_Left) << QPoint(0, 1);
+}
+
+void MapsPageTest::arrowsMoveAmongTheMapTiles()
+{
+    QFETCH(QPoint, from);
+    QFETCH(int, key);
+    QFETCH(QPoint, to);
+
+    addServer("pw", mapNames(9));
+    QCOMPARE(model()->rowCount(), 3);
+    pickCell(from.x(), from.y(), Pick::Click);
+    QTest::keyClick(grid(), static_cast<Qt::Key>(key));
+    QCOMPARE(page().selectedCell(), to);
+    QCOMPARE(grid()->currentIndex(), model()->index(to.y(), to.x()));
+    // Repeating the key never ends on a tile without a map.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(grid(), static_cast<Qt::Key>(key));
+    QVERIFY(model()->mapAt(page().selectedCell().x(), page().selectedCell().y()));
+}
+
+void MapsPageTest::arrowsStartFromTheChosenTileOnceTheMapsArrive()
+{
+    auto server = addServer("pw", {}, {}, false);
+    QCOMPARE(page().selectedCell(), QPoint(0, 0));
+    // The map list comes with a poll, after the page was shown with empty tiles.
+    server->update([](korvix::ServerState& s) {
+        s.status.mapList = mapNames(9);
+        s.status.mapListLoaded = true;
+    });
+    m_form->refreshViews();
+    QTest::keyClick(grid(), Qt::Key_Right);
+    QCOMPARE(page().selectedCell(), QPoint(1, 0));
+}
+
+void MapsPageTest::enterLoadsTheChosenMap_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("maps");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 9 << QStringList{u"map mp_map6"_s};
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 9
+                                  << QStringList{u"map mp_map6"_s};
+    // The tile chosen on another server is empty here: nothing to load.
+    QTest::newRow("chosen tile without a map") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 3 << QStringList{};
+}
+
+void MapsPageTest::enterLoadsTheChosenMap()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, maps);
+    QFETCH(QStringList, expected);
+
+    auto first = addServer("pw", mapNames(9));
+    pickCell(2, 1, Pick::Keys);
+    auto server = first;
+    if (maps != 9)
+        server = addServer("pw", mapNames(maps, "mp_other"));
+    QTest::keyClick(grid(), static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(toList(server->takeCommands()), expected);
+    QCOMPARE(page().selectedCell(), QPoint(2, 1));
+}
+
+void MapsPageTest::tabPassesTheGridWithoutChoosing_data()
+{
+    QTest::addColumn<int>("maps");
+    QTest::addColumn<QPoint>("chosen");
+
+    QTest::newRow("a map chosen") << 9 << QPoint(2, 1);
+    // Chosen on another server, empty here: arriving focus must not pick the first map instead.
+    QTest::newRow("chosen tile without a map") << 3 << QPoint(2, 1);
+}
+
+void MapsPageTest::tabPassesTheGridWithoutChoosing()
+{
+    QFETCH(int, maps);
+    QFETCH(QPoint, chosen);
+
+    addServer("pw", mapNames(9));
+    pickCell(chosen.x(), chosen.y(), Pick::Click);
+    auto server = maps == 9 ? m_services->data.servers.at(0) : addServer("pw", mapNames(maps, "mp_other"));
+    QVERIFY(server);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    auto* firstButton = korvix::findDesigned<QPushButton>(*m_form, u"Button2"_s);
+    QVERIFY(firstButton);
+
+    // Into the grid backwards from the first button, then on through it both ways.
+    firstButton->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(firstButton->hasFocus());
+    QTest::keyClick(firstButton, Qt::Key_Backtab);
+    QTRY_VERIFY(grid()->hasFocus());
+    QCOMPARE(page().selectedCell(), chosen);
+    QTest::keyClick(grid(), Qt::Key_Tab);
+    QTRY_VERIFY(firstButton->hasFocus());
+    QCOMPARE(page().selectedCell(), chosen);
+    QTest::keyClick(firstButton, Qt::Key_Backtab);
+    QTRY_VERIFY(grid()->hasFocus());
+    QTest::keyClick(grid(), Qt::Key_Backtab);
+    QTRY_VERIFY(!grid()->hasFocus());
+    QCOMPARE(page().selectedCell(), chosen);
+    QVERIFY(server->takeCommands().empty());
 }
 
 QTEST_MAIN(MapsPageTest)

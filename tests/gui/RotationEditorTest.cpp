@@ -304,11 +304,11 @@ void RotationEditorTest::captions_data()
     QTest::newRow("rotation") << u"Label2"_s << u"Aktuelle Maprotation"_s;
     QTest::newRow("gametype") << u"Label3"_s << u"Spieletyp"_s;
     QTest::newRow("add") << u"Button1"_s << u"-->"_s;
-    QTest::newRow("delete") << u"Button2"_s << u"Sel. Map löschen"_s;
-    QTest::newRow("apply") << u"Button3"_s << u"Übernehmen"_s;
-    QTest::newRow("cancel") << u"Button4"_s << u"Abbruch"_s;
-    QTest::newRow("up") << u"Button5"_s << u"Nach oben versch."_s;
-    QTest::newRow("down") << u"Button6"_s << u"Nach unten Versch."_s;
+    QTest::newRow("delete") << u"Button2"_s << u"Sel. Map &löschen"_s;
+    QTest::newRow("apply") << u"Button3"_s << u"Ü&bernehmen"_s;
+    QTest::newRow("cancel") << u"Button4"_s << u"&Abbruch"_s;
+    QTest::newRow("up") << u"Button5"_s << u"Nach &oben versch."_s;
+    QTest::newRow("down") << u"Button6"_s << u"Nach &unten Versch."_s;
 }
 
 void RotationEditorTest::captions()

@@ -435,8 +435,8 @@ void ServerListTest::addDialog()
     auto* ok = korvix::findDesigned<QPushButton>(*dialog, u"Button1"_s);
     auto* cancel = korvix::findDesigned<QPushButton>(*dialog, u"Button2"_s);
     QVERIFY(ok && cancel);
-    QCOMPARE(ok->text(), u"OK"_s);
-    QCOMPARE(cancel->text(), u"Abbruch"_s);
+    QCOMPARE(ok->text(), u"&OK"_s);
+    QCOMPARE(cancel->text(), u"&Abbruch"_s);
 
     // An unrecognised address keeps the dialog open.
     dialog->addressField()->setText(u"kein Server"_s);

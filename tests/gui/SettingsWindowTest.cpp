@@ -222,23 +222,24 @@ void SettingsWindowTest::captions_data()
                              << u"Befehl/Programm, das beim Betreten eines Servers ausgeführt werden soll (z.B. eine "
                                 "Batchdatei oder ein Programm incl Pfad)"_s;
     QTest::newRow("join group") << u"RadioGroup1"_s << u"Bei Serverbeitritt"_s;
-    QTest::newRow("join 0") << u"RadioGroup1Item0"_s << u"Programm offen lassen"_s;
-    QTest::newRow("join 1") << u"RadioGroup1Item1"_s << u"Programm minimieren (kein Netzwerkverkehr)"_s;
-    QTest::newRow("join 2") << u"RadioGroup1Item2"_s << u"Programm beenden"_s;
+    QTest::newRow("join 0") << u"RadioGroup1Item0"_s << u"Programm offen &lassen"_s;
+    QTest::newRow("join 1") << u"RadioGroup1Item1"_s << u"Programm &minimieren (kein Netzwerkverkehr)"_s;
+    QTest::newRow("join 2") << u"RadioGroup1Item2"_s << u"Programm &beenden"_s;
     QTest::newRow("refresh group") << u"RadioGroup2"_s << u"Serveraktualisierung"_s;
-    QTest::newRow("refresh 0") << u"RadioGroup2Item0"_s << u"Mit allen sichtbaren Servern kommunizieren"_s;
-    QTest::newRow("refresh 1") << u"RadioGroup2Item1"_s
-                               << u"Nur mit selektierten Servern kommunizieren (bei Problemen mit TS oder für langsame "
-                                  "Internetverbindungen)"_s;
+    QTest::newRow("refresh 0") << u"RadioGroup2Item0"_s << u"Mit allen sichtbaren Servern &kommunizieren"_s;
+    QTest::newRow("refresh 1")
+        << u"RadioGroup2Item1"_s
+        << u"Nur mit selektierten Servern kommu&nizieren (bei Problemen mit TS oder für langsame "
+           "Internetverbindungen)"_s;
     QTest::newRow("refresh 2") << u"RadioGroup2Item2"_s
-                               << u"Nur mit 2 Servern gleichzeitig kommunizieren (bei Problemen mit TS oder für "
+                               << u"Nur mit &2 Servern gleichzeitig kommunizieren (bei Problemen mit TS oder für "
                                   "langsame Internetverbindungen)"_s;
-    QTest::newRow("fade") << u"CheckBox1"_s << u"Fenster einblenden lassen"_s;
-    QTest::newRow("tray") << u"CheckBox2"_s << u"Ins Systray minimieren"_s;
-    QTest::newRow("position") << u"CheckBox3"_s << u"Hauptfenster Position speichern"_s;
-    QTest::newRow("colours") << u"CheckBox4"_s << u"Farbige Spieler/Servernamen"_s;
+    QTest::newRow("fade") << u"CheckBox1"_s << u"Fenster &einblenden lassen"_s;
+    QTest::newRow("tray") << u"CheckBox2"_s << u"Ins &Systray minimieren"_s;
+    QTest::newRow("position") << u"CheckBox3"_s << u"Hauptfenster &Position speichern"_s;
+    QTest::newRow("colours") << u"CheckBox4"_s << u"&Farbige Spieler/Servernamen"_s;
     QTest::newRow("language") << u"Label1"_s << u"Language"_s;
-    QTest::newRow("ok") << u"Button1"_s << u"OK"_s;
+    QTest::newRow("ok") << u"Button1"_s << u"&OK"_s;
 }
 
 void SettingsWindowTest::captions()

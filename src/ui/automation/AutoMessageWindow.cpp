@@ -84,6 +84,7 @@ AutoMessageWindow::AutoMessageWindow(ServerList& servers, QWidget* parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTabKeyNavigation(false);
     m_grid->setStyleSheet(u"QTableWidget { background: white; color: black; }"_s);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous) {
         if (row == previous)

@@ -1,6 +1,7 @@
 #include "BrowserGrid.h"
 
 #include "ui/widgets/ColourText.h"
+#include "ui/widgets/FocusFrame.h"
 #include "ui/widgets/HostInfoPainter.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
@@ -135,6 +136,7 @@ void BrowserGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     } else {
         painter->drawText(cell.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
     }
+    paintFocusFrame(*painter, option, index);
     painter->restore();
 }
 

@@ -193,9 +193,9 @@ void BrowserWindow::buildServerPage(QWidget* page)
 
     m_menu = new QMenu(m_grid);
     nameControl(m_menu, u"serverMenu"_s, u"PopupMenu1"_s);
-    QAction* adopt = m_menu->addAction(u"Server in Serverliste übernehmen"_s);
+    QAction* adopt = m_menu->addAction(u"Server in &Serverliste übernehmen"_s);
     nameControl(adopt, u"adoptServerAction"_s, u"ServerinServerlistebernehmen1"_s);
-    QAction* join = m_menu->addAction(u"Server betreten"_s);
+    QAction* join = m_menu->addAction(u"Server &betreten"_s);
     nameControl(join, u"joinServerAction"_s, u"Serverbetreten1"_s);
     connect(adopt, &QAction::triggered, this, &BrowserWindow::adoptHoveredServer);
     connect(join, &QAction::triggered, this, &BrowserWindow::joinHoveredServer);

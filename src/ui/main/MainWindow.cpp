@@ -38,6 +38,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -162,6 +164,10 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->supportForumAction, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(WebLinks::supportForum())); });
     connect(ui->serverPages, &QTabWidget::currentChanged, this, [this] { refreshCurrentPage(); });
+    // F10 opens the first menu, as the desktops' own programs do.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(u"menuBarShortcut"_s);
+    connect(menuKey, &QShortcut::activated, this, &MainWindow::openMenuBar);
     // The pages that size their contents by the page's width follow a resize of the lower panel. The
     // page stack is watched, not the tab widget: the tab widget gives its pages their new size in its
     // own resize handler, which runs only after its filters.
@@ -224,6 +230,7 @@ int MainWindow::selectedIndex() const
 void MainWindow::selectServer(int index)
 {
     m_selected->select(index);
+    ui->servergrid->followSelectedRow(selectedIndex());
     refreshViews();
     // A click on the server already shown keeps what its page holds: the console's replies, the
     // values read into the gametype and PAM boxes. The same row may hold another server after a
@@ -348,6 +355,7 @@ void MainWindow::redrawServerGrid()
             visible.push_back(row);
     }
     m_services.engine->visibleServers().assign(visible);
+    ui->servergrid->followSelectedRow(selectedIndex());
     ui->servergrid->viewport()->update();
 }
 
@@ -390,6 +398,19 @@ void MainWindow::setInputBlocked(bool blocked)
 {
     menuBar()->setEnabled(!blocked);
     ui->areaSplitter->setEnabled(!blocked);
+}
+
+void MainWindow::openMenuBar()
+{
+    QMenuBar* bar = menuBar();
+    if (!bar->isEnabled())
+        return;
+    for (QAction* top : bar->actions()) {
+        if (top->menu() && top->isVisible() && top->isEnabled()) {
+            bar->setActiveAction(top);
+            return;
+        }
+    }
 }
 
 void MainWindow::sendConsoleCommand()

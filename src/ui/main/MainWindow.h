@@ -164,6 +164,8 @@ private:
     QSystemTrayIcon& trayIcon();
     // While a direct exchange waits, only "Abbruch" takes input.
     void setInputBlocked(bool blocked);
+    // Opens the menu bar's first menu for the keyboard.
+    void openMenuBar();
     void createGametypesPage();
     void createOptionPages();
 

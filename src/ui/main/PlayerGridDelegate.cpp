@@ -3,6 +3,7 @@
 #include "storage/Trace.h"
 #include "ui/main/PlayerGridModel.h"
 #include "ui/widgets/ColourText.h"
+#include "ui/widgets/FocusFrame.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -55,6 +56,7 @@ void PlayerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             painter->drawText(QPoint(cell.left() + 2, cell.top() + 1 + QFontMetrics(painter->font()).ascent()), text);
             break;
         }
+        paintFocusFrame(*painter, option, index);
         painter->restore();
     } catch (const std::exception& e) {
         trace::failure("playergridDrawCell", e.what());

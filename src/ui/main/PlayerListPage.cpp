@@ -70,31 +70,31 @@ PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selecte
     m_contextMenu = new QMenu(grid);
     nameControl(m_contextMenu, u"playerMenu"_s, u"PopupMenu2"_s);
     // The actions on the hovered player need his slot (or his GUID, which comes with it).
-    m_slotActions << addAction(u"kickAction"_s, u"Kicken1"_s, u"Kicken"_s, &PlayerListPage::kickHoveredPlayer);
-    m_slotActions << addAction(u"kickWithReasonAction"_s, u"KickenGrund1"_s, u"Kicken (Grund)"_s,
+    m_slotActions << addAction(u"kickAction"_s, u"Kicken1"_s, u"&Kicken"_s, &PlayerListPage::kickHoveredPlayer);
+    m_slotActions << addAction(u"kickWithReasonAction"_s, u"KickenGrund1"_s, u"Kicken (&Grund)"_s,
                                &PlayerListPage::kickHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
-    m_slotActions << addAction(u"banAction"_s, u"Bannen1"_s, u"Bannen"_s, &PlayerListPage::banHoveredPlayer);
-    m_slotActions << addAction(u"banWithReasonAction"_s, u"BannenGrund1"_s, u"Bannen (Grund)"_s,
+    m_slotActions << addAction(u"banAction"_s, u"Bannen1"_s, u"&Bannen"_s, &PlayerListPage::banHoveredPlayer);
+    m_slotActions << addAction(u"banWithReasonAction"_s, u"BannenGrund1"_s, u"Bannen (G&rund)"_s,
                                &PlayerListPage::banHoveredPlayerWithReason);
-    m_slotActions << addAction(u"tempBanAction"_s, u"empBannen1"_s, u"TempBannen"_s,
+    m_slotActions << addAction(u"tempBanAction"_s, u"empBannen1"_s, u"&TempBannen"_s,
                                &PlayerListPage::tempBanHoveredPlayer);
-    m_slotActions << addAction(u"tempBanWithReasonAction"_s, u"empbannenGrund1"_s, u"Tempbannen (Grund)"_s,
+    m_slotActions << addAction(u"tempBanWithReasonAction"_s, u"empbannenGrund1"_s, u"Tempbannen (Gr&und)"_s,
                                &PlayerListPage::tempBanHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
-    addAction(u"kickHighPingerAction"_s, u"EinenHighpingerkicken1"_s, u"Einen Highpinger kicken"_s,
+    addAction(u"kickHighPingerAction"_s, u"EinenHighpingerkicken1"_s, u"Einen &Highpinger kicken"_s,
               &PlayerListPage::kickHighPinger);
-    addAction(u"kickLowSkillerAction"_s, u"einenLowbirdkicken1"_s, u"Einen LowSkiller kicken"_s,
+    addAction(u"kickLowSkillerAction"_s, u"einenLowbirdkicken1"_s, u"Einen &LowSkiller kicken"_s,
               &PlayerListPage::kickLowSkiller);
-    addAction(u"kickHighSkillerAction"_s, u"EinenRulerkicken1"_s, u"Einen HighSkiller kicken"_s,
+    addAction(u"kickHighSkillerAction"_s, u"EinenRulerkicken1"_s, u"Einen High&Skiller kicken"_s,
               &PlayerListPage::kickHighSkiller);
     m_contextMenu->addSeparator();
     m_slotActions << addAction(u"takeNameIntoGuidListAction"_s, u"NameinGuidlisteneubernehmen1"_s,
-                               u"Name in Guidliste neu übernehmen"_s, &PlayerListPage::storeHoveredPlayersNameForGuid);
+                               u"&Name in Guidliste neu übernehmen"_s, &PlayerListPage::storeHoveredPlayersNameForGuid);
     m_contextMenu->addSeparator();
-    m_slotActions << addAction(u"messagePlayerAction"_s, u"extanSpielersenden1"_s, u"Text an Spieler senden"_s,
+    m_slotActions << addAction(u"messagePlayerAction"_s, u"extanSpielersenden1"_s, u"Text an S&pieler senden"_s,
                                &PlayerListPage::tellHoveredPlayer);
-    addAction(u"messageAllPlayersAction"_s, u"extanalleSpielersenden2"_s, u"Text an alle Spieler senden"_s,
+    addAction(u"messageAllPlayersAction"_s, u"extanalleSpielersenden2"_s, u"Text an &alle Spieler senden"_s,
               &PlayerListPage::tellAllPlayersFromGrid);
     grid->setContextMenuPolicy(Qt::DefaultContextMenu);
     setActionsEnabled(false);

@@ -1,6 +1,7 @@
 #include "ServerGridDelegate.h"
 
 #include "ui/widgets/ColourText.h"
+#include "ui/widgets/FocusFrame.h"
 #include "ui/widgets/HostInfoPainter.h"
 #include "ui/main/ServerGridModel.h"
 
@@ -102,6 +103,7 @@ void ServerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         drawPlain(index.data().toString());
         break;
     }
+    paintFocusFrame(*painter, option, index);
     painter->restore();
 }
 

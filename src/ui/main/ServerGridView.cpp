@@ -4,6 +4,7 @@
 #include "ui/widgets/GridRows.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,7 @@ ServerGridView::ServerGridView(QWidget* parent) : QTableView(parent)
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
+    setTabKeyNavigation(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, QColor(183, 211, 255));
@@ -100,6 +102,27 @@ void ServerGridView::currentChanged(const QModelIndex& current, const QModelInde
     QTableView::currentChanged(current, previous);
     if (current.isValid() && current.row() != previous.row() && !m_quiet)
         Q_EMIT rowSelected(current.row());
+}
+
+void ServerGridView::followSelectedRow(int row)
+{
+    if (!model() || !selectionModel() || currentIndex().row() == row)
+        return;
+    const QModelIndex target = row >= 0 ? model()->index(row, std::max(currentIndex().column(), 0)) : QModelIndex();
+    quietly([&] {
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+        setAutoScroll(scrolls);
+    });
+}
+
+void ServerGridView::focusInEvent(QFocusEvent* event)
+{
+    // The item view would make the first row current when none is, and that would select its server
+    // just because Tab passed by; the arrows and the mouse choose.
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
 }
 
 void ServerGridView::reportVisibleRows()

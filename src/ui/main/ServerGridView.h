@@ -19,6 +19,9 @@ public:
     int hoverIndex() const { return m_hoverIndex; }
     int mouseColumn() const { return m_mouseColumn; }
     ServerGridHeader* header() const;
+    // Makes `row` (-1: none) the current row without selecting, scrolling or reporting it, so that
+    // the keyboard and the focus frame start from the server selected elsewhere.
+    void followSelectedRow(int row);
 
     // Runs `refresh` without reporting the scrolling that a change of the row count causes.
     template <typename F>
@@ -45,6 +48,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void reportVisibleRows();

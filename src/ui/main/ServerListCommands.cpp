@@ -79,7 +79,7 @@ ServerListCommands::ServerListCommands(QWidget& window, Ui::MainWindow& ui, AppS
     connect(ui.addFromClipboardAction, &QAction::triggered, this, &ServerListCommands::addServerFromClipboard);
     connect(ui.copyToClipboardAction, &QAction::triggered, this, &ServerListCommands::copyServerToClipboard);
 
-    m_sortAction = new QAction(u"Spalte sortieren"_s, &window);
+    m_sortAction = new QAction(u"Spalte &sortieren"_s, &window);
     nameControl(m_sortAction, u"sortAction"_s, u"Spaltesortieren1"_s);
     connect(m_sortAction, &QAction::triggered, this, &ServerListCommands::sortByHoveredColumn);
     m_contextMenu = new QMenu(grid);

@@ -213,7 +213,7 @@ void GametypesPage::tabChanged(int index)
         return;
     }
     try {
-        m_actions.queue(gametypeChangeLine(toGameText(m_tabs->tabText(index))));
+        m_actions.queue(gametypeChangeLine(toGameText(withoutMnemonic(m_tabs->tabText(index)))));
         m_actions.queue("map_restart");
     } catch (const std::exception& e) {
         trace::failure("PageControl2Change", e.what());

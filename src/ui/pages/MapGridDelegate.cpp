@@ -2,6 +2,7 @@
 
 #include "storage/Trace.h"
 #include "ui/pages/MapGridModel.h"
+#include "ui/widgets/FocusFrame.h"
 #include "ui/widgets/MapPictures.h"
 
 #include <QPainter>
@@ -20,6 +21,7 @@ void MapGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     try {
         paintTile(*painter, option, index);
+        paintFocusFrame(*painter, option, index);
     } catch (const std::exception& e) {
         // A tile that cannot be drawn stays as far as it got; the others are still drawn.
         trace::failure("mapgridDrawCell", e.what());

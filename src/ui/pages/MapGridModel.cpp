@@ -114,7 +114,8 @@ QVariant MapGridModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags MapGridModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
+    // A tile without a map takes neither the keyboard nor the mouse: there is nothing to load.
+    if (!index.isValid() || !mapAt(index.column(), index.row()))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

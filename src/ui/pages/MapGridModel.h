@@ -41,6 +41,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Only the tiles that hold a map are enabled.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:

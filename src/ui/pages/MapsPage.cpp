@@ -4,6 +4,7 @@
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/MapGridDelegate.h"
 #include "ui/pages/MapGridModel.h"
+#include "ui/pages/MapGridView.h"
 #include "ui/widgets/GridRows.h"
 #include "ui_MapsPage.h"
 
@@ -37,6 +38,7 @@ MapsPage::MapsPage(ServerPageActions& actions, const MapPictures& pictures, QWid
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { recordSelectedCell(current); });
     connect(grid, &QAbstractItemView::doubleClicked, this, &MapsPage::loadSelectedMap);
+    connect(ui->mapgrid, &MapGridView::mapRequested, this, &MapsPage::loadSelectedMap);
     connect(ui->fastRestartButton, &QPushButton::clicked, this, &MapsPage::restartMapFast);
     connect(ui->mapRestartButton, &QPushButton::clicked, this, &MapsPage::reloadMap);
     connect(ui->loadMapButton, &QPushButton::clicked, this, &MapsPage::loadSelectedMap);
@@ -84,12 +86,17 @@ void MapsPage::refresh(const Server* server)
 void MapsPage::showStatus(const Server* server)
 {
     m_model->showStatus(server);
+    // A map list that arrives enables the tiles; the chosen one becomes current once it holds a map.
+    if (ui->mapgrid->currentIndex() != m_model->index(m_selectedCell.y(), m_selectedCell.x()))
+        restoreCurrentCell();
 }
 
 void MapsPage::restoreCurrentCell()
 {
+    const QModelIndex selected = m_model->index(m_selectedCell.y(), m_selectedCell.x());
     m_movingCurrent = true;
-    ui->mapgrid->setCurrentIndex(m_model->index(m_selectedCell.y(), m_selectedCell.x()));
+    // A chosen cell without a map leaves no current tile, so the arrows start again from the first.
+    ui->mapgrid->setCurrentIndex(selected.flags().testFlag(Qt::ItemIsEnabled) ? selected : QModelIndex());
     m_movingCurrent = false;
 }
 

@@ -54,8 +54,8 @@ public:
     void restartMapFast();
     void reloadMap();
     void rotateMaps();
-    // Button4 and a double click: "map NAME" with the selected cell's map; nothing when the cell
-    // holds none.
+    // Button4, a double click and Enter: "map NAME" with the selected cell's map; nothing when the
+    // cell holds none.
     void loadSelectedMap();
 
 Q_SIGNALS:

@@ -14,5 +14,8 @@ std::string toGameText(const QString& text);
 // "print" line of a printed reply), the other bytes that do not print shown as <FF>; a line end is
 // kept as a line break.
 QString visibleReply(std::string_view reply);
+// A caption as data, without its mnemonic marks: "&&" stands for one "&", a lone "&" only marks
+// the next letter. For captions sent to the server or compared, whatever the desktop added to them.
+QString withoutMnemonic(const QString& caption);
 
 } // namespace korvix
