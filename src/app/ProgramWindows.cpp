@@ -24,6 +24,7 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/GridRows.h"
+#include "ui/widgets/ScreenFit.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -86,6 +87,10 @@ ProgramWindows::ProgramWindows(AppServices& services)
                                                            m_colourCodes.get(), m_rotationEditor.get(), m_browser.get(),
                                                            m_quickCommands.get(), m_autoMessages.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{m_main.get(), m_settings.get(), m_guids.get(), m_browser.get(),
+                                         m_quickCommands.get(), m_autoMessages.get()})
+        stretchLastColumns(*window);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });
     QObject::connect(m_main.get(), &MainWindow::guidDatabaseRequested, m_main.get(), [this] {
@@ -180,6 +185,9 @@ void ProgramWindows::showModal(QDialog& dialog)
 {
     if (m_main->isVisible())
         dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog.size(), m_main->geometry()));
+    // Centred on a main window near the screen's edge, or larger than the screen, the dialog would
+    // reach beyond it.
+    fitOnScreen(dialog);
     dialog.exec();
 }
 
@@ -193,6 +201,7 @@ void ProgramWindows::showWindow(QWidget& window)
 {
     if (!window.isVisible() && m_main->isVisible())
         window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), m_main->geometry()));
+    fitOnScreen(window);
     window.show();
     window.raise();
     window.activateWindow();
