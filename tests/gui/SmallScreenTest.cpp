@@ -38,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -148,6 +149,7 @@ private Q_SLOTS:
     void everyWindowEndsOnScreenWithItsButtons();
     void pagesKeepUsableSizesInASmallWindow();
     void lastColumnsTakeTheRoomLeft();
+    void formsWithRoomDoNotScroll();
 
 private:
     void writeFile(const QString& name, const QByteArray& text);
@@ -423,6 +425,32 @@ void SmallScreenTest::lastColumnsTakeTheRoomLeft()
     guids.resize(guids.width() + 100, guids.height());
     QTRY_VERIFY(grid->columnWidth(last) > before);
     QCOMPARE(grid->horizontalHeader()->length(), grid->viewport()->width());
+}
+
+void SmallScreenTest::formsWithRoomDoNotScroll()
+{
+    m_services->start();
+    m_services->settings.fadeIn = false;
+    m_windows = std::make_unique<korvix::ProgramWindows>(*m_services);
+    korvix::ProgramWindows& windows = *m_windows;
+    windows.mainWindow().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow()));
+    korvix::SettingsDialog& settings = windows.settingsWindow();
+    auto* area = settings.findChild<QScrollArea*>(u"contentScrollArea"_s);
+    QVERIFY(area);
+    // Where the whole form fits the screen, it opens at its full size, without scroll bars.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize needed = settings.sizeHint() + QSize(8, 8);
+    if (needed.width() > room.width() || needed.height() > room.height())
+        QSKIP("The settings need more room than this screen has");
+    bool scrolls = true;
+    QTimer::singleShot(0, &settings, [&settings, area, &scrolls] {
+        scrolls = !QTest::qWaitFor(
+            [area] { return !area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible(); });
+        settings.reject();
+    });
+    windows.showModal(settings);
+    QVERIFY(!scrolls);
 }
 
 int main(int argc, char** argv)

@@ -81,6 +81,7 @@ SettingsDialog::SettingsDialog(ProgramSettings& settings, QWidget* parent)
         okRow->addStretch(1);
         okRow->addWidget(ui->okButton);
         static_cast<QBoxLayout*>(layout())->addLayout(okRow);
+        resize(sizeHint());
     }
 
     ui->gamePathsGrid->setColumnWidth(kLabelColumn, 90);

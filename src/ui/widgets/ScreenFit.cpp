@@ -130,6 +130,13 @@ QScrollArea* scrollContent(QWidget& window, int keptBelow)
         if (QLayout* row = layout->itemAt(i)->layout())
             row->setContentsMargins(margins.left(), 0, margins.right(), 0);
     }
+    // The layout's minimum no longer sizes the window: it opens at the size its content wants
+    // (cut to the screen when it is shown), unless it was given one.
+    if (!window.testAttribute(Qt::WA_Resized)) {
+        // Sizes are known once the style has seen the controls.
+        window.ensurePolished();
+        window.resize(window.sizeHint());
+    }
     return area;
 }
 
