@@ -26,6 +26,7 @@
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/ScreenFit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -87,10 +88,6 @@ ProgramWindows::ProgramWindows(AppServices& services)
                                                            m_colourCodes.get(), m_rotationEditor.get(), m_browser.get(),
                                                            m_quickCommands.get(), m_autoMessages.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{m_main.get(), m_settings.get(), m_guids.get(), m_browser.get(),
-                                         m_quickCommands.get(), m_autoMessages.get()})
-        stretchLastColumns(*window);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });
     QObject::connect(m_main.get(), &MainWindow::guidDatabaseRequested, m_main.get(), [this] {
@@ -117,8 +114,11 @@ ProgramWindows::ProgramWindows(AppServices& services)
     });
     QObject::connect(m_browser.get(), &BrowserWindow::adoptServerRequested, m_main.get(),
                      [this](const QString& address) { m_main->serverList().addServer(address, QString()); });
-    // The last window exists: every window takes the chosen language.
+    // The last window exists: every window takes the chosen language, and every grid's last column
+    // takes the room the others leave.
     buildLanguageList();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        stretchLastColumns(*window);
 }
 
 ProgramWindows::~ProgramWindows() = default;

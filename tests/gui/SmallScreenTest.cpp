@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTest>
 #include <QTimer>
 
@@ -402,17 +403,22 @@ void SmallScreenTest::lastColumnsTakeTheRoomLeft()
     m_windows = std::make_unique<korvix::ProgramWindows>(*m_services);
     korvix::ProgramWindows& windows = *m_windows;
     QStringList fixed;
-    for (QWidget* window : std::initializer_list<QWidget*>{
-             &windows.mainWindow(), &windows.settingsWindow(), &windows.guidDatabaseWindow(), &windows.browserWindow(),
-             &windows.quickCommandWindow(), &windows.autoMessageWindow()}) {
-        for (QTableView* grid : window->findChildren<QTableView*>()) {
-            if (grid->horizontalHeader()->isHidden())
-                continue;
-            if (!grid->horizontalHeader()->stretchLastSection())
+    int grids = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const auto check = [&](const QWidget* grid, const QHeaderView* header) {
+            if (header->isHidden())
+                return;
+            ++grids;
+            if (!header->stretchLastSection())
                 fixed << korvix::designName(window) + u"/"_s + korvix::designName(grid);
-        }
+        };
+        for (const QTableView* grid : window->findChildren<QTableView*>())
+            check(grid, grid->horizontalHeader());
+        for (const QTreeView* tree : window->findChildren<QTreeView*>())
+            check(tree, tree->header());
     }
-    QCOMPARE(fixed, QStringList());
+    QVERIFY(grids >= 6);
+    QVERIFY2(fixed.isEmpty(), qPrintable(fixed.join(u", "_s)));
 
     // And it does so as the window grows.
     korvix::GuidDatabaseWindow& guids = windows.guidDatabaseWindow();
