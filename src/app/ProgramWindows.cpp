@@ -27,7 +27,9 @@
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
+#include "ui/widgets/ScreenFit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -141,8 +143,11 @@ ProgramWindows::ProgramWindows(AppServices& services)
     });
     QObject::connect(m_browser.get(), &BrowserWindow::adoptServerRequested, m_main.get(),
                      [this](const QString& address) { m_main->serverList().addServer(address, QString()); });
-    // The last window exists: every window takes the chosen language.
+    // The last window exists: every window takes the chosen language, and every grid's last column
+    // takes the room the others leave.
     buildLanguageList();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        stretchLastColumns(*window);
 }
 
 ProgramWindows::~ProgramWindows() = default;
@@ -263,6 +268,9 @@ void ProgramWindows::showModal(QDialog& dialog)
 {
     if (m_main->isVisible())
         dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog.size(), m_main->geometry()));
+    // Centred on a main window near the screen's edge, or larger than the screen, the dialog would
+    // reach beyond it.
+    fitOnScreen(dialog);
     dialog.exec();
 }
 
@@ -276,6 +284,7 @@ void ProgramWindows::showWindow(QWidget& window)
 {
     if (!window.isVisible() && m_main->isVisible())
         window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), m_main->geometry()));
+    fitOnScreen(window);
     window.show();
     window.raise();
     window.activateWindow();

@@ -2,6 +2,7 @@
 // window or, with --batch, on the command line.
 #include "platform/ProcessStart.h"
 #include "ui/updater/UpdaterWindow.h"
+#include "ui/widgets/ScreenFit.h"
 #include "updater/QtHttpClient.h"
 #include "updater/UpdateProcedure.h"
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     korvix::UpdaterWindow window(programDir, autostart, startMainProgram);
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            QGuiApplication::primaryScreen()->availableGeometry()));
+    korvix::fitOnScreen(window);
     window.show();
     return QCoreApplication::exec();
 }

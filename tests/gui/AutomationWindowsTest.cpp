@@ -420,7 +420,8 @@ void AutomationWindowsTest::autoMessageWindowEditsTheSelectedServer()
     QVERIFY(!window.isModal());
     auto* grid = child<QTableWidget>(window, "DrawGrid1");
     QCOMPARE(grid->rowCount(), 2);
-    QCOMPARE(grid->columnWidth(0), 700);
+    // The only column fills the grid's width.
+    QCOMPARE(grid->columnWidth(0), qMax(700, grid->viewport()->width()));
     QCOMPARE(grid->horizontalHeaderItem(0)->text(), u"Servername"_s);
     QCOMPARE(grid->currentRow(), 0);
     QCOMPARE(child<QLabel>(window, "Label4")->text(), u"10.0.0.1:28960 Name: First"_s);

@@ -193,7 +193,8 @@ void GuidDatabaseWindowTest::opensFromTheMenuWithEveryRecord()
     QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(), u"GUID"_s);
     QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), u"gespeicherter Spielername"_s);
     QCOMPARE(table->columnWidth(0), 60);
-    QCOMPARE(table->columnWidth(1), 400);
+    // The name column takes the room the GUID column leaves.
+    QCOMPARE(table->columnWidth(1), qMax(400, table->viewport()->width() - 60));
     QCOMPARE(table->rowHeight(0), 16);
     QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(shownRows(table->model()),

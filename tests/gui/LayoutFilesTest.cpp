@@ -335,11 +335,16 @@ void LayoutFilesTest::restoreMainWindowPosition_data()
     QTest::addColumn<QByteArray>("formpos");
     QTest::addColumn<bool>("moves");
     QTest::addColumn<bool>("maximized");
+    // Where the window ends: the stored place, kept within the screen.
+    QTest::addColumn<QPoint>("place");
 
-    QTest::newRow("stored place") << true << QByteArray("left=40\ntop=30\nmaximized=0\n") << true << false;
-    QTest::newRow("maximised") << true << QByteArray("left=40\ntop=30\nmaximized=1\n") << true << true;
-    QTest::newRow("no place stored") << true << QByteArray() << false << false;
-    QTest::newRow("saving off") << false << QByteArray("left=40\ntop=30\nmaximized=1\n") << false << false;
+    const QPoint stored(40, 30);
+    QTest::newRow("stored place") << true << QByteArray("left=40\ntop=30\nmaximized=0\n") << true << false << stored;
+    QTest::newRow("maximised") << true << QByteArray("left=40\ntop=30\nmaximized=1\n") << true << true << stored;
+    QTest::newRow("no place stored") << true << QByteArray() << false << false << QPoint();
+    QTest::newRow("saving off") << false << QByteArray("left=40\ntop=30\nmaximized=1\n") << false << false << QPoint();
+    QTest::newRow("above and left of the screen")
+        << true << QByteArray("left=-300\ntop=-200\nmaximized=0\n") << true << false << QPoint(0, 0);
 }
 
 void LayoutFilesTest::restoreMainWindowPosition()
@@ -348,10 +353,13 @@ void LayoutFilesTest::restoreMainWindowPosition()
     QFETCH(QByteArray, formpos);
     QFETCH(bool, moves);
     QFETCH(bool, maximized);
+    QFETCH(QPoint, place);
 
     writeFile(u"config.cfg"_s,
               QByteArray("[save]\nwindowpos=") + (savePosition ? "1" : "0") + "\n[formpos]\n" + formpos);
     m_services->start();
+    const QPoint stored(m_services->config.readInteger("formpos", "left", 0),
+                        m_services->config.readInteger("formpos", "top", 0));
     QFile::remove(m_dataDir->filePath(u"config.cfg"_s));
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -360,15 +368,17 @@ void LayoutFilesTest::restoreMainWindowPosition()
     LayoutFiles::restoreMainWindowPosition(*m_form, *m_services);
 
     QCOMPARE(m_form->windowState().testFlag(Qt::WindowMaximized), maximized);
-    if (moves && !maximized)
-        QTRY_COMPARE(m_form->pos(), QPoint(40, 30));
+    if (moves && !maximized) {
+        QTRY_COMPARE(m_form->pos(), place);
+        QVERIFY(m_form->screen()->availableGeometry().contains(m_form->frameGeometry()));
+    }
     if (!moves)
         QCOMPARE(m_form->pos(), before);
     // config.cfg is saved with the place written back only when the place was restored.
     QCOMPARE(QFile::exists(m_dataDir->filePath(u"config.cfg"_s)), savePosition);
     if (savePosition) {
         const korvix::IniFile config = readFile(u"config.cfg"_s);
-        const QPoint expected = moves ? QPoint(40, 30) : before;
+        const QPoint expected = moves ? stored : before;
         QCOMPARE(iniValue(config, "formpos", "left"), QByteArray::number(expected.x()));
         QCOMPARE(iniValue(config, "formpos", "top"), QByteArray::number(expected.y()));
     }

@@ -6,6 +6,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/DesignNames.h"
+#include "ui/widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -236,6 +237,8 @@ void LayoutFiles::applyObjectPositions(MainWindow& form, const ObjectPositions& 
     }
     form.setInfoPanelVisible(positions.infoPanelVisible);
     form.resize(positions.formWidth, positions.formHeight);
+    // A size stored on a larger screen, or at a smaller scale, is cut to this one.
+    fitOnScreen(form);
 }
 
 LayoutFiles::ObjectPositions LayoutFiles::currentObjectPositions(const MainWindow& form)
@@ -281,6 +284,7 @@ void LayoutFiles::restoreMainWindowPosition(QWidget& form, AppServices& services
     if (!placement)
         return;
     form.move(placement->left, placement->top);
+    fitOnScreen(form);
     if (placement->maximized)
         form.setWindowState(form.windowState() | Qt::WindowMaximized);
     if (const auto saved = services.saveConfig(); !saved)

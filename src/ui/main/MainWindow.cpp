@@ -23,6 +23,7 @@
 #include "ui/widgets/MessageBox.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
+#include "ui/widgets/ScreenFit.h"
 #include "ui/main/ServerListCommands.h"
 #include "ui/widgets/WebLinks.h"
 #include "ui_MainWindow.h"
@@ -42,6 +43,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QScrollArea>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -192,6 +194,10 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     ui->areaSplitter->setStretchFactor(0, 0);
     ui->areaSplitter->setStretchFactor(1, 1);
 
+    // On a small or scaled screen the server list and the pages scroll below the menu bar instead of
+    // holding the window larger than the screen.
+    scrollCentralWidget(*this);
+
     // The client area excludes the menu bar, which Qt counts as part of the window.
     resize(clientWidth, clientHeight + menuBar()->sizeHint().height());
     setInfoPanelVisible(true);
@@ -200,6 +206,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 
     if (const QScreen* screen = this->screen())
         setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->availableGeometry()));
+    fitOnScreen(*this);
 }
 
 MainWindow::~MainWindow()
@@ -368,12 +375,11 @@ void MainWindow::createGametypesPage()
 void MainWindow::createOptionPages()
 {
     const auto place = [](QWidget* tab, QWidget* page) {
-        // The pages squeeze (and at last cut) their contents rather than making the window or the
-        // lower panel bigger than the user made them, whatever the fonts.
-        page->setMinimumSize(1, 1);
+        // A page keeps the size its controls need and scrolls in a smaller window, without making
+        // the window or the lower panel bigger than the user made them.
         auto* layout = new QVBoxLayout(tab);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
+        layout->addWidget(scrollingView(page, tab));
     };
     m_gameOptionsPage = new GameOptionsPage(*m_selected, m_services.options, ui->gameOptionsTab);
     place(ui->gameOptionsTab, m_gameOptionsPage);

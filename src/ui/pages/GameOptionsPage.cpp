@@ -89,6 +89,8 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
     QToolButton* fetchWeapons = makeQueryButton(u"readWeaponsButton"_s, u"SpeedButton4"_s, weaponGroup);
     m_weapons = new QListWidget(weaponGroup);
     nameControl(m_weapons, u"weaponsList"_s, u"CheckListBox1"_s);
+    // A few weapons stay in view however small the window: the page scrolls instead.
+    m_weapons->setMinimumHeight(5 * m_weapons->fontMetrics().height() + 2 * m_weapons->frameWidth());
     weaponLayout->addWidget(fetchWeapons, 0, Qt::AlignTop);
     weaponLayout->addWidget(m_weapons, 1);
     left->addWidget(weaponGroup, 1);

@@ -6,14 +6,17 @@
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/FadeInEffect.h"
+#include "ui/widgets/ScreenFit.h"
 #include "ui_SettingsDialog.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QStyle>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +72,18 @@ SettingsDialog::SettingsDialog(ProgramSettings& settings, QWidget* parent)
     , m_settings(settings)
 {
     ui->setupUi(this);
+    // The settings scroll on a small screen; OK stays below them, always in reach.
+    if (scrollContent(*this, 0)) {
+        ui->bottomLayout->removeWidget(ui->okButton);
+        auto* okRow = new QHBoxLayout;
+        okRow->setContentsMargins(style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 0,
+                                  style()->pixelMetric(QStyle::PM_LayoutRightMargin),
+                                  style()->pixelMetric(QStyle::PM_LayoutBottomMargin));
+        okRow->addStretch(1);
+        okRow->addWidget(ui->okButton);
+        static_cast<QBoxLayout*>(layout())->addLayout(okRow);
+        resize(sizeHint());
+    }
 
     ui->gamePathsGrid->setColumnWidth(kLabelColumn, 90);
     ui->gamePathsGrid->setColumnWidth(kVersionColumn, 50);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ScreenFit.h"
+
 #include <QDialog>
 #include <QRect>
 #include <QScreen>
@@ -9,13 +11,14 @@
 namespace korvix {
 
 // Puts a top-level window in the middle of `over` (the window it belongs to), or of its screen when
-// there is none.
+// there is none; never beyond the screen's edges.
 inline void centreOver(QWidget& window, const QWidget* over)
 {
     const QRect area =
         over ? over->frameGeometry() : (window.screen() ? window.screen()->availableGeometry() : QRect());
     if (area.isValid())
         window.move(area.center() - window.rect().center());
+    fitOnScreen(window);
 }
 
 // Shows a top-level dialog of `over` without waiting for it: in the middle of it, kept above it by
