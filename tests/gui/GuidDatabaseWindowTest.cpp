@@ -1,3 +1,4 @@
+#include "QuietPlatform.h"
 #include "app/ProgramWindows.h"
 #include "ui/widgets/DesignNames.h"
 #include "identity/GuidDatabase.h"
@@ -59,16 +60,6 @@ QStringList rowsOf(const Records& records)
 
 const Records kFixture{{123456, "^1Fox42"}, {654321, "Gr\xFCn"}, {111111, "Max Mustermann"}, {333333, "fox"}};
 
-// The offscreen platform cannot make windows translucent and says so at every opacity step.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void quietPlatformHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(u"This plugin does not support"_s))
-        return;
-    g_defaultHandler(type, context, message);
-}
-
 } // namespace
 
 class GuidDatabaseWindowTest : public QObject
@@ -127,7 +118,7 @@ void GuidDatabaseWindowTest::initTestCase()
     qputenv("XDG_CONFIG_HOME", m_configDir->filePath(u"config"_s).toLocal8Bit());
     qputenv("WINEPREFIX", m_configDir->filePath(u"wine"_s).toLocal8Bit());
     korvix::MessageBox::setTestMode(true);
-    g_defaultHandler = qInstallMessageHandler(quietPlatformHandler);
+    quietenPlatformMessages();
 }
 
 void GuidDatabaseWindowTest::init()

@@ -1,3 +1,4 @@
+#include "QuietPlatform.h"
 #include "settings/IniFile.h"
 #include "ui/widgets/DesignNames.h"
 #include "storage/DataFolder.h"
@@ -26,16 +27,6 @@ namespace {
 QByteArray iniValue(const korvix::IniFile& ini, std::string_view section, std::string_view key)
 {
     return QByteArray::fromStdString(ini.readString(section, key, "(absent)"));
-}
-
-QtMessageHandler g_defaultHandler = nullptr;
-
-// The offscreen platform reports what it cannot do for every window shown.
-void quietPlatformHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(u"This plugin does not support"_s))
-        return;
-    g_defaultHandler(type, context, message);
 }
 
 } // namespace
@@ -96,7 +87,7 @@ void LayoutFilesTest::initTestCase()
     qputenv("XDG_CONFIG_HOME", m_homeDir->filePath(u"config"_s).toLocal8Bit());
     qputenv("WINEPREFIX", m_homeDir->filePath(u"wine"_s).toLocal8Bit());
     korvix::MessageBox::setTestMode(true);
-    g_defaultHandler = qInstallMessageHandler(quietPlatformHandler);
+    quietenPlatformMessages();
 }
 
 void LayoutFilesTest::init()

@@ -1,3 +1,4 @@
+#include "QuietPlatform.h"
 #include "settings/IniFile.h"
 #include "ui/widgets/DesignNames.h"
 #include "settings/ProgramSettings.h"
@@ -91,16 +92,6 @@ QPoint cellCentre(const QTableWidget* grid, int row, int column)
     return grid->visualRect(grid->model()->index(row, column)).center();
 }
 
-// The offscreen platform cannot make windows translucent and says so at every opacity step.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void quietPlatformHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(u"This plugin does not support"_s))
-        return;
-    g_defaultHandler(type, context, message);
-}
-
 } // namespace
 
 class SettingsWindowTest : public QObject
@@ -158,7 +149,7 @@ void SettingsWindowTest::initTestCase()
     // No registry defaults from a Wine installation of the machine running the tests.
     qputenv("WINEPREFIX", m_homeDir->filePath(u"wine"_s).toLocal8Bit());
     korvix::MessageBox::setTestMode(true);
-    g_defaultHandler = qInstallMessageHandler(quietPlatformHandler);
+    quietenPlatformMessages();
     QDesktopServices::setUrlHandler(u"https"_s, this, "openUrl");
 }
 

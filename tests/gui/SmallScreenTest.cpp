@@ -2,6 +2,7 @@
 // window opened from a stored or inherited place off the screen ends on it with every button
 // reachable; the pages keep usable sizes when the main window is made small; the last column of the
 // grids takes the room left. Also the rule that moves a rectangle into the screen.
+#include "QuietPlatform.h"
 #include "app/ProgramWindows.h"
 #include "ui/automation/AutoMessageWindow.h"
 #include "ui/automation/QuickCommandWindow.h"
@@ -122,16 +123,6 @@ QStringList unreachableOnceLaidOut(QWidget& window)
     return problems;
 }
 
-QtMessageHandler g_defaultHandler = nullptr;
-
-// The offscreen platform reports what it cannot do for every window shown.
-void quietPlatformHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(u"This plugin does not support"_s))
-        return;
-    g_defaultHandler(type, context, message);
-}
-
 } // namespace
 
 class SmallScreenTest : public QObject
@@ -177,7 +168,7 @@ void SmallScreenTest::initTestCase()
     QCOMPARE(screen->devicePixelRatio(), scaleOfThisRun());
     QCOMPARE(screen->geometry().size(), kScreenPixels / scaleOfThisRun());
     korvix::MessageBox::setTestMode(true);
-    g_defaultHandler = qInstallMessageHandler(quietPlatformHandler);
+    quietenPlatformMessages();
 }
 
 void SmallScreenTest::init()
