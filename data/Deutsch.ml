@@ -64,11 +64,11 @@ f1.Button6|PB_SV_Ver
 f1.Button7|PB_SV_GetSS
 f1.Button8|+
 f1.Button9|Maps &Rotieren
-f1.Button10|Ausführen
+f1.Button10|Aus&führen
 f1.Button11|PB_SV_Update
 f1.Button12|PB_SV_Restart
-f1.Button13|PAM-Mode setzen
-f1.Button14|Setzen
+f1.Button13|PAM-&Mode setzen
+f1.Button14|Se&tzen
 f1.Button15|&Abbruch
 f1.Button16|Maprotation-&Editor
 f1.Label1|pam_mode
@@ -239,10 +239,10 @@ f7.Label8|^7 = weiß
 f7.Label9|^8 = teamfarbe
 f7.Label10|^9 = grau
 f8.Label1|Korvix2 2.0.0
-f9.Button1|Abfragen
-f9.Button2|OK
-f9.Button3|keines
-f9.Button4|Abbrechen
+f9.Button1|&Abfragen
+f9.Button2|&OK
+f9.Button3|&keines
+f9.Button4|Abbre&chen
 f9.Label1|Aktuelles Passwort:
 f9.Label2|
 f9.Label3|Neues Passwort:
@@ -266,10 +266,10 @@ f11.Label2|Aktuelle Maprotation
 f11.Label3|Spieletyp
 f12.TabSheet1|Serverliste
 f12.TabSheet2|Filter
-f12.Button1|Aktualisieren
-f12.Button2|Schließen
-f12.Button3|Suche
-f12.Button4|Filtereinstellungen übernehmen
+f12.Button1|&Aktualisieren
+f12.Button2|Schl&ießen
+f12.Button3|&Suche
+f12.Button4|&Filtereinstellungen übernehmen
 f12.Label1|COD Version:
 f12.Label2|Servername
 f12.Label3|Server:
@@ -299,31 +299,31 @@ f12.rg2.0|<
 f12.rg2.1|>
 f12.rg3.0|<
 f12.rg3.1|>
-f13.Button1|OK
+f13.Button1|&OK
 f13.Button2|DEL
 f13.Button3|DEL
 f13.Button4|DEL
-f13.Button5|Eintrag hinzufügen
-f13.Button6|Eintrag löschen
+f13.Button5|Eintrag &hinzufügen
+f13.Button6|Eintrag &löschen
 f13.Button7|DEL
 f13.Label1|Map-Fastrestart Hotkey:
 f13.Label2|Map-Reload Hotkey:
 f13.Label3|Map-Mapchange Hotkey:
 f13.Label4|Gametype Hotkey:
-f13.CheckBox1|Quick Commandos Aktivieren
+f13.CheckBox1|Quick Commandos &Aktivieren
 f13.GroupBox1|Mapchange-Aliases
-f14.Button1|OK
-f14.Button2|Abbruch
+f14.Button1|&OK
+f14.Button2|&Abbruch
 f14.Label1|Mapname:
 f14.Label2|Alias (QuickCommand)
-f15.Button1|OK
-f15.Button2|Speichern
+f15.Button1|&OK
+f15.Button2|&Speichern
 f15.Label1|Intervall in Sekunden:
 f15.Label2|Pause zwischen Zeilen in Sekunden:
 f15.Label3|Server:
 f15.Label4|
 f15.Label5|* Automsg does only work, if u have rcon rights!
-f15.CheckBox1|Automsg aktivieren *
+f15.CheckBox1|Automsg &aktivieren *
 form1.edit9|Hier IP:PORT eingeben, um einen Server hinzuzufügen
 strarr0|Info
 strarr1|Servername

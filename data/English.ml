@@ -64,11 +64,11 @@ f1.Button6|PB_SV_Ver
 f1.Button7|PB_SV_GetSS
 f1.Button8|+
 f1.Button9|R&otate maps
-f1.Button10|Execute
+f1.Button10|E&xecute
 f1.Button11|PB_SV_Update
 f1.Button12|PB_SV_Restart
-f1.Button13|Set PAM mode
-f1.Button14|Set
+f1.Button13|Set PAM &mode
+f1.Button14|Se&t
 f1.Button15|&Cancel
 f1.Button16|Map rotation &editor
 f1.Label1|pam_mode
@@ -239,10 +239,10 @@ f7.Label8|^7 = white
 f7.Label9|^8 = team color
 f7.Label10|^9 = gray
 f8.Label1|Korvix2 2.0.0
-f9.Button1|Query
-f9.Button2|OK
-f9.Button3|none
-f9.Button4|Cancel
+f9.Button1|&Query
+f9.Button2|&OK
+f9.Button3|&none
+f9.Button4|&Cancel
 f9.Label1|Current password:
 f9.Label2|
 f9.Label3|New password:
@@ -266,10 +266,10 @@ f11.Label2|Current map rotation
 f11.Label3|Gametype
 f12.TabSheet1|Server list
 f12.TabSheet2|Filter
-f12.Button1|Refresh
-f12.Button2|Close
-f12.Button3|Search
-f12.Button4|Apply filter settings
+f12.Button1|&Refresh
+f12.Button2|C&lose
+f12.Button3|&Search
+f12.Button4|Apply &filter settings
 f12.Label1|COD version:
 f12.Label2|Server name
 f12.Label3|Server:
@@ -299,31 +299,31 @@ f12.rg2.0|<
 f12.rg2.1|>
 f12.rg3.0|<
 f12.rg3.1|>
-f13.Button1|OK
+f13.Button1|&OK
 f13.Button2|DEL
 f13.Button3|DEL
 f13.Button4|DEL
-f13.Button5|Add entry
-f13.Button6|Delete entry
+f13.Button5|&Add entry
+f13.Button6|&Delete entry
 f13.Button7|DEL
 f13.Label1|Map fast restart hotkey:
 f13.Label2|Map reload hotkey:
 f13.Label3|Map change hotkey:
 f13.Label4|Gametype hotkey:
-f13.CheckBox1|Enable quick commands
+f13.CheckBox1|&Enable quick commands
 f13.GroupBox1|Map change aliases
-f14.Button1|OK
-f14.Button2|Cancel
+f14.Button1|&OK
+f14.Button2|&Cancel
 f14.Label1|Map name:
 f14.Label2|Alias (quick command)
-f15.Button1|OK
-f15.Button2|Save
+f15.Button1|&OK
+f15.Button2|&Save
 f15.Label1|Interval in seconds:
 f15.Label2|Pause between lines in seconds:
 f15.Label3|Server:
 f15.Label4|
 f15.Label5|* Automatic messages only work with rcon rights!
-f15.CheckBox1|Enable automsg *
+f15.CheckBox1|&Enable automsg *
 form1.edit9|Enter IP:PORT here to add a server
 strarr0|Info
 strarr1|Server name

@@ -59,7 +59,7 @@ AutoMessageWindow::AutoMessageWindow(ServerList& servers, QWidget* parent)
     , m_servers(servers)
     , m_grid(new QTableWidget(0, 1, this))
     , m_serverLabel(label(QString(), "serverLabel", "Label4", this))
-    , m_enabled(new QCheckBox(u"Automsg aktivieren *"_s, this))
+    , m_enabled(new QCheckBox(u"Automsg &aktivieren *"_s, this))
     , m_text(new QPlainTextEdit(this))
     , m_interval(numberField("intervalField", "Edit1", 9999, this))
     , m_pause(numberField("pauseField", "Edit2", 60, this))
@@ -94,10 +94,10 @@ AutoMessageWindow::AutoMessageWindow(ServerList& servers, QWidget* parent)
             showServer(row);
     });
 
-    auto* save = new QPushButton(u"Speichern"_s, this);
+    auto* save = new QPushButton(u"&Speichern"_s, this);
     nameControl(save, u"saveButton"_s, u"Button2"_s);
     connect(save, &QPushButton::clicked, this, &AutoMessageWindow::store);
-    auto* ok = new QPushButton(u"OK"_s, this);
+    auto* ok = new QPushButton(u"&OK"_s, this);
     nameControl(ok, u"okButton"_s, u"Button1"_s);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 

@@ -89,9 +89,9 @@ MapAliasDialog::MapAliasDialog(MapAliases& aliases, QWidget* parent)
     auto* aliasLabel = new QLabel(u"Alias (QuickCommand)"_s, this);
     nameControl(aliasLabel, u"aliasLabel"_s, u"Label2"_s);
     aliasLabel->setBuddy(m_alias);
-    auto* ok = button(u"OK"_s, u"okButton"_s, "Button1", this);
+    auto* ok = button(u"&OK"_s, u"okButton"_s, "Button1", this);
     ok->setDefault(true);
-    auto* cancel = button(u"Abbruch"_s, u"cancelButton"_s, "Button2", this);
+    auto* cancel = button(u"&Abbruch"_s, u"cancelButton"_s, "Button2", this);
     connect(ok, &QPushButton::clicked, this, &MapAliasDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &MapAliasDialog::reject);
 
@@ -130,7 +130,7 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
     , m_settingsFile(dataDir / std::string(QuickCommandSettings::kFileName))
     , m_aliasFile(dataDir / std::string(kMapAliasFile))
     , m_handler(new QuickCommandHandler(m_aliases, std::move(hooks), this))
-    , m_enabled(new QCheckBox(u"Quick Commandos Aktivieren"_s, this))
+    , m_enabled(new QCheckBox(u"Quick Commandos &Aktivieren"_s, this))
     , m_grid(new QTableWidget(0, 2, this))
     , m_aliasDialog(new MapAliasDialog(m_aliases, this))
 {
@@ -181,8 +181,8 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setColumnWidth(0, 180);
-    auto* add = button(u"Eintrag hinzufügen"_s, u"addAliasButton"_s, "Button5", this);
-    auto* remove = button(u"Eintrag löschen"_s, u"removeAliasButton"_s, "Button6", this);
+    auto* add = button(u"Eintrag &hinzufügen"_s, u"addAliasButton"_s, "Button5", this);
+    auto* remove = button(u"Eintrag &löschen"_s, u"removeAliasButton"_s, "Button6", this);
     connect(add, &QPushButton::clicked, this, &QuickCommandWindow::addAlias);
     connect(remove, &QPushButton::clicked, this, &QuickCommandWindow::removeAlias);
     auto* aliasBox = new QGroupBox(u"Mapchange-Aliases"_s, this);
@@ -195,7 +195,7 @@ QuickCommandWindow::QuickCommandWindow(const std::filesystem::path& dataDir, Qui
     aliasButtons->addStretch();
     aliasLayout->addLayout(aliasButtons);
 
-    auto* ok = button(u"OK"_s, u"okButton"_s, "Button1", this);
+    auto* ok = button(u"&OK"_s, u"okButton"_s, "Button1", this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
         accept();

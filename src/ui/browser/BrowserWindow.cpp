@@ -94,7 +94,7 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
     auto* query = new QGroupBox(u"Serverliste abfragen"_s, this);
     nameControl(query, u"queryGroup"_s, u"GroupBox1"_s);
     auto* queryRow = new QHBoxLayout(query);
-    m_refreshButton = new QPushButton(u"Refresh"_s, query);
+    m_refreshButton = new QPushButton(u"&Refresh"_s, query);
     nameControl(m_refreshButton, u"refreshButton"_s, u"Button1"_s);
     m_version = new QComboBox(query);
     nameControl(m_version, u"versionBox"_s, u"ComboBox2"_s);
@@ -114,7 +114,7 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
     searchRow->addWidget(namedLabel(u"searchLabel"_s, u"Label2"_s, u"Servername"_s, search));
     m_searchText = new QLineEdit(search);
     nameControl(m_searchText, u"searchTextEdit"_s, u"Edit1"_s);
-    auto* searchButton = new QPushButton(u"Suche"_s, search);
+    auto* searchButton = new QPushButton(u"&Suche"_s, search);
     nameControl(searchButton, u"searchButton"_s, u"Button3"_s);
     searchRow->addWidget(m_searchText, 1);
     searchRow->addWidget(searchButton);
@@ -128,7 +128,7 @@ BrowserWindow::BrowserWindow(AppServices& services, QWidget* parent)
     m_shownCount = namedLabel(u"shownCountLabel"_s, u"Label7"_s, u"0"_s, this);
     counts->addWidget(m_shownCount, 1, 1);
     bottom->addLayout(counts);
-    auto* close = new QPushButton(u"Schließen"_s, this);
+    auto* close = new QPushButton(u"Schl&ießen"_s, this);
     nameControl(close, u"closeButton"_s, u"Button2"_s);
     close->setAutoDefault(false);
     bottom->addWidget(close);
@@ -270,7 +270,7 @@ void BrowserWindow::buildFilterPage(QWidget* page)
     grid->addWidget(m_checks[13], row++, 0, 1, 2);
     grid->addWidget(m_checks[14], row, 0);
     grid->addWidget(m_edits[5], row++, 1);
-    auto* apply = new QPushButton(u"Filtereinstellungen übernehmen"_s, page);
+    auto* apply = new QPushButton(u"&Filtereinstellungen übernehmen"_s, page);
     nameControl(apply, u"applyButton"_s, u"Button4"_s);
     grid->addWidget(apply, row++, 0, 1, 2, Qt::AlignLeft);
     grid->setRowStretch(row, 1);

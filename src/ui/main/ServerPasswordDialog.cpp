@@ -36,7 +36,7 @@ ServerPasswordDialog::ServerPasswordDialog(ServerPageActions& actions, std::func
     m_current->setFont(bold);
     m_current->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_current->setMinimumWidth(140);
-    auto* read = new QPushButton(u"Abfragen"_s, this);
+    auto* read = new QPushButton(u"&Abfragen"_s, this);
     nameControl(read, u"readButton"_s, u"Button1"_s);
     read->setAutoDefault(false);
     auto* newCaption = new QLabel(u"Neues Passwort:"_s, this);
@@ -51,12 +51,12 @@ ServerPasswordDialog::ServerPasswordDialog(ServerPageActions& actions, std::func
     layout->addWidget(m_new, 1, 1, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(u"OK"_s, this);
+    auto* ok = new QPushButton(u"&OK"_s, this);
     nameControl(ok, u"okButton"_s, u"Button2"_s);
     ok->setFont(bold);
-    auto* none = new QPushButton(u"keines"_s, this);
+    auto* none = new QPushButton(u"&keines"_s, this);
     nameControl(none, u"noneButton"_s, u"Button3"_s);
-    auto* cancel = new QPushButton(u"Abbrechen"_s, this);
+    auto* cancel = new QPushButton(u"Abbre&chen"_s, this);
     nameControl(cancel, u"cancelButton"_s, u"Button4"_s);
     for (QPushButton* button : {ok, none, cancel}) {
         button->setAutoDefault(false);

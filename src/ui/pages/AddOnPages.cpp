@@ -107,7 +107,7 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
     for (const auto& mode : options.pamModes)
         m_modes->addItem(fromGameText(mode));
     layout->addWidget(m_modes, 1, 0, 1, 2);
-    auto* setMode = new QPushButton(u"PAM-Mode setzen"_s, this);
+    auto* setMode = new QPushButton(u"PAM-&Mode setzen"_s, this);
     nameControl(setMode, u"setModeButton"_s, u"Button13"_s);
     layout->addWidget(setMode, 2, 0, 1, 2, Qt::AlignLeft);
 

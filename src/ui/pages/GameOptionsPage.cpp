@@ -65,7 +65,7 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
     m_configs = new QComboBox(configGroup);
     nameControl(m_configs, u"configsBox"_s, u"ComboBox1"_s);
     m_configs->setMinimumWidth(100);
-    auto* exec = new QPushButton(u"Ausführen"_s, configGroup);
+    auto* exec = new QPushButton(u"Aus&führen"_s, configGroup);
     nameControl(exec, u"execButton"_s, u"Button10"_s);
     configRow->addWidget(fetchConfigs);
     configRow->addWidget(m_configs, 1);
@@ -77,7 +77,7 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
     QToolButton* fetchPassword = makeQueryButton(u"readPasswordButton"_s, u"SpeedButton14"_s, passwordGroup);
     m_password = new QLineEdit(passwordGroup);
     nameControl(m_password, u"passwordEdit"_s, u"Edit8"_s);
-    auto* setPassword = new QPushButton(u"Setzen"_s, passwordGroup);
+    auto* setPassword = new QPushButton(u"Se&tzen"_s, passwordGroup);
     nameControl(setPassword, u"setPasswordButton"_s, u"Button14"_s);
     passwordRow->addWidget(fetchPassword);
     passwordRow->addWidget(m_password, 1);
