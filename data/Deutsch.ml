@@ -466,3 +466,47 @@ msg.join.wait|Bitte warten
 msg.join.kickhighpinger|Highpinger kicken
 msg.settings.exefilter|Programme (*.exe)
 msg.end.notsaved|Beim Beenden konnte nicht alles gespeichert werden; die Änderungen dieser Dateien gehen verloren:\n\n%1
+history.caption|Spielerhistorie
+history.search|&Suchen
+history.search.hint|Name, GUID, Adresse oder Adressanfang (81.2. oder 81.2.0.0/16)
+history.findnow|&Jetzt online suchen
+history.copy|Als &Text kopieren
+history.delete|Historie &löschen
+history.results.title|Gefundene Spieler
+history.results.0|Name
+history.results.1|GUID
+history.results.2|Adresse
+history.results.3|Server
+history.results.4|Zuletzt gesehen
+history.live.title|Jetzt online
+history.live.0|Server
+history.live.1|Name
+history.live.2|GUID
+history.live.3|Adresse
+history.live.4|Platz
+history.names.title|Namen
+history.names.0|Name
+history.names.1|Erstmals
+history.names.2|Zuletzt
+history.names.3|Anzahl
+history.addresses.title|Adressen
+history.addresses.0|Adresse
+history.addresses.1|Land
+history.addresses.2|Anbieter
+history.addresses.3|Erstmals
+history.addresses.4|Zuletzt
+history.sessions.title|Sitzungen
+history.session.open|noch online
+history.actions.title|Aktionen
+history.actions.0|Zeit
+history.actions.1|Server
+history.actions.2|Spieler
+history.actions.3|Befehle
+msg.history.nostore|Die Spielerhistorie konnte nicht geöffnet werden.
+msg.history.failed|Die Spielerhistorie meldet einen Fehler: %1
+msg.history.found|%1 Spieler gefunden
+msg.history.online|%1 Spieler jetzt online
+msg.history.deletequestion|Die ganze Historie von %1 löschen (Namen, Adressen, Sitzungen, Aktionen)?
+menu.history|Spieler&historie
+menu.player.history|Spielerhist&orie
+guids.history|Spieler&historie

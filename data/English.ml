@@ -466,3 +466,47 @@ msg.join.wait|Please wait
 msg.join.kickhighpinger|Kick a high pinger
 msg.settings.exefilter|Programs (*.exe)
 msg.end.notsaved|Not everything could be saved on exit; the changes to these files are lost:\n\n%1
+history.caption|Player history
+history.search|&Search
+history.search.hint|Name, GUID, address or start of an address (81.2. or 81.2.0.0/16)
+history.findnow|Find &online now
+history.copy|Copy as &text
+history.delete|&Delete history
+history.results.title|Players found
+history.results.0|Name
+history.results.1|GUID
+history.results.2|Address
+history.results.3|Server
+history.results.4|Last seen
+history.live.title|Online now
+history.live.0|Server
+history.live.1|Name
+history.live.2|GUID
+history.live.3|Address
+history.live.4|Slot
+history.names.title|Names
+history.names.0|Name
+history.names.1|First seen
+history.names.2|Last seen
+history.names.3|Count
+history.addresses.title|Addresses
+history.addresses.0|Address
+history.addresses.1|Country
+history.addresses.2|Provider
+history.addresses.3|First seen
+history.addresses.4|Last seen
+history.sessions.title|Sessions
+history.session.open|still online
+history.actions.title|Actions
+history.actions.0|Time
+history.actions.1|Server
+history.actions.2|Player
+history.actions.3|Commands
+msg.history.nostore|The player history could not be opened.
+msg.history.failed|The player history reports an error: %1
+msg.history.found|%1 players found
+msg.history.online|%1 players online now
+msg.history.deletequestion|Delete the whole history of %1 (names, addresses, sessions, actions)?
+menu.history|Player &history
+menu.player.history|Player hist&ory
+guids.history|Player &history

@@ -2,9 +2,11 @@
 
 #include "browser/BrowserFilter.h"
 #include "core/Server.h"
+#include "core/ServerList.h"
 #include "ui/automation/AutoMessageWindow.h"
 #include "ui/automation/QuickCommandWindow.h"
 #include "ui/browser/BrowserWindow.h"
+#include "ui/history/PlayerHistoryWindow.h"
 #include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/launcher/JoinDialog.h"
 #include "ui/main/AddServerDialog.h"
@@ -97,6 +99,21 @@ QuickCommandHandler::Hooks quickCommandHooks(MainWindow& main)
     return hooks;
 }
 
+// Every listed server's current players, as the last polls merged them.
+std::vector<history::LiveServer> liveTables(const ServerList& servers)
+{
+    std::vector<history::LiveServer> tables;
+    tables.reserve(servers.count());
+    for (std::size_t i = 0; i < servers.count(); ++i) {
+        tables.push_back(servers.at(i)->read([](const ServerState& state) {
+            return history::LiveServer{state.settings.ip + ":" + std::to_string(state.settings.port),
+                                       state.settings.name,
+                                       {state.status.players.begin(), state.status.players.end()}};
+        }));
+    }
+    return tables;
+}
+
 } // namespace
 
 ProgramWindows::ProgramWindows(AppServices& services)
@@ -110,12 +127,14 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_browser(std::make_unique<BrowserWindow>(services))
     , m_quickCommands(std::make_unique<QuickCommandWindow>(services.data.folder().dir(), quickCommandHooks(*m_main)))
     , m_autoMessages(std::make_unique<AutoMessageWindow>(services.data.servers))
+    , m_history(std::make_unique<PlayerHistoryWindow>(services.history.get(), services.data.flags,
+                                                      [&services] { return liveTables(services.data.servers); }))
     , m_services(services)
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
-    for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_join.get(), m_about.get(), m_guids.get(),
-                                                           m_colourCodes.get(), m_rotationEditor.get(), m_browser.get(),
-                                                           m_quickCommands.get(), m_autoMessages.get()})
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             m_settings.get(), m_join.get(), m_about.get(), m_guids.get(), m_colourCodes.get(), m_rotationEditor.get(),
+             m_browser.get(), m_quickCommands.get(), m_autoMessages.get(), m_history.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });
@@ -123,6 +142,14 @@ ProgramWindows::ProgramWindows(AppServices& services)
         m_guids->showRecords();
         showWindow(*m_guids);
     });
+    QObject::connect(m_main.get(), &MainWindow::playerHistoryRequested, m_main.get(),
+                     [this] { openPlayerHistory(QString()); });
+    QObject::connect(&m_main->playerList(), &PlayerListPage::historyRequested, m_main.get(),
+                     [this](const QString& query) { openPlayerHistory(query); });
+    QObject::connect(m_guids.get(), &GuidDatabaseWindow::historyRequested, m_main.get(),
+                     [this](const QString& guid) { openPlayerHistory(guid); });
+    QObject::connect(m_history.get(), &PlayerHistoryWindow::livePlayerChosen, m_main.get(),
+                     [this](const QString& server, const MergedPlayer& player) { showLivePlayer(server, player); });
     QObject::connect(m_main.get(), &MainWindow::rotationEditorRequested, m_main.get(),
                      [this] { openRotationEditor(); });
     QObject::connect(m_main.get(), &MainWindow::browserRequested, m_main.get(), [this] { showModal(*m_browser); });
@@ -235,6 +262,9 @@ void ProgramWindows::buildLanguageList()
         m_main->runtimeTextsChanged();
         for (QWidget* window : std::initializer_list<QWidget*>{m_main.get(), m_browser.get(), m_guids.get()})
             refreshGridHeadings(*window);
+        // A window beyond the design's numbered ones takes its own texts here.
+        own::refreshBound(*m_history);
+        refreshGridHeadings(*m_history);
     };
     targets.prefixChanged = [this](const std::string& prefix) {
         m_services.options.languagePrefix = prefix;
@@ -278,6 +308,28 @@ void ProgramWindows::openRotationEditor()
 {
     if (m_rotationEditor->load())
         showModal(*m_rotationEditor);
+}
+
+void ProgramWindows::openPlayerHistory(const QString& query)
+{
+    showWindow(*m_history);
+    if (!query.isEmpty())
+        m_history->searchFor(query);
+}
+
+void ProgramWindows::showLivePlayer(const QString& server, const MergedPlayer& player)
+{
+    const ServerList& servers = m_services.data.servers;
+    for (std::size_t i = 0; i < servers.count(); ++i) {
+        const std::string address = servers.at(i)->read(
+            [](const ServerState& state) { return state.settings.ip + ":" + std::to_string(state.settings.port); });
+        if (QString::fromStdString(address) != server)
+            continue;
+        m_main->selectServer(static_cast<int>(i));
+        m_main->playerList().markPlayer(player);
+        m_main->bringToFront();
+        return;
+    }
 }
 
 void ProgramWindows::showWindow(QWidget& window)

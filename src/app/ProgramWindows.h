@@ -5,10 +5,12 @@
 #include <vector>
 
 class QDialog;
+class QString;
 class QWidget;
 
 namespace korvix {
 
+struct MergedPlayer;
 class AboutDialog;
 class AppServices;
 class AutoMessageWindow;
@@ -19,6 +21,7 @@ class HookLibrary;
 class JoinDialog;
 class LanguageSetup;
 class MainWindow;
+class PlayerHistoryWindow;
 class QuickCommandWindow;
 class RotationEditorDialog;
 class SettingsDialog;
@@ -44,6 +47,7 @@ public:
     BrowserWindow& browserWindow() { return *m_browser; }
     QuickCommandWindow& quickCommandWindow() { return *m_quickCommands; }
     AutoMessageWindow& autoMessageWindow() { return *m_autoMessages; }
+    PlayerHistoryWindow& playerHistoryWindow() { return *m_history; }
 
     LanguageSetup& language() { return *m_language; }
     // Every window with its number in the language files, in number order (dialogs of dialogs too).
@@ -67,6 +71,10 @@ public:
     void showWindow(QWidget& window);
     // The rotation editor for the selected server, shown once its rotation has been read.
     void openRotationEditor();
+    // The player history window, searching for `query` unless it is empty.
+    void openPlayerHistory(const QString& query);
+    // Selects the server with that address and marks the player in the player grid.
+    void showLivePlayer(const QString& server, const MergedPlayer& player);
 
 private:
     std::unique_ptr<MainWindow> m_main;
@@ -82,6 +90,7 @@ private:
     std::unique_ptr<BrowserWindow> m_browser;
     std::unique_ptr<QuickCommandWindow> m_quickCommands;
     std::unique_ptr<AutoMessageWindow> m_autoMessages;
+    std::unique_ptr<PlayerHistoryWindow> m_history;
     std::unique_ptr<LanguageSetup> m_language;
     AppServices& m_services;
 };

@@ -63,6 +63,16 @@ GuidDatabaseWindow::GuidDatabaseWindow(GuidDatabase& guids, ProgramSettings& set
     connect(ui->exportButton, &QPushButton::clicked, this, &GuidDatabaseWindow::exportList);
     connect(ui->importButton, &QPushButton::clicked, this, &GuidDatabaseWindow::importList);
     connect(ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Beyond the design: an own text, no design key.
+    m_historyButton = new QPushButton(this);
+    m_historyButton->setObjectName(u"playerHistoryButton"_s);
+    m_historyButton->setAutoDefault(false);
+    own::bind(m_historyButton, own::Role::Text, "guids.history");
+    ui->buttonLayout->insertWidget(0, m_historyButton);
+    connect(m_historyButton, &QPushButton::clicked, this, [this] {
+        if (const QString guid = chosenGuid(); !guid.isEmpty())
+            Q_EMIT historyRequested(guid);
+    });
     showCount();
 }
 
@@ -109,6 +119,19 @@ void GuidDatabaseWindow::search()
     for (const auto& r : found)
         lines.append(QString::number(r.guid) + u" / "_s + fromGameText(r.name));
     m_results->setStringList(lines);
+}
+
+QString GuidDatabaseWindow::chosenGuid() const
+{
+    // A found record is the one searched for; else the grid's current row.
+    if (const QModelIndex found = ui->resultsList->currentIndex(); found.isValid()) {
+        const QString line = found.data().toString();
+        return line.left(line.indexOf(u" / "_s));
+    }
+    const QModelIndex row = ui->guidgrid->currentIndex();
+    if (!row.isValid() || std::size_t(row.row()) >= m_gridModel->records().size())
+        return {};
+    return QString::number(m_gridModel->records()[std::size_t(row.row())].guid);
 }
 
 void GuidDatabaseWindow::clearDatabase()

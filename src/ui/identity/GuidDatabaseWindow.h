@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QPushButton;
 class QStringListModel;
 
 namespace korvix {
@@ -42,6 +43,13 @@ public:
     void clearDatabase();
     void exportList();
     void importList();
+    // The GUID of the found record chosen in the results, else of the grid's current row; empty
+    // when neither is chosen.
+    QString chosenGuid() const;
+
+Q_SIGNALS:
+    // "Spielerhistorie" for the chosen GUID.
+    void historyRequested(const QString& guid);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +67,7 @@ private:
     GuidGridModel* m_gridModel = nullptr;
     QStringListModel* m_results = nullptr;
     QString m_folder;
+    QPushButton* m_historyButton = nullptr;
 };
 
 } // namespace korvix

@@ -7,6 +7,7 @@
 #include "core/PollingEngine.h"
 #include "core/ProgramData.h"
 #include "core/ServerOptionLists.h"
+#include "history/PlayerHistory.h"
 #include "identity/NameService.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
@@ -77,6 +78,9 @@ public:
     // mservers.dat and mservconfig.cfg that could not be read, or not kept aside when damaged.
     files::SaveGuard foundServersGuard;
     files::SaveGuard browserConfigGuard;
+
+    // The player history as the windows read it; null when none could be opened.
+    std::unique_ptr<history::PlayerHistory> history;
 };
 
 } // namespace korvix

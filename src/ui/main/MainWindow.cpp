@@ -8,6 +8,7 @@
 #include "storage/Trace.h"
 #include "storage/TraceWords.h"
 #include "ui/main/AppServices.h"
+#include "ui/widgets/DesignNames.h"
 #include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
@@ -140,6 +141,14 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(ui->settingsAction, &QAction::triggered, this, &MainWindow::settingsRequested);
     connect(ui->aboutAction, &QAction::triggered, this, &MainWindow::aboutRequested);
     connect(ui->guidDatabaseAction, &QAction::triggered, this, &MainWindow::guidDatabaseRequested);
+    {
+        // Beyond the design: no design key, its text is an own text.
+        auto* history = new QAction(this);
+        nameControl(history, u"playerHistoryAction"_s, QString());
+        own::bind(history, own::Role::Text, "menu.history");
+        ui->fileMenu->insertAction(ui->browserAction, history);
+        connect(history, &QAction::triggered, this, &MainWindow::playerHistoryRequested);
+    }
     connect(ui->browserAction, &QAction::triggered, this, &MainWindow::browserRequested);
     connect(ui->quickCommandsAction, &QAction::triggered, this, &MainWindow::quickCommandsRequested);
     connect(ui->autoupdateAction, &QAction::triggered, this, &MainWindow::startAutoupdate);

@@ -136,6 +136,8 @@ Q_SIGNALS:
     void aboutRequested();
     // "GUID-Datenbank".
     void guidDatabaseRequested();
+    // "Spielerhistorie" of the "Datei" menu.
+    void playerHistoryRequested();
     // "Masterserverliste".
     void browserRequested();
     // "Server betreten" for the selected server.

@@ -96,6 +96,13 @@ PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selecte
                                &PlayerListPage::tellHoveredPlayer);
     addAction(u"messageAllPlayersAction"_s, u"extanalleSpielersenden2"_s, u"Text an &alle Spieler senden"_s,
               &PlayerListPage::tellAllPlayersFromGrid);
+    m_contextMenu->addSeparator();
+    // Beyond the design: no design key, its text is an own text. It needs no rcon rights.
+    m_historyAction = new QAction(m_contextMenu);
+    nameControl(m_historyAction, u"playerHistoryOfPlayerAction"_s, QString());
+    own::bind(m_historyAction, own::Role::Text, "menu.player.history");
+    connect(m_historyAction, &QAction::triggered, this, &PlayerListPage::showHistoryOfHoveredPlayer);
+    m_contextMenu->addAction(m_historyAction);
     grid->setContextMenuPolicy(Qt::DefaultContextMenu);
     setActionsEnabled(false);
 }
@@ -152,6 +159,30 @@ void PlayerListPage::enableSlotActions()
     const bool slot = m_actionsEnabled && player && player->hasSlot;
     for (QAction* action : m_slotActions)
         action->setEnabled(slot);
+    m_historyAction->setEnabled(player.has_value());
+}
+
+void PlayerListPage::showHistoryOfHoveredPlayer()
+{
+    const std::optional<MergedPlayer> player = hoveredPlayer("playerHistory");
+    if (player)
+        Q_EMIT historyRequested(fromGameText(player->guid.empty() ? player->name : player->guid));
+}
+
+bool PlayerListPage::markPlayer(const MergedPlayer& player)
+{
+    const auto& rows = m_model->players();
+    const auto same = std::find_if(rows.begin(), rows.end(), [&player](const MergedPlayer& p) {
+        return p.name == player.name && p.guid == player.guid && (!player.hasSlot || p.num == player.num);
+    });
+    if (same == rows.end())
+        return false;
+    const int row = static_cast<int>(same - rows.begin());
+    QTableView* grid = ui->playergrid;
+    grid->setCurrentIndex(m_model->index(row, 0));
+    grid->scrollTo(m_model->index(row, 0));
+    setHoverPlayer(row);
+    return true;
 }
 
 bool PlayerListPage::eventFilter(QObject* watched, QEvent* event)

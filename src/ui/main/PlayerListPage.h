@@ -77,6 +77,11 @@ public:
     // "Text an alle Spieler senden" of the context menu (needs a hovered player) and of the main menu.
     void tellAllPlayersFromGrid();
     void tellAllPlayers();
+    // "Spielerhistorie" of the context menu: the history window for the hovered player.
+    void showHistoryOfHoveredPlayer();
+    // Makes the player's row the current and marked one, as found in the shown table; false when
+    // he is not in it.
+    bool markPlayer(const MergedPlayer& player);
     // The "Spielerliste" menu.
     void kickAllPlayers();
     void kickAllPlayersWithReason();
@@ -84,6 +89,8 @@ public:
 Q_SIGNALS:
     // The player actions became possible or impossible: the window's "Spielerliste" menu follows.
     void actionsEnabled(bool enabled);
+    // The history of a player is asked for: his GUID, else his name.
+    void historyRequested(const QString& query);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +131,7 @@ private:
     PlayerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;
     QList<QAction*> m_slotActions; // of the context menu: need the hovered player's slot
+    QAction* m_historyAction = nullptr;
     // A window of its own: as a child of the main window its controls' names would clash with the
     // main window's.
     std::unique_ptr<ReasonDialog> m_reasonDialog;
