@@ -1,5 +1,6 @@
 // korvix2-cli: scripting front end over the same libraries as the GUI.
 #include "CliContext.h"
+#include "FindCommand.h"
 #include "IdentityCommands.h"
 #include "JoinServerCommand.h"
 #include "MaskCommands.h"
@@ -38,6 +39,7 @@ const CommandGroup kCommandGroups[] = {
     {{"country", "guids"}, addIdentityCommands},
     {{"mask", "addr"}, addMaskCommands},
     {{"master"}, addMasterCommand},
+    {{"find"}, addFindCommand},
     {{"join"}, addJoinCommand},
     {{"keygen", "release"}, addSigningCommands},
 };
