@@ -128,6 +128,7 @@ TEST_F(CliFindTest, FieldsOfAMatch)
     EXPECT_EQ(out[1]["servername"], "Beta");
     EXPECT_TRUE(out[1]["slot"].is_null()) << out[1].dump();
     EXPECT_EQ(out[1]["ip"], "");
+    EXPECT_TRUE(out[1]["guid"].is_null()) << out[1].dump();
 }
 
 TEST_F(CliFindTest, NoMatchAndBadQueries)
