@@ -674,16 +674,19 @@ private:
                 open.lastSeen = set.time;
                 if (set.time - open.written < kWriteInterval && open.name == sighting.name && open.ip == sighting.ip)
                     continue;
-                if (writeSighting(id, state, sighting, set.time, open.session)) {
+                if (touchPlayer(id, state, sighting, set.time)) {
+                    writeRows(id, sighting, set.time, open.session);
                     open.written = set.time;
                     open.name = sighting.name;
                     open.ip = sighting.ip;
                     continue;
                 }
-                // Deleted meanwhile through another connection: he starts afresh.
                 state.open.erase(it);
+            }
+            if (!touchPlayer(id, state, sighting, set.time)) {
+                // Deleted meanwhile through another connection: he starts afresh.
                 present.erase(id);
-                m_players.erase(playerKey(sighting));
+                forgetKey(id);
                 id = resolve(sighting, state, set.time);
                 present.insert(id);
             }
@@ -693,9 +696,8 @@ private:
                                      "?2, ?3, ?3, 1)");
             insert.reset().bind(1, id).bind(2, state.id).bind(3, set.time).run();
             const std::int64_t session = sqlite3_last_insert_rowid(m_db);
-            writeSighting(id, state, sighting, set.time, session);
+            writeRows(id, sighting, set.time, session);
             state.open[id] = OpenSession{session, set.time, set.time, sighting.name, sighting.ip};
-            present.insert(id);
         }
         for (auto it = state.open.begin(); it != state.open.end();) {
             if (present.count(it->first)) {
@@ -822,27 +824,30 @@ private:
         return keyed;
     }
 
-    // Writes one sighting's rows; false when the player is gone.
-    bool writeSighting(PlayerId id, const ServerState& state, const Sighting& s, Seconds time, std::int64_t session)
+    // The player's own row; false when he is gone.
+    bool touchPlayer(PlayerId id, const ServerState& state, const Sighting& s, Seconds time)
     {
-        const std::string name = utf8(s.name);
         statement("UPDATE players SET last_name = ?1, last_ip = CASE WHEN ?2 <> '' THEN ?2 ELSE last_ip END, "
                   "last_server = ?3, last_seen = max(last_seen, ?4) WHERE id = ?5")
             .reset()
-            .bind(1, name)
+            .bind(1, utf8(s.name))
             .bind(2, s.ip)
             .bind(3, state.id)
             .bind(4, time)
             .bind(5, id)
             .run();
-        if (sqlite3_changes(m_db) == 0)
-            return false;
+        return sqlite3_changes(m_db) != 0;
+    }
+
+    // His name, address and session as of this sighting.
+    void writeRows(PlayerId id, const Sighting& s, Seconds time, std::int64_t session)
+    {
         statement("INSERT INTO names(player, name, plain, first_seen, last_seen, count) VALUES(?1, ?2, ?3, ?4, ?4, 1) "
                   "ON CONFLICT(player, name) DO UPDATE SET last_seen = max(last_seen, excluded.last_seen), count = "
                   "count + 1")
             .reset()
             .bind(1, id)
-            .bind(2, name)
+            .bind(2, utf8(s.name))
             .bind(3, utf8(plainName(s.name)))
             .bind(4, time)
             .run();
@@ -861,7 +866,6 @@ private:
             address.bind(4, s.countryCode).bind(5, utf8(s.provider)).bind(6, time).run();
         }
         statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2").reset().bind(1, time).bind(2, session).run();
-        return true;
     }
 
     sqlite3* m_db;

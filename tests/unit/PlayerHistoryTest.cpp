@@ -404,14 +404,26 @@ TEST_F(StoreTest, DeletingOnePlayerLeavesTheOthers)
 
 TEST_F(StoreTest, DeletionThroughAnotherConnectionDoesNotStopTheWriter)
 {
-    record({set(kT0, kServerA, {keyed("1", "Gone")})});
-    auto reader = open();
-    const auto id = find("1").front().id;
-    ASSERT_TRUE(reader->deletePlayer(id).ok());
-    record({set(kT0 + kWriteInterval, kServerA, {keyed("1", "Gone")})});
-    const auto back = profileOf("1");
-    ASSERT_EQ(back.sessions.size(), 1u);
-    EXPECT_EQ(back.sessions[0].start, kT0 + kWriteInterval);
+    struct Case
+    {
+        const char* what;
+        bool leftBefore; // his session had ended when he was deleted
+    };
+    for (const Case c : {Case{"deleted while playing", false}, Case{"deleted after leaving", true}}) {
+        SCOPED_TRACE(c.what);
+        store = open();
+        const Seconds t = kT0 + (c.leftBefore ? 100'000 : 0);
+        record({set(t, kServerA, {keyed("1", "Gone"), keyed("2", "Other")})});
+        if (c.leftBefore)
+            record({set(t + 10, kServerA, {keyed("2", "Other")})});
+        auto reader = open();
+        ASSERT_TRUE(reader->deletePlayer(find("1").front().id).ok());
+        record({set(t + kWriteInterval, kServerA, {keyed("1", "Gone"), keyed("2", "Other")})});
+        const auto back = profileOf("1");
+        ASSERT_EQ(back.sessions.size(), 1u);
+        EXPECT_EQ(back.sessions[0].start, t + kWriteInterval);
+        ASSERT_TRUE(reader->deletePlayer(back.player.id).ok());
+    }
 }
 
 TEST_F(StoreTest, PruningRemovesOldRowsInSteps)
