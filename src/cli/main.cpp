@@ -1,6 +1,7 @@
 // korvix2-cli: scripting front end over the same libraries as the GUI.
 #include "CliContext.h"
 #include "FindCommand.h"
+#include "HistoryCommands.h"
 #include "IdentityCommands.h"
 #include "JoinServerCommand.h"
 #include "MaskCommands.h"
@@ -38,6 +39,7 @@ const CommandGroup kCommandGroups[] = {
     {{"map", "rotation"}, addRotationCommands},
     {{"country", "guids"}, addIdentityCommands},
     {{"mask", "addr"}, addMaskCommands},
+    {{"history"}, addHistoryCommands},
     {{"master"}, addMasterCommand},
     {{"find"}, addFindCommand},
     {{"join"}, addJoinCommand},

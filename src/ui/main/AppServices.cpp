@@ -1,6 +1,7 @@
 #include "AppServices.h"
 
 #include "browser/FoundServerFile.h"
+#include "history/SqliteHistory.h"
 
 #include "settings/WineRegistry.h"
 #include "storage/Trace.h"
@@ -41,6 +42,15 @@ std::vector<std::string> AppServices::start()
     settings.loadSettings(config, readWineRegistryDefaults(defaultWinePrefix()));
     if (const auto saved = saveConfig(); !saved)
         trace::failure(trace::words::kStart, saved.error());
+    // The windows' own connection; the recorder writes through another.
+    std::string historyNotice;
+    auto opened = history::openSqliteHistory(data.folder().file(history::kHistoryFileName), &historyNotice);
+    if (opened)
+        history = std::move(opened).value();
+    else
+        trace::failure(trace::words::kStart, opened.error());
+    if (!historyNotice.empty())
+        report.messages.push_back(historyNotice);
     engine->publish(data.servers);
     engine->start();
     return report.messages;
