@@ -5,6 +5,7 @@
 #include "app/ProgramWindows.h"
 #include "history/LiveSearch.h"
 #include "history/PlayerHistory.h"
+#include "history/SqliteHistory.h"
 #include "identity/FlagTable.h"
 #include "identity/GuidDatabase.h"
 #include "ui/history/HistoryRowsModel.h"
@@ -168,6 +169,7 @@ private Q_SLOTS:
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void aWindowWithoutStoreSaysSo();
+    void theSqliteStoreFindsAnOldName();
     void openedFromEveryPlace_data();
     void openedFromEveryPlace();
     void findNowDoubleClickSelectsServerAndPlayer();
@@ -373,6 +375,35 @@ void PlayerHistoryWindowTest::aWindowWithoutStoreSaysSo()
     m_live = {{"10.0.0.1:28960", "Test", {livePlayer(4, "^2Fox", "1234567", "81.2.69.160")}}};
     window.findOnlineNow();
     QCOMPARE(column(window.liveModel(), 1), QStringList{u"Fox"_s});
+}
+
+void PlayerHistoryWindowTest::theSqliteStoreFindsAnOldName()
+{
+    auto opened = openSqliteHistory(m_dir->filePath(u"history.sqlite"_s).toStdString());
+    QVERIFY2(opened, opened.error().c_str());
+    std::unique_ptr<PlayerHistory> store = std::move(opened).value();
+    const std::string server = "10.0.0.1:28960";
+    const Sighting before{"1234567", "OldFox", "81.2.69.160", "DE", "dsl.example.net"};
+    Sighting after = before;
+    after.name = "^1New^7Fox";
+    QVERIFY(store->recordPlayers({{kT0, server, {before}}, {kT0 + 120, server, {after}}}));
+    QVERIFY(store->recordPlayers({{kT0 + 240, server, {}}}));
+    const ActionRecord kick{"2026-09-22T20:00:00+02:00", server, "Test", "^1New^7Fox", "1234567", {"clientkick 3"}};
+    QVERIFY(store->recordActions({kick}));
+
+    PlayerHistoryWindow& window = makeWindow(store.get());
+    window.searchFor(u"oldfox"_s);
+    QCOMPARE(window.resultsModel().rowCount(), 1);
+    QCOMPARE(column(window.resultsModel(), 1), QStringList{u"1234567"_s});
+    QVERIFY(window.shownProfile());
+    QStringList names = column(window.namesModel(), 0);
+    names.sort();
+    QCOMPARE(names, (QStringList{u"NewFox"_s, u"OldFox"_s}));
+    QCOMPARE(column(window.addressesModel(), 0), QStringList{u"81.2.69.160"_s});
+    QCOMPARE(column(window.actionsModel(), 3), QStringList{u"clientkick 3"_s});
+    QCOMPARE(window.timeline().servers(), std::vector<std::string>{server});
+    window.close();
+    m_window.reset();
 }
 
 void PlayerHistoryWindowTest::startProgram()
