@@ -185,13 +185,15 @@ void MainWindowFrameTest::mainMenu_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
-    // An empty name and caption stand for a separator.
+    // An empty name and caption stand for a separator; an empty name alone for an item beyond the
+    // design, which has no design key.
     QTest::addColumn<QStringList>("itemNames");
     QTest::addColumn<QStringList>("itemCaptions");
 
     QTest::newRow("Datei") << 0 << u"Datei1"_s << u"  &Datei  "_s
                            << QStringList{u"Einstellungen1"_s,
                                           u"GUIDDatenbank1"_s,
+                                          QString(),
                                           u"Masterserverliste2"_s,
                                           u"QuickCommandoEinstellungen1"_s,
                                           u"AutomatikServermessageaktivieren1"_s,
@@ -200,6 +202,7 @@ void MainWindowFrameTest::mainMenu_data()
                                           u"Beenden1"_s}
                            << QStringList{u"&Einstellungen"_s,
                                           u"&GUID-Datenbank"_s,
+                                          u"Spieler&historie"_s,
                                           u"&Masterserverliste"_s,
                                           u"&Quick-Commando Einstellungen"_s,
                                           u"Automatik-Servermessage &aktivieren"_s,
@@ -253,7 +256,7 @@ void MainWindowFrameTest::mainMenu()
     QCOMPARE(items.size(), itemNames.size());
     for (int i = 0; i < items.size(); ++i) {
         const QAction* item = items.at(i);
-        if (itemNames.at(i).isEmpty()) {
+        if (itemNames.at(i).isEmpty() && itemCaptions.at(i).isEmpty()) {
             QVERIFY2(item->isSeparator(), qPrintable(u"item %1 is not a separator"_s.arg(i)));
             continue;
         }

@@ -143,19 +143,20 @@ PlayerHistoryWindow::PlayerHistoryWindow(history::PlayerHistory* store, const Fl
     playerHead->addWidget(m_deleteButton);
     player->addLayout(playerHead);
     auto* details = new QSplitter(Qt::Vertical, playerSide);
-    details->addWidget(titledGroup(this, u"historyNamesGroup"_s, "history.names.title",
-                                   makeGrid(this, u"historyNamesGrid"_s, m_names)));
-    details->addWidget(titledGroup(this, u"historyAddressesGroup"_s, "history.addresses.title",
-                                   makeGrid(this, u"historyAddressesGrid"_s, m_addresses)));
+    m_namesView = makeGrid(this, u"historyNamesGrid"_s, m_names);
+    m_addressesView = makeGrid(this, u"historyAddressesGrid"_s, m_addresses);
+    m_actionsView = makeGrid(this, u"historyActionsGrid"_s, m_actions);
+    details->addWidget(titledGroup(this, u"historyNamesGroup"_s, "history.names.title", m_namesView));
+    details->addWidget(titledGroup(this, u"historyAddressesGroup"_s, "history.addresses.title", m_addressesView));
     details->addWidget(titledGroup(this, u"historySessionsGroup"_s, "history.sessions.title", timelineScroll));
-    details->addWidget(titledGroup(this, u"historyActionsGroup"_s, "history.actions.title",
-                                   makeGrid(this, u"historyActionsGrid"_s, m_actions)));
+    details->addWidget(titledGroup(this, u"historyActionsGroup"_s, "history.actions.title", m_actionsView));
     player->addWidget(details, 1);
 
     auto* sides = new QSplitter(Qt::Horizontal, this);
     sides->addWidget(resultsSide);
     sides->addWidget(playerSide);
     sides->setStretchFactor(1, 1);
+    sides->setSizes({380, 620});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(search);
@@ -223,6 +224,7 @@ void PlayerHistoryWindow::search()
         showStatus(own::text("msg.history.found").arg(rows.size()));
     }
     m_results->setRows(std::move(rows));
+    m_resultsView->resizeColumnsToContents();
     showProfile(std::nullopt);
     if (m_results->rowCount() > 0) {
         m_resultsView->setCurrentIndex(m_results->index(0, 0));
@@ -281,6 +283,8 @@ void PlayerHistoryWindow::showProfile(std::optional<history::PlayerProfile> prof
     m_addresses->setRows(std::move(addresses));
     m_actions->setRows(std::move(actions));
     m_timeline->setSessions(std::move(sessions));
+    for (QTableView* grid : {m_namesView, m_addressesView, m_actionsView})
+        grid->resizeColumnsToContents();
     m_copyButton->setEnabled(m_profile.has_value());
     m_deleteButton->setEnabled(m_profile.has_value());
 }
@@ -357,6 +361,7 @@ void PlayerHistoryWindow::findOnlineNow()
                         std::int64_t(i) + 1});
     }
     m_live->setRows(std::move(rows));
+    m_liveView->resizeColumnsToContents();
     showStatus(own::text("msg.history.online").arg(m_liveMatches.size()));
     if (m_live->rowCount() > 0)
         m_liveView->setCurrentIndex(m_live->index(0, 0));

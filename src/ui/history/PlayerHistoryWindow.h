@@ -81,6 +81,9 @@ private:
     QPushButton* m_deleteButton = nullptr;
     QTableView* m_resultsView = nullptr;
     QTableView* m_liveView = nullptr;
+    QTableView* m_namesView = nullptr;
+    QTableView* m_addressesView = nullptr;
+    QTableView* m_actionsView = nullptr;
     HistoryRowsModel* m_results = nullptr;
     HistoryRowsModel* m_names = nullptr;
     HistoryRowsModel* m_addresses = nullptr;

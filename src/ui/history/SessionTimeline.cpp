@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QPaintEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -78,6 +80,27 @@ void SessionTimeline::paintEvent(QPaintEvent*)
     }
     for (std::size_t i = 0; i < m_sessions.size(); ++i)
         painter.fillRect(barOf(i), m_sessions[i].open ? QColor(40, 160, 60) : QColor(60, 100, 200));
+}
+
+bool SessionTimeline::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    for (std::size_t i = 0; i < m_sessions.size(); ++i) {
+        if (barOf(i).adjusted(-2, 0, 2, 0).contains(help->pos())) {
+            const history::Session& s = m_sessions[i];
+            const auto when = [](history::Seconds t) {
+                return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            };
+            QToolTip::showText(help->globalPos(), QString::fromStdString(s.server) + QStringLiteral("\n") +
+                                                      when(s.start) + QStringLiteral(" - ") + when(s.end));
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 } // namespace korvix

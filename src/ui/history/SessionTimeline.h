@@ -30,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A bar's tool tip: its server, start and end.
+    bool event(QEvent* event) override;
 
 private:
     int rowHeight() const;
