@@ -452,6 +452,7 @@ void PlayerHistoryWindowTest::openedFromEveryPlace_data()
     QTest::newRow("player with guid") << u"player"_s << 2 << u"1234567"_s;
     QTest::newRow("player without guid") << u"player"_s << 1 << u"NoKey"_s;
     QTest::newRow("guid database grid") << u"guids"_s << 1 << u"7654321"_s;
+    QTest::newRow("guid database search result") << u"guidsearch"_s << 0 << u"7654321"_s;
 }
 
 void PlayerHistoryWindowTest::openedFromEveryPlace()
@@ -492,8 +493,18 @@ void PlayerHistoryWindowTest::openedFromEveryPlace()
         GuidDatabaseWindow& guids = m_windows->guidDatabaseWindow();
         QTRY_VERIFY(guids.isVisible());
         auto* grid = guids.findChild<QTableView*>(u"guidgrid"_s);
-        grid->setCurrentIndex(grid->model()->index(row, 0));
-        QCOMPARE(grid->model()->index(row, 0).data().toString(), prefilled);
+        if (place == u"guids"_s) {
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+            QCOMPARE(grid->model()->index(row, 0).data().toString(), prefilled);
+        } else {
+            // A found record counts before the grid's current row.
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            guids.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"foxtrot"_s);
+            guids.search();
+            auto* results = guids.findChild<QListView*>(u"resultsList"_s);
+            QCOMPARE(results->model()->rowCount(), 1);
+            results->setCurrentIndex(results->model()->index(row, 0));
+        }
         QTest::mouseClick(guids.findChild<QPushButton*>(u"playerHistoryButton"_s), Qt::LeftButton);
     }
     QTRY_VERIFY(window.isVisible());
