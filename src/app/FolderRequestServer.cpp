@@ -2,6 +2,7 @@
 
 #include "app/ProgramWindows.h"
 #include "core/AddServer.h"
+#include "history/LiveSearch.h"
 #include "identity/GuidExchange.h"
 #include "storage/FolderOwner.h"
 #include "storage/Trace.h"
@@ -180,6 +181,14 @@ FolderAnswer FolderRequestServer::apply(const FolderRequest& request)
                 return failed(kFailure,
                               "Korvix2 imported the list but cannot save guids.dat: " + joined(saved.failures));
             return {0, {}, guidImportSummaryJson(data.guids.count(), imported)};
+        }
+        if (request.command == "find") {
+            // Reading only: the players of the last polls, as the history window's "find online now".
+            const auto query = history::parseQuery(request.text);
+            if (!query)
+                return failed(kUsage, "QUERY is empty");
+            const auto matches = history::findLivePlayers(*query, history::liveServers(data.servers));
+            return {matches.empty() ? kNegative : 0, {}, history::liveMatchesJson(matches)};
         }
         if (request.command == "join-history") {
             if (const auto saved = m_windows.joinDialog().rememberJoin(request.name, request.secret); !saved)

@@ -99,21 +99,6 @@ QuickCommandHandler::Hooks quickCommandHooks(MainWindow& main)
     return hooks;
 }
 
-// Every listed server's current players, as the last polls merged them.
-std::vector<history::LiveServer> liveTables(const ServerList& servers)
-{
-    std::vector<history::LiveServer> tables;
-    tables.reserve(servers.count());
-    for (std::size_t i = 0; i < servers.count(); ++i) {
-        tables.push_back(servers.at(i)->read([](const ServerState& state) {
-            return history::LiveServer{state.settings.ip + ":" + std::to_string(state.settings.port),
-                                       state.settings.name,
-                                       {state.status.players.begin(), state.status.players.end()}};
-        }));
-    }
-    return tables;
-}
-
 } // namespace
 
 ProgramWindows::ProgramWindows(AppServices& services)
@@ -127,8 +112,9 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_browser(std::make_unique<BrowserWindow>(services))
     , m_quickCommands(std::make_unique<QuickCommandWindow>(services.data.folder().dir(), quickCommandHooks(*m_main)))
     , m_autoMessages(std::make_unique<AutoMessageWindow>(services.data.servers))
-    , m_history(std::make_unique<PlayerHistoryWindow>(services.history.get(), services.data.flags,
-                                                      [&services] { return liveTables(services.data.servers); }))
+    , m_history(
+          std::make_unique<PlayerHistoryWindow>(services.history.get(), services.data.flags,
+                                                [&services] { return history::liveServers(services.data.servers); }))
     , m_services(services)
 {
     // The program ends with its main window, even while a window opened beside it is still shown.

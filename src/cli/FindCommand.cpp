@@ -1,12 +1,13 @@
 #include "FindCommand.h"
 
-#include "JsonFields.h"
 #include "ServerAccess.h"
 
+#include "core/FolderRequests.h"
 #include "core/PlayerMerge.h"
 #include "core/RconQueries.h"
 #include "core/ServerList.h"
 #include "history/LiveSearch.h"
+#include "storage/FolderOwner.h"
 
 #include <memory>
 #include <thread>
@@ -61,6 +62,22 @@ void addFindCommand(CLI::App& app, CliContext& context, int& exitCode)
         if (!query)
             throw CliExit{ExitUsage, "QUERY is empty"};
         (void)context.readingFolder();
+        // The running program has every server's players of its last polls: no server is asked.
+        FolderRequest request = FolderRequest::named("find");
+        request.text = query->text;
+        const auto asked = localchannel::ask(context.dataFolder().file(FolderLock::kSocketFile), encodeRequest(request),
+                                             std::chrono::seconds(10));
+        if (asked.reach == localchannel::Reach::Answered) {
+            const auto answer = decodeAnswer(asked.answer);
+            if (!answer)
+                throw CliExit{ExitFailure, "the running Korvix2 gave an answer this program does not understand"};
+            if (!answer->output.empty())
+                CliContext::printJson(nlohmann::json::parse(answer->output));
+            if (answer->exitCode != ExitOk && answer->exitCode != ExitNegative)
+                throw CliExit{answer->exitCode, answer->message};
+            exitCode = answer->exitCode;
+            return;
+        }
         ServerList servers;
         const auto loaded = servers.load(context.dataFolder().file("servers.cfg"));
         if (!loaded.ok())
@@ -78,17 +95,9 @@ void addFindCommand(CLI::App& app, CliContext& context, int& exitCode)
                 });
             }
         }
-        nlohmann::json out = nlohmann::json::array();
-        for (const history::LiveMatch& match : history::findLivePlayers(*query, live)) {
-            out.push_back({{"server", match.server},
-                           {"servername", CliContext::utf8(match.serverName)},
-                           {"name", CliContext::utf8(match.player.name)},
-                           {"guid", json::guid(match.player.guid)},
-                           {"ip", CliContext::utf8(match.player.ip)},
-                           {"slot", match.player.hasSlot ? nlohmann::json(match.player.num) : nlohmann::json()}});
-        }
-        CliContext::printJson(out);
-        exitCode = out.empty() ? ExitNegative : ExitOk;
+        const auto matches = history::findLivePlayers(*query, live);
+        CliContext::printJson(nlohmann::json::parse(history::liveMatchesJson(matches)));
+        exitCode = matches.empty() ? ExitNegative : ExitOk;
     });
 }
 

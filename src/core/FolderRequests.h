@@ -19,7 +19,8 @@ struct FolderRequest
     // "show": a second Korvix2 hands over and the first comes to the front.
     // "servers-add" (text, secret = rcon password, lookup), "servers-remove" (index, or text = IP:PORT
     // when the index is -1),
-    // "guids-import" (text = the exchange file), "join-history" (name, secret = join password).
+    // "guids-import" (text = the exchange file), "join-history" (name, secret = join password),
+    // "find" (text = a player query; answered from the last polls, nothing changes).
     std::string command;
     std::string text;
     std::string name;

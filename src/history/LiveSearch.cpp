@@ -2,6 +2,12 @@
 
 #include "history/HistoryText.h"
 
+#include "core/ServerList.h"
+#include "storage/Cp1252.h"
+#include "storage/Numbers.h"
+
+#include <nlohmann/json.hpp>
+
 namespace korvix::history {
 
 bool nameHolds(std::string_view name, std::string_view fragment)
@@ -44,6 +50,34 @@ std::vector<LiveMatch> findLivePlayers(const Query& query, const std::vector<Liv
         }
     }
     return matches;
+}
+
+std::vector<LiveServer> liveServers(const ServerList& servers)
+{
+    std::vector<LiveServer> tables;
+    tables.reserve(servers.count());
+    for (std::size_t i = 0; i < servers.count(); ++i) {
+        tables.push_back(servers.at(i)->read([](const ServerState& state) {
+            return LiveServer{state.settings.ip + ":" + std::to_string(state.settings.port), state.settings.name,
+                              std::vector<MergedPlayer>(state.status.players.begin(), state.status.players.end())};
+        }));
+    }
+    return tables;
+}
+
+std::string liveMatchesJson(const std::vector<LiveMatch>& matches)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const LiveMatch& match : matches) {
+        const auto guid = decimalInt(match.player.guid);
+        out.push_back({{"server", match.server},
+                       {"servername", cp1252::toUtf8(match.serverName)},
+                       {"name", cp1252::toUtf8(match.player.name)},
+                       {"guid", guid ? nlohmann::json(*guid) : nlohmann::json()},
+                       {"ip", cp1252::toUtf8(match.player.ip)},
+                       {"slot", match.player.hasSlot ? nlohmann::json(match.player.num) : nlohmann::json()}});
+    }
+    return out.dump();
 }
 
 } // namespace korvix::history

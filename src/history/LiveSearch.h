@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace korvix {
+class ServerList;
+}
+
 namespace korvix::history {
 
 // How one player matches a query, the same for the store's fakes, the live tables and the command
@@ -37,5 +41,12 @@ struct LiveMatch
 
 // Every current player who matches, in the order of the servers and their tables.
 std::vector<LiveMatch> findLivePlayers(const Query& query, const std::vector<LiveServer>& servers);
+
+// Every listed server's current players, as the last polls merged them (each server's lock taken
+// once, briefly).
+std::vector<LiveServer> liveServers(const ServerList& servers);
+// The matches as `find` prints them, UTF-8 JSON: [{"server","servername","name","guid","ip","slot"}];
+// "guid" a number or null, "slot" a number or null where the rcon table gave none.
+std::string liveMatchesJson(const std::vector<LiveMatch>& matches);
 
 } // namespace korvix::history

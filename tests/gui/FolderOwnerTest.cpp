@@ -12,6 +12,7 @@
 #include "ui/widgets/MessageBox.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void concurrentCliWritesAllLand();
     void joinHistoriesGoToTheProgram();
     void aSecondKorvix2BringsTheFirstToTheFront();
+    void findAnswersFromTheProgramsTables();
     void theFilesKeepTheChangesAfterTheEnd();
 
 private:
@@ -229,6 +231,39 @@ void FolderOwnerTest::aSecondKorvix2BringsTheFirstToTheFront()
     QFile file(m_data + u"/servers.cfg"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), serversBefore);
+}
+
+void FolderOwnerTest::findAnswersFromTheProgramsTables()
+{
+    // No server of the list answers a query: only the program's own table can hold this player.
+    korvix::AppServices& services = m_run->services();
+    QVERIFY(services.data.servers.count() > 0);
+    services.engine->setPaused(true);
+    const auto server = services.data.servers.at(0);
+    server->update([](korvix::ServerState& s) {
+        korvix::MergedPlayer player;
+        player.num = 4;
+        player.hasSlot = true;
+        player.name = "^1Fox";
+        player.guid = "123456";
+        player.ip = "81.2.69.160";
+        s.status.players.push_back(player);
+    });
+    const CliRun found = runCli({u"find"_s, u"81.2.69."_s});
+    const CliRun none = runCli({u"find"_s, u"zebra"_s});
+    server->update([](korvix::ServerState& s) { s.status.players.clear(); });
+    services.engine->setPaused(false);
+
+    QCOMPARE(found.exitCode, 0);
+    const QJsonArray matches = QJsonDocument::fromJson(found.out).array();
+    QCOMPARE(matches.size(), 1);
+    const QJsonObject match = matches.at(0).toObject();
+    QCOMPARE(match.value(u"server"_s).toString(), rowAddress(0));
+    QCOMPARE(match.value(u"name"_s).toString(), u"^1Fox"_s);
+    QCOMPARE(match.value(u"guid"_s).toInt(), 123456);
+    QCOMPARE(match.value(u"slot"_s).toInt(), 4);
+    QCOMPARE(none.exitCode, 1);
+    QCOMPARE(QJsonDocument::fromJson(none.out).array().size(), 0);
 }
 
 void FolderOwnerTest::theFilesKeepTheChangesAfterTheEnd()
