@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -391,26 +392,20 @@ public:
         std::vector<PlayerSummary> found;
         auto done = guarded(
             [&] {
-            static constexpr const char* kSelect =
-                "SELECT p.id, p.guid, p.last_name, p.last_ip, v.address, p.last_seen FROM players p "
-                "LEFT JOIN servers v ON v.id = p.last_server WHERE ";
-            static constexpr const char* kOrder = " ORDER BY p.last_seen DESC, p.id DESC LIMIT ?9";
-            static constexpr const char* kByName = "p.id IN (SELECT player FROM names WHERE instr(plain, ?1) > 0)";
-            Statement* s = nullptr;
-            const auto limitValue = static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX));
+            const auto wanted = static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX));
+            if (wanted == 0)
+                return;
             switch (query.kind) {
             case Query::Kind::Name:
             case Query::Kind::Guid: {
                 const std::string plain = utf8(plainName(query.text));
-                if (query.kind == Query::Kind::Name) {
-                    if (plain.empty())
-                        return;
-                    s = &statement(std::string(kSelect) + kByName + kOrder);
-                    s->reset().bind(1, plain);
-                } else {
-                    s = &statement(std::string(kSelect) + "(p.guid = ?2 OR " + kByName + ")" + kOrder);
-                    s->reset().bind(1, plain).bind(2, query.text);
-                }
+                const bool guid = query.kind == Query::Kind::Guid;
+                if (plain.empty() && !guid)
+                    return;
+                found = searchPlayers(
+                    "SELECT player FROM names WHERE instr(plain, ?1) > 0",
+                    "EXISTS (SELECT 1 FROM names n WHERE n.player = p.id AND instr(n.plain, ?1) > 0)",
+                    [&](Statement& st) { st.bind(1, plain); }, guid ? query.text : std::string(), wanted);
                 break;
             }
             case Query::Kind::Address:
@@ -418,22 +413,12 @@ public:
                 auto range = addressRange(query);
                 if (!range)
                     return;
-                s = &statement(std::string(kSelect) +
-                               "p.id IN (SELECT player FROM addresses WHERE ipnum BETWEEN ?1 AND ?2)" + kOrder);
-                s->reset().bind(1, range->first).bind(2, range->last);
+                found = searchPlayers(
+                    "SELECT player FROM addresses WHERE ipnum BETWEEN ?1 AND ?2",
+                    "EXISTS (SELECT 1 FROM addresses a WHERE a.player = p.id AND a.ipnum BETWEEN ?1 AND ?2)",
+                    [&](Statement& st) { st.bind(1, range->first).bind(2, range->last); }, std::string(), wanted);
                 break;
             }
-            }
-            s->bind(9, limitValue);
-            while (s->step()) {
-                PlayerSummary p;
-                p.id = s->integer(0);
-                p.guid = s->isNull(1) ? std::string() : s->text(1);
-                p.lastName = s->text(2);
-                p.lastIp = s->text(3);
-                p.lastServer = s->text(4);
-                p.lastSeen = s->integer(5);
-                found.push_back(std::move(p));
             }
             },
             false);
@@ -549,6 +534,82 @@ private:
         "(?1 <> '' AND guid = ?1) OR ((guid = '' OR ?1 = '') AND player IN (SELECT name FROM names WHERE "
         "player = ?2) AND server IN (SELECT v.address FROM sessions s JOIN servers v ON v.id = s.server WHERE "
         "s.player = ?2))";
+
+    static constexpr const char* kSummarySelect =
+        "SELECT p.id, p.guid, p.last_name, p.last_ip, v.address, p.last_seen FROM players p ";
+    static constexpr const char* kSummaryJoin = " LEFT JOIN servers v ON v.id = p.last_server ";
+
+    static PlayerSummary summaryOf(const Statement& s)
+    {
+        PlayerSummary p;
+        p.id = s.integer(0);
+        p.guid = s.isNull(1) ? std::string() : s.text(1);
+        p.lastName = s.text(2);
+        p.lastIp = s.text(3);
+        p.lastServer = s.text(4);
+        p.lastSeen = s.integer(5);
+        return p;
+    }
+
+    // The newest `limit` players with a row that `matches` (a SELECT of player ids over an index) gives,
+    // or whose GUID is `guid`. A few matches are gathered and sorted; when a tenth of all players or
+    // more match, gathering would cost more than walking the players newest first and stopping at
+    // `limit`, with `walk` as the test.
+    std::vector<PlayerSummary> searchPlayers(const std::string& matches, const std::string& walk,
+                                             const std::function<void(Statement&)>& bind, const std::string& guid,
+                                             std::int64_t limit)
+    {
+        auto& highest = statement("SELECT coalesce(max(id), 0) FROM players");
+        highest.reset().step();
+        const std::int64_t enough = std::max<std::int64_t>(highest.integer(0) / 10, kFewMatches);
+        highest.reset();
+
+        std::unordered_set<PlayerId> ids;
+        auto& gather = statement(matches + " LIMIT ?9");
+        gather.reset();
+        bind(gather);
+        gather.bind(9, enough);
+        std::int64_t rows = 0;
+        while (gather.step()) {
+            ids.insert(gather.integer(0));
+            ++rows;
+        }
+        std::vector<PlayerSummary> found;
+        if (rows >= enough) {
+            auto& s = statement(std::string(kSummarySelect) + "INDEXED BY players_last_seen" + kSummaryJoin + "WHERE " +
+                                (guid.empty() ? walk : "(p.guid = ?8 OR " + walk + ")") +
+                                " ORDER BY p.last_seen DESC, p.id DESC LIMIT ?9");
+            s.reset();
+            bind(s);
+            if (!guid.empty())
+                s.bind(8, guid);
+            s.bind(9, limit);
+            while (s.step())
+                found.push_back(summaryOf(s));
+            return found;
+        }
+        if (!guid.empty()) {
+            auto& byGuid = statement("SELECT id FROM players WHERE guid = ?1");
+            if (byGuid.reset().bind(1, guid).step())
+                ids.insert(byGuid.integer(0));
+            byGuid.reset();
+        }
+        auto& one = statement(std::string(kSummarySelect) + kSummaryJoin + "WHERE p.id = ?1");
+        for (const PlayerId id : ids) {
+            if (one.reset().bind(1, id).step())
+                found.push_back(summaryOf(one));
+        }
+        one.reset();
+        std::sort(found.begin(), found.end(), [](const PlayerSummary& a, const PlayerSummary& b) {
+            return a.lastSeen != b.lastSeen ? a.lastSeen > b.lastSeen : a.id > b.id;
+        });
+        if (static_cast<std::int64_t>(found.size()) > limit)
+            found.resize(static_cast<std::size_t>(limit));
+        return found;
+    }
+
+    // Up to this many matches are always gathered and sorted.
+    static constexpr std::int64_t kFewMatches = 1000;
 
     struct OpenSession
     {
