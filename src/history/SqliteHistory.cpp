@@ -623,6 +623,7 @@ private:
     {
         std::int64_t id = 0;
         Seconds lastSet = 0;
+        Seconds lastSetWritten = 0;
         std::unordered_map<PlayerId, OpenSession> open;
     };
 
@@ -658,6 +659,15 @@ private:
             it = m_statements.emplace(sql, std::make_unique<Statement>(m_db, sql.c_str())).first;
         return *it->second;
     }
+    // The same for a literal, found by its address: the recording path asks for a few statements per
+    // sighting, and comparing their texts would be a good part of its time.
+    Statement& statement(const char* literal)
+    {
+        auto it = m_literals.find(literal);
+        if (it == m_literals.end())
+            it = m_literals.emplace(literal, &statement(std::string(literal))).first;
+        return *it->second;
+    }
 
     void forgetCaches()
     {
@@ -690,7 +700,7 @@ private:
         state.id = serverId(address);
         auto& server = statement("SELECT last_set FROM servers WHERE id = ?1");
         if (server.reset().bind(1, state.id).step())
-            state.lastSet = server.integer(0);
+            state.lastSet = state.lastSetWritten = server.integer(0);
         server.reset();
         auto& open = statement("SELECT s.id, s.player, s.end_time, p.last_name, p.last_ip FROM sessions s JOIN "
                                "players p ON p.id = s.player WHERE s.server = ?1 AND s.open = 1");
@@ -769,7 +779,15 @@ private:
             it = state.open.erase(it);
         }
         state.lastSet = set.time;
-        statement("UPDATE servers SET last_set = ?1 WHERE id = ?2").reset().bind(1, set.time).bind(2, state.id).run();
+        // Only for telling a gap after a restart: a minute late is soon enough.
+        if (set.time - state.lastSetWritten >= kWriteInterval || set.time < state.lastSetWritten) {
+            statement("UPDATE servers SET last_set = ?1 WHERE id = ?2")
+                .reset()
+                .bind(1, set.time)
+                .bind(2, state.id)
+                .run();
+            state.lastSetWritten = set.time;
+        }
     }
 
     // The player the sighting belongs to, created when new.
@@ -931,6 +949,7 @@ private:
 
     sqlite3* m_db;
     std::map<std::string, std::unique_ptr<Statement>> m_statements;
+    std::unordered_map<const char*, Statement*> m_literals;
     std::unordered_map<std::string, std::int64_t> m_serverIds;
     std::unordered_map<std::string, ServerState> m_servers;
     std::unordered_map<std::string, PlayerId> m_players;
