@@ -275,6 +275,21 @@ public:
     explicit SqliteHistory(sqlite3* db) : m_db(db) { }
     ~SqliteHistory() override
     {
+        // The sightings not yet written give the open sessions their true ends, in case this was the
+        // last poll these players are seen in.
+        (void)guarded([&] {
+            for (const auto& [address, server] : m_servers) {
+                for (const auto& [player, open] : server.open) {
+                    if (open.lastSeen > open.written)
+                        statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2")
+                            .reset()
+                            .bind(1, open.lastSeen)
+                            .bind(2, open.session)
+                            .run();
+                }
+            }
+        });
+        m_literals.clear();
         m_statements.clear();
         sqlite3_close_v2(m_db);
     }

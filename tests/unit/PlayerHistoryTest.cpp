@@ -190,18 +190,42 @@ TEST_F(StoreTest, SessionsFollowConsecutiveSets)
     EXPECT_FALSE(l[0].open);
 }
 
-TEST_F(StoreTest, OpenSessionsContinueAfterReopening)
+TEST_F(StoreTest, OpenSessionsContinueAfterReopeningUnlessTheGapWasLong)
 {
-    record({set(kT0, kServerA, {keyed("1", "Stays"), keyed("2", "Leaves")})});
-    store = open();
-    record({set(kT0 + 30, kServerA, {keyed("1", "Stays")})});
-    const auto s = profileOf("1").sessions;
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_TRUE(s[0].open);
-    const auto l = profileOf("2").sessions;
-    ASSERT_EQ(l.size(), 1u);
-    EXPECT_FALSE(l[0].open);
-    EXPECT_EQ(l[0].end, kT0);
+    struct Case
+    {
+        const char* what;
+        Seconds polledFor; // before the program ended
+        Seconds pause;     // until the next set after the new start
+        bool continues;
+    };
+    const Case cases[] = {
+        {"a quick restart", 200, 30, true},
+        {"a long pause", 200, kSessionGap + kWriteInterval + 1, false},
+    };
+    Seconds t = kT0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store = open();
+        const Seconds began = t;
+        for (; t < began + c.polledFor; t += 10)
+            record({set(t, kServerA, {keyed("1", "Stays"), keyed("2", "Leaves")})});
+        const Seconds lastSet = t - 10;
+        store = open();
+        t = lastSet + c.pause;
+        record({set(t, kServerA, {keyed("1", "Stays")})});
+        const auto s = profileOf("1").sessions;
+        ASSERT_FALSE(s.empty());
+        EXPECT_TRUE(s[0].open);
+        EXPECT_EQ(s[0].start, c.continues ? began : t);
+        const auto l = profileOf("2").sessions;
+        ASSERT_FALSE(l.empty());
+        EXPECT_FALSE(l[0].open);
+        EXPECT_EQ(l[0].start, began);
+        EXPECT_EQ(l[0].end, lastSet) << "his last set, though not written at once";
+        record({set(t += 10, kServerA, {})});
+        t += kSessionGap + 1;
+    }
 }
 
 TEST_F(StoreTest, UnchangedPlayersAreWrittenAtMostOnceAMinute)
