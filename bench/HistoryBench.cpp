@@ -173,14 +173,15 @@ void BM_RecordPoll(benchmark::State& state)
 }
 BENCHMARK(BM_RecordPoll)->Arg(0)->Arg(1)->ArgNames({"due"})->Unit(benchmark::kMillisecond);
 
-// 50 busy servers (32 slots, always full) polled every minute: sessions of 10 to 90 minutes, two of
-// three by one of the server's 3,000 regulars (who change their address daily and their name now and
-// then), the rest by newcomers; one sample every five minutes. Gives the file's size after `days`.
+// 50 busy servers (32 slots, always full) polled every minute: sessions of 10 to 90 minutes (about
+// 46,000 a day on all of them), nine in ten by one of the server's 1,000 regulars (who get a new
+// address every third day and another name now and then), the rest by newcomers (about 4,600 a day);
+// one sample every five minutes. Gives the file's size after `days`.
 double busyStoreMegabytes(int days)
 {
     constexpr int kBusyServers = 50;
     constexpr int kSlots = 32;
-    constexpr int kRegulars = 3'000;
+    constexpr int kRegulars = 1'000;
     TempFolder folder;
     const fs::path file = folder.file("history.sqlite");
     auto store = openOrDie(file);
@@ -196,7 +197,7 @@ double busyStoreMegabytes(int days)
         const int day = static_cast<int>((time - kStart) / 86400);
         const bool regular = player < kBusyServers * kRegulars;
         const int nameVariant = regular ? (player + day / 7) % 3 : 0;
-        const int ipSeed = regular ? player * 31 + day : player;
+        const int ipSeed = regular ? player * 31 + day / 3 : player;
         return Sighting{std::to_string(10'000'000 + player),
                         "^" + std::to_string(player % 10) + "Busy^7Player" + std::to_string(player) +
                             (nameVariant ? "_" + std::to_string(nameVariant) : ""),
@@ -210,8 +211,8 @@ double busyStoreMegabytes(int days)
             ServerPlayers set{t, server(s), {}};
             for (auto& slot : slots[s]) {
                 if (slot.until <= t) {
-                    slot.player = random() % 3 != 0 ? s * kRegulars + static_cast<int>(random() % kRegulars)
-                                                    : kBusyServers * kRegulars + newcomers++;
+                    slot.player = random() % 10 != 0 ? s * kRegulars + static_cast<int>(random() % kRegulars)
+                                                     : kBusyServers * kRegulars + newcomers++;
                     slot.until = t + 600 + static_cast<Seconds>(random() % 4800);
                 }
                 set.players.push_back(sighting(s, slot.player, t));

@@ -41,8 +41,9 @@ CREATE TABLE players(
     last_ip TEXT NOT NULL,
     last_server INTEGER REFERENCES servers(id),
     first_seen INTEGER NOT NULL,
-    last_seen INTEGER NOT NULL);
-CREATE INDEX players_key ON players(key_name, key_ip);
+    last_seen INTEGER NOT NULL,
+    by_name INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX players_key ON players(key_name, key_ip) WHERE by_name = 1;
 CREATE INDEX players_last_seen ON players(last_seen);
 CREATE TABLE names(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
@@ -53,7 +54,6 @@ CREATE TABLE names(
     count INTEGER NOT NULL,
     PRIMARY KEY(player, name)) WITHOUT ROWID;
 CREATE INDEX names_plain ON names(plain);
-CREATE INDEX names_last_seen ON names(last_seen);
 CREATE TABLE addresses(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     ip TEXT NOT NULL,
@@ -65,7 +65,6 @@ CREATE TABLE addresses(
     count INTEGER NOT NULL,
     PRIMARY KEY(player, ip)) WITHOUT ROWID;
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
-CREATE INDEX addresses_last_seen ON addresses(last_seen);
 CREATE TABLE sessions(
     id INTEGER PRIMARY KEY,
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
@@ -74,7 +73,6 @@ CREATE TABLE sessions(
     end_time INTEGER NOT NULL,
     open INTEGER NOT NULL);
 CREATE INDEX sessions_player ON sessions(player, start_time);
-CREATE INDEX sessions_end ON sessions(end_time);
 CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
 CREATE TABLE actions(
     id INTEGER PRIMARY KEY,
@@ -98,11 +96,19 @@ CREATE TABLE samples(
     map TEXT NOT NULL,
     gametype TEXT NOT NULL,
     PRIMARY KEY(server, time)) WITHOUT ROWID;
-CREATE INDEX samples_time ON samples(time);
 )sql";
 
-// From layout 1: names had no searched form, addresses no number.
+// From layout 1: names had no searched form, addresses no number; every player could be found by
+// name and address, and the pruning had indexes of its own (it scans now, once a day: smaller files).
 constexpr const char* kMigrateFrom1 = R"sql(
+ALTER TABLE players ADD COLUMN by_name INTEGER NOT NULL DEFAULT 1;
+UPDATE players SET by_name = 0 WHERE guid IS NOT NULL;
+DROP INDEX IF EXISTS players_key;
+CREATE INDEX players_key ON players(key_name, key_ip) WHERE by_name = 1;
+DROP INDEX IF EXISTS names_last_seen;
+DROP INDEX IF EXISTS addresses_last_seen;
+DROP INDEX IF EXISTS sessions_end;
+DROP INDEX IF EXISTS samples_time;
 ALTER TABLE names ADD COLUMN plain TEXT NOT NULL DEFAULT '';
 UPDATE names SET plain = korvix_plain(name);
 CREATE INDEX names_plain ON names(plain);
@@ -830,15 +836,17 @@ private:
                 }
             }
         } else {
-            auto& byKey =
-                statement("SELECT id FROM players WHERE key_name = ?1 AND key_ip = ?2 ORDER BY last_seen DESC LIMIT 1");
+            auto& byKey = statement(
+                "SELECT id FROM players WHERE key_name = ?1 AND key_ip = ?2 AND by_name = 1 ORDER BY last_seen DESC "
+                "LIMIT 1");
             if (byKey.reset().bind(1, utf8(s.name)).bind(2, s.ip).step())
                 id = byKey.integer(0);
             byKey.reset();
         }
         if (!id) {
-            auto& insert = statement("INSERT INTO players(guid, key_name, key_ip, last_name, last_ip, last_server, "
-                                     "first_seen, last_seen) VALUES(?1, ?2, ?3, ?2, ?3, ?4, ?5, ?5)");
+            auto& insert =
+                statement("INSERT INTO players(guid, key_name, key_ip, last_name, last_ip, last_server, "
+                          "first_seen, last_seen, by_name) VALUES(?1, ?2, ?3, ?2, ?3, ?4, ?5, ?5, ?1 IS NULL)");
             insert.reset();
             if (s.guid.empty())
                 insert.bindNull(1);
@@ -855,9 +863,10 @@ private:
     {
         if (s.ip.empty())
             return std::nullopt;
-        auto& keyless = statement("SELECT p.id FROM players p WHERE p.guid IS NULL AND p.key_name = ?1 AND "
-                                  "p.key_ip = ?2 AND EXISTS (SELECT 1 FROM sessions s WHERE s.player = p.id AND "
-                                  "s.server = ?3) ORDER BY p.last_seen DESC LIMIT 1");
+        auto& keyless =
+            statement("SELECT p.id FROM players p WHERE p.guid IS NULL AND p.by_name = 1 AND p.key_name = ?1 AND "
+                      "p.key_ip = ?2 AND EXISTS (SELECT 1 FROM sessions s WHERE s.player = p.id AND "
+                      "s.server = ?3) ORDER BY p.last_seen DESC LIMIT 1");
         std::optional<PlayerId> id;
         if (keyless.reset().bind(1, utf8(s.name)).bind(2, s.ip).bind(3, state.id).step())
             id = keyless.integer(0);
@@ -895,9 +904,10 @@ private:
             .bind(2, from)
             .run();
         statement("UPDATE sessions SET player = ?1 WHERE player = ?2").reset().bind(1, keyed).bind(2, from).run();
-        statement("UPDATE players SET first_seen = min(first_seen, (SELECT first_seen FROM players WHERE id = ?2)), "
-                  "key_name = (SELECT key_name FROM players WHERE id = ?2), key_ip = (SELECT key_ip FROM players "
-                  "WHERE id = ?2) WHERE id = ?1")
+        statement(
+            "UPDATE players SET first_seen = min(first_seen, (SELECT first_seen FROM players WHERE id = ?2)), "
+            "by_name = 1, key_name = (SELECT key_name FROM players WHERE id = ?2), key_ip = (SELECT key_ip FROM players "
+            "WHERE id = ?2) WHERE id = ?1")
             .reset()
             .bind(1, keyed)
             .bind(2, from)
