@@ -16,6 +16,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/PlayerGridModel.h"
 #include "ui/main/PlayerListPage.h"
+#include "ui/settings/LanguageSetup.h"
 #include "ui/widgets/DesignNames.h"
 #include "ui/widgets/MessageBox.h"
 
@@ -25,6 +26,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +175,7 @@ private Q_SLOTS:
     void openedFromEveryPlace_data();
     void openedFromEveryPlace();
     void findNowDoubleClickSelectsServerAndPlayer();
+    void aLanguageReachesTheWindow();
 
 private:
     PlayerHistoryWindow& makeWindow(PlayerHistory* store);
@@ -542,6 +545,27 @@ void PlayerHistoryWindowTest::findNowDoubleClickSelectsServerAndPlayer()
     QCOMPARE(players.hoverPlayer(), 2);
     QCOMPARE(players.grid()->currentIndex().row(), 2);
     QCOMPARE(players.model()->players()[2].guid, std::string("1234567"));
+}
+
+void PlayerHistoryWindowTest::aLanguageReachesTheWindow()
+{
+    for (const QString& file : {u"Deutsch.ml"_s, u"English.ml"_s})
+        QVERIFY(QFile::copy(QStringLiteral(KORVIX2_SOURCE_DATA_DIR "/") + file, m_dir->filePath(file)));
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    PlayerHistoryWindow& window = m_windows->playerHistoryWindow();
+    m_windows->language().apply(u"Deutsch.ml"_s);
+    QCOMPARE(window.windowTitle(), u"Spielerhistorie"_s);
+    const QString germanTitle = window.windowTitle();
+    const QString germanHeading = window.resultsModel().headerData(4, Qt::Horizontal, Qt::DisplayRole).toString();
+    m_windows->language().apply(u"English.ml"_s);
+    QCOMPARE(window.windowTitle(), u"Player history"_s);
+    QVERIFY(window.windowTitle() != germanTitle);
+    QCOMPARE(control<QPushButton>(window, "copyProfileButton")->text(), u"Copy as &text"_s);
+    QCOMPARE(window.resultsModel().headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), u"Last seen"_s);
+    QVERIFY(germanHeading != u"Last seen"_s);
+    QCOMPARE(m_windows->mainWindow().findChild<QAction*>(u"playerHistoryAction"_s)->text(), u"Player &history"_s);
 }
 
 QTEST_MAIN(PlayerHistoryWindowTest)
