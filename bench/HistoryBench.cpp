@@ -175,7 +175,8 @@ BENCHMARK(BM_RecordPoll)->Arg(0)->Arg(1)->ArgNames({"due"})->Unit(benchmark::kMi
 
 // 50 busy servers (32 slots, always full) polled every minute: sessions of 10 to 90 minutes (about
 // 46,000 a day on all of them), nine in ten by one of the server's 1,000 regulars (who get a new
-// address every third day and another name now and then), the rest by newcomers (about 4,600 a day);
+// address every third day and another name every seventh, a part of them each day), the rest by
+// newcomers (about 4,600 a day);
 // one sample every five minutes. Gives the file's size after `days`.
 double busyStoreMegabytes(int days)
 {
@@ -196,8 +197,8 @@ double busyStoreMegabytes(int days)
     const auto sighting = [&](int server, int player, Seconds time) {
         const int day = static_cast<int>((time - kStart) / 86400);
         const bool regular = player < kBusyServers * kRegulars;
-        const int nameVariant = regular ? (player + day / 7) % 3 : 0;
-        const int ipSeed = regular ? player * 31 + day / 3 : player;
+        const int nameVariant = regular ? ((player + day) / 7) % 3 : 0;
+        const int ipSeed = regular ? player * 31 + (player + day) / 3 : player;
         return Sighting{std::to_string(10'000'000 + player),
                         "^" + std::to_string(player % 10) + "Busy^7Player" + std::to_string(player) +
                             (nameVariant ? "_" + std::to_string(nameVariant) : ""),
@@ -234,7 +235,8 @@ double busyStoreMegabytes(int days)
 }
 
 // Thirty days take long to generate: the size after one and after three days, extrapolated along
-// that line to thirty (most rows grow with time, the players and their names much more slowly).
+// that line to thirty. Every kind of row grows each day; the regulars still come for the first time
+// in those days, more than later, so the line rises too steeply rather than too flat.
 void BM_BusyStoreSize(benchmark::State& state)
 {
     double one = 0;
