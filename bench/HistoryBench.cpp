@@ -5,6 +5,7 @@
 #include "history/SqliteHistory.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -178,7 +179,7 @@ BENCHMARK(BM_RecordPoll)->Arg(0)->Arg(1)->ArgNames({"due"})->Unit(benchmark::kMi
 // address every third day and another name every seventh, a part of them each day), the rest by
 // newcomers (about 4,600 a day);
 // one sample every five minutes. Gives the file's size after `days`.
-double busyStoreMegabytes(int days)
+double busyStoreMegabytes(int days, benchmark::State* kinds = nullptr)
 {
     constexpr int kBusyServers = 50;
     constexpr int kSlots = 32;
@@ -231,6 +232,23 @@ double busyStoreMegabytes(int days)
         }
     }
     store.reset(); // folds the journal into the file
+    if (kinds) {
+        // Each table with its indexes.
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT m.tbl_name, sum(d.pgsize) FROM dbstat d JOIN sqlite_schema m ON m.name = d.name "
+                               "GROUP BY m.tbl_name",
+                               -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                kinds->counters[std::string("MB_") + reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] =
+                    static_cast<double>(sqlite3_column_int64(stmt, 1)) / 1e6;
+            }
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
     return static_cast<double>(fs::file_size(file)) / 1e6;
 }
 
@@ -250,6 +268,14 @@ void BM_BusyStoreSize(benchmark::State& state)
     state.counters["MB_30d"] = three + (three - one) / 2 * 27;
 }
 BENCHMARK(BM_BusyStoreSize)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What one day of them takes, table by table (each with its indexes).
+void BM_BusyStoreKinds(benchmark::State& state)
+{
+    for (auto _ : state)
+        busyStoreMegabytes(1, &state);
+}
+BENCHMARK(BM_BusyStoreKinds)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
