@@ -364,8 +364,9 @@ public:
                 "DELETE FROM addresses WHERE (player, ip) IN (SELECT player, ip FROM addresses WHERE last_seen < ?1 "
                 "LIMIT ?2)",
                 "DELETE FROM actions WHERE id IN (SELECT id FROM actions WHERE epoch < ?1 LIMIT ?2)",
-                "DELETE FROM samples WHERE (server, time) IN (SELECT server, time FROM samples WHERE time < ?1 "
-                "LIMIT ?2)",
+                // Server by server, each from its oldest sample: only the old ones are read.
+                "DELETE FROM samples WHERE (server, time) IN (SELECT s.server, s.time FROM servers v CROSS JOIN "
+                "samples s ON s.server = v.id WHERE s.time < ?1 LIMIT ?2)",
                 "DELETE FROM players WHERE id IN (SELECT id FROM players p WHERE last_seen < ?1 AND NOT EXISTS "
                 "(SELECT 1 FROM sessions s WHERE s.player = p.id AND s.open = 1) LIMIT ?2)",
             };
@@ -767,7 +768,8 @@ private:
                 if (set.time - open.written < kWriteInterval && open.name == sighting.name && open.ip == sighting.ip)
                     continue;
                 if (touchPlayer(id, state, sighting, set.time)) {
-                    writeRows(id, sighting, set.time, open.session);
+                    writeRows(id, sighting, set.time, open.session,
+                              open.name == sighting.name && open.ip == sighting.ip);
                     open.written = set.time;
                     open.name = sighting.name;
                     open.ip = sighting.ip;
@@ -944,18 +946,47 @@ private:
     }
 
     // His name, address and session as of this sighting.
-    void writeRows(PlayerId id, const Sighting& s, Seconds time, std::int64_t session)
+    // `known`: the name and address are those written last time, so their rows are there (an update
+    // costs less than an insert that turns into one), unless a pruning took them meanwhile.
+    void writeRows(PlayerId id, const Sighting& s, Seconds time, std::int64_t session, bool known = false)
     {
-        statement("INSERT INTO names(player, name, plain, first_seen, last_seen, count) VALUES(?1, ?2, ?3, ?4, ?4, 1) "
-                  "ON CONFLICT(player, name) DO UPDATE SET last_seen = max(last_seen, excluded.last_seen), count = "
-                  "count + 1")
-            .reset()
-            .bind(1, id)
-            .bind(2, utf8(s.name))
-            .bind(3, utf8(plainName(s.name)))
-            .bind(4, time)
-            .run();
-        if (!s.ip.empty()) {
+        bool nameDone = false;
+        bool addressDone = s.ip.empty();
+        if (known) {
+            statement(
+                "UPDATE names SET last_seen = max(last_seen, ?3), count = count + 1 WHERE player = ?1 AND name = ?2")
+                .reset()
+                .bind(1, id)
+                .bind(2, utf8(s.name))
+                .bind(3, time)
+                .run();
+            nameDone = sqlite3_changes(m_db) != 0;
+            if (!addressDone) {
+                statement("UPDATE addresses SET last_seen = max(last_seen, ?3), count = count + 1, country = CASE WHEN "
+                          "?4 <> '' THEN ?4 ELSE country END, provider = CASE WHEN ?5 <> '' THEN ?5 ELSE provider END "
+                          "WHERE player = ?1 AND ip = ?2")
+                    .reset()
+                    .bind(1, id)
+                    .bind(2, s.ip)
+                    .bind(3, time)
+                    .bind(4, s.countryCode)
+                    .bind(5, utf8(s.provider))
+                    .run();
+                addressDone = sqlite3_changes(m_db) != 0;
+            }
+        }
+        if (!nameDone) {
+            statement("INSERT INTO names(player, name, plain, first_seen, last_seen, count) VALUES(?1, ?2, ?3, ?4, ?4, "
+                      "1) ON CONFLICT(player, name) DO UPDATE SET last_seen = max(last_seen, excluded.last_seen), "
+                      "count = count + 1")
+                .reset()
+                .bind(1, id)
+                .bind(2, utf8(s.name))
+                .bind(3, utf8(plainName(s.name)))
+                .bind(4, time)
+                .run();
+        }
+        if (!addressDone) {
             auto& address = statement(
                 "INSERT INTO addresses(player, ip, ipnum, country, provider, first_seen, last_seen, count) VALUES(?1, "
                 "?2, ?3, ?4, ?5, ?6, ?6, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = max(last_seen, "

@@ -515,6 +515,25 @@ TEST_F(StoreTest, PruningRemovesOldRowsInSteps)
     EXPECT_EQ(total, 6);
 }
 
+TEST_F(StoreTest, APlayerOnlineThroughAPruningIsRecordedOnward)
+{
+    record({set(kT0, kServerA, {keyed("1", "Online")})});
+    // Keeping nothing: his name and address go, he and his open session stay.
+    auto removed = store->prune(kT0 + 1, 1000);
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_EQ(rows("SELECT count(*) FROM names") + rows("SELECT count(*) FROM addresses"), 0);
+    record({set(kT0 + kWriteInterval, kServerA, {keyed("1", "Online")})});
+    const auto p = profileOf("online");
+    ASSERT_EQ(p.names.size(), 1u);
+    EXPECT_EQ(p.names[0].firstSeen, kT0 + kWriteInterval);
+    EXPECT_EQ(p.names[0].count, 1);
+    ASSERT_EQ(p.addresses.size(), 1u);
+    EXPECT_EQ(p.addresses[0].count, 1);
+    ASSERT_EQ(p.sessions.size(), 1u);
+    EXPECT_EQ(p.sessions[0].start, kT0);
+    EXPECT_EQ(p.sessions[0].end, kT0 + kWriteInterval);
+}
+
 TEST_F(StoreTest, DamagedFileIsKeptAsideAndANewStoreStarted)
 {
     struct Case
