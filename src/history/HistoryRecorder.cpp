@@ -1,0 +1,312 @@
+#include "HistoryRecorder.h"
+
+#include "storage/Trace.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace korvix::history {
+namespace {
+
+constexpr std::string_view kTraceWhere = "history";
+constexpr Seconds kDay = 24 * 60 * 60;
+// Action records per transaction when actions.log is indexed at start.
+constexpr std::size_t kActionChunk = 1000;
+
+bool sameSighting(const Sighting& a, const Sighting& b)
+{
+    return a.guid == b.guid && a.name == b.name && a.ip == b.ip && a.countryCode == b.countryCode &&
+           a.provider == b.provider;
+}
+
+bool sameSet(const std::vector<Sighting>& a, const std::vector<Sighting>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameSighting);
+}
+
+} // namespace
+
+HistoryRecorder::HistoryRecorder(std::unique_ptr<PlayerHistory> store, Options options, FailureNotice failed)
+    : m_store(std::move(store))
+    , m_options(std::move(options))
+    , m_failureNotice(std::move(failed))
+    , m_days(m_options.retentionDays)
+{
+    m_writer = std::thread([this] { writerLoop(); });
+}
+
+HistoryRecorder::~HistoryRecorder()
+{
+    stop();
+}
+
+Seconds HistoryRecorder::systemNow()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Seconds HistoryRecorder::now() const
+{
+    return m_options.clock ? m_options.clock() : systemNow();
+}
+
+void HistoryRecorder::submit(ServerPlayers players)
+{
+    if (recording())
+        push({std::move(players), std::nullopt, std::nullopt});
+}
+
+void HistoryRecorder::submit(ServerSample sample)
+{
+    if (recording())
+        push({std::nullopt, std::move(sample), std::nullopt});
+}
+
+void HistoryRecorder::submit(ServerPlayers players, ServerSample sample)
+{
+    if (recording())
+        push({std::move(players), std::move(sample), std::nullopt});
+}
+
+void HistoryRecorder::submit(ActionRecord action)
+{
+    if (recording())
+        push({std::nullopt, std::nullopt, std::move(action)});
+}
+
+void HistoryRecorder::push(Entry entry)
+{
+    std::lock_guard guard(m_lock);
+    if (m_stopping)
+        return;
+    if (m_queue.size() >= std::max<std::size_t>(m_options.queueCapacity, 1)) {
+        m_queue.pop_front();
+        ++m_counts.dropped;
+    }
+    m_queue.push_back(std::move(entry));
+    ++m_counts.queued;
+}
+
+void HistoryRecorder::setRetentionDays(int days)
+{
+    if (m_days.exchange(std::max(days, 0)) == std::max(days, 0))
+        return;
+    {
+        std::lock_guard guard(m_lock);
+        m_pruneRequested = true;
+    }
+    m_wake.notify_all();
+}
+
+HistoryRecorder::Counts HistoryRecorder::counts() const
+{
+    std::lock_guard guard(m_lock);
+    return m_counts;
+}
+
+void HistoryRecorder::stop()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_stopping)
+            m_stopAt = std::chrono::steady_clock::now();
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+void HistoryRecorder::writerLoop()
+{
+    if (!m_options.actionLog.empty() && m_days.load() > 0)
+        indexActionLog();
+    m_nextPrune = now() + m_options.firstPruneDelay;
+    bool morePrune = false;
+    for (;;) {
+        std::deque<Entry> taken;
+        {
+            std::unique_lock lock(m_lock);
+            if (!morePrune)
+                m_wake.wait_for(lock, m_options.flushInterval,
+                                [this] { return m_stopping || m_pruneRequested.load(); });
+            if (m_stopping)
+                break;
+            if (m_pruneRequested.exchange(false))
+                m_nextPrune = 0;
+            const std::size_t n = std::min(m_queue.size(), std::max<std::size_t>(m_options.batchLimit, 1));
+            taken.insert(taken.end(), std::make_move_iterator(m_queue.begin()),
+                         std::make_move_iterator(m_queue.begin() + static_cast<std::ptrdiff_t>(n)));
+            m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        if (m_failed)
+            continue;
+        Writes writes;
+        collect(taken, writes);
+        if (!write(writes))
+            continue;
+        morePrune = pruneStep();
+    }
+
+    // The end: one last write when it comes soon enough, the rest is dropped.
+    std::deque<Entry> taken;
+    bool inTime = false;
+    {
+        std::lock_guard guard(m_lock);
+        inTime = std::chrono::steady_clock::now() - m_stopAt < m_options.endWait;
+        const std::size_t n = inTime ? std::min(m_queue.size(), std::max<std::size_t>(m_options.batchLimit, 1)) : 0;
+        taken.insert(taken.end(), std::make_move_iterator(m_queue.begin()),
+                     std::make_move_iterator(m_queue.begin() + static_cast<std::ptrdiff_t>(n)));
+        m_counts.dropped += m_queue.size() - n;
+        m_queue.clear();
+    }
+    if (!inTime || m_failed)
+        return;
+    Writes writes;
+    collect(taken, writes);
+    collectUnchanged(writes);
+    write(writes);
+}
+
+void HistoryRecorder::collect(std::deque<Entry>& taken, Writes& writes)
+{
+    if (m_days.load() <= 0)
+        return;
+    for (auto& entry : taken) {
+        if (entry.players)
+            collectPlayers(std::move(*entry.players), writes);
+        if (entry.sample) {
+            ServerMemory& memory = m_servers[entry.sample->server];
+            if (!memory.sampled || entry.sample->time - memory.lastSample >= m_options.sampleInterval) {
+                memory.sampled = true;
+                memory.lastSample = entry.sample->time;
+                writes.samples.push_back(std::move(*entry.sample));
+            }
+        }
+        if (entry.action)
+            writes.actions.push_back(std::move(*entry.action));
+    }
+}
+
+void HistoryRecorder::collectPlayers(ServerPlayers players, Writes& writes)
+{
+    ServerMemory& memory = m_servers[players.server];
+    const bool same = memory.handedOnce && sameSet(memory.lastHanded, players.players);
+    if (same && players.time - memory.lastHandedTime < m_options.unchangedInterval) {
+        memory.unchanged = std::move(players);
+        return;
+    }
+    // The newest set that still had the players who are gone now: their sessions end at its time.
+    if (!same && memory.unchanged)
+        writes.players.push_back(std::move(*memory.unchanged));
+    memory.unchanged.reset();
+    memory.lastHanded = players.players;
+    memory.lastHandedTime = players.time;
+    memory.handedOnce = true;
+    writes.players.push_back(std::move(players));
+}
+
+void HistoryRecorder::collectUnchanged(Writes& writes)
+{
+    for (auto& [server, memory] : m_servers) {
+        if (memory.unchanged) {
+            writes.players.push_back(std::move(*memory.unchanged));
+            memory.unchanged.reset();
+        }
+    }
+}
+
+bool HistoryRecorder::write(Writes& writes)
+{
+    if (writes.empty())
+        return true;
+    if (!writes.players.empty()) {
+        if (!check(m_store->recordPlayers(writes.players)))
+            return false;
+        std::lock_guard guard(m_lock);
+        ++m_counts.batches;
+        m_counts.handed += writes.players.size();
+    }
+    if (!writes.samples.empty()) {
+        if (!check(m_store->recordSamples(writes.samples)))
+            return false;
+        std::lock_guard guard(m_lock);
+        m_counts.samples += writes.samples.size();
+    }
+    if (!writes.actions.empty()) {
+        if (!check(m_store->recordActions(writes.actions)))
+            return false;
+        std::lock_guard guard(m_lock);
+        m_counts.actions += writes.actions.size();
+    }
+    return true;
+}
+
+bool HistoryRecorder::indexActionLog()
+{
+    const auto records = ActionLog(m_options.actionLog).read();
+    if (!records) {
+        // The log's own trouble, not the store's: recording goes on without the old actions.
+        trace::failure(kTraceWhere, records.error());
+        return true;
+    }
+    for (std::size_t at = 0; at < records->size(); at += kActionChunk) {
+        const auto first = records->begin() + static_cast<std::ptrdiff_t>(at);
+        const auto last = records->begin() + static_cast<std::ptrdiff_t>(std::min(records->size(), at + kActionChunk));
+        if (!check(m_store->recordActions({first, last})))
+            return false;
+        std::lock_guard guard(m_lock);
+        m_counts.actions += static_cast<std::uint64_t>(last - first);
+    }
+    return true;
+}
+
+bool HistoryRecorder::pruneStep()
+{
+    if (m_failed)
+        return false;
+    const Seconds t = now();
+    if (t < m_nextPrune)
+        return false;
+    const int days = m_days.load();
+    const Seconds before = days <= 0 ? std::numeric_limits<Seconds>::max() : t - Seconds{days} * kDay;
+    const auto pruned = m_store->prune(before, m_options.pruneStep);
+    if (!pruned) {
+        fail(pruned.error());
+        return false;
+    }
+    {
+        std::lock_guard guard(m_lock);
+        m_counts.pruned += *pruned;
+    }
+    if (*pruned >= m_options.pruneStep)
+        return true;
+    m_nextPrune = t + m_options.pruneInterval;
+    return false;
+}
+
+bool HistoryRecorder::check(const Result<void>& result)
+{
+    if (result)
+        return true;
+    fail(result.error());
+    return false;
+}
+
+void HistoryRecorder::fail(const std::string& reason)
+{
+    if (m_failed.exchange(true))
+        return;
+    trace::failure(kTraceWhere, "recording stopped: " + reason);
+    {
+        std::lock_guard guard(m_lock);
+        m_counts.failed = true;
+        m_counts.dropped += m_queue.size();
+        m_queue.clear();
+    }
+    if (m_failureNotice)
+        m_failureNotice(reason);
+}
+
+} // namespace korvix::history

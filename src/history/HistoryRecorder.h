@@ -1,0 +1,161 @@
+#pragma once
+
+#include "history/PlayerHistory.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvix::history {
+
+// Feeds the player history from the polling workers and the action log. The workers only queue what
+// they saw; one writer thread of its own owns the store's connection and writes what is queued in one
+// transaction per batch, so no poll ever waits for the disk. The queue is bounded: when the writer
+// falls behind, the oldest entries go and are counted. The first failing write stops recording for
+// the rest of the run and is told once.
+class HistoryRecorder
+{
+public:
+    struct Options
+    {
+        std::size_t queueCapacity = 4096;
+        // Most entries taken into one transaction, so that one write (and the end) stays short.
+        std::size_t batchLimit = 512;
+        // How long what the workers queue may wait before the writer takes it.
+        std::chrono::milliseconds flushInterval{1000};
+        // A server's set that did not change is handed to the store again only after this long: the
+        // store counts a sighting at most once a minute anyway.
+        Seconds unchangedInterval = 60;
+        // One sample per server in this time.
+        Seconds sampleInterval = 300;
+        // Retention: days kept (0: nothing is recorded and everything goes), the rows one pruning step
+        // removes, and when pruning runs.
+        int retentionDays = 90;
+        std::int64_t pruneStep = 1000;
+        Seconds pruneInterval = 24 * 60 * 60;
+        Seconds firstPruneDelay = 60;
+        // What the end still writes after being asked to stop; what is left after that is dropped.
+        std::chrono::milliseconds endWait{1500};
+        // actions.log, indexed once when the writer starts; empty: none.
+        std::filesystem::path actionLog;
+        // The current time; the system clock when not given.
+        std::function<Seconds()> clock;
+    };
+
+    // Called once, on the writer's thread, when recording stops for good because the store failed;
+    // the text is the store's reason.
+    using FailureNotice = std::function<void(const std::string& reason)>;
+
+    struct Counts
+    {
+        std::uint64_t queued = 0;  // entries taken from the workers and the action log
+        std::uint64_t dropped = 0; // entries lost to a full queue or to the end
+        std::uint64_t batches = 0; // transactions of players written
+        std::uint64_t handed = 0;  // server sets handed to the store
+        std::uint64_t samples = 0; // samples handed to the store
+        std::uint64_t actions = 0; // action records handed to the store
+        std::int64_t pruned = 0;   // rows the pruning removed
+        bool failed = false;
+    };
+
+    // Starts the writer thread, which owns `store` from now on.
+    HistoryRecorder(std::unique_ptr<PlayerHistory> store, Options options, FailureNotice failed = {});
+    ~HistoryRecorder();
+    HistoryRecorder(const HistoryRecorder&) = delete;
+    HistoryRecorder& operator=(const HistoryRecorder&) = delete;
+
+    // Any thread; never waits for the store. The set is a server's whole current player set.
+    void submit(ServerPlayers players);
+    // A server's state at a poll; kept when the server's last sample is old enough.
+    void submit(ServerSample sample);
+    // Both of one poll, as one entry.
+    void submit(ServerPlayers players, ServerSample sample);
+    void submit(ActionRecord action);
+
+    // Any thread: a new retention; pruning follows soon.
+    void setRetentionDays(int days);
+    int retentionDays() const { return m_days.load(); }
+    bool recording() const { return !m_failed.load() && m_days.load() > 0; }
+
+    // Ends the writer: at most one more write of what is queued, within the end's wait, then the rest
+    // is dropped. Waits only for the store's call that is running. Idempotent.
+    void stop();
+
+    Counts counts() const;
+
+    // The current time in the store's unit, by the options' clock.
+    Seconds now() const;
+    static Seconds systemNow();
+
+private:
+    struct Entry
+    {
+        std::optional<ServerPlayers> players;
+        std::optional<ServerSample> sample;
+        std::optional<ActionRecord> action;
+    };
+    // What the writer remembers of a server between batches.
+    struct ServerMemory
+    {
+        std::vector<Sighting> lastHanded;
+        Seconds lastHandedTime = 0;
+        bool handedOnce = false;
+        std::optional<ServerPlayers> unchanged; // the newest set equal to lastHanded, not handed yet
+        Seconds lastSample = 0;
+        bool sampled = false;
+    };
+    struct Writes
+    {
+        std::vector<ServerPlayers> players;
+        std::vector<ServerSample> samples;
+        std::vector<ActionRecord> actions;
+        bool empty() const { return players.empty() && samples.empty() && actions.empty(); }
+    };
+
+    void push(Entry entry);
+    void writerLoop();
+    // Sorts the taken entries into what goes to the store now.
+    void collect(std::deque<Entry>& taken, Writes& writes);
+    void collectPlayers(ServerPlayers players, Writes& writes);
+    void collectUnchanged(Writes& writes);
+    bool write(Writes& writes);
+    bool indexActionLog();
+    // One pruning step when one is due; true when more is left to prune.
+    bool pruneStep();
+    bool check(const Result<void>& result);
+    void fail(const std::string& reason);
+
+    std::unique_ptr<PlayerHistory> m_store;
+    const Options m_options;
+    FailureNotice m_failureNotice;
+
+    std::atomic<int> m_days;
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_pruneRequested{false};
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Entry> m_queue;
+    bool m_stopping = false;
+    std::chrono::steady_clock::time_point m_stopAt;
+    Counts m_counts;
+
+    // The writer's own.
+    std::map<std::string, ServerMemory> m_servers;
+    Seconds m_nextPrune = 0;
+
+    std::thread m_writer;
+};
+
+} // namespace korvix::history
