@@ -466,3 +466,8 @@ msg.join.wait|Bitte warten
 msg.join.kickhighpinger|Highpinger kicken
 msg.settings.exefilter|Programme (*.exe)
 msg.end.notsaved|Beim Beenden konnte nicht alles gespeichert werden; die Änderungen dieser Dateien gehen verloren:\n\n%1
+f5.history|Spieler&historie aufbewahren, Tage:
+f5.historydays.tip|So viele Tage bewahrt die Spielerhistorie Namen, Adressen, Sitzungen und Aktionen auf; ältere werden täglich gelöscht.
+msg.history.stopped|Die Spielerhistorie kann nicht mehr geschrieben werden: %1\nBis zum nächsten Start wird nichts mehr aufgezeichnet; die Server werden weiter abgefragt.
+msg.history.unavailable|Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet.
+msg.history.damaged|Die Spielerhistorie war beschädigt und wurde als %1 beiseitegelegt; eine neue wurde begonnen.

@@ -3,6 +3,7 @@
 #include "browser/FoundServerFile.h"
 
 #include "settings/WineRegistry.h"
+#include "ui/widgets/OwnTexts.h"
 #include "storage/Trace.h"
 #include "storage/TraceWords.h"
 
@@ -41,9 +42,55 @@ std::vector<std::string> AppServices::start()
     settings.loadSettings(config, readWineRegistryDefaults(defaultWinePrefix()));
     if (const auto saved = saveConfig(); !saved)
         trace::failure(trace::words::kStart, saved.error());
+    startHistory();
     engine->publish(data.servers);
     engine->start();
     return report.messages;
+}
+
+void AppServices::startHistory()
+{
+    if (!openHistory)
+        return;
+    const auto file = data.folder().file(std::string(kHistoryFile));
+    auto opened = openHistory(file);
+    if (!opened) {
+        trace::failure(trace::words::kStart, opened.error());
+        m_historyNotices.push_back({"msg.history.unavailable", opened.error()});
+        return;
+    }
+    history::HistoryRecorder::Options options;
+    options.retentionDays = settings.historyDays;
+    options.actionLog = data.folder().file(std::string(ActionLog::kFileName));
+    historyRecorder = std::make_unique<history::HistoryRecorder>(std::move(*opened), std::move(options),
+                                                                 [this](const std::string& reason) {
+        Q_EMIT workerSignals.historyStopped(QString::fromStdString(reason));
+    });
+    historyFeed = std::make_unique<history::PollHistoryFeed>(*historyRecorder);
+    engine->setPollObserver(historyFeed.get());
+}
+
+QStringList AppServices::takeHistoryNotices()
+{
+    QStringList notices;
+    for (const auto& [key, detail] : m_historyNotices)
+        notices.append(own::text(key).arg(QString::fromStdString(detail)));
+    m_historyNotices.clear();
+    return notices;
+}
+
+void AppServices::logAction(const ActionRecord& record)
+{
+    if (const auto logged = ActionLog(data.folder().file(std::string(ActionLog::kFileName))).append(record); !logged)
+        trace::failure(ActionLog::kFileName, logged.error());
+    if (historyRecorder)
+        historyRecorder->submit(record);
+}
+
+void AppServices::historyDaysChanged(int days)
+{
+    if (historyRecorder)
+        historyRecorder->setRetentionDays(days);
 }
 
 Result<void> AppServices::saveConfig() const
@@ -57,6 +104,9 @@ Result<void> AppServices::saveConfig() const
 std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
 {
     engine->stop();
+    // After the workers: nothing is queued any more. Bounded: what the writer cannot finish soon is lost.
+    if (historyRecorder)
+        historyRecorder->stop();
     probes.requestStop();
     auto report = data.saveAtExit();
     // At the end every file that could not be written counts, also one already told about.

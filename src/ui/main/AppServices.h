@@ -4,16 +4,22 @@
 #include "browser/FoundServers.h"
 #include "browser/MasterQuery.h"
 #include "browser/ServerProbes.h"
+#include "core/ActionLog.h"
 #include "core/PollingEngine.h"
 #include "core/ProgramData.h"
 #include "core/ServerOptionLists.h"
+#include "history/HistoryRecorder.h"
+#include "history/PollHistoryFeed.h"
 #include "identity/NameService.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
 #include "ui/widgets/MapPictures.h"
 
 #include <QObject>
+#include <QStringList>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace korvix {
@@ -33,6 +39,8 @@ Q_SIGNALS:
     void transferStarted();
     void transferFinished();
     void queuedLineNotSent(const korvix::NotSentNotice& notice);
+    // The player history could not be written; recording has stopped for this run. Once.
+    void historyStopped(const QString& reason);
 };
 
 // What the windows share for the whole run: the data files, config.cfg with the program settings,
@@ -43,15 +51,26 @@ public:
     explicit AppServices(DataFolder folder, PollTiming timing = {});
     ~AppServices();
 
-    // Loads the data files, the map pictures and config.cfg; the messages are for the user, each shown once.
+    // Loads the data files, the map pictures and config.cfg, opens the player history and starts
+    // polling; the messages are for the user, each shown once.
     std::vector<std::string> start();
     // Saves config.cfg, servers.cfg and guids.dat, the browser's mservconfig.cfg and (when it found any
     // servers) mservers.dat, and stops the workers. Gives one line for every file that could not be
     // saved.
     std::vector<std::string> finish(const WindowPlacement& mainWindow);
 
+    static constexpr std::string_view kHistoryFile = "history.sqlite";
+
+    // What start() found about the player history for the user, in the language now applied. Once.
+    QStringList takeHistoryNotices();
+
     // Main thread, after every change of the server list: the workers see the new list.
     void serversChanged() { engine->publish(data.servers); }
+    // Appends a queued action to actions.log and hands it to the player history; a failed append is
+    // traced.
+    void logAction(const ActionRecord& record);
+    // Main thread: the settings window's new retention for the player history.
+    void historyDaysChanged(int days);
 
     ProgramData data;
     // Pictures need Qt's image classes, which the UI-free ProgramData does without.
@@ -63,9 +82,16 @@ public:
     files::SaveGuard configGuard;
     Result<void> saveConfig() const;
     ProgramSettings settings;
+    // The player history's store, opened at start(); a test may put its own opener here first. Empty:
+    // nothing is recorded.
+    using HistoryOpener =
+        std::function<Result<std::unique_ptr<history::PlayerHistory>>(const std::filesystem::path& file)>;
+    HistoryOpener openHistory;
     // Declared before the engine: they live until the last worker has ended.
     WorkerSignals workerSignals;
     NameService names;
+    std::unique_ptr<history::HistoryRecorder> historyRecorder; // null while nothing is recorded
+    std::unique_ptr<history::PollHistoryFeed> historyFeed;
     std::unique_ptr<PollingEngine> engine;
 
     // The master browser: the masters of masterservers.txt, the found servers, their probes, and the
@@ -77,6 +103,12 @@ public:
     // mservers.dat and mservconfig.cfg that could not be read, or not kept aside when damaged.
     files::SaveGuard foundServersGuard;
     files::SaveGuard browserConfigGuard;
+
+private:
+    // The recorder on the store of the data folder, fed by the engine.
+    void startHistory();
+    // Language key and detail of each notice, until the windows can show them in their language.
+    std::vector<std::pair<std::string, std::string>> m_historyNotices;
 };
 
 } // namespace korvix

@@ -128,6 +128,17 @@ constexpr std::array kEntries{
     Entry{"msg.settings.exefilter", "Programme (*.exe)"},
     Entry{"msg.end.notsaved", "Beim Beenden konnte nicht alles gespeichert werden; die Änderungen dieser Dateien "
                               "gehen verloren:\n\n%1"},
+    Entry{"f5.history", "Spieler&historie aufbewahren, Tage:"},
+    Entry{
+        "f5.historydays.tip",
+        "So viele Tage bewahrt die Spielerhistorie Namen, Adressen, Sitzungen und Aktionen auf; ältere werden täglich gelöscht."},
+    Entry{
+        "msg.history.stopped",
+        "Die Spielerhistorie kann nicht mehr geschrieben werden: %1\nBis zum nächsten Start wird nichts mehr aufgezeichnet; die Server werden weiter abgefragt."},
+    Entry{"msg.history.unavailable",
+          "Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet."},
+    Entry{"msg.history.damaged",
+          "Die Spielerhistorie war beschädigt und wurde als %1 beiseitegelegt; eine neue wurde begonnen."},
 };
 
 std::map<std::string, QString, std::less<>>& current()
