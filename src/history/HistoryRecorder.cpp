@@ -105,6 +105,13 @@ HistoryRecorder::Counts HistoryRecorder::counts() const
     return m_counts;
 }
 
+bool HistoryRecorder::waitForCounts(const std::function<bool(const Counts&)>& done,
+                                    std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_lock);
+    return m_countsChanged.wait_for(lock, timeout, [&] { return done(m_counts); });
+}
+
 void HistoryRecorder::stop()
 {
     {
@@ -227,18 +234,21 @@ bool HistoryRecorder::write(Writes& writes)
         std::lock_guard guard(m_lock);
         ++m_counts.batches;
         m_counts.handed += writes.players.size();
+        m_countsChanged.notify_all();
     }
     if (!writes.samples.empty()) {
         if (!check(m_store->recordSamples(writes.samples)))
             return false;
         std::lock_guard guard(m_lock);
         m_counts.samples += writes.samples.size();
+        m_countsChanged.notify_all();
     }
     if (!writes.actions.empty()) {
         if (!check(m_store->recordActions(writes.actions)))
             return false;
         std::lock_guard guard(m_lock);
         m_counts.actions += writes.actions.size();
+        m_countsChanged.notify_all();
     }
     return true;
 }
@@ -258,6 +268,7 @@ bool HistoryRecorder::indexActionLog()
             return false;
         std::lock_guard guard(m_lock);
         m_counts.actions += static_cast<std::uint64_t>(last - first);
+        m_countsChanged.notify_all();
     }
     return true;
 }
@@ -279,6 +290,7 @@ bool HistoryRecorder::pruneStep()
     {
         std::lock_guard guard(m_lock);
         m_counts.pruned += *pruned;
+        m_countsChanged.notify_all();
     }
     if (*pruned >= m_options.pruneStep)
         return true;
@@ -304,6 +316,7 @@ void HistoryRecorder::fail(const std::string& reason)
         m_counts.failed = true;
         m_counts.dropped += m_queue.size();
         m_queue.clear();
+        m_countsChanged.notify_all();
     }
     if (m_failureNotice)
         m_failureNotice(reason);

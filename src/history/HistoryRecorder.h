@@ -93,6 +93,9 @@ public:
     void stop();
 
     Counts counts() const;
+    // Waits until `done` holds for the counts, or the timeout passes; false then. For tests and
+    // benchmarks that must know what has been written.
+    bool waitForCounts(const std::function<bool(const Counts&)>& done, std::chrono::milliseconds timeout) const;
 
     // The current time in the store's unit, by the options' clock.
     Seconds now() const;
@@ -146,6 +149,7 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
+    mutable std::condition_variable m_countsChanged;
     std::deque<Entry> m_queue;
     bool m_stopping = false;
     std::chrono::steady_clock::time_point m_stopAt;

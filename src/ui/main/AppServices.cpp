@@ -1,6 +1,7 @@
 #include "AppServices.h"
 
 #include "browser/FoundServerFile.h"
+#include "history/SqliteHistory.h"
 
 #include "settings/WineRegistry.h"
 #include "ui/widgets/OwnTexts.h"
@@ -18,6 +19,9 @@ AppServices::AppServices(DataFolder folder, PollTiming timing) : data(std::move(
         return names.reverseName(ip, kReverseLookupTimeout, cancel);
     };
     engine = std::make_unique<PollingEngine>(std::move(lookups), timing, &workerSignals);
+    openHistory = [](const std::filesystem::path& file, std::string* notice) {
+        return history::openSqliteHistory(file, notice);
+    };
 }
 
 AppServices::~AppServices()
@@ -52,8 +56,13 @@ void AppServices::startHistory()
 {
     if (!openHistory)
         return;
-    const auto file = data.folder().file(std::string(kHistoryFile));
-    auto opened = openHistory(file);
+    const auto file = data.folder().file(std::string(history::kHistoryFileName));
+    std::string damaged;
+    auto opened = openHistory(file, &damaged);
+    if (!damaged.empty()) {
+        trace::failure(trace::words::kStart, damaged);
+        m_historyNotices.push_back({"msg.history.damaged", damaged});
+    }
     if (!opened) {
         trace::failure(trace::words::kStart, opened.error());
         m_historyNotices.push_back({"msg.history.unavailable", opened.error()});

@@ -59,8 +59,6 @@ public:
     // saved.
     std::vector<std::string> finish(const WindowPlacement& mainWindow);
 
-    static constexpr std::string_view kHistoryFile = "history.sqlite";
-
     // What start() found about the player history for the user, in the language now applied. Once.
     QStringList takeHistoryNotices();
 
@@ -82,10 +80,11 @@ public:
     files::SaveGuard configGuard;
     Result<void> saveConfig() const;
     ProgramSettings settings;
-    // The player history's store, opened at start(); a test may put its own opener here first. Empty:
-    // nothing is recorded.
-    using HistoryOpener =
-        std::function<Result<std::unique_ptr<history::PlayerHistory>>(const std::filesystem::path& file)>;
+    // The player history's store, opened at start(): the SQLite file of the data folder unless a test
+    // puts its own opener here first; empty: nothing is recorded. `notice` receives what the user is
+    // to be told about a damaged file that was moved aside.
+    using HistoryOpener = std::function<Result<std::unique_ptr<history::PlayerHistory>>(
+        const std::filesystem::path& file, std::string* notice)>;
     HistoryOpener openHistory;
     // Declared before the engine: they live until the last worker has ended.
     WorkerSignals workerSignals;

@@ -138,7 +138,7 @@ constexpr std::array kEntries{
     Entry{"msg.history.unavailable",
           "Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet."},
     Entry{"msg.history.damaged",
-          "Die Spielerhistorie war beschädigt und wurde als %1 beiseitegelegt; eine neue wurde begonnen."},
+          "Die Spielerhistorie war beschädigt und wurde beiseitegelegt; eine neue wurde begonnen.\n%1"},
 };
 
 std::map<std::string, QString, std::less<>>& current()
