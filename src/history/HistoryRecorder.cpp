@@ -54,25 +54,31 @@ Seconds HistoryRecorder::now() const
 void HistoryRecorder::submit(ServerPlayers players)
 {
     if (recording())
-        push({std::move(players), std::nullopt, std::nullopt});
+        push({std::move(players), std::nullopt, std::nullopt, std::nullopt});
 }
 
 void HistoryRecorder::submit(ServerSample sample)
 {
     if (recording())
-        push({std::nullopt, std::move(sample), std::nullopt});
+        push({std::nullopt, std::move(sample), std::nullopt, std::nullopt});
 }
 
 void HistoryRecorder::submit(ServerPlayers players, ServerSample sample)
 {
     if (recording())
-        push({std::move(players), std::move(sample), std::nullopt});
+        push({std::move(players), std::move(sample), std::nullopt, std::nullopt});
+}
+
+void HistoryRecorder::submitUnchanged(std::string server, Seconds time, std::uint64_t fingerprint, ServerSample sample)
+{
+    if (recording())
+        push({std::nullopt, std::move(sample), std::nullopt, Unchanged{std::move(server), time, fingerprint}});
 }
 
 void HistoryRecorder::submit(ActionRecord action)
 {
     if (recording())
-        push({std::nullopt, std::nullopt, std::move(action)});
+        push({std::nullopt, std::nullopt, std::move(action), std::nullopt});
 }
 
 void HistoryRecorder::push(Entry entry)
@@ -95,6 +101,15 @@ void HistoryRecorder::setRetentionDays(int days)
     {
         std::lock_guard guard(m_lock);
         m_pruneRequested = true;
+    }
+    m_wake.notify_all();
+}
+
+void HistoryRecorder::flush()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_flushRequested = true;
     }
     m_wake.notify_all();
 }
@@ -137,9 +152,10 @@ void HistoryRecorder::writerLoop()
             std::unique_lock lock(m_lock);
             if (!morePrune)
                 m_wake.wait_for(lock, m_options.flushInterval,
-                                [this] { return m_stopping || m_pruneRequested.load(); });
+                                [this] { return m_stopping || m_flushRequested || m_pruneRequested.load(); });
             if (m_stopping)
                 break;
+            m_flushRequested = false;
             if (m_pruneRequested.exchange(false))
                 m_nextPrune = 0;
             const std::size_t n = std::min(m_queue.size(), std::max<std::size_t>(m_options.batchLimit, 1));
@@ -151,7 +167,13 @@ void HistoryRecorder::writerLoop()
             continue;
         Writes writes;
         collect(taken, writes);
-        if (!write(writes))
+        const bool written = write(writes);
+        if (!taken.empty()) {
+            std::lock_guard guard(m_lock);
+            m_counts.taken += taken.size();
+            m_countsChanged.notify_all();
+        }
+        if (!written)
             continue;
         morePrune = pruneStep();
     }
@@ -172,7 +194,7 @@ void HistoryRecorder::writerLoop()
         return;
     Writes writes;
     collect(taken, writes);
-    collectUnchanged(writes);
+    collectAllUnchanged(writes);
     write(writes);
 }
 
@@ -183,6 +205,8 @@ void HistoryRecorder::collect(std::deque<Entry>& taken, Writes& writes)
     for (auto& entry : taken) {
         if (entry.players)
             collectPlayers(std::move(*entry.players), writes);
+        if (entry.unchanged)
+            collectUnchanged(*entry.unchanged, writes);
         if (entry.sample) {
             ServerMemory& memory = m_servers[entry.sample->server];
             if (!memory.sampled || entry.sample->time - memory.lastSample >= m_options.sampleInterval) {
@@ -201,25 +225,48 @@ void HistoryRecorder::collectPlayers(ServerPlayers players, Writes& writes)
     ServerMemory& memory = m_servers[players.server];
     const bool same = memory.handedOnce && sameSet(memory.lastHanded, players.players);
     if (same && players.time - memory.lastHandedTime < m_options.unchangedInterval) {
-        memory.unchanged = std::move(players);
+        memory.unchangedAt = players.time;
         return;
     }
     // The newest set that still had the players who are gone now: their sessions end at its time.
-    if (!same && memory.unchanged)
-        writes.players.push_back(std::move(*memory.unchanged));
-    memory.unchanged.reset();
+    if (!same && memory.unchangedAt)
+        handLast(players.server, memory, *memory.unchangedAt, writes);
+    memory.unchangedAt.reset();
     memory.lastHanded = players.players;
+    memory.lastFingerprint = SetFingerprint::of(players.players);
     memory.lastHandedTime = players.time;
     memory.handedOnce = true;
     writes.players.push_back(std::move(players));
 }
 
-void HistoryRecorder::collectUnchanged(Writes& writes)
+void HistoryRecorder::collectUnchanged(const Unchanged& unchanged, Writes& writes)
+{
+    const auto found = m_servers.find(unchanged.server);
+    // A set the queue dropped left the writer with another one than the worker compared with: the
+    // worker's next whole set puts that right.
+    if (found == m_servers.end() || !found->second.handedOnce || found->second.lastFingerprint != unchanged.fingerprint)
+        return;
+    ServerMemory& memory = found->second;
+    if (unchanged.time - memory.lastHandedTime < m_options.unchangedInterval) {
+        memory.unchangedAt = unchanged.time;
+        return;
+    }
+    handLast(unchanged.server, memory, unchanged.time, writes);
+    memory.lastHandedTime = unchanged.time;
+    memory.unchangedAt.reset();
+}
+
+void HistoryRecorder::handLast(const std::string& server, ServerMemory& memory, Seconds time, Writes& writes)
+{
+    writes.players.push_back({time, server, memory.lastHanded});
+}
+
+void HistoryRecorder::collectAllUnchanged(Writes& writes)
 {
     for (auto& [server, memory] : m_servers) {
-        if (memory.unchanged) {
-            writes.players.push_back(std::move(*memory.unchanged));
-            memory.unchanged.reset();
+        if (memory.unchangedAt) {
+            handLast(server, memory, *memory.unchangedAt, writes);
+            memory.unchangedAt.reset();
         }
     }
 }
@@ -320,6 +367,37 @@ void HistoryRecorder::fail(const std::string& reason)
     }
     if (m_failureNotice)
         m_failureNotice(reason);
+}
+
+void SetFingerprint::mix(const std::string& text)
+{
+    // FNV-1a over the length and the bytes, so that "ab"+"c" and "a"+"bc" differ.
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    std::uint64_t h = m_hash;
+    for (std::size_t n = text.size(); n; n >>= 8)
+        h = (h ^ (n & 0xff)) * kPrime;
+    h = (h ^ 0xff) * kPrime;
+    for (const char c : text)
+        h = (h ^ static_cast<unsigned char>(c)) * kPrime;
+    m_hash = h;
+}
+
+void SetFingerprint::add(const std::string& guid, const std::string& name, const std::string& ip,
+                         const std::string& countryCode, const std::string& provider)
+{
+    mix(guid);
+    mix(name);
+    mix(ip);
+    mix(countryCode);
+    mix(provider);
+}
+
+std::uint64_t SetFingerprint::of(const std::vector<Sighting>& players)
+{
+    SetFingerprint f;
+    for (const auto& s : players)
+        f.add(s);
+    return f.value();
 }
 
 } // namespace korvix::history

@@ -61,6 +61,7 @@ public:
     {
         std::uint64_t queued = 0;  // entries taken from the workers and the action log
         std::uint64_t dropped = 0; // entries lost to a full queue or to the end
+        std::uint64_t taken = 0;   // entries the writer has dealt with
         std::uint64_t batches = 0; // transactions of players written
         std::uint64_t handed = 0;  // server sets handed to the store
         std::uint64_t samples = 0; // samples handed to the store
@@ -81,7 +82,15 @@ public:
     void submit(ServerSample sample);
     // Both of one poll, as one entry.
     void submit(ServerPlayers players, ServerSample sample);
+    // A poll that found the same set as the last one submitted for the server, told by its
+    // fingerprint instead of a copy; with the sample of the poll.
+    void submitUnchanged(std::string server, Seconds time, std::uint64_t fingerprint, ServerSample sample);
     void submit(ActionRecord action);
+
+    const Options& options() const { return m_options; }
+
+    // Any thread: the writer takes what is queued now instead of at its next interval.
+    void flush();
 
     // Any thread: a new retention; pruning follows soon.
     void setRetentionDays(int days);
@@ -102,19 +111,27 @@ public:
     static Seconds systemNow();
 
 private:
+    struct Unchanged
+    {
+        std::string server;
+        Seconds time = 0;
+        std::uint64_t fingerprint = 0;
+    };
     struct Entry
     {
         std::optional<ServerPlayers> players;
         std::optional<ServerSample> sample;
         std::optional<ActionRecord> action;
+        std::optional<Unchanged> unchanged;
     };
     // What the writer remembers of a server between batches.
     struct ServerMemory
     {
         std::vector<Sighting> lastHanded;
+        std::uint64_t lastFingerprint = 0;
         Seconds lastHandedTime = 0;
         bool handedOnce = false;
-        std::optional<ServerPlayers> unchanged; // the newest set equal to lastHanded, not handed yet
+        std::optional<Seconds> unchangedAt; // the newest poll that found lastHanded again, not handed yet
         Seconds lastSample = 0;
         bool sampled = false;
     };
@@ -131,7 +148,9 @@ private:
     // Sorts the taken entries into what goes to the store now.
     void collect(std::deque<Entry>& taken, Writes& writes);
     void collectPlayers(ServerPlayers players, Writes& writes);
-    void collectUnchanged(Writes& writes);
+    void collectUnchanged(const Unchanged& unchanged, Writes& writes);
+    void collectAllUnchanged(Writes& writes);
+    void handLast(const std::string& server, ServerMemory& memory, Seconds time, Writes& writes);
     bool write(Writes& writes);
     bool indexActionLog();
     // One pruning step when one is due; true when more is left to prune.
@@ -146,6 +165,7 @@ private:
     std::atomic<int> m_days;
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_pruneRequested{false};
+    bool m_flushRequested = false;
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
@@ -160,6 +180,21 @@ private:
     Seconds m_nextPrune = 0;
 
     std::thread m_writer;
+};
+
+// Tells two player sets apart without keeping either: what the workers compare under the server's lock.
+class SetFingerprint
+{
+public:
+    void add(const std::string& guid, const std::string& name, const std::string& ip, const std::string& countryCode,
+             const std::string& provider);
+    void add(const Sighting& s) { add(s.guid, s.name, s.ip, s.countryCode, s.provider); }
+    std::uint64_t value() const { return m_hash; }
+    static std::uint64_t of(const std::vector<Sighting>& players);
+
+private:
+    void mix(const std::string& text);
+    std::uint64_t m_hash = 14695981039346656037ull;
 };
 
 } // namespace korvix::history

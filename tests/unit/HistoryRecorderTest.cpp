@@ -130,13 +130,13 @@ HistoryRecorder::Options quietOptions()
     HistoryRecorder::Options o;
     o.flushInterval = 1h;
     o.firstPruneDelay = std::numeric_limits<Seconds>::max() / 2;
-    o.clock = [] { return Seconds{1'800'000'000}; };
     return o;
 }
 
 struct Recording
 {
     std::shared_ptr<StoreLog> log = std::make_shared<StoreLog>();
+    std::atomic<Seconds> now{1'800'000'000}; // the recorder's clock unless the options bring one
     std::atomic<int> notices{0};
     std::string reason;
     std::unique_ptr<HistoryRecorder> recorder;
@@ -145,6 +145,8 @@ struct Recording
     {
         if (prepare)
             prepare(*log);
+        if (!options.clock)
+            options.clock = [this] { return now.load(); };
         recorder = std::make_unique<HistoryRecorder>(std::make_unique<FakeStore>(log), std::move(options),
                                                      [this](const std::string& why) {
             std::lock_guard guard(log->lock);
@@ -187,18 +189,86 @@ TEST(HistoryRecorderSets, UnchangedSetsAreHandedOncePerMinuteAndBeforeEveryChang
         {"an empty server is a set too", {{0, {}}, {5, {}}, {70, {}}}, {0, 70}},
         {"a name change is a change", {{0, {"a"}}, {3, {"a2"}}}, {0, 3}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Recording r(quietOptions());
+    // The same through the engine's side, which sends a known set as its fingerprint only.
+    const auto throughFeed = [](Recording& r, const SetCase& c) {
+        ServerSettings settings;
+        settings.ip = "10.0.0.1";
+        settings.port = 28960;
+        Server server(settings);
+        PollHistoryFeed feed(*r.recorder);
         for (const auto& [time, names] : c.polls) {
-            std::vector<Sighting> players;
-            for (const auto& n : names)
-                players.push_back(sighting(n));
-            r.recorder->submit(set(time, "10.0.0.1:28960", players));
+            server.update([&](ServerState& s) {
+                s.status.online = true;
+                s.status.players.clear();
+                for (const auto& n : names) {
+                    MergedPlayer p;
+                    p.name = n;
+                    p.guid = "1234567";
+                    p.ip = "81.2.69.1";
+                    s.status.players.push_back(p);
+                }
+            });
+            r.now = time;
+            feed.serverPolled(server);
         }
-        r.recorder->stop();
-        EXPECT_EQ(timesOf(r.log->players, "10.0.0.1:28960"), c.handed);
+    };
+    for (const bool feed : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (feed ? " (through the feed)" : ""));
+            auto options = quietOptions();
+            Recording r(options);
+            if (feed) {
+                throughFeed(r, c);
+            } else {
+                for (const auto& [time, names] : c.polls) {
+                    std::vector<Sighting> players;
+                    for (const auto& n : names)
+                        players.push_back(sighting(n));
+                    r.recorder->submit(set(time, "10.0.0.1:28960", players));
+                }
+            }
+            r.recorder->stop();
+            EXPECT_EQ(timesOf(r.log->players, "10.0.0.1:28960"), c.handed);
+            for (const auto& handed : r.log->players) {
+                const auto poll =
+                    std::find_if(c.polls.begin(), c.polls.end(), [&](const auto& p) { return p.first == handed.time; });
+                ASSERT_NE(poll, c.polls.end());
+                EXPECT_EQ(handed.players.size(), poll->second.size()) << "at " << handed.time;
+            }
+        }
     }
+}
+
+TEST(HistoryRecorderSets, AFingerprintTellsSetsApartThatDifferAnywhere)
+{
+    const std::vector<Sighting> base{{"1", "ab", "c", "DE", "p"}, {"2", "x", "y", "", ""}};
+    const std::vector<std::pair<const char*, std::vector<Sighting>>> others = {
+        {"a letter moved across a field end", {{"1", "a", "bc", "DE", "p"}, {"2", "x", "y", "", ""}}},
+        {"another country", {{"1", "ab", "c", "GB", "p"}, {"2", "x", "y", "", ""}}},
+        {"another order", {{"2", "x", "y", "", ""}, {"1", "ab", "c", "DE", "p"}}},
+        {"one player less", {{"1", "ab", "c", "DE", "p"}}},
+        {"a colour code", {{"1", "^1ab", "c", "DE", "p"}, {"2", "x", "y", "", ""}}},
+        {"nobody", {}},
+    };
+    const auto fingerprint = SetFingerprint::of(base);
+    EXPECT_EQ(SetFingerprint::of(base), fingerprint);
+    for (const auto& [what, other] : others)
+        EXPECT_NE(SetFingerprint::of(other), fingerprint) << what;
+}
+
+TEST(HistoryRecorderSets, AFingerprintOfASetTheWriterNeverGotIsIgnored)
+{
+    Recording r(quietOptions());
+    r.recorder->submit(set(0, "A:1", {sighting("a")}));
+    const auto other = SetFingerprint::of({sighting("b")});
+    r.recorder->submitUnchanged("A:1", 70, other, ServerSample{70, "A:1", 1, 20, 30, "mp_brecourt", "dm"});
+    r.recorder->submitUnchanged("B:2", 70, other, ServerSample{70, "B:2", 1, 20, 30, "mp_brecourt", "dm"});
+    r.recorder->submitUnchanged("A:1", 80, SetFingerprint::of({sighting("a")}),
+                                ServerSample{80, "A:1", 1, 20, 30, "mp_brecourt", "dm"});
+    r.recorder->stop();
+    EXPECT_EQ(timesOf(r.log->players, "A:1"), (std::vector<Seconds>{0, 80}));
+    EXPECT_TRUE(timesOf(r.log->players, "B:2").empty());
+    EXPECT_EQ(r.log->samples.size(), 2u) << "the samples still count";
 }
 
 TEST(HistoryRecorderSets, ServersAreJudgedApartAndOneBatchIsOneTransaction)

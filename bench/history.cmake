@@ -1,0 +1,2 @@
+add_executable(history_recorder_bench HistoryRecorderBench.cpp)
+target_link_libraries(history_recorder_bench PRIVATE korvix2_options korvix2_history_recorder korvix2_history)
