@@ -196,8 +196,9 @@ TEST(HistoryRecorderSets, UnchangedSetsAreHandedOncePerMinuteAndBeforeEveryChang
         settings.port = 28960;
         Server server(settings);
         PollHistoryFeed feed(*r.recorder);
-        for (const auto& [time, names] : c.polls) {
-            server.update([&](ServerState& s) {
+        for (const auto& poll : c.polls) {
+            const auto& names = poll.second;
+            server.update([&names](ServerState& s) {
                 s.status.online = true;
                 s.status.players.clear();
                 for (const auto& n : names) {
@@ -208,7 +209,7 @@ TEST(HistoryRecorderSets, UnchangedSetsAreHandedOncePerMinuteAndBeforeEveryChang
                     s.status.players.push_back(p);
                 }
             });
-            r.now = time;
+            r.now = poll.first;
             feed.serverPolled(server);
         }
     };
