@@ -91,13 +91,12 @@ void ProgramRun::start()
     for (const auto& notices : {m_layout->takeNotices(), m_windows->browserWindow().takeNotices(),
                                 m_windows->quickCommandWindow().takeNotices()})
         messages.insert(messages.end(), notices.begin(), notices.end());
-    for (const QString& notice : m_services->takeHistoryNotices())
-        messages.push_back(notice.toStdString());
-    // A full or failing disk ends recording once in a run; polling goes on.
-    QObject::connect(&m_services->workerSignals, &WorkerSignals::historyStopped, &mainWindow,
-                     [&mainWindow](const QString& reason) {
+    // The player history's news (a damaged file, a full disk) comes from its writer while the program
+    // runs; polling goes on whatever it says.
+    QObject::connect(&m_services->workerSignals, &WorkerSignals::historyNotice, &mainWindow,
+                     [&mainWindow](const QString& key, const QString& detail) {
         if (!endRequestedBySignal())
-            MessageBox::warning(&mainWindow, u"Korvix 2"_s, own::text("msg.history.stopped").arg(reason));
+            MessageBox::warning(&mainWindow, u"Korvix 2"_s, own::text(key.toStdString()).arg(detail));
     });
     QTimer::singleShot(10, &mainWindow,
                        [&mainWindow, this] { LayoutFiles::restoreMainWindowPosition(mainWindow, *m_services); });

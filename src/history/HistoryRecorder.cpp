@@ -35,6 +35,16 @@ HistoryRecorder::HistoryRecorder(std::unique_ptr<PlayerHistory> store, Options o
     m_writer = std::thread([this] { writerLoop(); });
 }
 
+HistoryRecorder::HistoryRecorder(StoreOpener open, Options options, FailureNotice failed, OpenNotice opened)
+    : m_options(std::move(options))
+    , m_failureNotice(std::move(failed))
+    , m_opener(std::move(open))
+    , m_openNotice(std::move(opened))
+    , m_days(m_options.retentionDays)
+{
+    m_writer = std::thread([this] { writerLoop(); });
+}
+
 HistoryRecorder::~HistoryRecorder()
 {
     stop();
@@ -140,9 +150,35 @@ void HistoryRecorder::stop()
         m_writer.join();
 }
 
+bool HistoryRecorder::openStore()
+{
+    if (m_store)
+        return true;
+    if (!m_opener) {
+        markFailed();
+        return false;
+    }
+    std::string notice;
+    auto opened = m_opener(&notice);
+    if (!notice.empty()) {
+        trace::failure(kTraceWhere, notice);
+        if (m_openNotice && opened)
+            m_openNotice(true, notice);
+    }
+    if (!opened) {
+        trace::failure(kTraceWhere, opened.error());
+        markFailed();
+        if (m_openNotice)
+            m_openNotice(false, opened.error());
+        return false;
+    }
+    m_store = std::move(*opened);
+    return true;
+}
+
 void HistoryRecorder::writerLoop()
 {
-    if (!m_options.actionLog.empty() && m_days.load() > 0)
+    if (openStore() && !m_options.actionLog.empty() && m_days.load() > 0)
         indexActionLog();
     m_nextPrune = now() + m_options.firstPruneDelay;
     bool morePrune = false;
@@ -353,18 +389,22 @@ bool HistoryRecorder::check(const Result<void>& result)
     return false;
 }
 
+void HistoryRecorder::markFailed()
+{
+    m_failed = true;
+    std::lock_guard guard(m_lock);
+    m_counts.failed = true;
+    m_counts.dropped += m_queue.size();
+    m_queue.clear();
+    m_countsChanged.notify_all();
+}
+
 void HistoryRecorder::fail(const std::string& reason)
 {
-    if (m_failed.exchange(true))
+    if (m_failed)
         return;
     trace::failure(kTraceWhere, "recording stopped: " + reason);
-    {
-        std::lock_guard guard(m_lock);
-        m_counts.failed = true;
-        m_counts.dropped += m_queue.size();
-        m_queue.clear();
-        m_countsChanged.notify_all();
-    }
+    markFailed();
     if (m_failureNotice)
         m_failureNotice(reason);
 }

@@ -70,8 +70,19 @@ public:
         bool failed = false;
     };
 
+    // Opens the store, on the writer's thread so that a long check of a big file never holds up the
+    // program's start; `notice` receives what the user is to be told about the file (a damaged one
+    // that was moved aside).
+    using StoreOpener = std::function<Result<std::unique_ptr<PlayerHistory>>(std::string* notice)>;
+    // Called on the writer's thread, at most once each: the store could not be opened (`opened`
+    // false, nothing is recorded in this run), or it was opened with a notice about its file.
+    using OpenNotice = std::function<void(bool opened, const std::string& text)>;
+
     // Starts the writer thread, which owns `store` from now on.
     HistoryRecorder(std::unique_ptr<PlayerHistory> store, Options options, FailureNotice failed = {});
+    // Starts the writer thread, which opens the store first; what is submitted meanwhile waits in
+    // the queue.
+    HistoryRecorder(StoreOpener open, Options options, FailureNotice failed = {}, OpenNotice opened = {});
     ~HistoryRecorder();
     HistoryRecorder(const HistoryRecorder&) = delete;
     HistoryRecorder& operator=(const HistoryRecorder&) = delete;
@@ -157,10 +168,15 @@ private:
     bool pruneStep();
     bool check(const Result<void>& result);
     void fail(const std::string& reason);
+    // Recording ends: the queue is dropped and nothing more is taken.
+    void markFailed();
+    bool openStore();
 
     std::unique_ptr<PlayerHistory> m_store;
     const Options m_options;
     FailureNotice m_failureNotice;
+    StoreOpener m_opener;
+    OpenNotice m_openNotice;
 
     std::atomic<int> m_days;
     std::atomic<bool> m_failed{false};

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void cleanup();
     void aDamagedHistoryIsKeptAsideAndToldOnce();
     void aFullDiskIsToldOnceAndTheProgramGoesOn();
+    void aStoreThatCannotBeOpenedIsToldOnce();
 
 private:
     std::filesystem::path data() const { return m_dir->path().toStdString() + "/data"; }
@@ -123,7 +124,7 @@ void HistoryNoticesTest::aDamagedHistoryIsKeptAsideAndToldOnce()
         damaged.write(QByteArray(8192, '\x5a'));
     }
     startProgram();
-    QCOMPARE(shownStartingWith(opening("msg.history.damaged")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shownStartingWith(opening("msg.history.damaged")), 1, 10000);
     QVERIFY(std::filesystem::exists(data() / (std::string(history::kHistoryFileName) + ".damaged")));
     // Recording goes on in the new store.
     auto& services = m_run->services();
@@ -153,6 +154,22 @@ void HistoryNoticesTest::aFullDiskIsToldOnceAndTheProgramGoesOn()
     QVERIFY(logged && logged->size() == 4);
     QCOMPARE(shownStartingWith(stopped), 1);
     QVERIFY(MessageBox::shown().filter(u"disk is full"_s).size() == 1);
+}
+
+void HistoryNoticesTest::aStoreThatCannotBeOpenedIsToldOnce()
+{
+    m_run->services().openHistory = [](const std::filesystem::path&, std::string*) {
+        return Result<std::unique_ptr<history::PlayerHistory>>::failure("unable to open database file");
+    };
+    startProgram();
+    auto& services = m_run->services();
+    QVERIFY(services.historyRecorder);
+    const QString unavailable = opening("msg.history.unavailable");
+    QTRY_COMPARE_WITH_TIMEOUT(shownStartingWith(unavailable), 1, 10000);
+    QVERIFY(MessageBox::shown().filter(u"unable to open database file"_s).size() == 1);
+    QVERIFY(!services.historyRecorder->recording());
+    services.logAction(kickRecord(1));
+    QCOMPARE(shownStartingWith(opening("msg.history.stopped")), 0);
 }
 
 QTEST_MAIN(HistoryNoticesTest)

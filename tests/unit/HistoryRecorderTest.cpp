@@ -420,6 +420,55 @@ TEST(HistoryRecorderConcurrency, AFailingStoreStopsRecordingAndIsToldOnce)
     EXPECT_TRUE(r.recorder->counts().failed);
 }
 
+TEST(HistoryRecorderConcurrency, TheWriterOpensTheStoreAndTellsWhatOpeningFound)
+{
+    struct Case
+    {
+        const char* what;
+        bool opens;
+        std::string notice;
+        std::vector<std::pair<bool, std::string>> told;
+        std::size_t sets;
+    };
+    const std::vector<Case> cases = {
+        {"a plain open", true, "", {}, 1},
+        {"a damaged file kept aside",
+         true,
+         "kept as history.sqlite.damaged",
+         {{true, "kept as history.sqlite.damaged"}},
+         1},
+        {"no store", false, "", {{false, "unable to open"}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto log = std::make_shared<StoreLog>();
+        std::mutex lock;
+        std::vector<std::pair<bool, std::string>> told;
+        int failures = 0;
+        auto options = quietOptions();
+        options.clock = [] { return Seconds{1'800'000'000}; };
+        HistoryRecorder recorder(
+            [&](std::string* notice) -> Result<std::unique_ptr<PlayerHistory>> {
+                *notice = c.notice;
+                if (!c.opens)
+                    return Result<std::unique_ptr<PlayerHistory>>::failure("unable to open");
+                return std::unique_ptr<PlayerHistory>(std::make_unique<FakeStore>(log));
+            },
+            options, [&](const std::string&) { ++failures; },
+            [&](bool opened, const std::string& text) {
+            std::lock_guard guard(lock);
+            told.emplace_back(opened, text);
+            });
+        // Queued before the store is open, written once it is.
+        recorder.submit(set(1, "A:1", {sighting("a")}));
+        recorder.stop();
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(failures, 0) << "not opening is no failure of a write";
+        EXPECT_EQ(log->players.size(), c.sets);
+        EXPECT_EQ(recorder.counts().failed, !c.opens);
+    }
+}
+
 // --- Retention --------------------------------------------------------------------------------
 
 TEST(HistoryRecorderRetention, PruningRunsInStepsUntilNothingOldIsLeft)

@@ -4,7 +4,6 @@
 #include "history/SqliteHistory.h"
 
 #include "settings/WineRegistry.h"
-#include "ui/widgets/OwnTexts.h"
 #include "storage/Trace.h"
 #include "storage/TraceWords.h"
 
@@ -56,36 +55,23 @@ void AppServices::startHistory()
 {
     if (!openHistory)
         return;
-    const auto file = data.folder().file(std::string(history::kHistoryFileName));
-    std::string damaged;
-    auto opened = openHistory(file, &damaged);
-    if (!damaged.empty()) {
-        trace::failure(trace::words::kStart, damaged);
-        m_historyNotices.push_back({"msg.history.damaged", damaged});
-    }
-    if (!opened) {
-        trace::failure(trace::words::kStart, opened.error());
-        m_historyNotices.push_back({"msg.history.unavailable", opened.error()});
-        return;
-    }
     history::HistoryRecorder::Options options;
     options.retentionDays = settings.historyDays;
     options.actionLog = data.folder().file(std::string(ActionLog::kFileName));
-    historyRecorder = std::make_unique<history::HistoryRecorder>(std::move(*opened), std::move(options),
-                                                                 [this](const std::string& reason) {
-        Q_EMIT workerSignals.historyStopped(QString::fromStdString(reason));
-    });
+    const auto file = data.folder().file(std::string(history::kHistoryFileName));
+    // The writer's thread opens the file: checking a big one must not hold up the window.
+    auto open = [opener = openHistory, file](std::string* notice) { return opener(file, notice); };
+    const auto tell = [this](std::string_view key, const std::string& detail) {
+        workerSignals.tellHistory(QString::fromLatin1(key.data(), qsizetype(key.size())),
+                                  QString::fromStdString(detail));
+    };
+    historyRecorder = std::make_unique<history::HistoryRecorder>(
+        std::move(open), std::move(options), [tell](const std::string& reason) { tell("msg.history.stopped", reason); },
+        [tell](bool opened, const std::string& text) {
+        tell(opened ? "msg.history.damaged" : "msg.history.unavailable", text);
+        });
     historyFeed = std::make_unique<history::PollHistoryFeed>(*historyRecorder);
     engine->setPollObserver(historyFeed.get());
-}
-
-QStringList AppServices::takeHistoryNotices()
-{
-    QStringList notices;
-    for (const auto& [key, detail] : m_historyNotices)
-        notices.append(own::text(key).arg(QString::fromStdString(detail)));
-    m_historyNotices.clear();
-    return notices;
 }
 
 void AppServices::logAction(const ActionRecord& record)

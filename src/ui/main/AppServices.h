@@ -16,7 +16,6 @@
 #include "ui/widgets/MapPictures.h"
 
 #include <QObject>
-#include <QStringList>
 
 #include <filesystem>
 #include <functional>
@@ -34,13 +33,22 @@ public:
     void showTransferActive() override { Q_EMIT transferStarted(); }
     void hideTransferActive() override { Q_EMIT transferFinished(); }
     void lineNotSent(const NotSentNotice& notice) override { Q_EMIT queuedLineNotSent(notice); }
+    // Any thread. Emitted from the main thread's event loop, so that a window that connects during
+    // the start, before the loop runs, hears it too.
+    void tellHistory(const QString& key, const QString& detail)
+    {
+        QMetaObject::invokeMethod(
+            this, [this, key, detail] { Q_EMIT historyNotice(key, detail); }, Qt::QueuedConnection);
+    }
 
 Q_SIGNALS:
     void transferStarted();
     void transferFinished();
     void queuedLineNotSent(const korvix::NotSentNotice& notice);
-    // The player history could not be written; recording has stopped for this run. Once.
-    void historyStopped(const QString& reason);
+    // News of the player history for the user, each at most once a run: `key` is the language
+    // table's message (a damaged file kept aside, a store that cannot be opened or stopped taking
+    // writes), `detail` its %1.
+    void historyNotice(const QString& key, const QString& detail);
 };
 
 // What the windows share for the whole run: the data files, config.cfg with the program settings,
@@ -58,9 +66,6 @@ public:
     // servers) mservers.dat, and stops the workers. Gives one line for every file that could not be
     // saved.
     std::vector<std::string> finish(const WindowPlacement& mainWindow);
-
-    // What start() found about the player history for the user, in the language now applied. Once.
-    QStringList takeHistoryNotices();
 
     // Main thread, after every change of the server list: the workers see the new list.
     void serversChanged() { engine->publish(data.servers); }
@@ -106,8 +111,6 @@ public:
 private:
     // The recorder on the store of the data folder, fed by the engine.
     void startHistory();
-    // Language key and detail of each notice, until the windows can show them in their language.
-    std::vector<std::pair<std::string, std::string>> m_historyNotices;
 };
 
 } // namespace korvix
