@@ -1,5 +1,6 @@
 // korvix2-cli: scripting front end over the same libraries as the GUI.
 #include "CliContext.h"
+#include "HistoryCommands.h"
 #include "IdentityCommands.h"
 #include "JoinServerCommand.h"
 #include "MaskCommands.h"
@@ -37,6 +38,7 @@ const CommandGroup kCommandGroups[] = {
     {{"map", "rotation"}, addRotationCommands},
     {{"country", "guids"}, addIdentityCommands},
     {{"mask", "addr"}, addMaskCommands},
+    {{"history"}, addHistoryCommands},
     {{"master"}, addMasterCommand},
     {{"join"}, addJoinCommand},
     {{"keygen", "release"}, addSigningCommands},

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -40,8 +41,9 @@ CREATE TABLE players(
     last_ip TEXT NOT NULL,
     last_server INTEGER REFERENCES servers(id),
     first_seen INTEGER NOT NULL,
-    last_seen INTEGER NOT NULL);
-CREATE INDEX players_key ON players(key_name, key_ip);
+    last_seen INTEGER NOT NULL,
+    by_name INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX players_key ON players(key_name, key_ip) WHERE by_name = 1;
 CREATE INDEX players_last_seen ON players(last_seen);
 CREATE TABLE names(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
@@ -52,7 +54,6 @@ CREATE TABLE names(
     count INTEGER NOT NULL,
     PRIMARY KEY(player, name)) WITHOUT ROWID;
 CREATE INDEX names_plain ON names(plain);
-CREATE INDEX names_last_seen ON names(last_seen);
 CREATE TABLE addresses(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     ip TEXT NOT NULL,
@@ -64,7 +65,6 @@ CREATE TABLE addresses(
     count INTEGER NOT NULL,
     PRIMARY KEY(player, ip)) WITHOUT ROWID;
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
-CREATE INDEX addresses_last_seen ON addresses(last_seen);
 CREATE TABLE sessions(
     id INTEGER PRIMARY KEY,
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
@@ -73,7 +73,6 @@ CREATE TABLE sessions(
     end_time INTEGER NOT NULL,
     open INTEGER NOT NULL);
 CREATE INDEX sessions_player ON sessions(player, start_time);
-CREATE INDEX sessions_end ON sessions(end_time);
 CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
 CREATE TABLE actions(
     id INTEGER PRIMARY KEY,
@@ -97,11 +96,19 @@ CREATE TABLE samples(
     map TEXT NOT NULL,
     gametype TEXT NOT NULL,
     PRIMARY KEY(server, time)) WITHOUT ROWID;
-CREATE INDEX samples_time ON samples(time);
 )sql";
 
-// From layout 1: names had no searched form, addresses no number.
+// From layout 1: names had no searched form, addresses no number; every player could be found by
+// name and address, and the pruning had indexes of its own (it scans now, once a day: smaller files).
 constexpr const char* kMigrateFrom1 = R"sql(
+ALTER TABLE players ADD COLUMN by_name INTEGER NOT NULL DEFAULT 1;
+UPDATE players SET by_name = 0 WHERE guid IS NOT NULL;
+DROP INDEX IF EXISTS players_key;
+CREATE INDEX players_key ON players(key_name, key_ip) WHERE by_name = 1;
+DROP INDEX IF EXISTS names_last_seen;
+DROP INDEX IF EXISTS addresses_last_seen;
+DROP INDEX IF EXISTS sessions_end;
+DROP INDEX IF EXISTS samples_time;
 ALTER TABLE names ADD COLUMN plain TEXT NOT NULL DEFAULT '';
 UPDATE names SET plain = korvix_plain(name);
 CREATE INDEX names_plain ON names(plain);
@@ -274,6 +281,21 @@ public:
     explicit SqliteHistory(sqlite3* db) : m_db(db) { }
     ~SqliteHistory() override
     {
+        // The sightings not yet written give the open sessions their true ends, in case this was the
+        // last poll these players are seen in.
+        (void)guarded([&] {
+            for (const auto& [address, server] : m_servers) {
+                for (const auto& [player, open] : server.open) {
+                    if (open.lastSeen > open.written)
+                        statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2")
+                            .reset()
+                            .bind(1, open.lastSeen)
+                            .bind(2, open.session)
+                            .run();
+                }
+            }
+        });
+        m_literals.clear();
         m_statements.clear();
         sqlite3_close_v2(m_db);
     }
@@ -391,26 +413,20 @@ public:
         std::vector<PlayerSummary> found;
         auto done = guarded(
             [&] {
-            static constexpr const char* kSelect =
-                "SELECT p.id, p.guid, p.last_name, p.last_ip, v.address, p.last_seen FROM players p "
-                "LEFT JOIN servers v ON v.id = p.last_server WHERE ";
-            static constexpr const char* kOrder = " ORDER BY p.last_seen DESC, p.id DESC LIMIT ?9";
-            static constexpr const char* kByName = "p.id IN (SELECT player FROM names WHERE instr(plain, ?1) > 0)";
-            Statement* s = nullptr;
-            const auto limitValue = static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX));
+            const auto wanted = static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX));
+            if (wanted == 0)
+                return;
             switch (query.kind) {
             case Query::Kind::Name:
             case Query::Kind::Guid: {
                 const std::string plain = utf8(plainName(query.text));
-                if (query.kind == Query::Kind::Name) {
-                    if (plain.empty())
-                        return;
-                    s = &statement(std::string(kSelect) + kByName + kOrder);
-                    s->reset().bind(1, plain);
-                } else {
-                    s = &statement(std::string(kSelect) + "(p.guid = ?2 OR " + kByName + ")" + kOrder);
-                    s->reset().bind(1, plain).bind(2, query.text);
-                }
+                const bool guid = query.kind == Query::Kind::Guid;
+                if (plain.empty() && !guid)
+                    return;
+                found = searchPlayers(
+                    "SELECT player FROM names WHERE instr(plain, ?1) > 0",
+                    "EXISTS (SELECT 1 FROM names n WHERE n.player = p.id AND instr(n.plain, ?1) > 0)",
+                    [&](Statement& st) { st.bind(1, plain); }, guid ? query.text : std::string(), wanted);
                 break;
             }
             case Query::Kind::Address:
@@ -418,22 +434,12 @@ public:
                 auto range = addressRange(query);
                 if (!range)
                     return;
-                s = &statement(std::string(kSelect) +
-                               "p.id IN (SELECT player FROM addresses WHERE ipnum BETWEEN ?1 AND ?2)" + kOrder);
-                s->reset().bind(1, range->first).bind(2, range->last);
+                found = searchPlayers(
+                    "SELECT player FROM addresses WHERE ipnum BETWEEN ?1 AND ?2",
+                    "EXISTS (SELECT 1 FROM addresses a WHERE a.player = p.id AND a.ipnum BETWEEN ?1 AND ?2)",
+                    [&](Statement& st) { st.bind(1, range->first).bind(2, range->last); }, std::string(), wanted);
                 break;
             }
-            }
-            s->bind(9, limitValue);
-            while (s->step()) {
-                PlayerSummary p;
-                p.id = s->integer(0);
-                p.guid = s->isNull(1) ? std::string() : s->text(1);
-                p.lastName = s->text(2);
-                p.lastIp = s->text(3);
-                p.lastServer = s->text(4);
-                p.lastSeen = s->integer(5);
-                found.push_back(std::move(p));
             }
             },
             false);
@@ -550,6 +556,82 @@ private:
         "player = ?2) AND server IN (SELECT v.address FROM sessions s JOIN servers v ON v.id = s.server WHERE "
         "s.player = ?2))";
 
+    static constexpr const char* kSummarySelect =
+        "SELECT p.id, p.guid, p.last_name, p.last_ip, v.address, p.last_seen FROM players p ";
+    static constexpr const char* kSummaryJoin = " LEFT JOIN servers v ON v.id = p.last_server ";
+
+    static PlayerSummary summaryOf(const Statement& s)
+    {
+        PlayerSummary p;
+        p.id = s.integer(0);
+        p.guid = s.isNull(1) ? std::string() : s.text(1);
+        p.lastName = s.text(2);
+        p.lastIp = s.text(3);
+        p.lastServer = s.text(4);
+        p.lastSeen = s.integer(5);
+        return p;
+    }
+
+    // The newest `limit` players with a row that `matches` (a SELECT of player ids over an index) gives,
+    // or whose GUID is `guid`. A few matches are gathered and sorted; when a tenth of all players or
+    // more match, gathering would cost more than walking the players newest first and stopping at
+    // `limit`, with `walk` as the test.
+    std::vector<PlayerSummary> searchPlayers(const std::string& matches, const std::string& walk,
+                                             const std::function<void(Statement&)>& bind, const std::string& guid,
+                                             std::int64_t limit)
+    {
+        auto& highest = statement("SELECT coalesce(max(id), 0) FROM players");
+        highest.reset().step();
+        const std::int64_t enough = std::max<std::int64_t>(highest.integer(0) / 10, kFewMatches);
+        highest.reset();
+
+        std::unordered_set<PlayerId> ids;
+        auto& gather = statement(matches + " LIMIT ?9");
+        gather.reset();
+        bind(gather);
+        gather.bind(9, enough);
+        std::int64_t rows = 0;
+        while (gather.step()) {
+            ids.insert(gather.integer(0));
+            ++rows;
+        }
+        std::vector<PlayerSummary> found;
+        if (rows >= enough) {
+            auto& s = statement(std::string(kSummarySelect) + "INDEXED BY players_last_seen" + kSummaryJoin + "WHERE " +
+                                (guid.empty() ? walk : "(p.guid = ?8 OR " + walk + ")") +
+                                " ORDER BY p.last_seen DESC, p.id DESC LIMIT ?9");
+            s.reset();
+            bind(s);
+            if (!guid.empty())
+                s.bind(8, guid);
+            s.bind(9, limit);
+            while (s.step())
+                found.push_back(summaryOf(s));
+            return found;
+        }
+        if (!guid.empty()) {
+            auto& byGuid = statement("SELECT id FROM players WHERE guid = ?1");
+            if (byGuid.reset().bind(1, guid).step())
+                ids.insert(byGuid.integer(0));
+            byGuid.reset();
+        }
+        auto& one = statement(std::string(kSummarySelect) + kSummaryJoin + "WHERE p.id = ?1");
+        for (const PlayerId id : ids) {
+            if (one.reset().bind(1, id).step())
+                found.push_back(summaryOf(one));
+        }
+        one.reset();
+        std::sort(found.begin(), found.end(), [](const PlayerSummary& a, const PlayerSummary& b) {
+            return a.lastSeen != b.lastSeen ? a.lastSeen > b.lastSeen : a.id > b.id;
+        });
+        if (static_cast<std::int64_t>(found.size()) > limit)
+            found.resize(static_cast<std::size_t>(limit));
+        return found;
+    }
+
+    // Up to this many matches are always gathered and sorted.
+    static constexpr std::int64_t kFewMatches = 1000;
+
     struct OpenSession
     {
         std::int64_t session = 0;
@@ -562,6 +644,7 @@ private:
     {
         std::int64_t id = 0;
         Seconds lastSet = 0;
+        Seconds lastSetWritten = 0;
         std::unordered_map<PlayerId, OpenSession> open;
     };
 
@@ -597,6 +680,15 @@ private:
             it = m_statements.emplace(sql, std::make_unique<Statement>(m_db, sql.c_str())).first;
         return *it->second;
     }
+    // The same for a literal, found by its address: the recording path asks for a few statements per
+    // sighting, and comparing their texts would be a good part of its time.
+    Statement& statement(const char* literal)
+    {
+        auto it = m_literals.find(literal);
+        if (it == m_literals.end())
+            it = m_literals.emplace(literal, &statement(std::string(literal))).first;
+        return *it->second;
+    }
 
     void forgetCaches()
     {
@@ -629,7 +721,7 @@ private:
         state.id = serverId(address);
         auto& server = statement("SELECT last_set FROM servers WHERE id = ?1");
         if (server.reset().bind(1, state.id).step())
-            state.lastSet = server.integer(0);
+            state.lastSet = state.lastSetWritten = server.integer(0);
         server.reset();
         auto& open = statement("SELECT s.id, s.player, s.end_time, p.last_name, p.last_ip FROM sessions s JOIN "
                                "players p ON p.id = s.player WHERE s.server = ?1 AND s.open = 1");
@@ -674,16 +766,20 @@ private:
                 open.lastSeen = set.time;
                 if (set.time - open.written < kWriteInterval && open.name == sighting.name && open.ip == sighting.ip)
                     continue;
-                if (writeSighting(id, state, sighting, set.time, open.session)) {
+                if (touchPlayer(id, state, sighting, set.time)) {
+                    writeRows(id, sighting, set.time, open.session,
+                              open.name == sighting.name && open.ip == sighting.ip);
                     open.written = set.time;
                     open.name = sighting.name;
                     open.ip = sighting.ip;
                     continue;
                 }
-                // Deleted meanwhile through another connection: he starts afresh.
                 state.open.erase(it);
+            }
+            if (!touchPlayer(id, state, sighting, set.time)) {
+                // Deleted meanwhile through another connection: he starts afresh.
                 present.erase(id);
-                m_players.erase(playerKey(sighting));
+                forgetKey(id);
                 id = resolve(sighting, state, set.time);
                 present.insert(id);
             }
@@ -693,9 +789,8 @@ private:
                                      "?2, ?3, ?3, 1)");
             insert.reset().bind(1, id).bind(2, state.id).bind(3, set.time).run();
             const std::int64_t session = sqlite3_last_insert_rowid(m_db);
-            writeSighting(id, state, sighting, set.time, session);
+            writeRows(id, sighting, set.time, session);
             state.open[id] = OpenSession{session, set.time, set.time, sighting.name, sighting.ip};
-            present.insert(id);
         }
         for (auto it = state.open.begin(); it != state.open.end();) {
             if (present.count(it->first)) {
@@ -706,7 +801,15 @@ private:
             it = state.open.erase(it);
         }
         state.lastSet = set.time;
-        statement("UPDATE servers SET last_set = ?1 WHERE id = ?2").reset().bind(1, set.time).bind(2, state.id).run();
+        // Only for telling a gap after a restart: a minute late is soon enough.
+        if (set.time - state.lastSetWritten >= kWriteInterval || set.time < state.lastSetWritten) {
+            statement("UPDATE servers SET last_set = ?1 WHERE id = ?2")
+                .reset()
+                .bind(1, set.time)
+                .bind(2, state.id)
+                .run();
+            state.lastSetWritten = set.time;
+        }
     }
 
     // The player the sighting belongs to, created when new.
@@ -734,15 +837,17 @@ private:
                 }
             }
         } else {
-            auto& byKey =
-                statement("SELECT id FROM players WHERE key_name = ?1 AND key_ip = ?2 ORDER BY last_seen DESC LIMIT 1");
+            auto& byKey = statement(
+                "SELECT id FROM players WHERE key_name = ?1 AND key_ip = ?2 AND by_name = 1 ORDER BY last_seen DESC "
+                "LIMIT 1");
             if (byKey.reset().bind(1, utf8(s.name)).bind(2, s.ip).step())
                 id = byKey.integer(0);
             byKey.reset();
         }
         if (!id) {
-            auto& insert = statement("INSERT INTO players(guid, key_name, key_ip, last_name, last_ip, last_server, "
-                                     "first_seen, last_seen) VALUES(?1, ?2, ?3, ?2, ?3, ?4, ?5, ?5)");
+            auto& insert =
+                statement("INSERT INTO players(guid, key_name, key_ip, last_name, last_ip, last_server, "
+                          "first_seen, last_seen, by_name) VALUES(?1, ?2, ?3, ?2, ?3, ?4, ?5, ?5, ?1 IS NULL)");
             insert.reset();
             if (s.guid.empty())
                 insert.bindNull(1);
@@ -759,9 +864,10 @@ private:
     {
         if (s.ip.empty())
             return std::nullopt;
-        auto& keyless = statement("SELECT p.id FROM players p WHERE p.guid IS NULL AND p.key_name = ?1 AND "
-                                  "p.key_ip = ?2 AND EXISTS (SELECT 1 FROM sessions s WHERE s.player = p.id AND "
-                                  "s.server = ?3) ORDER BY p.last_seen DESC LIMIT 1");
+        auto& keyless =
+            statement("SELECT p.id FROM players p WHERE p.guid IS NULL AND p.by_name = 1 AND p.key_name = ?1 AND "
+                      "p.key_ip = ?2 AND EXISTS (SELECT 1 FROM sessions s WHERE s.player = p.id AND "
+                      "s.server = ?3) ORDER BY p.last_seen DESC LIMIT 1");
         std::optional<PlayerId> id;
         if (keyless.reset().bind(1, utf8(s.name)).bind(2, s.ip).bind(3, state.id).step())
             id = keyless.integer(0);
@@ -799,9 +905,10 @@ private:
             .bind(2, from)
             .run();
         statement("UPDATE sessions SET player = ?1 WHERE player = ?2").reset().bind(1, keyed).bind(2, from).run();
-        statement("UPDATE players SET first_seen = min(first_seen, (SELECT first_seen FROM players WHERE id = ?2)), "
-                  "key_name = (SELECT key_name FROM players WHERE id = ?2), key_ip = (SELECT key_ip FROM players "
-                  "WHERE id = ?2) WHERE id = ?1")
+        statement(
+            "UPDATE players SET first_seen = min(first_seen, (SELECT first_seen FROM players WHERE id = ?2)), "
+            "by_name = 1, key_name = (SELECT key_name FROM players WHERE id = ?2), key_ip = (SELECT key_ip FROM players "
+            "WHERE id = ?2) WHERE id = ?1")
             .reset()
             .bind(1, keyed)
             .bind(2, from)
@@ -822,31 +929,63 @@ private:
         return keyed;
     }
 
-    // Writes one sighting's rows; false when the player is gone.
-    bool writeSighting(PlayerId id, const ServerState& state, const Sighting& s, Seconds time, std::int64_t session)
+    // The player's own row; false when he is gone.
+    bool touchPlayer(PlayerId id, const ServerState& state, const Sighting& s, Seconds time)
     {
-        const std::string name = utf8(s.name);
         statement("UPDATE players SET last_name = ?1, last_ip = CASE WHEN ?2 <> '' THEN ?2 ELSE last_ip END, "
                   "last_server = ?3, last_seen = max(last_seen, ?4) WHERE id = ?5")
             .reset()
-            .bind(1, name)
+            .bind(1, utf8(s.name))
             .bind(2, s.ip)
             .bind(3, state.id)
             .bind(4, time)
             .bind(5, id)
             .run();
-        if (sqlite3_changes(m_db) == 0)
-            return false;
-        statement("INSERT INTO names(player, name, plain, first_seen, last_seen, count) VALUES(?1, ?2, ?3, ?4, ?4, 1) "
-                  "ON CONFLICT(player, name) DO UPDATE SET last_seen = max(last_seen, excluded.last_seen), count = "
-                  "count + 1")
-            .reset()
-            .bind(1, id)
-            .bind(2, name)
-            .bind(3, utf8(plainName(s.name)))
-            .bind(4, time)
-            .run();
-        if (!s.ip.empty()) {
+        return sqlite3_changes(m_db) != 0;
+    }
+
+    // His name, address and session as of this sighting.
+    // `known`: the name and address are those written last time, so their rows are there (an update
+    // costs less than an insert that turns into one), unless a pruning took them meanwhile.
+    void writeRows(PlayerId id, const Sighting& s, Seconds time, std::int64_t session, bool known = false)
+    {
+        bool nameDone = false;
+        bool addressDone = s.ip.empty();
+        if (known) {
+            statement(
+                "UPDATE names SET last_seen = max(last_seen, ?3), count = count + 1 WHERE player = ?1 AND name = ?2")
+                .reset()
+                .bind(1, id)
+                .bind(2, utf8(s.name))
+                .bind(3, time)
+                .run();
+            nameDone = sqlite3_changes(m_db) != 0;
+            if (!addressDone) {
+                statement("UPDATE addresses SET last_seen = max(last_seen, ?3), count = count + 1, country = CASE WHEN "
+                          "?4 <> '' THEN ?4 ELSE country END, provider = CASE WHEN ?5 <> '' THEN ?5 ELSE provider END "
+                          "WHERE player = ?1 AND ip = ?2")
+                    .reset()
+                    .bind(1, id)
+                    .bind(2, s.ip)
+                    .bind(3, time)
+                    .bind(4, s.countryCode)
+                    .bind(5, utf8(s.provider))
+                    .run();
+                addressDone = sqlite3_changes(m_db) != 0;
+            }
+        }
+        if (!nameDone) {
+            statement("INSERT INTO names(player, name, plain, first_seen, last_seen, count) VALUES(?1, ?2, ?3, ?4, ?4, "
+                      "1) ON CONFLICT(player, name) DO UPDATE SET last_seen = max(last_seen, excluded.last_seen), "
+                      "count = count + 1")
+                .reset()
+                .bind(1, id)
+                .bind(2, utf8(s.name))
+                .bind(3, utf8(plainName(s.name)))
+                .bind(4, time)
+                .run();
+        }
+        if (!addressDone) {
             auto& address = statement(
                 "INSERT INTO addresses(player, ip, ipnum, country, provider, first_seen, last_seen, count) VALUES(?1, "
                 "?2, ?3, ?4, ?5, ?6, ?6, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = max(last_seen, "
@@ -861,11 +1000,11 @@ private:
             address.bind(4, s.countryCode).bind(5, utf8(s.provider)).bind(6, time).run();
         }
         statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2").reset().bind(1, time).bind(2, session).run();
-        return true;
     }
 
     sqlite3* m_db;
     std::map<std::string, std::unique_ptr<Statement>> m_statements;
+    std::unordered_map<const char*, Statement*> m_literals;
     std::unordered_map<std::string, std::int64_t> m_serverIds;
     std::unordered_map<std::string, ServerState> m_servers;
     std::unordered_map<std::string, PlayerId> m_players;

@@ -190,18 +190,42 @@ TEST_F(StoreTest, SessionsFollowConsecutiveSets)
     EXPECT_FALSE(l[0].open);
 }
 
-TEST_F(StoreTest, OpenSessionsContinueAfterReopening)
+TEST_F(StoreTest, OpenSessionsContinueAfterReopeningUnlessTheGapWasLong)
 {
-    record({set(kT0, kServerA, {keyed("1", "Stays"), keyed("2", "Leaves")})});
-    store = open();
-    record({set(kT0 + 30, kServerA, {keyed("1", "Stays")})});
-    const auto s = profileOf("1").sessions;
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_TRUE(s[0].open);
-    const auto l = profileOf("2").sessions;
-    ASSERT_EQ(l.size(), 1u);
-    EXPECT_FALSE(l[0].open);
-    EXPECT_EQ(l[0].end, kT0);
+    struct Case
+    {
+        const char* what;
+        Seconds polledFor; // before the program ended
+        Seconds pause;     // until the next set after the new start
+        bool continues;
+    };
+    const Case cases[] = {
+        {"a quick restart", 200, 30, true},
+        {"a long pause", 200, kSessionGap + kWriteInterval + 1, false},
+    };
+    Seconds t = kT0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store = open();
+        const Seconds began = t;
+        for (; t < began + c.polledFor; t += 10)
+            record({set(t, kServerA, {keyed("1", "Stays"), keyed("2", "Leaves")})});
+        const Seconds lastSet = t - 10;
+        store = open();
+        t = lastSet + c.pause;
+        record({set(t, kServerA, {keyed("1", "Stays")})});
+        const auto s = profileOf("1").sessions;
+        ASSERT_FALSE(s.empty());
+        EXPECT_TRUE(s[0].open);
+        EXPECT_EQ(s[0].start, c.continues ? began : t);
+        const auto l = profileOf("2").sessions;
+        ASSERT_FALSE(l.empty());
+        EXPECT_FALSE(l[0].open);
+        EXPECT_EQ(l[0].start, began);
+        EXPECT_EQ(l[0].end, lastSet) << "his last set, though not written at once";
+        record({set(t += 10, kServerA, {})});
+        t += kSessionGap + 1;
+    }
 }
 
 TEST_F(StoreTest, UnchangedPlayersAreWrittenAtMostOnceAMinute)
@@ -342,6 +366,40 @@ TEST_F(StoreTest, SearchesFindByEveryKindNewestFirst)
     EXPECT_EQ(find("dark", 1).size(), 1u);
 }
 
+TEST_F(StoreTest, RangesOfManyAddressesStillGiveTheNewestPlayersFirst)
+{
+    // Enough players in one range or under one fragment that the search walks the players rather than
+    // gathering the matches.
+    constexpr int kPlayers = 2500;
+    std::vector<ServerPlayers> batch;
+    for (int i = 0; i < kPlayers; ++i) {
+        const std::string ip = "10.7." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+        batch.push_back(set(kT0 + i, "192.0.2.1:" + std::to_string(20000 + i),
+                            {keyed(std::to_string(100000 + i), "P" + std::to_string(i), ip)}));
+    }
+    record(batch);
+    struct Case
+    {
+        std::string query;
+        std::size_t limit;
+        std::vector<int> players; // newest first
+    };
+    const Case cases[] = {
+        {"10.7.", 3, {2499, 2498, 2497}}, {"10.0.0.0/8", 2, {2499, 2498}},
+        {"10.7.0.0/21", 2, {1999, 1998}}, // 10.7.0.0 to 10.7.7.255: the first 2000
+        {"10.7.3", 2, {999, 998}},        {"10.7.3.7", 5, {757}},
+        {"10.7.3.0/30", 2, {753, 752}},   {"p", 3, {2499, 2498, 2497}},
+        {"p249", 3, {2499, 2498, 2497}},  {"100249", 2, {249}}, // the GUID, and no name holds these digits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::vector<int> players;
+        for (const auto& p : find(c.query, c.limit))
+            players.push_back(std::stoi(p.guid) - 100000);
+        EXPECT_EQ(players, c.players);
+    }
+}
+
 TEST_F(StoreTest, ActionsJoinTheirPlayerOnceByGuidOrNameOnHisServer)
 {
     record({set(kT0, kServerA, {keyed("1234567", "^3M\xFCller"), keyless("Keyless", "10.0.0.9")})});
@@ -404,14 +462,26 @@ TEST_F(StoreTest, DeletingOnePlayerLeavesTheOthers)
 
 TEST_F(StoreTest, DeletionThroughAnotherConnectionDoesNotStopTheWriter)
 {
-    record({set(kT0, kServerA, {keyed("1", "Gone")})});
-    auto reader = open();
-    const auto id = find("1").front().id;
-    ASSERT_TRUE(reader->deletePlayer(id).ok());
-    record({set(kT0 + kWriteInterval, kServerA, {keyed("1", "Gone")})});
-    const auto back = profileOf("1");
-    ASSERT_EQ(back.sessions.size(), 1u);
-    EXPECT_EQ(back.sessions[0].start, kT0 + kWriteInterval);
+    struct Case
+    {
+        const char* what;
+        bool leftBefore; // his session had ended when he was deleted
+    };
+    for (const Case c : {Case{"deleted while playing", false}, Case{"deleted after leaving", true}}) {
+        SCOPED_TRACE(c.what);
+        store = open();
+        const Seconds t = kT0 + (c.leftBefore ? 100'000 : 0);
+        record({set(t, kServerA, {keyed("1", "Gone"), keyed("2", "Other")})});
+        if (c.leftBefore)
+            record({set(t + 10, kServerA, {keyed("2", "Other")})});
+        auto reader = open();
+        ASSERT_TRUE(reader->deletePlayer(find("1").front().id).ok());
+        record({set(t + kWriteInterval, kServerA, {keyed("1", "Gone"), keyed("2", "Other")})});
+        const auto back = profileOf("1");
+        ASSERT_EQ(back.sessions.size(), 1u);
+        EXPECT_EQ(back.sessions[0].start, t + kWriteInterval);
+        ASSERT_TRUE(reader->deletePlayer(back.player.id).ok());
+    }
 }
 
 TEST_F(StoreTest, PruningRemovesOldRowsInSteps)
@@ -443,6 +513,25 @@ TEST_F(StoreTest, PruningRemovesOldRowsInSteps)
     EXPECT_EQ(profileOf("new").sessions.size(), 1u);
     // Old sessions (2), old player (1), his name and address (2), one sample.
     EXPECT_EQ(total, 6);
+}
+
+TEST_F(StoreTest, APlayerOnlineThroughAPruningIsRecordedOnward)
+{
+    record({set(kT0, kServerA, {keyed("1", "Online")})});
+    // Keeping nothing: his name and address go, he and his open session stay.
+    auto removed = store->prune(kT0 + 1, 1000);
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_EQ(rows("SELECT count(*) FROM names") + rows("SELECT count(*) FROM addresses"), 0);
+    record({set(kT0 + kWriteInterval, kServerA, {keyed("1", "Online")})});
+    const auto p = profileOf("online");
+    ASSERT_EQ(p.names.size(), 1u);
+    EXPECT_EQ(p.names[0].firstSeen, kT0 + kWriteInterval);
+    EXPECT_EQ(p.names[0].count, 1);
+    ASSERT_EQ(p.addresses.size(), 1u);
+    EXPECT_EQ(p.addresses[0].count, 1);
+    ASSERT_EQ(p.sessions.size(), 1u);
+    EXPECT_EQ(p.sessions[0].start, kT0);
+    EXPECT_EQ(p.sessions[0].end, kT0 + kWriteInterval);
 }
 
 TEST_F(StoreTest, DamagedFileIsKeptAsideAndANewStoreStarted)
