@@ -152,8 +152,16 @@ void HistoryRecorder::stop()
 
 bool HistoryRecorder::openStore()
 {
-    if (m_store)
-        return true;
+    if (!m_store && !openNewStore())
+        return false;
+    std::lock_guard guard(m_lock);
+    m_counts.storeOpen = true;
+    m_countsChanged.notify_all();
+    return true;
+}
+
+bool HistoryRecorder::openNewStore()
+{
     if (!m_opener) {
         markFailed();
         return false;
@@ -226,12 +234,14 @@ void HistoryRecorder::writerLoop()
         m_counts.dropped += m_queue.size() - n;
         m_queue.clear();
     }
-    if (!inTime || m_failed)
-        return;
-    Writes writes;
-    collect(taken, writes);
-    collectAllUnchanged(writes);
-    write(writes);
+    if (inTime && !m_failed) {
+        Writes writes;
+        collect(taken, writes);
+        collectAllUnchanged(writes);
+        write(writes);
+    }
+    // Closed here, on the thread that used it: closing writes the open sessions' last sightings.
+    m_store.reset();
 }
 
 void HistoryRecorder::collect(std::deque<Entry>& taken, Writes& writes)

@@ -68,6 +68,7 @@ public:
         std::uint64_t actions = 0; // action records handed to the store
         std::int64_t pruned = 0;   // rows the pruning removed
         bool failed = false;
+        bool storeOpen = false; // the writer has its store; its files are in the folder
     };
 
     // Opens the store, on the writer's thread so that a long check of a big file never holds up the
@@ -171,6 +172,7 @@ private:
     // Recording ends: the queue is dropped and nothing more is taken.
     void markFailed();
     bool openStore();
+    bool openNewStore();
 
     std::unique_ptr<PlayerHistory> m_store;
     const Options m_options;

@@ -466,6 +466,7 @@ TEST(HistoryRecorderConcurrency, TheWriterOpensTheStoreAndTellsWhatOpeningFound)
         EXPECT_EQ(failures, 0) << "not opening is no failure of a write";
         EXPECT_EQ(log->players.size(), c.sets);
         EXPECT_EQ(recorder.counts().failed, !c.opens);
+        EXPECT_EQ(recorder.counts().storeOpen, c.opens);
     }
 }
 
