@@ -5,6 +5,7 @@
 #include "history/SqliteHistory.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -175,9 +176,10 @@ BENCHMARK(BM_RecordPoll)->Arg(0)->Arg(1)->ArgNames({"due"})->Unit(benchmark::kMi
 
 // 50 busy servers (32 slots, always full) polled every minute: sessions of 10 to 90 minutes (about
 // 46,000 a day on all of them), nine in ten by one of the server's 1,000 regulars (who get a new
-// address every third day and another name now and then), the rest by newcomers (about 4,600 a day);
+// address every third day and another name every seventh, a part of them each day), the rest by
+// newcomers (about 4,600 a day);
 // one sample every five minutes. Gives the file's size after `days`.
-double busyStoreMegabytes(int days)
+double busyStoreMegabytes(int days, benchmark::State* kinds = nullptr)
 {
     constexpr int kBusyServers = 50;
     constexpr int kSlots = 32;
@@ -196,8 +198,8 @@ double busyStoreMegabytes(int days)
     const auto sighting = [&](int server, int player, Seconds time) {
         const int day = static_cast<int>((time - kStart) / 86400);
         const bool regular = player < kBusyServers * kRegulars;
-        const int nameVariant = regular ? (player + day / 7) % 3 : 0;
-        const int ipSeed = regular ? player * 31 + day / 3 : player;
+        const int nameVariant = regular ? ((player + day) / 7) % 3 : 0;
+        const int ipSeed = regular ? player * 31 + (player + day) / 3 : player;
         return Sighting{std::to_string(10'000'000 + player),
                         "^" + std::to_string(player % 10) + "Busy^7Player" + std::to_string(player) +
                             (nameVariant ? "_" + std::to_string(nameVariant) : ""),
@@ -230,11 +232,29 @@ double busyStoreMegabytes(int days)
         }
     }
     store.reset(); // folds the journal into the file
+    if (kinds) {
+        // Each table with its indexes.
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT m.tbl_name, sum(d.pgsize) FROM dbstat d JOIN sqlite_schema m ON m.name = d.name "
+                               "GROUP BY m.tbl_name",
+                               -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                kinds->counters[std::string("MB_") + reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] =
+                    static_cast<double>(sqlite3_column_int64(stmt, 1)) / 1e6;
+            }
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
     return static_cast<double>(fs::file_size(file)) / 1e6;
 }
 
 // Thirty days take long to generate: the size after one and after three days, extrapolated along
-// that line to thirty (most rows grow with time, the players and their names much more slowly).
+// that line to thirty. Every kind of row grows each day; the regulars still come for the first time
+// in those days, more than later, so the line rises too steeply rather than too flat.
 void BM_BusyStoreSize(benchmark::State& state)
 {
     double one = 0;
@@ -248,6 +268,14 @@ void BM_BusyStoreSize(benchmark::State& state)
     state.counters["MB_30d"] = three + (three - one) / 2 * 27;
 }
 BENCHMARK(BM_BusyStoreSize)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What one day of them takes, table by table (each with its indexes).
+void BM_BusyStoreKinds(benchmark::State& state)
+{
+    for (auto _ : state)
+        busyStoreMegabytes(1, &state);
+}
+BENCHMARK(BM_BusyStoreKinds)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -364,8 +364,9 @@ public:
                 "DELETE FROM addresses WHERE (player, ip) IN (SELECT player, ip FROM addresses WHERE last_seen < ?1 "
                 "LIMIT ?2)",
                 "DELETE FROM actions WHERE id IN (SELECT id FROM actions WHERE epoch < ?1 LIMIT ?2)",
-                "DELETE FROM samples WHERE (server, time) IN (SELECT server, time FROM samples WHERE time < ?1 "
-                "LIMIT ?2)",
+                // Server by server, each from its oldest sample: only the old ones are read.
+                "DELETE FROM samples WHERE (server, time) IN (SELECT s.server, s.time FROM servers v CROSS JOIN "
+                "samples s ON s.server = v.id WHERE s.time < ?1 LIMIT ?2)",
                 "DELETE FROM players WHERE id IN (SELECT id FROM players p WHERE last_seen < ?1 AND NOT EXISTS "
                 "(SELECT 1 FROM sessions s WHERE s.player = p.id AND s.open = 1) LIMIT ?2)",
             };
