@@ -378,11 +378,12 @@ TEST(HistoryRecorderConcurrency, SubmittingNeverWaitsForAHeldUpStoreAndAFullQueu
 
 TEST(HistoryRecorderConcurrency, TheEndWaitsOnlyForTheRunningWriteAndDropsTheRest)
 {
+    // The writer takes the queue only when asked: once for the first write, then at the end.
     auto options = quietOptions();
-    options.flushInterval = 1ms;
     options.endWait = 0ms;
     Recording r(options, [](StoreLog& log) { log.gated = true; });
     r.recorder->submit(set(0, "A:1", {sighting("a")}));
+    r.recorder->flush();
     ASSERT_TRUE(r.log->waitFor([&] { return r.log->entered == 1; }));
     for (int i = 1; i <= 100; ++i)
         r.recorder->submit(set(i, "A:1", {sighting("a" + std::to_string(i))}));
