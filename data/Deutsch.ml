@@ -510,3 +510,8 @@ msg.history.deletequestion|Die ganze Historie von %1 löschen (Namen, Adressen, S
 menu.history|Spieler&historie
 menu.player.history|Spielerhist&orie
 guids.history|Spieler&historie
+f5.history|Spieler&historie aufbewahren, Tage:
+f5.historydays.tip|So viele Tage bewahrt die Spielerhistorie Namen, Adressen, Sitzungen und Aktionen auf; ältere werden täglich gelöscht.
+msg.history.stopped|Die Spielerhistorie kann nicht mehr geschrieben werden: %1\nBis zum nächsten Start wird nichts mehr aufgezeichnet; die Server werden weiter abgefragt.
+msg.history.unavailable|Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet.
+msg.history.damaged|Die Spielerhistorie war beschädigt und wurde beiseitegelegt; eine neue wurde begonnen.\n%1

@@ -510,3 +510,8 @@ msg.history.deletequestion|Delete the whole history of %1 (names, addresses, ses
 menu.history|Player &history
 menu.player.history|Player hist&ory
 guids.history|Player &history
+f5.history|Keep player &history, days:
+f5.historydays.tip|The player history keeps names, addresses, sessions and actions for this many days; older ones are deleted daily.
+msg.history.stopped|The player history can no longer be written: %1\nNothing more is recorded until the next start; the servers are still polled.
+msg.history.unavailable|The player history cannot be opened: %1\nNothing is recorded in this run.
+msg.history.damaged|The player history was damaged and has been kept aside; a new one was started.\n%1

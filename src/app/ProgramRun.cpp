@@ -91,6 +91,13 @@ void ProgramRun::start()
     for (const auto& notices : {m_layout->takeNotices(), m_windows->browserWindow().takeNotices(),
                                 m_windows->quickCommandWindow().takeNotices()})
         messages.insert(messages.end(), notices.begin(), notices.end());
+    // The player history's news (a damaged file, a full disk) comes from its writer while the program
+    // runs; polling goes on whatever it says.
+    QObject::connect(&m_services->workerSignals, &WorkerSignals::historyNotice, &mainWindow,
+                     [&mainWindow](const QString& key, const QString& detail) {
+        if (!endRequestedBySignal())
+            MessageBox::warning(&mainWindow, u"Korvix 2"_s, own::text(key.toStdString()).arg(detail));
+    });
     QTimer::singleShot(10, &mainWindow,
                        [&mainWindow, this] { LayoutFiles::restoreMainWindowPosition(mainWindow, *m_services); });
     if (qEnvironmentVariableIsSet("KORVIX2_EXIT_AFTER_SHOW")) {

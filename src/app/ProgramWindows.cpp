@@ -123,6 +123,8 @@ ProgramWindows::ProgramWindows(AppServices& services)
              m_browser.get(), m_quickCommands.get(), m_autoMessages.get(), m_history.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
+    QObject::connect(m_settings.get(), &SettingsDialog::historyDaysChanged, m_main.get(),
+                     [this](int days) { m_services.historyDaysChanged(days); });
     QObject::connect(m_main.get(), &MainWindow::aboutRequested, m_main.get(), [this] { showModal(*m_about); });
     QObject::connect(m_main.get(), &MainWindow::guidDatabaseRequested, m_main.get(), [this] {
         m_guids->showRecords();

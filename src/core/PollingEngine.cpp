@@ -206,10 +206,12 @@ void PollingEngine::pollCycle(UdpEndpoint& endpoint, Server& server, int index)
             s.status.joinPassword.clear();
         passwordProtected = s.status.passwordProtected;
     });
-    if (!online || !rcon)
-        return;
-    pollWithRcon(endpoint, server, index, passwordProtected, newName);
-    sendQueuedCommands(endpoint);
+    if (online && rcon)
+        pollWithRcon(endpoint, server, index, passwordProtected, newName);
+    if (m_observer)
+        m_observer->serverPolled(server);
+    if (online && rcon)
+        sendQueuedCommands(endpoint);
 }
 
 void PollingEngine::pollWithRcon(UdpEndpoint& endpoint, Server& server, int index, bool passwordProtected, bool newName)

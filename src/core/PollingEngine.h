@@ -39,6 +39,16 @@ public:
     virtual void lineNotSent(const NotSentNotice&) { }
 };
 
+// Told on the worker's thread each time a poll of a server is complete: the status reply and, where
+// the server has rcon, the rcon table are merged into its player table. It reads what it needs from
+// the server through its snapshot calls and must never wait long: the worker waits for it.
+class PollObserver
+{
+public:
+    virtual ~PollObserver() = default;
+    virtual void serverPolled(const Server& server) = 0;
+};
+
 // Waits of the worker loop. The defaults are the program's; tests shorten them.
 struct PollTiming
 {
@@ -68,6 +78,9 @@ public:
     ~PollingEngine();
     PollingEngine(const PollingEngine&) = delete;
     PollingEngine& operator=(const PollingEngine&) = delete;
+
+    // Before start(): who is told of every completed poll (null: nobody). It must outlive the workers.
+    void setPollObserver(PollObserver* observer) { m_observer = observer; }
 
     // Creates and starts the workers, all slots idle.
     void start(int workers = kSlots);
@@ -116,6 +129,7 @@ private:
     PlayerLookups m_lookups;
     PollTiming m_timing;
     TransferIndicator* const m_indicator;
+    PollObserver* m_observer = nullptr;
     std::atomic<int> m_busy{0};
     std::array<std::atomic<int>, kSlots> m_pollSlots;
     std::atomic<bool> m_paused{false};

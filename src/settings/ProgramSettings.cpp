@@ -1,5 +1,6 @@
 #include "ProgramSettings.h"
 
+#include <algorithm>
 #include <span>
 
 namespace korvix {
@@ -12,6 +13,8 @@ constexpr std::string_view kRefresh = "refresh";
 constexpr std::string_view kStart = "Start";
 constexpr std::string_view kRunner = "wine";
 constexpr std::string_view kFormPos = "formpos";
+constexpr std::string_view kHistory = "History";
+constexpr std::string_view kHistoryDays = "days";
 
 struct RadioKey
 {
@@ -140,6 +143,9 @@ void ProgramSettings::loadSettings(IniFile& ini, const RegistryDefaults& registr
     ini.writeString(kStart, "command", joinCommand);
     ini.writeString(kStart, kRunner, runner);
 
+    historyDays = std::clamp(ini.readInteger(kHistory, kHistoryDays, kDefaultHistoryDays), 0, kMaxHistoryDays);
+    ini.writeInteger(kHistory, kHistoryDays, historyDays);
+
     languageIndex = ini.readInteger("LNG", "index", 0);
     windowPosition.left = ini.readOptionalInteger(kFormPos, "left");
     windowPosition.top = ini.readOptionalInteger(kFormPos, "top");
@@ -158,6 +164,7 @@ void ProgramSettings::saveSettings(IniFile& ini, const WindowPlacement& mainWind
     ini.writeBool("hide", "tray", trayOnMinimise);
     ini.writeBool("save", "windowpos", saveWindowPos);
     ini.writeBool("table", "colors", colouredNames);
+    ini.writeInteger(kHistory, kHistoryDays, historyDays);
     if (!saveWindowPos)
         return;
     writeWindowPosition(ini, mainWindow);

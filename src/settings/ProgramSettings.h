@@ -55,6 +55,10 @@ struct ProgramSettings
     bool saveWindowPos = true;
     bool colouredNames = true;
     int languageIndex = 0;
+    // [History] days: how long the player history keeps what it saw; 0 keeps nothing.
+    static constexpr int kDefaultHistoryDays = 90;
+    static constexpr int kMaxHistoryDays = 3650;
+    int historyDays = kDefaultHistoryDays;
     StoredWindowPosition windowPosition;
 
     // The row of exePaths for a protocol (kGameVersions' order); none for a protocol without a row.

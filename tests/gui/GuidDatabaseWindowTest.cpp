@@ -144,6 +144,9 @@ void GuidDatabaseWindowTest::startServices(const Records& records, bool fade)
     QVERIFY(stored.save(dir / "guids.dat"));
     m_services = std::make_unique<korvix::AppServices>(korvix::DataFolder(dir, dir));
     m_services->start();
+    // The player history's files appear while its writer opens them: the folder is compared below.
+    QVERIFY(m_services->historyRecorder->waitForCounts([](const auto& c) { return c.storeOpen; },
+                                                       std::chrono::seconds(10)));
     m_services->settings.fadeIn = fade;
     m_windows = std::make_unique<korvix::ProgramWindows>(*m_services);
 }

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void menuItems_data();
     void menuItems();
     void settingsWindowKeepsItsStateBetweenShowings();
+    void historyRetention_data();
+    void historyRetention();
 
 private:
     void startServices(const QByteArray& configText = {});
@@ -190,6 +193,59 @@ std::unique_ptr<korvix::SettingsDialog> SettingsWindowTest::openSettings()
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
     return form;
+}
+
+void SettingsWindowTest::historyRetention_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("shownKept");
+    QTest::addColumn<int>("shownDays");
+    QTest::addColumn<QString>("edit"); // "untick", "tick" or a number of days typed
+    QTest::addColumn<int>("days");
+
+    QTest::newRow("untick keeps nothing") << QByteArray() << true << 90 << u"untick"_s << 0;
+    QTest::newRow("days typed") << QByteArray("[History]\r\ndays=30\r\n") << true << 30 << u"7"_s << 7;
+    QTest::newRow("nothing kept, a tick brings the default back")
+        << QByteArray("[History]\r\ndays=0\r\n") << false << 90 << u"tick"_s << 90;
+}
+
+void SettingsWindowTest::historyRetention()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, shownKept);
+    QFETCH(int, shownDays);
+    QFETCH(QString, edit);
+    QFETCH(int, days);
+    startServices(config);
+    const auto form = openSettings();
+    QVERIFY(form);
+    auto* keep = korvix::findDesigned<QCheckBox>(*form, u"HistoryKeep"_s);
+    auto* spin = korvix::findDesigned<QSpinBox>(*form, u"HistoryDays"_s);
+    QVERIFY(keep && spin);
+    QCOMPARE(keep->isChecked(), shownKept);
+    QCOMPARE(spin->value(), shownDays);
+    QCOMPARE(spin->isEnabled(), shownKept);
+    QVERIFY(!keep->text().isEmpty());
+
+    QSignalSpy changed(form.get(), &korvix::SettingsDialog::historyDaysChanged);
+    if (edit == u"untick"_s || edit == u"tick"_s) {
+        keep->click();
+    } else {
+        spin->selectAll();
+        QTest::keyClicks(spin, edit);
+    }
+    QCOMPARE(m_services->settings.historyDays, days);
+    QVERIFY(changed.size() >= 1);
+    QCOMPARE(changed.last().at(0).toInt(), days);
+    QCOMPARE(spin->isEnabled(), days > 0);
+    // The recorder of the services takes the new retention.
+    QVERIFY(m_services->historyRecorder);
+    m_services->historyDaysChanged(days);
+    QCOMPARE(m_services->historyRecorder->retentionDays(), days);
+    QCOMPARE(m_services->historyRecorder->recording(), days > 0);
+
+    const korvix::IniFile saved = configAfterFinish();
+    QCOMPARE(iniValue(saved, "History", "days"), QByteArray::number(days));
 }
 
 korvix::IniFile SettingsWindowTest::configAfterFinish()

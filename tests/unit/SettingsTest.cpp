@@ -51,7 +51,10 @@ const std::string kFirstStartFile = "[CodExePath]\n"
                                     "[Start]\n"
                                     "param=+exec config.cfg\n"
                                     "command=\n"
-                                    "wine=wine\n";
+                                    "wine=wine\n"
+                                    "\n"
+                                    "[History]\n"
+                                    "days=90\n";
 
 IniFile iniFrom(std::string_view text)
 {
@@ -499,6 +502,28 @@ TEST(ProgramSettingsTest, CheckBoxesFallBackToTheirDefaultsAndWriteThemBack)
         const ProgramSettings settings = loadedFrom(ini);
         EXPECT_EQ(settings.*(c.field), c.expected);
         EXPECT_EQ(ini.value(c.section, c.key), c.writtenBack);
+    }
+}
+
+TEST(ProgramSettingsTest, HistoryDaysAreKeptWithinTheirRange)
+{
+    struct Case
+    {
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"30", 30}, {"0", 0}, {"-5", 0}, {"99999", ProgramSettings::kMaxHistoryDays}, {"many", 90}, {"", 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        IniFile ini = iniFrom(std::string("[History]\ndays=") + c.value + "\n");
+        ProgramSettings settings = loadedFrom(ini);
+        EXPECT_EQ(settings.historyDays, c.expected);
+        EXPECT_EQ(ini.value("History", "days"), std::to_string(c.expected));
+        settings.historyDays = c.expected + 1;
+        settings.saveSettings(ini, {});
+        EXPECT_EQ(ini.value("History", "days"), std::to_string(c.expected + 1));
     }
 }
 

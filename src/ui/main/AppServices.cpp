@@ -18,6 +18,9 @@ AppServices::AppServices(DataFolder folder, PollTiming timing) : data(std::move(
         return names.reverseName(ip, kReverseLookupTimeout, cancel);
     };
     engine = std::make_unique<PollingEngine>(std::move(lookups), timing, &workerSignals);
+    openHistory = [](const std::filesystem::path& file, std::string* notice) {
+        return history::openSqliteHistory(file, notice);
+    };
 }
 
 AppServices::~AppServices()
@@ -44,16 +47,57 @@ std::vector<std::string> AppServices::start()
         trace::failure(trace::words::kStart, saved.error());
     // The windows' own connection; the recorder writes through another.
     std::string historyNotice;
-    auto opened = history::openSqliteHistory(data.folder().file(history::kHistoryFileName), &historyNotice);
+    // Opened before the recorder's thread opens its own, so that only this one finds a damaged file
+    // and moves it aside.
+    auto opened = openHistory ? openHistory(data.folder().file(std::string(history::kHistoryFileName)), &historyNotice)
+                              : Result<std::unique_ptr<history::PlayerHistory>>::failure("no player history");
     if (opened)
         history = std::move(opened).value();
     else
         trace::failure(trace::words::kStart, opened.error());
     if (!historyNotice.empty())
-        report.messages.push_back(historyNotice);
+        workerSignals.tellHistory(QStringLiteral("msg.history.damaged"), QString::fromStdString(historyNotice));
+    startHistory();
     engine->publish(data.servers);
     engine->start();
     return report.messages;
+}
+
+void AppServices::startHistory()
+{
+    if (!openHistory)
+        return;
+    history::HistoryRecorder::Options options;
+    options.retentionDays = settings.historyDays;
+    options.actionLog = data.folder().file(std::string(ActionLog::kFileName));
+    const auto file = data.folder().file(std::string(history::kHistoryFileName));
+    // The writer's thread opens the file: checking a big one must not hold up the window.
+    auto open = [opener = openHistory, file](std::string* notice) { return opener(file, notice); };
+    const auto tell = [this](std::string_view key, const std::string& detail) {
+        workerSignals.tellHistory(QString::fromLatin1(key.data(), qsizetype(key.size())),
+                                  QString::fromStdString(detail));
+    };
+    historyRecorder = std::make_unique<history::HistoryRecorder>(
+        std::move(open), std::move(options), [tell](const std::string& reason) { tell("msg.history.stopped", reason); },
+        [tell](bool opened, const std::string& text) {
+        tell(opened ? "msg.history.damaged" : "msg.history.unavailable", text);
+        });
+    historyFeed = std::make_unique<history::PollHistoryFeed>(*historyRecorder);
+    engine->setPollObserver(historyFeed.get());
+}
+
+void AppServices::logAction(const ActionRecord& record)
+{
+    if (const auto logged = ActionLog(data.folder().file(std::string(ActionLog::kFileName))).append(record); !logged)
+        trace::failure(ActionLog::kFileName, logged.error());
+    if (historyRecorder)
+        historyRecorder->submit(record);
+}
+
+void AppServices::historyDaysChanged(int days)
+{
+    if (historyRecorder)
+        historyRecorder->setRetentionDays(days);
 }
 
 Result<void> AppServices::saveConfig() const
@@ -67,6 +111,9 @@ Result<void> AppServices::saveConfig() const
 std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
 {
     engine->stop();
+    // After the workers: nothing is queued any more. Bounded: what the writer cannot finish soon is lost.
+    if (historyRecorder)
+        historyRecorder->stop();
     probes.requestStop();
     auto report = data.saveAtExit();
     // At the end every file that could not be written counts, also one already told about.

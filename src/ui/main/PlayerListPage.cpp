@@ -296,9 +296,7 @@ void PlayerListPage::queueOn(int index, const std::vector<std::string>& lines, c
     // The lines the server gets; the reading pause between them is this program's, not a command.
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(record.lines),
                  [](const std::string& line) { return !sleepCommandMs(line); });
-    const auto logged = ActionLog(m_services.data.folder().file("actions.log")).append(record);
-    if (!logged)
-        trace::failure("actions.log", logged.error());
+    m_services.logAction(record);
 }
 
 void PlayerListPage::tellNotSent(const NotSentNotice& notice)
@@ -310,8 +308,7 @@ void PlayerListPage::tellNotSent(const NotSentNotice& notice)
     record.player = notice.meant.name;
     record.guid = notice.meant.guid;
     record.lines = {std::string(ActionLog::kNotSentMark) + notice.line};
-    if (const auto logged = ActionLog(m_services.data.folder().file(ActionLog::kFileName)).append(record); !logged)
-        trace::failure("actions.log", logged.error());
+    m_services.logAction(record);
 
     QString why;
     switch (notice.change.kind) {

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +100,10 @@ SettingsDialog::SettingsDialog(ProgramSettings& settings, QWidget* parent)
     m_joinGroup = radioGroup(this, {ui->keepOpenButton, ui->minimiseButton, ui->quitButton});
     m_refreshGroup = radioGroup(this, {ui->pollAllVisibleButton, ui->pollSelectedButton, ui->pollTwoButton});
 
+    own::bind(ui->keepHistoryBox, own::Role::Text, "f5.history");
+    own::bind(ui->historyDaysBox, own::Role::Tip, "f5.historydays.tip");
+    ui->historyDaysBox->setRange(1, ProgramSettings::kMaxHistoryDays);
+
     showSettings();
     connectEdits();
 }
@@ -119,6 +125,13 @@ void SettingsDialog::showSettings()
     ui->trayBox->setChecked(settings.trayOnMinimise);
     ui->saveWindowPositionBox->setChecked(settings.saveWindowPos);
     ui->colouredNamesBox->setChecked(settings.colouredNames);
+    // Unticked keeps nothing; the box still shows the days a tick brings back.
+    const QSignalBlocker keepQuiet(ui->keepHistoryBox);
+    const QSignalBlocker daysQuiet(ui->historyDaysBox);
+    ui->keepHistoryBox->setChecked(settings.historyDays > 0);
+    ui->historyDaysBox->setValue(settings.historyDays > 0 ? settings.historyDays
+                                                          : ProgramSettings::kDefaultHistoryDays);
+    ui->historyDaysBox->setEnabled(settings.historyDays > 0);
 }
 
 void SettingsDialog::connectEdits()
@@ -149,7 +162,19 @@ void SettingsDialog::connectEdits()
         if (index >= 0)
             settings.languageIndex = index;
     });
+    connect(ui->keepHistoryBox, &QCheckBox::toggled, this, &SettingsDialog::editHistoryDays);
+    connect(ui->historyDaysBox, &QSpinBox::valueChanged, this, &SettingsDialog::editHistoryDays);
     connect(ui->okButton, &QPushButton::clicked, this, &SettingsDialog::accept);
+}
+
+void SettingsDialog::editHistoryDays()
+{
+    const int days = ui->keepHistoryBox->isChecked() ? ui->historyDaysBox->value() : 0;
+    ui->historyDaysBox->setEnabled(days > 0);
+    if (days == m_settings.historyDays)
+        return;
+    m_settings.historyDays = days;
+    Q_EMIT historyDaysChanged(days);
 }
 
 namespace {

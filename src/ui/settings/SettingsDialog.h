@@ -30,6 +30,10 @@ public:
     // The game-version row whose path a chosen executable replaces.
     int selectedRow() const { return m_selectedRow; }
 
+Q_SIGNALS:
+    // The player history's retention was edited: days kept, 0 for nothing.
+    void historyDaysChanged(int days);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -39,6 +43,7 @@ private:
     void chooseGameExecutable();
     void selectJoinAction(int button);
     void selectRefreshPolicy(int button);
+    void editHistoryDays();
 
     std::unique_ptr<Ui::SettingsDialog> ui;
     ProgramSettings& m_settings;

@@ -172,6 +172,17 @@ constexpr std::array kEntries{
     Entry{"menu.history", "Spieler&historie"},
     Entry{"menu.player.history", "Spielerhist&orie"},
     Entry{"guids.history", "Spieler&historie"},
+    Entry{"f5.history", "Spieler&historie aufbewahren, Tage:"},
+    Entry{
+        "f5.historydays.tip",
+        "So viele Tage bewahrt die Spielerhistorie Namen, Adressen, Sitzungen und Aktionen auf; ältere werden täglich gelöscht."},
+    Entry{
+        "msg.history.stopped",
+        "Die Spielerhistorie kann nicht mehr geschrieben werden: %1\nBis zum nächsten Start wird nichts mehr aufgezeichnet; die Server werden weiter abgefragt."},
+    Entry{"msg.history.unavailable",
+          "Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet."},
+    Entry{"msg.history.damaged",
+          "Die Spielerhistorie war beschädigt und wurde beiseitegelegt; eine neue wurde begonnen.\n%1"},
 };
 
 std::map<std::string, QString, std::less<>>& current()
