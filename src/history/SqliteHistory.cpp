@@ -27,6 +27,9 @@ struct DbError : std::runtime_error
 
 // The current layout. Names keep their colour codes; `plain` is the searched form. Addresses keep
 // their number for range searches. Servers are numbered so the many session and sample rows stay small.
+// A reverse name is kept as its first label beside the number of the rest (the provider's domain,
+// shared by all his customers); `host` alone where the name has no dot. Players known by GUID keep
+// no name-and-address key (their key columns are empty).
 constexpr const char* kSchema = R"sql(
 CREATE TABLE servers(
     id INTEGER PRIMARY KEY,
@@ -54,12 +57,16 @@ CREATE TABLE names(
     count INTEGER NOT NULL,
     PRIMARY KEY(player, name)) WITHOUT ROWID;
 CREATE INDEX names_plain ON names(plain);
+CREATE TABLE providers(
+    id INTEGER PRIMARY KEY,
+    domain TEXT NOT NULL UNIQUE);
 CREATE TABLE addresses(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     ip TEXT NOT NULL,
     ipnum INTEGER,
     country TEXT NOT NULL,
-    provider TEXT NOT NULL,
+    host TEXT NOT NULL,
+    provider INTEGER REFERENCES providers(id),
     first_seen INTEGER NOT NULL,
     last_seen INTEGER NOT NULL,
     count INTEGER NOT NULL,
@@ -115,6 +122,36 @@ CREATE INDEX names_plain ON names(plain);
 ALTER TABLE addresses ADD COLUMN ipnum INTEGER;
 UPDATE addresses SET ipnum = korvix_ipnum(ip);
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
+)sql";
+
+// From layout 2: reverse names were whole texts in every address row, and players known by GUID
+// kept a copy of their first name and address as a key no search used.
+constexpr const char* kMigrateFrom2 = R"sql(
+CREATE TABLE providers(
+    id INTEGER PRIMARY KEY,
+    domain TEXT NOT NULL UNIQUE);
+INSERT OR IGNORE INTO providers(domain) SELECT substr(provider, instr(provider, '.') + 1) FROM addresses
+    WHERE instr(provider, '.') > 0;
+CREATE TABLE addresses_new(
+    player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    ip TEXT NOT NULL,
+    ipnum INTEGER,
+    country TEXT NOT NULL,
+    host TEXT NOT NULL,
+    provider INTEGER REFERENCES providers(id),
+    first_seen INTEGER NOT NULL,
+    last_seen INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY(player, ip)) WITHOUT ROWID;
+INSERT INTO addresses_new SELECT a.player, a.ip, a.ipnum, a.country,
+    CASE WHEN instr(a.provider, '.') > 0 THEN substr(a.provider, 1, instr(a.provider, '.') - 1) ELSE a.provider END,
+    d.id, a.first_seen, a.last_seen, a.count
+    FROM addresses a LEFT JOIN providers d
+    ON instr(a.provider, '.') > 0 AND d.domain = substr(a.provider, instr(a.provider, '.') + 1);
+DROP TABLE addresses;
+ALTER TABLE addresses_new RENAME TO addresses;
+CREATE INDEX addresses_ipnum ON addresses(ipnum);
+UPDATE players SET key_name = '', key_ip = '' WHERE by_name = 0;
 )sql";
 
 std::string utf8(std::string_view gameText)
@@ -475,8 +512,10 @@ public:
             while (names.step())
                 profile.names.push_back({names.text(0), names.integer(1), names.integer(2), names.integer(3)});
 
-            auto& addresses = statement("SELECT ip, country, provider, first_seen, last_seen, count FROM addresses "
-                                        "WHERE player = ?1 ORDER BY last_seen DESC, first_seen DESC");
+            auto& addresses = statement("SELECT a.ip, a.country, CASE WHEN d.domain IS NULL THEN a.host ELSE "
+                                        "a.host || '.' || d.domain END, a.first_seen, a.last_seen, a.count FROM "
+                                        "addresses a LEFT JOIN providers d ON d.id = a.provider WHERE a.player = ?1 "
+                                        "ORDER BY a.last_seen DESC, a.first_seen DESC");
             addresses.reset().bind(1, id);
             while (addresses.step()) {
                 profile.addresses.push_back({addresses.text(0), addresses.text(1), addresses.text(2),
@@ -695,6 +734,8 @@ private:
     {
         m_servers.clear();
         m_players.clear();
+        // A rollback may have taken a new provider's row back.
+        m_providerIds.clear();
     }
 
     std::int64_t serverId(const std::string& address)
@@ -848,7 +889,8 @@ private:
         if (!id) {
             auto& insert =
                 statement("INSERT INTO players(guid, key_name, key_ip, last_name, last_ip, last_server, "
-                          "first_seen, last_seen, by_name) VALUES(?1, ?2, ?3, ?2, ?3, ?4, ?5, ?5, ?1 IS NULL)");
+                          "first_seen, last_seen, by_name) VALUES(?1, CASE WHEN ?1 IS NULL THEN ?2 ELSE '' END, CASE "
+                          "WHEN ?1 IS NULL THEN ?3 ELSE '' END, ?2, ?3, ?4, ?5, ?5, ?1 IS NULL)");
             insert.reset();
             if (s.guid.empty())
                 insert.bindNull(1);
@@ -897,8 +939,9 @@ private:
             .bind(1, keyed)
             .bind(2, from)
             .run();
-        statement("INSERT INTO addresses(player, ip, ipnum, country, provider, first_seen, last_seen, count) SELECT "
-                  "?1, ip, ipnum, country, provider, first_seen, last_seen, count FROM addresses WHERE player = ?2 ON "
+        statement("INSERT INTO addresses(player, ip, ipnum, country, host, provider, first_seen, last_seen, count) "
+                  "SELECT ?1, ip, ipnum, country, host, provider, first_seen, last_seen, count FROM addresses WHERE "
+                  "player = ?2 ON "
                   "CONFLICT(player, ip) DO UPDATE SET first_seen = min(first_seen, excluded.first_seen), last_seen = "
                   "max(last_seen, excluded.last_seen), count = count + excluded.count")
             .reset()
@@ -962,16 +1005,18 @@ private:
                 .run();
             nameDone = sqlite3_changes(m_db) != 0;
             if (!addressDone) {
-                statement("UPDATE addresses SET last_seen = max(last_seen, ?3), count = count + 1, country = CASE WHEN "
-                          "?4 <> '' THEN ?4 ELSE country END, provider = CASE WHEN ?5 <> '' THEN ?5 ELSE provider END "
-                          "WHERE player = ?1 AND ip = ?2")
-                    .reset()
-                    .bind(1, id)
-                    .bind(2, s.ip)
-                    .bind(3, time)
-                    .bind(4, s.countryCode)
-                    .bind(5, utf8(s.provider))
-                    .run();
+                auto& update =
+                    statement(
+                        "UPDATE addresses SET last_seen = max(last_seen, ?3), count = count + 1, country = CASE WHEN "
+                        "?4 <> '' THEN ?4 ELSE country END, host = CASE WHEN ?7 THEN ?5 ELSE host END, provider = CASE "
+                        "WHEN ?7 THEN ?6 ELSE provider END WHERE player = ?1 AND ip = ?2")
+                        .reset()
+                        .bind(1, id)
+                        .bind(2, s.ip)
+                        .bind(3, time)
+                        .bind(4, s.countryCode);
+                bindProvider(update, s.provider);
+                update.run();
                 addressDone = sqlite3_changes(m_db) != 0;
             }
         }
@@ -988,25 +1033,57 @@ private:
         }
         if (!addressDone) {
             auto& address = statement(
-                "INSERT INTO addresses(player, ip, ipnum, country, provider, first_seen, last_seen, count) VALUES(?1, "
-                "?2, ?3, ?4, ?5, ?6, ?6, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = max(last_seen, "
-                "excluded.last_seen), count = count + 1, country = CASE WHEN excluded.country <> '' THEN "
-                "excluded.country ELSE country END, provider = CASE WHEN excluded.provider <> '' THEN "
-                "excluded.provider ELSE provider END");
+                "INSERT INTO addresses(player, ip, ipnum, country, host, provider, first_seen, last_seen, count) "
+                "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?8, ?8, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = "
+                "max(last_seen, excluded.last_seen), count = count + 1, country = CASE WHEN excluded.country <> '' "
+                "THEN excluded.country ELSE country END, host = CASE WHEN ?7 THEN excluded.host ELSE host END, "
+                "provider = CASE WHEN ?7 THEN excluded.provider ELSE provider END");
             address.reset().bind(1, id).bind(2, s.ip);
             if (auto number = parseIpv4(s.ip))
                 address.bind(3, *number);
             else
                 address.bindNull(3);
-            address.bind(4, s.countryCode).bind(5, utf8(s.provider)).bind(6, time).run();
+            address.bind(4, s.countryCode).bind(8, time);
+            bindProvider(address, s.provider);
+            address.run();
         }
         statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2").reset().bind(1, time).bind(2, session).run();
+    }
+
+    // Binds a reverse name as ?5 (its first label), ?6 (the number of the rest, null without a dot) and
+    // ?7 (whether there is one at all: an unknown name keeps the one known before).
+    void bindProvider(Statement& st, const std::string& provider)
+    {
+        const std::string text = utf8(provider);
+        const auto dot = text.find('.');
+        st.bind(5, dot == std::string::npos ? text : text.substr(0, dot));
+        if (dot == std::string::npos)
+            st.bindNull(6);
+        else
+            st.bind(6, providerId(text.substr(dot + 1)));
+        st.bind(7, std::int64_t{text.empty() ? 0 : 1});
+    }
+
+    std::int64_t providerId(const std::string& domain)
+    {
+        if (auto it = m_providerIds.find(domain); it != m_providerIds.end())
+            return it->second;
+        statement("INSERT OR IGNORE INTO providers(domain) VALUES(?1)").reset().bind(1, domain).run();
+        auto& select = statement("SELECT id FROM providers WHERE domain = ?1");
+        select.reset().bind(1, domain);
+        if (!select.step())
+            throw DbError("provider row missing");
+        const auto id = select.integer(0);
+        select.reset();
+        m_providerIds.emplace(domain, id);
+        return id;
     }
 
     sqlite3* m_db;
     std::map<std::string, std::unique_ptr<Statement>> m_statements;
     std::unordered_map<const char*, Statement*> m_literals;
     std::unordered_map<std::string, std::int64_t> m_serverIds;
+    std::unordered_map<std::string, std::int64_t> m_providerIds;
     std::unordered_map<std::string, ServerState> m_servers;
     std::unordered_map<std::string, PlayerId> m_players;
 };
@@ -1027,8 +1104,11 @@ void prepareSchema(sqlite3* db)
         }
         if (version == 0) {
             exec(db, kSchema);
-        } else if (version == 1) {
-            exec(db, kMigrateFrom1);
+        } else {
+            if (version == 1)
+                exec(db, kMigrateFrom1);
+            if (version <= 2)
+                exec(db, kMigrateFrom2);
         }
         if (version != kSchemaVersion)
             exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
