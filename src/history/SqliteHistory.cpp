@@ -29,7 +29,9 @@ struct DbError : std::runtime_error
 // their number for range searches. Servers are numbered so the many session and sample rows stay small.
 // A reverse name is kept as its first label beside the number of the rest (the provider's domain,
 // shared by all his customers); `host` alone where the name has no dot. Players known by GUID keep
-// no name-and-address key (their key columns are empty).
+// no name-and-address key (their key columns are empty). A session is known by its player, start
+// and server: nobody starts twice on one server in the same second, and the player's sessions lie
+// together for his profile without an index of their own.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE servers(
     id INTEGER PRIMARY KEY,
@@ -73,13 +75,12 @@ CREATE TABLE addresses(
     PRIMARY KEY(player, ip)) WITHOUT ROWID;
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
 CREATE TABLE sessions(
-    id INTEGER PRIMARY KEY,
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-    server INTEGER NOT NULL REFERENCES servers(id),
     start_time INTEGER NOT NULL,
+    server INTEGER NOT NULL REFERENCES servers(id),
     end_time INTEGER NOT NULL,
-    open INTEGER NOT NULL);
-CREATE INDEX sessions_player ON sessions(player, start_time);
+    open INTEGER NOT NULL,
+    PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
 CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
 CREATE TABLE actions(
     id INTEGER PRIMARY KEY,
@@ -124,8 +125,9 @@ UPDATE addresses SET ipnum = korvix_ipnum(ip);
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
 )sql";
 
-// From layout 2: reverse names were whole texts in every address row, and players known by GUID
-// kept a copy of their first name and address as a key no search used.
+// From layout 2: reverse names were whole texts in every address row, players known by GUID kept a
+// copy of their first name and address as a key no search used, and sessions were numbered rows with
+// an index by player beside them (a second copy of each).
 constexpr const char* kMigrateFrom2 = R"sql(
 CREATE TABLE providers(
     id INTEGER PRIMARY KEY,
@@ -152,6 +154,17 @@ DROP TABLE addresses;
 ALTER TABLE addresses_new RENAME TO addresses;
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
 UPDATE players SET key_name = '', key_ip = '' WHERE by_name = 0;
+CREATE TABLE sessions_new(
+    player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    start_time INTEGER NOT NULL,
+    server INTEGER NOT NULL REFERENCES servers(id),
+    end_time INTEGER NOT NULL,
+    open INTEGER NOT NULL,
+    PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
+INSERT OR IGNORE INTO sessions_new SELECT player, start_time, server, end_time, open FROM sessions ORDER BY id;
+DROP TABLE sessions;
+ALTER TABLE sessions_new RENAME TO sessions;
+CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
 )sql";
 
 std::string utf8(std::string_view gameText)
@@ -324,11 +337,7 @@ public:
             for (const auto& [address, server] : m_servers) {
                 for (const auto& [player, open] : server.open) {
                     if (open.lastSeen > open.written)
-                        statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2")
-                            .reset()
-                            .bind(1, open.lastSeen)
-                            .bind(2, open.session)
-                            .run();
+                        bindSession(statement(kSetSessionEnd).reset().bind(1, open.lastSeen), open.session).run();
                 }
             }
         });
@@ -395,7 +404,8 @@ public:
         auto done = guarded([&] {
             // Oldest kinds of rows first; a player goes last, once nothing of his is left to keep.
             static constexpr const char* kSteps[] = {
-                "DELETE FROM sessions WHERE id IN (SELECT id FROM sessions WHERE end_time < ?1 AND open = 0 LIMIT ?2)",
+                "DELETE FROM sessions WHERE (player, start_time, server) IN (SELECT player, start_time, server FROM "
+                "sessions WHERE end_time < ?1 AND open = 0 LIMIT ?2)",
                 "DELETE FROM names WHERE (player, name) IN (SELECT player, name FROM names WHERE last_seen < ?1 "
                 "LIMIT ?2)",
                 "DELETE FROM addresses WHERE (player, ip) IN (SELECT player, ip FROM addresses WHERE last_seen < ?1 "
@@ -524,7 +534,7 @@ public:
 
             auto& sessions = statement("SELECT v.address, s.start_time, s.end_time, s.open FROM sessions s JOIN "
                                        "servers v ON v.id = s.server WHERE s.player = ?1 ORDER BY s.start_time "
-                                       "DESC, s.id DESC");
+                                       "DESC, s.server DESC");
             sessions.reset().bind(1, id);
             while (sessions.step()) {
                 profile.sessions.push_back(
@@ -672,9 +682,15 @@ private:
     // Up to this many matches are always gathered and sorted.
     static constexpr std::int64_t kFewMatches = 1000;
 
+    struct SessionKey
+    {
+        PlayerId player = 0;
+        Seconds start = 0;
+        std::int64_t server = 0;
+    };
     struct OpenSession
     {
-        std::int64_t session = 0;
+        SessionKey session;
         Seconds lastSeen = 0; // the last set that had him
         Seconds written = 0;  // when his rows were last written
         std::string name;     // as last written
@@ -765,12 +781,12 @@ private:
         if (server.reset().bind(1, state.id).step())
             state.lastSet = state.lastSetWritten = server.integer(0);
         server.reset();
-        auto& open = statement("SELECT s.id, s.player, s.end_time, p.last_name, p.last_ip FROM sessions s JOIN "
+        auto& open = statement("SELECT s.start_time, s.player, s.end_time, p.last_name, p.last_ip FROM sessions s JOIN "
                                "players p ON p.id = s.player WHERE s.server = ?1 AND s.open = 1");
         open.reset().bind(1, state.id);
         while (open.step()) {
-            state.open[open.integer(1)] =
-                OpenSession{open.integer(0), open.integer(2), open.integer(2), open.text(3), open.text(4)};
+            state.open[open.integer(1)] = OpenSession{SessionKey{open.integer(1), open.integer(0), state.id},
+                                                      open.integer(2), open.integer(2), open.text(3), open.text(4)};
         }
         return m_servers.emplace(address, std::move(state)).first->second;
     }
@@ -782,10 +798,11 @@ private:
 
     void closeSession(const OpenSession& open)
     {
-        statement("UPDATE sessions SET end_time = ?1, open = 0 WHERE id = ?2")
-            .reset()
-            .bind(1, open.lastSeen)
-            .bind(2, open.session)
+        bindSession(statement("UPDATE sessions SET end_time = ?1, open = 0 WHERE player = ?2 AND start_time = ?3 "
+                              "AND server = ?4")
+                        .reset()
+                        .bind(1, open.lastSeen),
+                    open.session)
             .run();
     }
 
@@ -827,10 +844,11 @@ private:
             }
             if (!sighting.guid.empty())
                 id = linkKeyless(id, sighting, state);
-            auto& insert = statement("INSERT INTO sessions(player, server, start_time, end_time, open) VALUES(?1, "
-                                     "?2, ?3, ?3, 1)");
+            // Replacing: a keyless session just joined to him may have started in this very set.
+            auto& insert = statement("INSERT OR REPLACE INTO sessions(player, server, start_time, end_time, open) "
+                                     "VALUES(?1, ?2, ?3, ?3, 1)");
             insert.reset().bind(1, id).bind(2, state.id).bind(3, set.time).run();
-            const std::int64_t session = sqlite3_last_insert_rowid(m_db);
+            const SessionKey session{id, set.time, state.id};
             writeRows(id, sighting, set.time, session);
             state.open[id] = OpenSession{session, set.time, set.time, sighting.name, sighting.ip};
         }
@@ -948,7 +966,12 @@ private:
             .bind(1, keyed)
             .bind(2, from)
             .run();
-        statement("UPDATE sessions SET player = ?1 WHERE player = ?2").reset().bind(1, keyed).bind(2, from).run();
+        // A session of both at the same start on the same server is one and the same.
+        statement("UPDATE OR REPLACE sessions SET player = ?1 WHERE player = ?2")
+            .reset()
+            .bind(1, keyed)
+            .bind(2, from)
+            .run();
         statement(
             "UPDATE players SET first_seen = min(first_seen, (SELECT first_seen FROM players WHERE id = ?2)), "
             "by_name = 1, key_name = (SELECT key_name FROM players WHERE id = ?2), key_ip = (SELECT key_ip FROM players "
@@ -963,6 +986,7 @@ private:
             auto it = server.open.find(from);
             if (it == server.open.end())
                 continue;
+            it->second.session.player = keyed;
             if (server.open.count(keyed)) {
                 closeSession(it->second);
             } else {
@@ -991,7 +1015,7 @@ private:
     // His name, address and session as of this sighting.
     // `known`: the name and address are those written last time, so their rows are there (an update
     // costs less than an insert that turns into one), unless a pruning took them meanwhile.
-    void writeRows(PlayerId id, const Sighting& s, Seconds time, std::int64_t session, bool known = false)
+    void writeRows(PlayerId id, const Sighting& s, Seconds time, const SessionKey& session, bool known = false)
     {
         bool nameDone = false;
         bool addressDone = s.ip.empty();
@@ -1047,7 +1071,16 @@ private:
             bindProvider(address, s.provider);
             address.run();
         }
-        statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2").reset().bind(1, time).bind(2, session).run();
+        bindSession(statement(kSetSessionEnd).reset().bind(1, time), session).run();
+    }
+
+    static constexpr const char* kSetSessionEnd =
+        "UPDATE sessions SET end_time = ?1 WHERE player = ?2 AND start_time = ?3 AND server = ?4";
+
+    // Binds the session's key as ?2, ?3 and ?4.
+    static Statement& bindSession(Statement& st, const SessionKey& key)
+    {
+        return st.bind(2, key.player).bind(3, key.start).bind(4, key.server);
     }
 
     // Binds a reverse name as ?5 (its first label), ?6 (the number of the rest, null without a dot) and

@@ -765,6 +765,8 @@ TEST_F(StoreTest, TheLayoutWithWholeReverseNamesIsBroughtUpToDate)
     EXPECT_EQ(keyedOne.names[0].count, 4);
     ASSERT_EQ(keyedOne.sessions.size(), 1u);
     EXPECT_EQ(keyedOne.sessions[0].end, kT0 + 60);
+    EXPECT_EQ(keyedOne.sessions[0].start, kT0);
+    EXPECT_TRUE(keyedOne.sessions[0].open);
 }
 
 TEST_F(StoreTest, ANewerLayoutIsRefusedAndLeftAlone)
