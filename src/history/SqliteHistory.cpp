@@ -28,7 +28,8 @@ struct DbError : std::runtime_error
 // The current layout. Names keep their colour codes; `plain` is the searched form. Addresses keep
 // their number for range searches. Servers are numbered so the many session and sample rows stay small.
 // A reverse name is kept as its first label beside the number of the rest (the provider's domain,
-// shared by all his customers); `host` alone where the name has no dot. Players known by GUID keep
+// shared by all his customers); `host` alone where the name has no dot. An IPv4 address is kept as
+// its number (`ip` has no type: other addresses stay texts, which sort after all numbers). Players known by GUID keep
 // no name-and-address key (their key columns are empty). A session is known by its player, start
 // and server: nobody starts twice on one server in the same second, and the player's sessions lie
 // together for his profile without an index of their own.
@@ -64,8 +65,7 @@ CREATE TABLE providers(
     domain TEXT NOT NULL UNIQUE);
 CREATE TABLE addresses(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-    ip TEXT NOT NULL,
-    ipnum INTEGER,
+    ip NOT NULL,
     country TEXT NOT NULL,
     host TEXT NOT NULL,
     provider INTEGER REFERENCES providers(id),
@@ -73,7 +73,7 @@ CREATE TABLE addresses(
     last_seen INTEGER NOT NULL,
     count INTEGER NOT NULL,
     PRIMARY KEY(player, ip)) WITHOUT ROWID;
-CREATE INDEX addresses_ipnum ON addresses(ipnum);
+CREATE INDEX addresses_ip ON addresses(ip);
 CREATE TABLE sessions(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     start_time INTEGER NOT NULL,
@@ -125,7 +125,7 @@ UPDATE addresses SET ipnum = korvix_ipnum(ip);
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
 )sql";
 
-// From layout 2: reverse names were whole texts in every address row, players known by GUID kept a
+// From layout 2: addresses were texts beside their numbers, reverse names whole texts in every row, players known by GUID kept a
 // copy of their first name and address as a key no search used, and sessions were numbered rows with
 // an index by player beside them (a second copy of each).
 constexpr const char* kMigrateFrom2 = R"sql(
@@ -136,8 +136,7 @@ INSERT OR IGNORE INTO providers(domain) SELECT substr(provider, instr(provider, 
     WHERE instr(provider, '.') > 0;
 CREATE TABLE addresses_new(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-    ip TEXT NOT NULL,
-    ipnum INTEGER,
+    ip NOT NULL,
     country TEXT NOT NULL,
     host TEXT NOT NULL,
     provider INTEGER REFERENCES providers(id),
@@ -145,14 +144,14 @@ CREATE TABLE addresses_new(
     last_seen INTEGER NOT NULL,
     count INTEGER NOT NULL,
     PRIMARY KEY(player, ip)) WITHOUT ROWID;
-INSERT INTO addresses_new SELECT a.player, a.ip, a.ipnum, a.country,
+INSERT INTO addresses_new SELECT a.player, korvix_ip(a.ip), a.country,
     CASE WHEN instr(a.provider, '.') > 0 THEN substr(a.provider, 1, instr(a.provider, '.') - 1) ELSE a.provider END,
     d.id, a.first_seen, a.last_seen, a.count
     FROM addresses a LEFT JOIN providers d
     ON instr(a.provider, '.') > 0 AND d.domain = substr(a.provider, instr(a.provider, '.') + 1);
 DROP TABLE addresses;
 ALTER TABLE addresses_new RENAME TO addresses;
-CREATE INDEX addresses_ipnum ON addresses(ipnum);
+CREATE INDEX addresses_ip ON addresses(ip);
 UPDATE players SET key_name = '', key_ip = '' WHERE by_name = 0;
 CREATE TABLE sessions_new(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
@@ -192,6 +191,43 @@ void sqlIpNumber(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_int64(context, *ip);
     else
         sqlite3_result_null(context);
+}
+
+std::string dottedIp(std::int64_t number)
+{
+    const auto n = static_cast<std::uint32_t>(number);
+    return std::to_string(n >> 24) + '.' + std::to_string((n >> 16) & 255) + '.' + std::to_string((n >> 8) & 255) +
+           '.' + std::to_string(n & 255);
+}
+
+// The number an address is kept as, where it gives its text back exactly (no leading zeros lost).
+std::optional<std::int64_t> ipNumber(const std::string& ip)
+{
+    auto number = parseIpv4(ip);
+    if (!number || dottedIp(*number) != ip)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*number);
+}
+
+// An address as it is kept: korvix_ip(text) and back, korvix_ip_text(kept).
+void sqlIpKept(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const auto* text = sqlite3_value_text(argv[0]);
+    const std::string ip = text ? reinterpret_cast<const char*>(text) : "";
+    if (auto number = ipNumber(ip))
+        sqlite3_result_int64(context, *number);
+    else
+        sqlite3_result_text(context, ip.c_str(), static_cast<int>(ip.size()), SQLITE_TRANSIENT);
+}
+
+void sqlIpText(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const std::string ip = dottedIp(sqlite3_value_int64(argv[0]));
+        sqlite3_result_text(context, ip.c_str(), static_cast<int>(ip.size()), SQLITE_TRANSIENT);
+    } else {
+        sqlite3_result_value(context, argv[0]);
+    }
 }
 
 class Statement
@@ -483,8 +519,8 @@ public:
                 if (!range)
                     return;
                 found = searchPlayers(
-                    "SELECT player FROM addresses WHERE ipnum BETWEEN ?1 AND ?2",
-                    "EXISTS (SELECT 1 FROM addresses a WHERE a.player = p.id AND a.ipnum BETWEEN ?1 AND ?2)",
+                    "SELECT player FROM addresses WHERE ip BETWEEN ?1 AND ?2",
+                    "EXISTS (SELECT 1 FROM addresses a WHERE a.player = p.id AND a.ip BETWEEN ?1 AND ?2)",
                     [&](Statement& st) { st.bind(1, range->first).bind(2, range->last); }, std::string(), wanted);
                 break;
             }
@@ -522,10 +558,11 @@ public:
             while (names.step())
                 profile.names.push_back({names.text(0), names.integer(1), names.integer(2), names.integer(3)});
 
-            auto& addresses = statement("SELECT a.ip, a.country, CASE WHEN d.domain IS NULL THEN a.host ELSE "
-                                        "a.host || '.' || d.domain END, a.first_seen, a.last_seen, a.count FROM "
-                                        "addresses a LEFT JOIN providers d ON d.id = a.provider WHERE a.player = ?1 "
-                                        "ORDER BY a.last_seen DESC, a.first_seen DESC");
+            auto& addresses =
+                statement("SELECT korvix_ip_text(a.ip), a.country, CASE WHEN d.domain IS NULL THEN a.host ELSE "
+                          "a.host || '.' || d.domain END, a.first_seen, a.last_seen, a.count FROM "
+                          "addresses a LEFT JOIN providers d ON d.id = a.provider WHERE a.player = ?1 "
+                          "ORDER BY a.last_seen DESC, a.first_seen DESC");
             addresses.reset().bind(1, id);
             while (addresses.step()) {
                 profile.addresses.push_back({addresses.text(0), addresses.text(1), addresses.text(2),
@@ -957,8 +994,8 @@ private:
             .bind(1, keyed)
             .bind(2, from)
             .run();
-        statement("INSERT INTO addresses(player, ip, ipnum, country, host, provider, first_seen, last_seen, count) "
-                  "SELECT ?1, ip, ipnum, country, host, provider, first_seen, last_seen, count FROM addresses WHERE "
+        statement("INSERT INTO addresses(player, ip, country, host, provider, first_seen, last_seen, count) "
+                  "SELECT ?1, ip, country, host, provider, first_seen, last_seen, count FROM addresses WHERE "
                   "player = ?2 ON "
                   "CONFLICT(player, ip) DO UPDATE SET first_seen = min(first_seen, excluded.first_seen), last_seen = "
                   "max(last_seen, excluded.last_seen), count = count + excluded.count")
@@ -1036,9 +1073,9 @@ private:
                         "WHEN ?7 THEN ?6 ELSE provider END WHERE player = ?1 AND ip = ?2")
                         .reset()
                         .bind(1, id)
-                        .bind(2, s.ip)
                         .bind(3, time)
                         .bind(4, s.countryCode);
+                bindIp(update, s.ip);
                 bindProvider(update, s.provider);
                 update.run();
                 addressDone = sqlite3_changes(m_db) != 0;
@@ -1057,17 +1094,13 @@ private:
         }
         if (!addressDone) {
             auto& address = statement(
-                "INSERT INTO addresses(player, ip, ipnum, country, host, provider, first_seen, last_seen, count) "
-                "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?8, ?8, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = "
+                "INSERT INTO addresses(player, ip, country, host, provider, first_seen, last_seen, count) "
+                "VALUES(?1, ?2, ?4, ?5, ?6, ?8, ?8, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = "
                 "max(last_seen, excluded.last_seen), count = count + 1, country = CASE WHEN excluded.country <> '' "
                 "THEN excluded.country ELSE country END, host = CASE WHEN ?7 THEN excluded.host ELSE host END, "
                 "provider = CASE WHEN ?7 THEN excluded.provider ELSE provider END");
-            address.reset().bind(1, id).bind(2, s.ip);
-            if (auto number = parseIpv4(s.ip))
-                address.bind(3, *number);
-            else
-                address.bindNull(3);
-            address.bind(4, s.countryCode).bind(8, time);
+            address.reset().bind(1, id).bind(4, s.countryCode).bind(8, time);
+            bindIp(address, s.ip);
             bindProvider(address, s.provider);
             address.run();
         }
@@ -1081,6 +1114,15 @@ private:
     static Statement& bindSession(Statement& st, const SessionKey& key)
     {
         return st.bind(2, key.player).bind(3, key.start).bind(4, key.server);
+    }
+
+    // Binds an address as ?2: its number where the number gives the same text back.
+    static void bindIp(Statement& st, const std::string& ip)
+    {
+        if (auto number = ipNumber(ip))
+            st.bind(2, *number);
+        else
+            st.bind(2, ip);
     }
 
     // Binds a reverse name as ?5 (its first label), ?6 (the number of the rest, null without a dot) and
@@ -1161,6 +1203,8 @@ void configure(sqlite3* db)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "korvix_plain", 1, flags, nullptr, sqlPlain, nullptr, nullptr);
     sqlite3_create_function(db, "korvix_ipnum", 1, flags, nullptr, sqlIpNumber, nullptr, nullptr);
+    sqlite3_create_function(db, "korvix_ip", 1, flags, nullptr, sqlIpKept, nullptr, nullptr);
+    sqlite3_create_function(db, "korvix_ip_text", 1, flags, nullptr, sqlIpText, nullptr, nullptr);
 }
 
 // Moves the damaged file (and its journal beside it) out of the way.

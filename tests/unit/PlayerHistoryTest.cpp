@@ -156,6 +156,39 @@ TEST_F(StoreTest, ReverseNamesComeBackAsTheyWereSeen)
     EXPECT_EQ(rows("SELECT count(*) FROM providers WHERE domain = 'shared.example'"), 1);
 }
 
+// IPv4 addresses are kept as numbers; every address must come back as it was seen, and only real
+// IPv4 addresses fall into a range.
+TEST_F(StoreTest, AddressesComeBackAsTheyWereSeen)
+{
+    struct Case
+    {
+        std::string ip;
+        bool inRange; // within 10.0.0.0/8
+    };
+    const Case cases[] = {
+        {"10.0.0.1", true},     {"10.255.255.255", true}, {"010.0.0.2", false},
+        {"2001:db8::7", false}, {"9.255.255.255", false}, {"11.0.0.0", false},
+    };
+    int guid = 7000;
+    for (const auto& c : cases) {
+        const std::string id = std::to_string(++guid);
+        record({set(kT0, kServerA, {keyed(id, "Addr" + id, c.ip)})});
+    }
+    guid = 7000;
+    std::size_t inRange = 0;
+    for (const auto& c : cases) {
+        const auto p = profileOf(std::to_string(++guid));
+        ASSERT_EQ(p.addresses.size(), 1u) << c.ip;
+        EXPECT_EQ(p.addresses[0].ip, c.ip);
+        EXPECT_EQ(p.player.lastIp, c.ip);
+        inRange += c.inRange;
+    }
+    const auto found = find("10.0.0.0/8");
+    EXPECT_EQ(found.size(), inRange);
+    for (const auto& p : found)
+        EXPECT_TRUE(p.lastIp == "10.0.0.1" || p.lastIp == "10.255.255.255") << p.lastIp;
+}
+
 TEST_F(StoreTest, KeylessPlayerIsLinkedWhenHeShowsHisGuidOnTheSameServer)
 {
     struct Case
@@ -744,6 +777,7 @@ TEST_F(StoreTest, TheLayoutWithWholeReverseNamesIsBroughtUpToDate)
     EXPECT_EQ(rows("PRAGMA user_version"), kSchemaVersion);
     auto keyedOne = profileOf("4242");
     ASSERT_EQ(keyedOne.addresses.size(), 2u);
+    EXPECT_EQ(keyedOne.addresses[0].ip, "81.2.69.160");
     EXPECT_EQ(keyedOne.addresses[0].provider, "dsl.example.net");
     EXPECT_EQ(keyedOne.addresses[0].count, 3);
     EXPECT_EQ(keyedOne.addresses[1].provider, "nodot");
