@@ -27,6 +27,12 @@ struct DbError : std::runtime_error
 
 // The current layout. Names keep their colour codes; `plain` is the searched form. Addresses keep
 // their number for range searches. Servers are numbered so the many session and sample rows stay small.
+// A reverse name is kept as its first label beside the number of the rest (the provider's domain,
+// shared by all his customers); `host` alone where the name has no dot. An IPv4 address is kept as
+// its number (`ip` has no type: other addresses stay texts, which sort after all numbers). Players known by GUID keep
+// no name-and-address key (their key columns are empty). A session is known by its player, start
+// and server: nobody starts twice on one server in the same second, and the player's sessions lie
+// together for his profile without an index of their own.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE servers(
     id INTEGER PRIMARY KEY,
@@ -54,25 +60,27 @@ CREATE TABLE names(
     count INTEGER NOT NULL,
     PRIMARY KEY(player, name)) WITHOUT ROWID;
 CREATE INDEX names_plain ON names(plain);
+CREATE TABLE providers(
+    id INTEGER PRIMARY KEY,
+    domain TEXT NOT NULL UNIQUE);
 CREATE TABLE addresses(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-    ip TEXT NOT NULL,
-    ipnum INTEGER,
+    ip NOT NULL,
     country TEXT NOT NULL,
-    provider TEXT NOT NULL,
+    host TEXT NOT NULL,
+    provider INTEGER REFERENCES providers(id),
     first_seen INTEGER NOT NULL,
     last_seen INTEGER NOT NULL,
     count INTEGER NOT NULL,
     PRIMARY KEY(player, ip)) WITHOUT ROWID;
-CREATE INDEX addresses_ipnum ON addresses(ipnum);
+CREATE INDEX addresses_ip ON addresses(ip);
 CREATE TABLE sessions(
-    id INTEGER PRIMARY KEY,
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-    server INTEGER NOT NULL REFERENCES servers(id),
     start_time INTEGER NOT NULL,
+    server INTEGER NOT NULL REFERENCES servers(id),
     end_time INTEGER NOT NULL,
-    open INTEGER NOT NULL);
-CREATE INDEX sessions_player ON sessions(player, start_time);
+    open INTEGER NOT NULL,
+    PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
 CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
 CREATE TABLE actions(
     id INTEGER PRIMARY KEY,
@@ -117,6 +125,47 @@ UPDATE addresses SET ipnum = korvix_ipnum(ip);
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
 )sql";
 
+// From layout 2: addresses were texts beside their numbers, reverse names whole texts in every row, players known by GUID kept a
+// copy of their first name and address as a key no search used, and sessions were numbered rows with
+// an index by player beside them (a second copy of each).
+constexpr const char* kMigrateFrom2 = R"sql(
+CREATE TABLE providers(
+    id INTEGER PRIMARY KEY,
+    domain TEXT NOT NULL UNIQUE);
+INSERT OR IGNORE INTO providers(domain) SELECT substr(provider, instr(provider, '.') + 1) FROM addresses
+    WHERE instr(provider, '.') > 0;
+CREATE TABLE addresses_new(
+    player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    ip NOT NULL,
+    country TEXT NOT NULL,
+    host TEXT NOT NULL,
+    provider INTEGER REFERENCES providers(id),
+    first_seen INTEGER NOT NULL,
+    last_seen INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY(player, ip)) WITHOUT ROWID;
+INSERT INTO addresses_new SELECT a.player, korvix_ip(a.ip), a.country,
+    CASE WHEN instr(a.provider, '.') > 0 THEN substr(a.provider, 1, instr(a.provider, '.') - 1) ELSE a.provider END,
+    d.id, a.first_seen, a.last_seen, a.count
+    FROM addresses a LEFT JOIN providers d
+    ON instr(a.provider, '.') > 0 AND d.domain = substr(a.provider, instr(a.provider, '.') + 1);
+DROP TABLE addresses;
+ALTER TABLE addresses_new RENAME TO addresses;
+CREATE INDEX addresses_ip ON addresses(ip);
+UPDATE players SET key_name = '', key_ip = '' WHERE by_name = 0;
+CREATE TABLE sessions_new(
+    player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    start_time INTEGER NOT NULL,
+    server INTEGER NOT NULL REFERENCES servers(id),
+    end_time INTEGER NOT NULL,
+    open INTEGER NOT NULL,
+    PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
+INSERT OR IGNORE INTO sessions_new SELECT player, start_time, server, end_time, open FROM sessions ORDER BY id;
+DROP TABLE sessions;
+ALTER TABLE sessions_new RENAME TO sessions;
+CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
+)sql";
+
 std::string utf8(std::string_view gameText)
 {
     return cp1252::toUtf8(gameText);
@@ -142,6 +191,43 @@ void sqlIpNumber(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_int64(context, *ip);
     else
         sqlite3_result_null(context);
+}
+
+std::string dottedIp(std::int64_t number)
+{
+    const auto n = static_cast<std::uint32_t>(number);
+    return std::to_string(n >> 24) + '.' + std::to_string((n >> 16) & 255) + '.' + std::to_string((n >> 8) & 255) +
+           '.' + std::to_string(n & 255);
+}
+
+// The number an address is kept as, where it gives its text back exactly (no leading zeros lost).
+std::optional<std::int64_t> ipNumber(const std::string& ip)
+{
+    auto number = parseIpv4(ip);
+    if (!number || dottedIp(*number) != ip)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*number);
+}
+
+// An address as it is kept: korvix_ip(text) and back, korvix_ip_text(kept).
+void sqlIpKept(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const auto* text = sqlite3_value_text(argv[0]);
+    const std::string ip = text ? reinterpret_cast<const char*>(text) : "";
+    if (auto number = ipNumber(ip))
+        sqlite3_result_int64(context, *number);
+    else
+        sqlite3_result_text(context, ip.c_str(), static_cast<int>(ip.size()), SQLITE_TRANSIENT);
+}
+
+void sqlIpText(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const std::string ip = dottedIp(sqlite3_value_int64(argv[0]));
+        sqlite3_result_text(context, ip.c_str(), static_cast<int>(ip.size()), SQLITE_TRANSIENT);
+    } else {
+        sqlite3_result_value(context, argv[0]);
+    }
 }
 
 class Statement
@@ -287,11 +373,7 @@ public:
             for (const auto& [address, server] : m_servers) {
                 for (const auto& [player, open] : server.open) {
                     if (open.lastSeen > open.written)
-                        statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2")
-                            .reset()
-                            .bind(1, open.lastSeen)
-                            .bind(2, open.session)
-                            .run();
+                        bindSession(statement(kSetSessionEnd).reset().bind(1, open.lastSeen), open.session).run();
                 }
             }
         });
@@ -358,7 +440,8 @@ public:
         auto done = guarded([&] {
             // Oldest kinds of rows first; a player goes last, once nothing of his is left to keep.
             static constexpr const char* kSteps[] = {
-                "DELETE FROM sessions WHERE id IN (SELECT id FROM sessions WHERE end_time < ?1 AND open = 0 LIMIT ?2)",
+                "DELETE FROM sessions WHERE (player, start_time, server) IN (SELECT player, start_time, server FROM "
+                "sessions WHERE end_time < ?1 AND open = 0 LIMIT ?2)",
                 "DELETE FROM names WHERE (player, name) IN (SELECT player, name FROM names WHERE last_seen < ?1 "
                 "LIMIT ?2)",
                 "DELETE FROM addresses WHERE (player, ip) IN (SELECT player, ip FROM addresses WHERE last_seen < ?1 "
@@ -436,8 +519,8 @@ public:
                 if (!range)
                     return;
                 found = searchPlayers(
-                    "SELECT player FROM addresses WHERE ipnum BETWEEN ?1 AND ?2",
-                    "EXISTS (SELECT 1 FROM addresses a WHERE a.player = p.id AND a.ipnum BETWEEN ?1 AND ?2)",
+                    "SELECT player FROM addresses WHERE ip BETWEEN ?1 AND ?2",
+                    "EXISTS (SELECT 1 FROM addresses a WHERE a.player = p.id AND a.ip BETWEEN ?1 AND ?2)",
                     [&](Statement& st) { st.bind(1, range->first).bind(2, range->last); }, std::string(), wanted);
                 break;
             }
@@ -475,8 +558,11 @@ public:
             while (names.step())
                 profile.names.push_back({names.text(0), names.integer(1), names.integer(2), names.integer(3)});
 
-            auto& addresses = statement("SELECT ip, country, provider, first_seen, last_seen, count FROM addresses "
-                                        "WHERE player = ?1 ORDER BY last_seen DESC, first_seen DESC");
+            auto& addresses =
+                statement("SELECT korvix_ip_text(a.ip), a.country, CASE WHEN d.domain IS NULL THEN a.host ELSE "
+                          "a.host || '.' || d.domain END, a.first_seen, a.last_seen, a.count FROM "
+                          "addresses a LEFT JOIN providers d ON d.id = a.provider WHERE a.player = ?1 "
+                          "ORDER BY a.last_seen DESC, a.first_seen DESC");
             addresses.reset().bind(1, id);
             while (addresses.step()) {
                 profile.addresses.push_back({addresses.text(0), addresses.text(1), addresses.text(2),
@@ -485,7 +571,7 @@ public:
 
             auto& sessions = statement("SELECT v.address, s.start_time, s.end_time, s.open FROM sessions s JOIN "
                                        "servers v ON v.id = s.server WHERE s.player = ?1 ORDER BY s.start_time "
-                                       "DESC, s.id DESC");
+                                       "DESC, s.server DESC");
             sessions.reset().bind(1, id);
             while (sessions.step()) {
                 profile.sessions.push_back(
@@ -633,9 +719,15 @@ private:
     // Up to this many matches are always gathered and sorted.
     static constexpr std::int64_t kFewMatches = 1000;
 
+    struct SessionKey
+    {
+        PlayerId player = 0;
+        Seconds start = 0;
+        std::int64_t server = 0;
+    };
     struct OpenSession
     {
-        std::int64_t session = 0;
+        SessionKey session;
         Seconds lastSeen = 0; // the last set that had him
         Seconds written = 0;  // when his rows were last written
         std::string name;     // as last written
@@ -695,6 +787,8 @@ private:
     {
         m_servers.clear();
         m_players.clear();
+        // A rollback may have taken a new provider's row back.
+        m_providerIds.clear();
     }
 
     std::int64_t serverId(const std::string& address)
@@ -724,12 +818,12 @@ private:
         if (server.reset().bind(1, state.id).step())
             state.lastSet = state.lastSetWritten = server.integer(0);
         server.reset();
-        auto& open = statement("SELECT s.id, s.player, s.end_time, p.last_name, p.last_ip FROM sessions s JOIN "
+        auto& open = statement("SELECT s.start_time, s.player, s.end_time, p.last_name, p.last_ip FROM sessions s JOIN "
                                "players p ON p.id = s.player WHERE s.server = ?1 AND s.open = 1");
         open.reset().bind(1, state.id);
         while (open.step()) {
-            state.open[open.integer(1)] =
-                OpenSession{open.integer(0), open.integer(2), open.integer(2), open.text(3), open.text(4)};
+            state.open[open.integer(1)] = OpenSession{SessionKey{open.integer(1), open.integer(0), state.id},
+                                                      open.integer(2), open.integer(2), open.text(3), open.text(4)};
         }
         return m_servers.emplace(address, std::move(state)).first->second;
     }
@@ -741,10 +835,11 @@ private:
 
     void closeSession(const OpenSession& open)
     {
-        statement("UPDATE sessions SET end_time = ?1, open = 0 WHERE id = ?2")
-            .reset()
-            .bind(1, open.lastSeen)
-            .bind(2, open.session)
+        bindSession(statement("UPDATE sessions SET end_time = ?1, open = 0 WHERE player = ?2 AND start_time = ?3 "
+                              "AND server = ?4")
+                        .reset()
+                        .bind(1, open.lastSeen),
+                    open.session)
             .run();
     }
 
@@ -786,10 +881,11 @@ private:
             }
             if (!sighting.guid.empty())
                 id = linkKeyless(id, sighting, state);
-            auto& insert = statement("INSERT INTO sessions(player, server, start_time, end_time, open) VALUES(?1, "
-                                     "?2, ?3, ?3, 1)");
+            // Replacing: a keyless session just joined to him may have started in this very set.
+            auto& insert = statement("INSERT OR REPLACE INTO sessions(player, server, start_time, end_time, open) "
+                                     "VALUES(?1, ?2, ?3, ?3, 1)");
             insert.reset().bind(1, id).bind(2, state.id).bind(3, set.time).run();
-            const std::int64_t session = sqlite3_last_insert_rowid(m_db);
+            const SessionKey session{id, set.time, state.id};
             writeRows(id, sighting, set.time, session);
             state.open[id] = OpenSession{session, set.time, set.time, sighting.name, sighting.ip};
         }
@@ -848,7 +944,8 @@ private:
         if (!id) {
             auto& insert =
                 statement("INSERT INTO players(guid, key_name, key_ip, last_name, last_ip, last_server, "
-                          "first_seen, last_seen, by_name) VALUES(?1, ?2, ?3, ?2, ?3, ?4, ?5, ?5, ?1 IS NULL)");
+                          "first_seen, last_seen, by_name) VALUES(?1, CASE WHEN ?1 IS NULL THEN ?2 ELSE '' END, CASE "
+                          "WHEN ?1 IS NULL THEN ?3 ELSE '' END, ?2, ?3, ?4, ?5, ?5, ?1 IS NULL)");
             insert.reset();
             if (s.guid.empty())
                 insert.bindNull(1);
@@ -897,15 +994,21 @@ private:
             .bind(1, keyed)
             .bind(2, from)
             .run();
-        statement("INSERT INTO addresses(player, ip, ipnum, country, provider, first_seen, last_seen, count) SELECT "
-                  "?1, ip, ipnum, country, provider, first_seen, last_seen, count FROM addresses WHERE player = ?2 ON "
+        statement("INSERT INTO addresses(player, ip, country, host, provider, first_seen, last_seen, count) "
+                  "SELECT ?1, ip, country, host, provider, first_seen, last_seen, count FROM addresses WHERE "
+                  "player = ?2 ON "
                   "CONFLICT(player, ip) DO UPDATE SET first_seen = min(first_seen, excluded.first_seen), last_seen = "
                   "max(last_seen, excluded.last_seen), count = count + excluded.count")
             .reset()
             .bind(1, keyed)
             .bind(2, from)
             .run();
-        statement("UPDATE sessions SET player = ?1 WHERE player = ?2").reset().bind(1, keyed).bind(2, from).run();
+        // A session of both at the same start on the same server is one and the same.
+        statement("UPDATE OR REPLACE sessions SET player = ?1 WHERE player = ?2")
+            .reset()
+            .bind(1, keyed)
+            .bind(2, from)
+            .run();
         statement(
             "UPDATE players SET first_seen = min(first_seen, (SELECT first_seen FROM players WHERE id = ?2)), "
             "by_name = 1, key_name = (SELECT key_name FROM players WHERE id = ?2), key_ip = (SELECT key_ip FROM players "
@@ -920,6 +1023,7 @@ private:
             auto it = server.open.find(from);
             if (it == server.open.end())
                 continue;
+            it->second.session.player = keyed;
             if (server.open.count(keyed)) {
                 closeSession(it->second);
             } else {
@@ -948,7 +1052,7 @@ private:
     // His name, address and session as of this sighting.
     // `known`: the name and address are those written last time, so their rows are there (an update
     // costs less than an insert that turns into one), unless a pruning took them meanwhile.
-    void writeRows(PlayerId id, const Sighting& s, Seconds time, std::int64_t session, bool known = false)
+    void writeRows(PlayerId id, const Sighting& s, Seconds time, const SessionKey& session, bool known = false)
     {
         bool nameDone = false;
         bool addressDone = s.ip.empty();
@@ -962,16 +1066,18 @@ private:
                 .run();
             nameDone = sqlite3_changes(m_db) != 0;
             if (!addressDone) {
-                statement("UPDATE addresses SET last_seen = max(last_seen, ?3), count = count + 1, country = CASE WHEN "
-                          "?4 <> '' THEN ?4 ELSE country END, provider = CASE WHEN ?5 <> '' THEN ?5 ELSE provider END "
-                          "WHERE player = ?1 AND ip = ?2")
-                    .reset()
-                    .bind(1, id)
-                    .bind(2, s.ip)
-                    .bind(3, time)
-                    .bind(4, s.countryCode)
-                    .bind(5, utf8(s.provider))
-                    .run();
+                auto& update =
+                    statement(
+                        "UPDATE addresses SET last_seen = max(last_seen, ?3), count = count + 1, country = CASE WHEN "
+                        "?4 <> '' THEN ?4 ELSE country END, host = CASE WHEN ?7 THEN ?5 ELSE host END, provider = CASE "
+                        "WHEN ?7 THEN ?6 ELSE provider END WHERE player = ?1 AND ip = ?2")
+                        .reset()
+                        .bind(1, id)
+                        .bind(3, time)
+                        .bind(4, s.countryCode);
+                bindIp(update, s.ip);
+                bindProvider(update, s.provider);
+                update.run();
                 addressDone = sqlite3_changes(m_db) != 0;
             }
         }
@@ -988,25 +1094,71 @@ private:
         }
         if (!addressDone) {
             auto& address = statement(
-                "INSERT INTO addresses(player, ip, ipnum, country, provider, first_seen, last_seen, count) VALUES(?1, "
-                "?2, ?3, ?4, ?5, ?6, ?6, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = max(last_seen, "
-                "excluded.last_seen), count = count + 1, country = CASE WHEN excluded.country <> '' THEN "
-                "excluded.country ELSE country END, provider = CASE WHEN excluded.provider <> '' THEN "
-                "excluded.provider ELSE provider END");
-            address.reset().bind(1, id).bind(2, s.ip);
-            if (auto number = parseIpv4(s.ip))
-                address.bind(3, *number);
-            else
-                address.bindNull(3);
-            address.bind(4, s.countryCode).bind(5, utf8(s.provider)).bind(6, time).run();
+                "INSERT INTO addresses(player, ip, country, host, provider, first_seen, last_seen, count) "
+                "VALUES(?1, ?2, ?4, ?5, ?6, ?8, ?8, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = "
+                "max(last_seen, excluded.last_seen), count = count + 1, country = CASE WHEN excluded.country <> '' "
+                "THEN excluded.country ELSE country END, host = CASE WHEN ?7 THEN excluded.host ELSE host END, "
+                "provider = CASE WHEN ?7 THEN excluded.provider ELSE provider END");
+            address.reset().bind(1, id).bind(4, s.countryCode).bind(8, time);
+            bindIp(address, s.ip);
+            bindProvider(address, s.provider);
+            address.run();
         }
-        statement("UPDATE sessions SET end_time = ?1 WHERE id = ?2").reset().bind(1, time).bind(2, session).run();
+        bindSession(statement(kSetSessionEnd).reset().bind(1, time), session).run();
+    }
+
+    static constexpr const char* kSetSessionEnd =
+        "UPDATE sessions SET end_time = ?1 WHERE player = ?2 AND start_time = ?3 AND server = ?4";
+
+    // Binds the session's key as ?2, ?3 and ?4.
+    static Statement& bindSession(Statement& st, const SessionKey& key)
+    {
+        return st.bind(2, key.player).bind(3, key.start).bind(4, key.server);
+    }
+
+    // Binds an address as ?2: its number where the number gives the same text back.
+    static void bindIp(Statement& st, const std::string& ip)
+    {
+        if (auto number = ipNumber(ip))
+            st.bind(2, *number);
+        else
+            st.bind(2, ip);
+    }
+
+    // Binds a reverse name as ?5 (its first label), ?6 (the number of the rest, null without a dot) and
+    // ?7 (whether there is one at all: an unknown name keeps the one known before).
+    void bindProvider(Statement& st, const std::string& provider)
+    {
+        const std::string text = utf8(provider);
+        const auto dot = text.find('.');
+        st.bind(5, dot == std::string::npos ? text : text.substr(0, dot));
+        if (dot == std::string::npos)
+            st.bindNull(6);
+        else
+            st.bind(6, providerId(text.substr(dot + 1)));
+        st.bind(7, std::int64_t{text.empty() ? 0 : 1});
+    }
+
+    std::int64_t providerId(const std::string& domain)
+    {
+        if (auto it = m_providerIds.find(domain); it != m_providerIds.end())
+            return it->second;
+        statement("INSERT OR IGNORE INTO providers(domain) VALUES(?1)").reset().bind(1, domain).run();
+        auto& select = statement("SELECT id FROM providers WHERE domain = ?1");
+        select.reset().bind(1, domain);
+        if (!select.step())
+            throw DbError("provider row missing");
+        const auto id = select.integer(0);
+        select.reset();
+        m_providerIds.emplace(domain, id);
+        return id;
     }
 
     sqlite3* m_db;
     std::map<std::string, std::unique_ptr<Statement>> m_statements;
     std::unordered_map<const char*, Statement*> m_literals;
     std::unordered_map<std::string, std::int64_t> m_serverIds;
+    std::unordered_map<std::string, std::int64_t> m_providerIds;
     std::unordered_map<std::string, ServerState> m_servers;
     std::unordered_map<std::string, PlayerId> m_players;
 };
@@ -1027,8 +1179,11 @@ void prepareSchema(sqlite3* db)
         }
         if (version == 0) {
             exec(db, kSchema);
-        } else if (version == 1) {
-            exec(db, kMigrateFrom1);
+        } else {
+            if (version == 1)
+                exec(db, kMigrateFrom1);
+            if (version <= 2)
+                exec(db, kMigrateFrom2);
         }
         if (version != kSchemaVersion)
             exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
@@ -1048,6 +1203,8 @@ void configure(sqlite3* db)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "korvix_plain", 1, flags, nullptr, sqlPlain, nullptr, nullptr);
     sqlite3_create_function(db, "korvix_ipnum", 1, flags, nullptr, sqlIpNumber, nullptr, nullptr);
+    sqlite3_create_function(db, "korvix_ip", 1, flags, nullptr, sqlIpKept, nullptr, nullptr);
+    sqlite3_create_function(db, "korvix_ip_text", 1, flags, nullptr, sqlIpText, nullptr, nullptr);
 }
 
 // Moves the damaged file (and its journal beside it) out of the way.

@@ -120,6 +120,75 @@ TEST_F(StoreTest, OnePlayerKeepsEveryNameAndAddressUnderHisGuid)
     EXPECT_EQ(find("oldname").size(), 1u) << "an old name still finds him";
 }
 
+// Reverse names are kept in parts (the provider's domain shared); every shape must come back whole.
+TEST_F(StoreTest, ReverseNamesComeBackAsTheyWereSeen)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> seen; // one address's reverse names, poll by poll
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"host and domain", {"p5b0a1c2d.dip0.t-ipconnect.de"}, "p5b0a1c2d.dip0.t-ipconnect.de"},
+        {"no dot at all", {"localhost"}, "localhost"},
+        {"a dot at either end", {".example.net."}, ".example.net."},
+        {"game text characters", {"k\xE4se.example.net"}, "k\xE4se.example.net"},
+        {"an unknown one keeps the known one", {"dsl.example.net", ""}, "dsl.example.net"},
+        {"a new one replaces the old", {"a.one.example", "b.two.example"}, "b.two.example"},
+        {"the same domain for another host", {"x.shared.example", "y.shared.example"}, "y.shared.example"},
+        {"from a dot to none", {"a.one.example", "plain"}, "plain"},
+    };
+    Seconds t = kT0;
+    int guid = 5000;
+    for (const auto& c : cases) {
+        const std::string id = std::to_string(++guid);
+        for (const auto& provider : c.seen) {
+            // Minutes apart, so every sighting is written.
+            record({set(t, kServerA, {{id, "Host" + id, "81.2.69.160", "DE", provider}})});
+            t += 120;
+        }
+        const auto p = profileOf(id);
+        ASSERT_EQ(p.addresses.size(), 1u) << c.what;
+        EXPECT_EQ(p.addresses[0].provider, c.kept) << c.what;
+    }
+    // Shared domains are kept once.
+    EXPECT_EQ(rows("SELECT count(*) FROM providers WHERE domain = 'shared.example'"), 1);
+}
+
+// IPv4 addresses are kept as numbers; every address must come back as it was seen, and only real
+// IPv4 addresses fall into a range.
+TEST_F(StoreTest, AddressesComeBackAsTheyWereSeen)
+{
+    struct Case
+    {
+        std::string ip;
+        bool inRange; // within 10.0.0.0/8
+    };
+    const Case cases[] = {
+        {"10.0.0.1", true},     {"10.255.255.255", true}, {"010.0.0.2", false},
+        {"2001:db8::7", false}, {"9.255.255.255", false}, {"11.0.0.0", false},
+    };
+    int guid = 7000;
+    for (const auto& c : cases) {
+        const std::string id = std::to_string(++guid);
+        record({set(kT0, kServerA, {keyed(id, "Addr" + id, c.ip)})});
+    }
+    guid = 7000;
+    std::size_t inRange = 0;
+    for (const auto& c : cases) {
+        const auto p = profileOf(std::to_string(++guid));
+        ASSERT_EQ(p.addresses.size(), 1u) << c.ip;
+        EXPECT_EQ(p.addresses[0].ip, c.ip);
+        EXPECT_EQ(p.player.lastIp, c.ip);
+        inRange += c.inRange;
+    }
+    const auto found = find("10.0.0.0/8");
+    EXPECT_EQ(found.size(), inRange);
+    for (const auto& p : found)
+        EXPECT_TRUE(p.lastIp == "10.0.0.1" || p.lastIp == "10.255.255.255") << p.lastIp;
+}
+
 TEST_F(StoreTest, KeylessPlayerIsLinkedWhenHeShowsHisGuidOnTheSameServer)
 {
     struct Case
@@ -646,6 +715,92 @@ TEST_F(StoreTest, AnOlderLayoutIsBroughtUpToDate)
     ASSERT_EQ(p.sessions.size(), 1u);
     EXPECT_EQ(p.sessions[0].start, kT0);
     EXPECT_EQ(p.names[0].count, 3);
+}
+
+TEST_F(StoreTest, TheLayoutWithWholeReverseNamesIsBroughtUpToDate)
+{
+    store.reset();
+    fs::remove(file);
+    fs::remove(file.string() + "-wal");
+    fs::remove(file.string() + "-shm");
+    // Layout 2: every address row held its whole reverse name; keyed players kept a key as well.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* layout2 = R"sql(
+        CREATE TABLE servers(id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE, last_set INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE players(id INTEGER PRIMARY KEY, guid TEXT UNIQUE, key_name TEXT NOT NULL, key_ip TEXT NOT NULL,
+            last_name TEXT NOT NULL, last_ip TEXT NOT NULL, last_server INTEGER REFERENCES servers(id),
+            first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, by_name INTEGER NOT NULL DEFAULT 1);
+        CREATE INDEX players_key ON players(key_name, key_ip) WHERE by_name = 1;
+        CREATE INDEX players_last_seen ON players(last_seen);
+        CREATE TABLE names(player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE, name TEXT NOT NULL,
+            plain TEXT NOT NULL DEFAULT '', first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL,
+            count INTEGER NOT NULL, PRIMARY KEY(player, name)) WITHOUT ROWID;
+        CREATE INDEX names_plain ON names(plain);
+        CREATE TABLE addresses(player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE, ip TEXT NOT NULL,
+            ipnum INTEGER, country TEXT NOT NULL, provider TEXT NOT NULL, first_seen INTEGER NOT NULL,
+            last_seen INTEGER NOT NULL, count INTEGER NOT NULL, PRIMARY KEY(player, ip)) WITHOUT ROWID;
+        CREATE INDEX addresses_ipnum ON addresses(ipnum);
+        CREATE TABLE sessions(id INTEGER PRIMARY KEY, player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+            server INTEGER NOT NULL REFERENCES servers(id), start_time INTEGER NOT NULL, end_time INTEGER NOT NULL,
+            open INTEGER NOT NULL);
+        CREATE INDEX sessions_player ON sessions(player, start_time);
+        CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
+        CREATE TABLE actions(id INTEGER PRIMARY KEY, time TEXT NOT NULL, epoch INTEGER NOT NULL, server TEXT NOT NULL,
+            server_name TEXT NOT NULL, player TEXT NOT NULL, guid TEXT NOT NULL, lines TEXT NOT NULL);
+        CREATE UNIQUE INDEX actions_once ON actions(time, server, player, guid, lines);
+        CREATE INDEX actions_guid ON actions(guid) WHERE guid <> '';
+        CREATE INDEX actions_player ON actions(player, server);
+        CREATE INDEX actions_epoch ON actions(epoch);
+        CREATE TABLE samples(server INTEGER NOT NULL REFERENCES servers(id), time INTEGER NOT NULL,
+            players INTEGER NOT NULL, max_clients INTEGER NOT NULL, ping INTEGER NOT NULL, map TEXT NOT NULL,
+            gametype TEXT NOT NULL, PRIMARY KEY(server, time)) WITHOUT ROWID;
+        INSERT INTO servers(id, address, last_set) VALUES(1, '203.0.113.7:28960', 1800000000);
+        INSERT INTO players VALUES(7, '4242', 'Keyed', '81.2.69.160', 'Keyed', '81.2.69.160', 1,
+            1800000000, 1800000000, 0);
+        INSERT INTO players VALUES(8, NULL, 'Nokey', '81.2.70.9', 'Nokey', '81.2.70.9', 1,
+            1800000000, 1800000000, 1);
+        INSERT INTO names VALUES(7, 'Keyed', 'KEYED', 1800000000, 1800000000, 3);
+        INSERT INTO names VALUES(8, 'Nokey', 'NOKEY', 1800000000, 1800000000, 2);
+        INSERT INTO addresses VALUES(7, '81.2.69.160', 1359103392, 'DE', 'dsl.example.net', 1800000000, 1800000000, 3);
+        INSERT INTO addresses VALUES(7, '81.2.69.161', 1359103393, 'DE', 'nodot', 1799990000, 1799990000, 1);
+        INSERT INTO addresses VALUES(8, '81.2.70.9', 1359103497, 'AT', 'cable.example.net', 1800000000, 1800000000, 2);
+        INSERT INTO sessions VALUES(1, 7, 1, 1800000000, 1800000000, 1);
+        INSERT INTO sessions VALUES(2, 8, 1, 1800000000, 1800000000, 1);
+        PRAGMA user_version = 2;
+    )sql";
+    ASSERT_EQ(sqlite3_exec(db, layout2, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(rows("PRAGMA user_version"), kSchemaVersion);
+    auto keyedOne = profileOf("4242");
+    ASSERT_EQ(keyedOne.addresses.size(), 2u);
+    EXPECT_EQ(keyedOne.addresses[0].ip, "81.2.69.160");
+    EXPECT_EQ(keyedOne.addresses[0].provider, "dsl.example.net");
+    EXPECT_EQ(keyedOne.addresses[0].count, 3);
+    EXPECT_EQ(keyedOne.addresses[1].provider, "nodot");
+    EXPECT_EQ(rows("SELECT count(*) FROM providers"), 1) << "one domain shared by both";
+    EXPECT_EQ(rows("SELECT count(*) FROM players WHERE key_name <> '' AND by_name = 0"), 0);
+    EXPECT_EQ(find("81.2.69.161").size(), 1u) << "the address numbers came along";
+    const auto nokey = profileOf("nokey");
+    ASSERT_EQ(nokey.addresses.size(), 1u);
+    EXPECT_EQ(nokey.addresses[0].provider, "cable.example.net");
+    EXPECT_EQ(nokey.addresses[0].countryCode, "AT");
+
+    // Both go on where the old file stopped (a minute later, so they are written): the keyless one is
+    // still found by his name and address, the keyed one by his GUID, each in his open session.
+    record({set(kT0 + 60, kServerA, {keyed("4242", "Keyed"), {"", "Nokey", "81.2.70.9", "AT", "cable.example.net"}})});
+    EXPECT_EQ(rows("SELECT count(*) FROM players"), 2);
+    EXPECT_EQ(rows("SELECT count(*) FROM sessions"), 2);
+    EXPECT_EQ(profileOf("nokey").names[0].count, 3);
+    keyedOne = profileOf("4242");
+    EXPECT_EQ(keyedOne.names[0].count, 4);
+    ASSERT_EQ(keyedOne.sessions.size(), 1u);
+    EXPECT_EQ(keyedOne.sessions[0].end, kT0 + 60);
+    EXPECT_EQ(keyedOne.sessions[0].start, kT0);
+    EXPECT_TRUE(keyedOne.sessions[0].open);
 }
 
 TEST_F(StoreTest, ANewerLayoutIsRefusedAndLeftAlone)
