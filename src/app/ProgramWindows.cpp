@@ -113,7 +113,7 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_quickCommands(std::make_unique<QuickCommandWindow>(services.data.folder().dir(), quickCommandHooks(*m_main)))
     , m_autoMessages(std::make_unique<AutoMessageWindow>(services.data.servers))
     , m_history(
-          std::make_unique<PlayerHistoryWindow>(services.history.get(), services.data.flags,
+          std::make_unique<PlayerHistoryWindow>([&services] { return services.windowHistory(); }, services.data.flags,
                                                 [&services] { return history::liveServers(services.data.servers); }))
     , m_services(services)
 {

@@ -125,9 +125,9 @@ UPDATE addresses SET ipnum = korvix_ipnum(ip);
 CREATE INDEX addresses_ipnum ON addresses(ipnum);
 )sql";
 
-// From layout 2: addresses were texts beside their numbers, reverse names whole texts in every row, players known by GUID kept a
-// copy of their first name and address as a key no search used, and sessions were numbered rows with
-// an index by player beside them (a second copy of each).
+// From layout 2: addresses were texts beside their numbers, reverse names whole texts in every row,
+// players known by GUID kept a copy of their first name and address as a key no search used, and
+// sessions were numbered rows with an index by player beside them (a second copy of each).
 constexpr const char* kMigrateFrom2 = R"sql(
 CREATE TABLE providers(
     id INTEGER PRIMARY KEY,

@@ -80,7 +80,6 @@ void HistoryEndToEndTest::aRenamedAndKickedPlayerIsFoundByHisOldName()
     korvix::AppServices services(korvix::DataFolder(folder, KORVIX2_SOURCE_DATA_DIR), timing);
     services.start();
     services.settings.fadeIn = false;
-    QVERIFY(services.history);
     QVERIFY(services.historyRecorder);
     korvix::MainWindow form(services);
     form.show();
@@ -125,7 +124,8 @@ void HistoryEndToEndTest::aRenamedAndKickedPlayerIsFoundByHisOldName()
     QVERIFY(services.historyRecorder->waitForCounts(
         [](const korvix::history::HistoryRecorder::Counts& c) { return c.queued == c.taken; }, 10s));
 
-    korvix::PlayerHistoryWindow window(services.history.get(), services.data.flags, {});
+    QVERIFY(services.windowHistory());
+    korvix::PlayerHistoryWindow window(services.windowHistory(), services.data.flags, {});
     window.searchFor(u"oldcamper"_s);
     QCOMPARE(window.resultsModel().rowCount(), 1);
     QCOMPARE(column(window.resultsModel(), 1), QStringList{QString::number(kGuid)});

@@ -77,10 +77,9 @@ QGroupBox* titledGroup(QWidget* parent, const QString& name, std::string_view ti
 
 } // namespace
 
-PlayerHistoryWindow::PlayerHistoryWindow(history::PlayerHistory* store, const FlagTable& flags, LiveTables liveTables,
-                                         QWidget* parent)
+PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, LiveTables liveTables, QWidget* parent)
     : QDialog(parent)
-    , m_store(store)
+    , m_store(std::move(store))
     , m_flags(flags)
     , m_liveTables(std::move(liveTables))
     , m_results(new HistoryRowsModel("history.results", 5, this))
@@ -207,11 +206,12 @@ void PlayerHistoryWindow::search()
 {
     const auto query = typedQuery();
     std::vector<HistoryRowsModel::Row> rows;
+    history::PlayerHistory* store = query && m_store ? m_store() : nullptr;
     if (!query) {
         showStatus(QString());
-    } else if (!m_store) {
+    } else if (!store) {
         showStatus(own::text("msg.history.nostore"));
-    } else if (auto found = m_store->search(*query, kResultLimit); !found) {
+    } else if (auto found = store->search(*query, kResultLimit); !found) {
         trace::failure("historySearch", found.error());
         showStatus(own::text("msg.history.failed").arg(text(found.error())));
     } else {
@@ -235,11 +235,12 @@ void PlayerHistoryWindow::search()
 void PlayerHistoryWindow::showPlayerAt(int row)
 {
     const history::PlayerId id = m_results->idAt(row);
-    if (id == 0 || !m_store) {
+    history::PlayerHistory* store = id != 0 && m_store ? m_store() : nullptr;
+    if (!store) {
         showProfile(std::nullopt);
         return;
     }
-    auto profile = m_store->profile(id);
+    auto profile = store->profile(id);
     if (!profile) {
         trace::failure("historyProfile", profile.error());
         showStatus(own::text("msg.history.failed").arg(text(profile.error())));
@@ -332,12 +333,13 @@ void PlayerHistoryWindow::copyProfile()
 
 void PlayerHistoryWindow::deleteShownPlayer()
 {
-    if (!m_profile || !m_store)
+    history::PlayerHistory* store = m_profile && m_store ? m_store() : nullptr;
+    if (!store)
         return;
     const QString question = own::text("msg.history.deletequestion").arg(shownName(m_profile->player.lastName));
     if (MessageBox::question(this, own::text("history.caption"), question) != QMessageBox::Yes)
         return;
-    if (auto deleted = m_store->deletePlayer(m_profile->player.id); !deleted) {
+    if (auto deleted = store->deletePlayer(m_profile->player.id); !deleted) {
         trace::failure("historyDelete", deleted.error());
         MessageBox::critical(this, own::text("history.caption"),
                              own::text("msg.history.failed").arg(text(deleted.error())));

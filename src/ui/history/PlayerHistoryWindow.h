@@ -32,9 +32,16 @@ public:
     // The current players of every polled server, read from their snapshots.
     using LiveTables = std::function<std::vector<history::LiveServer>()>;
 
-    // `store` may be null (no history could be opened); `flags` paints the addresses' countries.
+    // The store, asked for when a search first needs it; null when no history could be opened.
+    using Store = std::function<history::PlayerHistory*()>;
+
+    // `flags` paints the addresses' countries.
+    PlayerHistoryWindow(Store store, const FlagTable& flags, LiveTables liveTables, QWidget* parent = nullptr);
     PlayerHistoryWindow(history::PlayerHistory* store, const FlagTable& flags, LiveTables liveTables,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr)
+        : PlayerHistoryWindow(Store([store] { return store; }), flags, std::move(liveTables), parent)
+    {
+    }
     ~PlayerHistoryWindow() override;
 
     HistoryRowsModel& resultsModel() const { return *m_results; }
@@ -68,7 +75,7 @@ private:
     void showStatus(const QString& text);
     std::optional<history::Query> typedQuery();
 
-    history::PlayerHistory* m_store;
+    Store m_store;
     HostInfoPainter m_flags;
     LiveTables m_liveTables;
     std::vector<history::LiveMatch> m_liveMatches;

@@ -45,18 +45,6 @@ std::vector<std::string> AppServices::start()
     settings.loadSettings(config, readWineRegistryDefaults(defaultWinePrefix()));
     if (const auto saved = saveConfig(); !saved)
         trace::failure(trace::words::kStart, saved.error());
-    // The windows' own connection; the recorder writes through another.
-    std::string historyNotice;
-    // Opened before the recorder's thread opens its own, so that only this one finds a damaged file
-    // and moves it aside.
-    auto opened = openHistory ? openHistory(data.folder().file(std::string(history::kHistoryFileName)), &historyNotice)
-                              : Result<std::unique_ptr<history::PlayerHistory>>::failure("no player history");
-    if (opened)
-        history = std::move(opened).value();
-    else
-        trace::failure(trace::words::kStart, opened.error());
-    if (!historyNotice.empty())
-        workerSignals.tellHistory(QStringLiteral("msg.history.damaged"), QString::fromStdString(historyNotice));
     startHistory();
     engine->publish(data.servers);
     engine->start();
@@ -84,6 +72,26 @@ void AppServices::startHistory()
         });
     historyFeed = std::make_unique<history::PollHistoryFeed>(*historyRecorder);
     engine->setPollObserver(historyFeed.get());
+}
+
+history::PlayerHistory* AppServices::windowHistory()
+{
+    if (history || !openHistory)
+        return history.get();
+    // The writer checks the file and moves a damaged one aside; the windows open what it left.
+    if (historyRecorder && !historyRecorder->waitForCounts([](const auto& c) { return c.storeOpen || c.failed; },
+                                                           std::chrono::seconds(10)))
+        return nullptr;
+    std::string notice;
+    auto opened = openHistory(data.folder().file(std::string(history::kHistoryFileName)), &notice);
+    if (!notice.empty())
+        workerSignals.tellHistory(QStringLiteral("msg.history.damaged"), QString::fromStdString(notice));
+    if (!opened) {
+        trace::failure(history::kHistoryFileName, opened.error());
+        return nullptr;
+    }
+    history = std::move(opened).value();
+    return history.get();
 }
 
 void AppServices::logAction(const ActionRecord& record)

@@ -109,7 +109,10 @@ public:
     files::SaveGuard foundServersGuard;
     files::SaveGuard browserConfigGuard;
 
-    // The player history as the windows read it; null when none could be opened.
+    // The player history as the windows read it, opened at the first call once the recorder's writer
+    // has opened (and, where damaged, replaced) the file; null when none could be opened.
+    history::PlayerHistory* windowHistory();
+    // The windows' connection; a test may put its own here.
     std::unique_ptr<history::PlayerHistory> history;
 
 private:
