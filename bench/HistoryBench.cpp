@@ -232,6 +232,11 @@ double busyStoreMegabytes(int days, benchmark::State* kinds = nullptr)
         }
     }
     store.reset(); // folds the journal into the file
+    if (const char* keep = std::getenv("KORVIX2_BENCH_KEEP")) {
+        std::error_code ec;
+        fs::copy_file(file, fs::path(keep) / ("busy-" + std::to_string(days) + "d.sqlite"),
+                      fs::copy_options::overwrite_existing, ec);
+    }
     if (kinds) {
         // Each table with its indexes.
         sqlite3* db = nullptr;
@@ -277,6 +282,29 @@ void BM_BusyStoreKinds(benchmark::State& state)
 }
 BENCHMARK(BM_BusyStoreKinds)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The month itself, generated day by day: about two minutes a day on this machine, so only when
+// asked for with KORVIX2_BUSY_DAYS=30.
+void BM_BusyStoreDays(benchmark::State& state)
+{
+    double size = 0;
+    for (auto _ : state)
+        size = busyStoreMegabytes(static_cast<int>(state.range(0)));
+    state.counters["MB"] = size;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (const char* days = std::getenv("KORVIX2_BUSY_DAYS"); days && std::atoi(days) > 0)
+        benchmark::RegisterBenchmark("BM_BusyStoreDays", BM_BusyStoreDays)
+            ->Arg(std::atoi(days))
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

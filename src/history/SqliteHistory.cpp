@@ -27,12 +27,14 @@ struct DbError : std::runtime_error
 
 // The current layout. Names keep their colour codes; `plain` is the searched form. Addresses keep
 // their number for range searches. Servers are numbered so the many session and sample rows stay small.
-// A reverse name is kept as its first label beside the number of the rest (the provider's domain,
-// shared by all his customers); `host` alone where the name has no dot. An IPv4 address is kept as
-// its number (`ip` has no type: other addresses stay texts, which sort after all numbers). Players known by GUID keep
-// no name-and-address key (their key columns are empty). A session is known by its player, start
-// and server: nobody starts twice on one server in the same second, and the player's sessions lie
-// together for his profile without an index of their own.
+// A reverse name is kept as its provider's domain (all but the first label, or the whole name where it
+// has no dot), shared by all his customers, in a table of its own. An IPv4 address is kept as its
+// number (`ip` has no type: other addresses stay texts, which sort after all numbers). Players known
+// by GUID keep no name-and-address key (their key columns are empty); a player's last name and address
+// are those of his newest rows. A name's searched form lies only in `name_search`, which the name
+// searches read whole. A session is known by its player, start and server: nobody starts twice on one
+// server in the same second, and the player's sessions lie together for his profile without an index
+// of their own; it keeps its length, not its end. Samples name their map and gametype by number.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE servers(
     id INTEGER PRIMARY KEY,
@@ -43,8 +45,6 @@ CREATE TABLE players(
     guid TEXT UNIQUE,
     key_name TEXT NOT NULL,
     key_ip TEXT NOT NULL,
-    last_name TEXT NOT NULL,
-    last_ip TEXT NOT NULL,
     last_server INTEGER REFERENCES servers(id),
     first_seen INTEGER NOT NULL,
     last_seen INTEGER NOT NULL,
@@ -54,12 +54,14 @@ CREATE INDEX players_last_seen ON players(last_seen);
 CREATE TABLE names(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
-    plain TEXT NOT NULL DEFAULT '',
     first_seen INTEGER NOT NULL,
     last_seen INTEGER NOT NULL,
     count INTEGER NOT NULL,
     PRIMARY KEY(player, name)) WITHOUT ROWID;
-CREATE INDEX names_plain ON names(plain);
+CREATE TABLE name_search(
+    plain TEXT NOT NULL,
+    player INTEGER NOT NULL,
+    PRIMARY KEY(plain, player)) WITHOUT ROWID;
 CREATE TABLE providers(
     id INTEGER PRIMARY KEY,
     domain TEXT NOT NULL UNIQUE);
@@ -67,7 +69,6 @@ CREATE TABLE addresses(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     ip NOT NULL,
     country TEXT NOT NULL,
-    host TEXT NOT NULL,
     provider INTEGER REFERENCES providers(id),
     first_seen INTEGER NOT NULL,
     last_seen INTEGER NOT NULL,
@@ -78,7 +79,7 @@ CREATE TABLE sessions(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     start_time INTEGER NOT NULL,
     server INTEGER NOT NULL REFERENCES servers(id),
-    end_time INTEGER NOT NULL,
+    seconds INTEGER NOT NULL,
     open INTEGER NOT NULL,
     PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
 CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
@@ -95,14 +96,17 @@ CREATE UNIQUE INDEX actions_once ON actions(time, server, player, guid, lines);
 CREATE INDEX actions_guid ON actions(guid) WHERE guid <> '';
 CREATE INDEX actions_player ON actions(player, server);
 CREATE INDEX actions_epoch ON actions(epoch);
+CREATE TABLE labels(
+    id INTEGER PRIMARY KEY,
+    text TEXT NOT NULL UNIQUE);
 CREATE TABLE samples(
     server INTEGER NOT NULL REFERENCES servers(id),
     time INTEGER NOT NULL,
     players INTEGER NOT NULL,
     max_clients INTEGER NOT NULL,
     ping INTEGER NOT NULL,
-    map TEXT NOT NULL,
-    gametype TEXT NOT NULL,
+    map INTEGER NOT NULL REFERENCES labels(id),
+    gametype INTEGER NOT NULL REFERENCES labels(id),
     PRIMARY KEY(server, time)) WITHOUT ROWID;
 )sql";
 
@@ -164,6 +168,60 @@ INSERT OR IGNORE INTO sessions_new SELECT player, start_time, server, end_time, 
 DROP TABLE sessions;
 ALTER TABLE sessions_new RENAME TO sessions;
 CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
+)sql";
+
+// From layout 3: names kept their searched form beside them and again in an index, players their
+// last name and address, addresses the first label of their reverse name, sessions their end, and
+// samples their map and gametype as texts.
+constexpr const char* kMigrateFrom3 = R"sql(
+CREATE TABLE name_search(
+    plain TEXT NOT NULL,
+    player INTEGER NOT NULL,
+    PRIMARY KEY(plain, player)) WITHOUT ROWID;
+INSERT OR IGNORE INTO name_search(plain, player) SELECT korvix_plain(name), player FROM names;
+CREATE TABLE names_new(
+    player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    first_seen INTEGER NOT NULL,
+    last_seen INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY(player, name)) WITHOUT ROWID;
+INSERT INTO names_new SELECT player, name, first_seen, last_seen, count FROM names;
+DROP TABLE names;
+ALTER TABLE names_new RENAME TO names;
+ALTER TABLE players DROP COLUMN last_name;
+ALTER TABLE players DROP COLUMN last_ip;
+INSERT OR IGNORE INTO providers(domain) SELECT host FROM addresses WHERE provider IS NULL AND host <> '';
+UPDATE addresses SET provider = (SELECT id FROM providers WHERE domain = host) WHERE provider IS NULL AND host <> '';
+ALTER TABLE addresses DROP COLUMN host;
+CREATE TABLE sessions_new(
+    player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    start_time INTEGER NOT NULL,
+    server INTEGER NOT NULL REFERENCES servers(id),
+    seconds INTEGER NOT NULL,
+    open INTEGER NOT NULL,
+    PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
+INSERT INTO sessions_new SELECT player, start_time, server, max(end_time - start_time, 0), open FROM sessions;
+DROP TABLE sessions;
+ALTER TABLE sessions_new RENAME TO sessions;
+CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
+CREATE TABLE labels(
+    id INTEGER PRIMARY KEY,
+    text TEXT NOT NULL UNIQUE);
+INSERT OR IGNORE INTO labels(text) SELECT map FROM samples UNION SELECT gametype FROM samples;
+CREATE TABLE samples_new(
+    server INTEGER NOT NULL REFERENCES servers(id),
+    time INTEGER NOT NULL,
+    players INTEGER NOT NULL,
+    max_clients INTEGER NOT NULL,
+    ping INTEGER NOT NULL,
+    map INTEGER NOT NULL REFERENCES labels(id),
+    gametype INTEGER NOT NULL REFERENCES labels(id),
+    PRIMARY KEY(server, time)) WITHOUT ROWID;
+INSERT INTO samples_new SELECT s.server, s.time, s.players, s.max_clients, s.ping,
+    (SELECT id FROM labels WHERE text = s.map), (SELECT id FROM labels WHERE text = s.gametype) FROM samples s;
+DROP TABLE samples;
+ALTER TABLE samples_new RENAME TO samples;
 )sql";
 
 std::string utf8(std::string_view gameText)
@@ -282,6 +340,7 @@ public:
     std::int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
     std::string text(int column) const { return gameText(sqlite3_column_text(m_stmt, column)); }
+    sqlite3_stmt* raw() const { return m_stmt; }
 
 private:
     void check(int rc)
@@ -402,8 +461,8 @@ public:
                     .bind(3, s.players)
                     .bind(4, s.maxClients)
                     .bind(5, s.ping)
-                    .bind(6, utf8(s.map))
-                    .bind(7, utf8(s.gametype))
+                    .bind(6, labelId(utf8(s.map)))
+                    .bind(7, labelId(utf8(s.gametype)))
                     .run();
             }
         });
@@ -441,9 +500,8 @@ public:
             // Oldest kinds of rows first; a player goes last, once nothing of his is left to keep.
             static constexpr const char* kSteps[] = {
                 "DELETE FROM sessions WHERE (player, start_time, server) IN (SELECT player, start_time, server FROM "
-                "sessions WHERE end_time < ?1 AND open = 0 LIMIT ?2)",
-                "DELETE FROM names WHERE (player, name) IN (SELECT player, name FROM names WHERE last_seen < ?1 "
-                "LIMIT ?2)",
+                "sessions WHERE start_time + seconds < ?1 AND open = 0 LIMIT ?2)",
+                nullptr, // the names, with their searched forms
                 "DELETE FROM addresses WHERE (player, ip) IN (SELECT player, ip FROM addresses WHERE last_seen < ?1 "
                 "LIMIT ?2)",
                 "DELETE FROM actions WHERE id IN (SELECT id FROM actions WHERE epoch < ?1 LIMIT ?2)",
@@ -456,6 +514,10 @@ public:
             for (const char* sql : kSteps) {
                 if (removed >= maxRows)
                     break;
+                if (!sql) {
+                    removed += pruneNames(before, maxRows - removed);
+                    continue;
+                }
                 statement(sql).reset().bind(1, before).bind(2, maxRows - removed).run();
                 removed += sqlite3_changes(m_db);
             }
@@ -482,6 +544,7 @@ public:
                 .bind(1, guid)
                 .bind(2, id)
                 .run();
+            forgetSearchedNames(id);
             statement("DELETE FROM players WHERE id = ?1").reset().bind(1, id).run();
         });
         if (!done)
@@ -508,8 +571,8 @@ public:
                 if (plain.empty() && !guid)
                     return;
                 found = searchPlayers(
-                    "SELECT player FROM names WHERE instr(plain, ?1) > 0",
-                    "EXISTS (SELECT 1 FROM names n WHERE n.player = p.id AND instr(n.plain, ?1) > 0)",
+                    "SELECT player FROM name_search WHERE instr(plain, ?1) > 0",
+                    "EXISTS (SELECT 1 FROM names n WHERE n.player = p.id AND instr(korvix_plain(n.name), ?1) > 0)",
                     [&](Statement& st) { st.bind(1, plain); }, guid ? query.text : std::string(), wanted);
                 break;
             }
@@ -538,8 +601,7 @@ public:
         bool found = false;
         auto done = guarded(
             [&] {
-            auto& player = statement("SELECT p.id, p.guid, p.last_name, p.last_ip, v.address, p.last_seen FROM "
-                                     "players p LEFT JOIN servers v ON v.id = p.last_server WHERE p.id = ?1");
+            auto& player = statement(std::string(kSummarySelect) + kSummaryJoin + "WHERE p.id = ?1");
             if (!player.reset().bind(1, id).step())
                 return;
             found = true;
@@ -559,9 +621,8 @@ public:
                 profile.names.push_back({names.text(0), names.integer(1), names.integer(2), names.integer(3)});
 
             auto& addresses =
-                statement("SELECT korvix_ip_text(a.ip), a.country, CASE WHEN d.domain IS NULL THEN a.host ELSE "
-                          "a.host || '.' || d.domain END, a.first_seen, a.last_seen, a.count FROM "
-                          "addresses a LEFT JOIN providers d ON d.id = a.provider WHERE a.player = ?1 "
+                statement("SELECT korvix_ip_text(a.ip), a.country, coalesce(d.domain, ''), a.first_seen, a.last_seen, "
+                          "a.count FROM addresses a LEFT JOIN providers d ON d.id = a.provider WHERE a.player = ?1 "
                           "ORDER BY a.last_seen DESC, a.first_seen DESC");
             addresses.reset().bind(1, id);
             while (addresses.step()) {
@@ -569,7 +630,7 @@ public:
                                              addresses.integer(3), addresses.integer(4), addresses.integer(5)});
             }
 
-            auto& sessions = statement("SELECT v.address, s.start_time, s.end_time, s.open FROM sessions s JOIN "
+            auto& sessions = statement("SELECT v.address, s.start_time, s.start_time + s.seconds, s.open FROM sessions s JOIN "
                                        "servers v ON v.id = s.server WHERE s.player = ?1 ORDER BY s.start_time "
                                        "DESC, s.server DESC");
             sessions.reset().bind(1, id);
@@ -613,9 +674,9 @@ public:
         std::vector<ServerSample> found;
         auto done = guarded(
             [&] {
-            auto& s = statement("SELECT s.time, s.players, s.max_clients, s.ping, s.map, s.gametype FROM samples s "
-                                "JOIN servers v ON v.id = s.server WHERE v.address = ?1 AND s.time >= ?2 ORDER "
-                                "BY s.time");
+            auto& s = statement("SELECT s.time, s.players, s.max_clients, s.ping, m.text, g.text FROM samples s "
+                                "JOIN servers v ON v.id = s.server JOIN labels m ON m.id = s.map JOIN labels g ON "
+                                "g.id = s.gametype WHERE v.address = ?1 AND s.time >= ?2 ORDER BY s.time");
             s.reset().bind(1, server).bind(2, since);
             while (s.step()) {
                 ServerSample sample;
@@ -643,8 +704,11 @@ private:
         "player = ?2) AND server IN (SELECT v.address FROM sessions s JOIN servers v ON v.id = s.server WHERE "
         "s.player = ?2))";
 
+    // His last name and address: those of his newest rows.
     static constexpr const char* kSummarySelect =
-        "SELECT p.id, p.guid, p.last_name, p.last_ip, v.address, p.last_seen FROM players p ";
+        "SELECT p.id, p.guid, (SELECT name FROM names WHERE player = p.id ORDER BY last_seen DESC, first_seen DESC "
+        "LIMIT 1), (SELECT korvix_ip_text(ip) FROM addresses WHERE player = p.id ORDER BY last_seen DESC, first_seen "
+        "DESC LIMIT 1), v.address, p.last_seen FROM players p ";
     static constexpr const char* kSummaryJoin = " LEFT JOIN servers v ON v.id = p.last_server ";
 
     static PlayerSummary summaryOf(const Statement& s)
@@ -787,8 +851,9 @@ private:
     {
         m_servers.clear();
         m_players.clear();
-        // A rollback may have taken a new provider's row back.
+        // A rollback may have taken a new provider's or label's row back.
         m_providerIds.clear();
+        m_labelIds.clear();
     }
 
     std::int64_t serverId(const std::string& address)
@@ -818,8 +883,11 @@ private:
         if (server.reset().bind(1, state.id).step())
             state.lastSet = state.lastSetWritten = server.integer(0);
         server.reset();
-        auto& open = statement("SELECT s.start_time, s.player, s.end_time, p.last_name, p.last_ip FROM sessions s JOIN "
-                               "players p ON p.id = s.player WHERE s.server = ?1 AND s.open = 1");
+        auto& open = statement(
+            "SELECT s.start_time, s.player, s.start_time + s.seconds, (SELECT name FROM names WHERE player = s.player "
+            "ORDER BY last_seen DESC, first_seen DESC LIMIT 1), (SELECT korvix_ip_text(ip) FROM addresses WHERE player "
+            "= s.player ORDER BY last_seen DESC, first_seen DESC LIMIT 1) FROM sessions s WHERE s.server = ?1 AND "
+            "s.open = 1");
         open.reset().bind(1, state.id);
         while (open.step()) {
             state.open[open.integer(1)] = OpenSession{SessionKey{open.integer(1), open.integer(0), state.id},
@@ -835,8 +903,8 @@ private:
 
     void closeSession(const OpenSession& open)
     {
-        bindSession(statement("UPDATE sessions SET end_time = ?1, open = 0 WHERE player = ?2 AND start_time = ?3 "
-                              "AND server = ?4")
+        bindSession(statement("UPDATE sessions SET seconds = max(?1 - start_time, 0), open = 0 WHERE player = ?2 AND "
+                              "start_time = ?3 AND server = ?4")
                         .reset()
                         .bind(1, open.lastSeen),
                     open.session)
@@ -862,7 +930,7 @@ private:
                 open.lastSeen = set.time;
                 if (set.time - open.written < kWriteInterval && open.name == sighting.name && open.ip == sighting.ip)
                     continue;
-                if (touchPlayer(id, state, sighting, set.time)) {
+                if (touchPlayer(id, state, set.time)) {
                     writeRows(id, sighting, set.time, open.session,
                               open.name == sighting.name && open.ip == sighting.ip);
                     open.written = set.time;
@@ -872,7 +940,7 @@ private:
                 }
                 state.open.erase(it);
             }
-            if (!touchPlayer(id, state, sighting, set.time)) {
+            if (!touchPlayer(id, state, set.time)) {
                 // Deleted meanwhile through another connection: he starts afresh.
                 present.erase(id);
                 forgetKey(id);
@@ -882,8 +950,8 @@ private:
             if (!sighting.guid.empty())
                 id = linkKeyless(id, sighting, state);
             // Replacing: a keyless session just joined to him may have started in this very set.
-            auto& insert = statement("INSERT OR REPLACE INTO sessions(player, server, start_time, end_time, open) "
-                                     "VALUES(?1, ?2, ?3, ?3, 1)");
+            auto& insert = statement("INSERT OR REPLACE INTO sessions(player, server, start_time, seconds, open) "
+                                     "VALUES(?1, ?2, ?3, 0, 1)");
             insert.reset().bind(1, id).bind(2, state.id).bind(3, set.time).run();
             const SessionKey session{id, set.time, state.id};
             writeRows(id, sighting, set.time, session);
@@ -943,9 +1011,9 @@ private:
         }
         if (!id) {
             auto& insert =
-                statement("INSERT INTO players(guid, key_name, key_ip, last_name, last_ip, last_server, "
-                          "first_seen, last_seen, by_name) VALUES(?1, CASE WHEN ?1 IS NULL THEN ?2 ELSE '' END, CASE "
-                          "WHEN ?1 IS NULL THEN ?3 ELSE '' END, ?2, ?3, ?4, ?5, ?5, ?1 IS NULL)");
+                statement("INSERT INTO players(guid, key_name, key_ip, last_server, first_seen, last_seen, by_name) "
+                          "VALUES(?1, CASE WHEN ?1 IS NULL THEN ?2 ELSE '' END, CASE WHEN ?1 IS NULL THEN ?3 ELSE '' "
+                          "END, ?4, ?5, ?5, ?1 IS NULL)");
             insert.reset();
             if (s.guid.empty())
                 insert.bindNull(1);
@@ -986,7 +1054,14 @@ private:
         if (!keyless || *keyless == keyed)
             return keyed;
         const PlayerId from = *keyless;
-        statement("INSERT INTO names(player, name, plain, first_seen, last_seen, count) SELECT ?1, name, plain, "
+        statement("INSERT OR IGNORE INTO name_search(plain, player) SELECT korvix_plain(name), ?1 FROM names WHERE "
+                  "player = ?2")
+            .reset()
+            .bind(1, keyed)
+            .bind(2, from)
+            .run();
+        forgetSearchedNames(from);
+        statement("INSERT INTO names(player, name, first_seen, last_seen, count) SELECT ?1, name, "
                   "first_seen, last_seen, count FROM names WHERE player = ?2 ON CONFLICT(player, name) DO UPDATE SET "
                   "first_seen = min(first_seen, excluded.first_seen), last_seen = max(last_seen, "
                   "excluded.last_seen), count = count + excluded.count")
@@ -994,8 +1069,8 @@ private:
             .bind(1, keyed)
             .bind(2, from)
             .run();
-        statement("INSERT INTO addresses(player, ip, country, host, provider, first_seen, last_seen, count) "
-                  "SELECT ?1, ip, country, host, provider, first_seen, last_seen, count FROM addresses WHERE "
+        statement("INSERT INTO addresses(player, ip, country, provider, first_seen, last_seen, count) "
+                  "SELECT ?1, ip, country, provider, first_seen, last_seen, count FROM addresses WHERE "
                   "player = ?2 ON "
                   "CONFLICT(player, ip) DO UPDATE SET first_seen = min(first_seen, excluded.first_seen), last_seen = "
                   "max(last_seen, excluded.last_seen), count = count + excluded.count")
@@ -1035,13 +1110,10 @@ private:
     }
 
     // The player's own row; false when he is gone.
-    bool touchPlayer(PlayerId id, const ServerState& state, const Sighting& s, Seconds time)
+    bool touchPlayer(PlayerId id, const ServerState& state, Seconds time)
     {
-        statement("UPDATE players SET last_name = ?1, last_ip = CASE WHEN ?2 <> '' THEN ?2 ELSE last_ip END, "
-                  "last_server = ?3, last_seen = max(last_seen, ?4) WHERE id = ?5")
+        statement("UPDATE players SET last_server = ?3, last_seen = max(last_seen, ?4) WHERE id = ?5")
             .reset()
-            .bind(1, utf8(s.name))
-            .bind(2, s.ip)
             .bind(3, state.id)
             .bind(4, time)
             .bind(5, id)
@@ -1069,8 +1141,8 @@ private:
                 auto& update =
                     statement(
                         "UPDATE addresses SET last_seen = max(last_seen, ?3), count = count + 1, country = CASE WHEN "
-                        "?4 <> '' THEN ?4 ELSE country END, host = CASE WHEN ?7 THEN ?5 ELSE host END, provider = CASE "
-                        "WHEN ?7 THEN ?6 ELSE provider END WHERE player = ?1 AND ip = ?2")
+                        "?4 <> '' THEN ?4 ELSE country END, provider = CASE WHEN ?7 THEN ?6 ELSE provider END WHERE "
+                        "player = ?1 AND ip = ?2")
                         .reset()
                         .bind(1, id)
                         .bind(3, time)
@@ -1082,23 +1154,27 @@ private:
             }
         }
         if (!nameDone) {
-            statement("INSERT INTO names(player, name, plain, first_seen, last_seen, count) VALUES(?1, ?2, ?3, ?4, ?4, "
-                      "1) ON CONFLICT(player, name) DO UPDATE SET last_seen = max(last_seen, excluded.last_seen), "
-                      "count = count + 1")
+            statement("INSERT INTO names(player, name, first_seen, last_seen, count) VALUES(?1, ?2, ?4, ?4, 1) ON "
+                      "CONFLICT(player, name) DO UPDATE SET last_seen = max(last_seen, excluded.last_seen), count = "
+                      "count + 1")
                 .reset()
                 .bind(1, id)
                 .bind(2, utf8(s.name))
-                .bind(3, utf8(plainName(s.name)))
                 .bind(4, time)
+                .run();
+            statement("INSERT OR IGNORE INTO name_search(plain, player) VALUES(?1, ?2)")
+                .reset()
+                .bind(1, utf8(plainName(s.name)))
+                .bind(2, id)
                 .run();
         }
         if (!addressDone) {
             auto& address = statement(
-                "INSERT INTO addresses(player, ip, country, host, provider, first_seen, last_seen, count) "
-                "VALUES(?1, ?2, ?4, ?5, ?6, ?8, ?8, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = "
+                "INSERT INTO addresses(player, ip, country, provider, first_seen, last_seen, count) "
+                "VALUES(?1, ?2, ?4, ?6, ?8, ?8, 1) ON CONFLICT(player, ip) DO UPDATE SET last_seen = "
                 "max(last_seen, excluded.last_seen), count = count + 1, country = CASE WHEN excluded.country <> '' "
-                "THEN excluded.country ELSE country END, host = CASE WHEN ?7 THEN excluded.host ELSE host END, "
-                "provider = CASE WHEN ?7 THEN excluded.provider ELSE provider END");
+                "THEN excluded.country ELSE country END, provider = CASE WHEN ?7 THEN excluded.provider ELSE "
+                "provider END");
             address.reset().bind(1, id).bind(4, s.countryCode).bind(8, time);
             bindIp(address, s.ip);
             bindProvider(address, s.provider);
@@ -1108,7 +1184,7 @@ private:
     }
 
     static constexpr const char* kSetSessionEnd =
-        "UPDATE sessions SET end_time = ?1 WHERE player = ?2 AND start_time = ?3 AND server = ?4";
+        "UPDATE sessions SET seconds = max(?1 - start_time, 0) WHERE player = ?2 AND start_time = ?3 AND server = ?4";
 
     // Binds the session's key as ?2, ?3 and ?4.
     static Statement& bindSession(Statement& st, const SessionKey& key)
@@ -1125,18 +1201,65 @@ private:
             st.bind(2, ip);
     }
 
-    // Binds a reverse name as ?5 (its first label), ?6 (the number of the rest, null without a dot) and
-    // ?7 (whether there is one at all: an unknown name keeps the one known before).
+    // Binds a reverse name as ?6 (the number of its provider's domain: all but the first label, or
+    // the whole name without a dot) and ?7 (whether there is one at all: an unknown name keeps the one
+    // known before).
     void bindProvider(Statement& st, const std::string& provider)
     {
         const std::string text = utf8(provider);
+        if (text.empty()) {
+            st.bindNull(6).bind(7, std::int64_t{0});
+            return;
+        }
         const auto dot = text.find('.');
-        st.bind(5, dot == std::string::npos ? text : text.substr(0, dot));
-        if (dot == std::string::npos)
-            st.bindNull(6);
-        else
-            st.bind(6, providerId(text.substr(dot + 1)));
-        st.bind(7, std::int64_t{text.empty() ? 0 : 1});
+        st.bind(6, providerId(dot == std::string::npos || dot + 1 == text.size() ? text : text.substr(dot + 1)));
+        st.bind(7, std::int64_t{1});
+    }
+
+    std::int64_t labelId(const std::string& text)
+    {
+        if (auto it = m_labelIds.find(text); it != m_labelIds.end())
+            return it->second;
+        statement("INSERT OR IGNORE INTO labels(text) VALUES(?1)").reset().bind(1, text).run();
+        auto& select = statement("SELECT id FROM labels WHERE text = ?1");
+        select.reset().bind(1, text);
+        if (!select.step())
+            throw DbError("label row missing");
+        const auto id = select.integer(0);
+        select.reset();
+        m_labelIds.emplace(text, id);
+        return id;
+    }
+
+    // The searched forms of the player's names, before his names go.
+    void forgetSearchedNames(PlayerId id)
+    {
+        statement("DELETE FROM name_search WHERE (plain, player) IN (SELECT korvix_plain(name), player FROM names "
+                  "WHERE player = ?1)")
+            .reset()
+            .bind(1, id)
+            .run();
+    }
+
+    // Up to `maxRows` names last seen before `before`; a searched form goes with the last of the
+    // player's names that has it.
+    std::int64_t pruneNames(Seconds before, std::int64_t maxRows)
+    {
+        std::vector<std::pair<PlayerId, std::string>> old;
+        auto& select = statement("SELECT player, name FROM names WHERE last_seen < ?1 LIMIT ?2");
+        select.reset().bind(1, before).bind(2, maxRows);
+        while (select.step())
+            old.emplace_back(select.integer(0), reinterpret_cast<const char*>(sqlite3_column_text(select.raw(), 1)));
+        select.reset();
+        auto& remove = statement("DELETE FROM names WHERE player = ?1 AND name = ?2");
+        auto& unsearch = statement("DELETE FROM name_search WHERE plain = korvix_plain(?2) AND player = ?1 AND NOT "
+                                   "EXISTS (SELECT 1 FROM names WHERE player = ?1 AND korvix_plain(name) = "
+                                   "korvix_plain(?2))");
+        for (const auto& [player, name] : old) {
+            remove.reset().bind(1, player).bind(2, name).run();
+            unsearch.reset().bind(1, player).bind(2, name).run();
+        }
+        return static_cast<std::int64_t>(old.size());
     }
 
     std::int64_t providerId(const std::string& domain)
@@ -1159,6 +1282,7 @@ private:
     std::unordered_map<const char*, Statement*> m_literals;
     std::unordered_map<std::string, std::int64_t> m_serverIds;
     std::unordered_map<std::string, std::int64_t> m_providerIds;
+    std::unordered_map<std::string, std::int64_t> m_labelIds;
     std::unordered_map<std::string, ServerState> m_servers;
     std::unordered_map<std::string, PlayerId> m_players;
 };
@@ -1184,6 +1308,8 @@ void prepareSchema(sqlite3* db)
                 exec(db, kMigrateFrom1);
             if (version <= 2)
                 exec(db, kMigrateFrom2);
+            if (version <= 3)
+                exec(db, kMigrateFrom3);
         }
         if (version != kSchemaVersion)
             exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());

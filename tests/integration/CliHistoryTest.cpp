@@ -39,7 +39,7 @@ protected:
         const Seconds t = 1'800'000'000; // 2027-01-15T08:00:00Z
         ASSERT_TRUE(
             writer
-                ->recordPlayers({{t, kServer, {{"1234567", "^1Old\xE4Name", "81.2.69.160", "DE", "dsl.example"}}},
+                ->recordPlayers({{t, kServer, {{"1234567", "^1Old\xE4Name", "81.2.69.160", "DE", "dsl.example.net"}}},
                                  {t + 120, kServer, {{"1234567", "NewName", "81.2.69.160", "DE", ""}}},
                                  {t + 180, kServer, {{"", "Keyless", "10.0.0.5", "", ""}}}})
                 .ok());
@@ -85,7 +85,7 @@ TEST_F(CliHistoryTest, QueryGivesWholeProfilesInUtf8WithIsoTimes)
     ASSERT_EQ(p["addresses"].size(), 1u);
     EXPECT_EQ(p["addresses"][0]["ip"], "81.2.69.160");
     EXPECT_EQ(p["addresses"][0]["country"], "DE");
-    EXPECT_EQ(p["addresses"][0]["provider"], "dsl.example");
+    EXPECT_EQ(p["addresses"][0]["provider"], "example.net");
     ASSERT_EQ(p["sessions"].size(), 1u);
     EXPECT_EQ(p["sessions"][0]["server"], kServer);
     EXPECT_EQ(p["sessions"][0]["start"], "2027-01-15T08:00:00Z");

@@ -40,6 +40,11 @@ ServerPlayers set(Seconds time, const std::string& server, std::vector<Sighting>
     return {time, server, std::move(players)};
 }
 
+// Searched forms left behind by a name that is gone (or whose player is).
+constexpr const char* kSearchRowsWithoutTheirName =
+    "SELECT count(*) FROM name_search s WHERE NOT EXISTS (SELECT 1 FROM names n WHERE n.player = s.player AND "
+    "upper(replace(replace(n.name, '^1', ''), '^2', '')) = s.plain)";
+
 class StoreTest : public ::testing::Test
 {
 protected:
@@ -116,12 +121,13 @@ TEST_F(StoreTest, OnePlayerKeepsEveryNameAndAddressUnderHisGuid)
     ASSERT_EQ(p.addresses.size(), 2u);
     EXPECT_EQ(p.addresses[0].ip, "81.2.70.5");
     EXPECT_EQ(p.addresses[0].countryCode, "DE");
-    EXPECT_EQ(p.addresses[0].provider, "dsl.example.net");
+    EXPECT_EQ(p.addresses[0].provider, "example.net");
     EXPECT_EQ(find("oldname").size(), 1u) << "an old name still finds him";
 }
 
-// Reverse names are kept in parts (the provider's domain shared); every shape must come back whole.
-TEST_F(StoreTest, ReverseNamesComeBackAsTheyWereSeen)
+// Of a reverse name the provider's domain is kept (shared by his customers; the host's own label mostly
+// spells the address again); every shape must give its domain.
+TEST_F(StoreTest, ReverseNamesGiveTheirProvidersDomain)
 {
     struct Case
     {
@@ -130,13 +136,13 @@ TEST_F(StoreTest, ReverseNamesComeBackAsTheyWereSeen)
         std::string kept;
     };
     const Case cases[] = {
-        {"host and domain", {"p5b0a1c2d.dip0.t-ipconnect.de"}, "p5b0a1c2d.dip0.t-ipconnect.de"},
+        {"host and domain", {"p5b0a1c2d.dip0.t-ipconnect.de"}, "dip0.t-ipconnect.de"},
         {"no dot at all", {"localhost"}, "localhost"},
-        {"a dot at either end", {".example.net."}, ".example.net."},
-        {"game text characters", {"k\xE4se.example.net"}, "k\xE4se.example.net"},
-        {"an unknown one keeps the known one", {"dsl.example.net", ""}, "dsl.example.net"},
-        {"a new one replaces the old", {"a.one.example", "b.two.example"}, "b.two.example"},
-        {"the same domain for another host", {"x.shared.example", "y.shared.example"}, "y.shared.example"},
+        {"a dot at either end", {".example.net."}, "example.net."},
+        {"only a dot at the end", {"host."}, "host."},
+        {"game text characters", {"k\xE4se.ex\xE4mple.net"}, "ex\xE4mple.net"},
+        {"an unknown one keeps the known one", {"dsl.example.net", ""}, "example.net"},
+        {"a new one replaces the old", {"a.one.example", "b.two.example"}, "two.example"},
         {"from a dot to none", {"a.one.example", "plain"}, "plain"},
     };
     Seconds t = kT0;
@@ -153,6 +159,10 @@ TEST_F(StoreTest, ReverseNamesComeBackAsTheyWereSeen)
         EXPECT_EQ(p.addresses[0].provider, c.kept) << c.what;
     }
     // Shared domains are kept once.
+    record({set(t, kServerA, {{"7001", "One", "81.2.69.161", "DE", "x.shared.example"}}),
+            set(t, kServerB, {{"7002", "Two", "81.2.69.162", "DE", "y.shared.example"}})});
+    EXPECT_EQ(profileOf("7001").addresses.at(0).provider, "shared.example");
+    EXPECT_EQ(profileOf("7002").addresses.at(0).provider, "shared.example");
     EXPECT_EQ(rows("SELECT count(*) FROM providers WHERE domain = 'shared.example'"), 1);
 }
 
@@ -217,6 +227,8 @@ TEST_F(StoreTest, KeylessPlayerIsLinkedWhenHeShowsHisGuidOnTheSameServer)
         record({set(t += 60, kServerA, {keyless("Sneaky")}), set(t += 60, kServerA, {}),
                 set(t += 60, c.laterServer, {keyed("555", "Sneaky", c.laterIp)})});
         EXPECT_EQ(rows("SELECT count(*) FROM players"), c.playersAfter);
+        EXPECT_EQ(find("sneaky").size(), static_cast<std::size_t>(c.playersAfter));
+        EXPECT_EQ(rows(kSearchRowsWithoutTheirName), 0);
         const auto byGuid = find("555");
         ASSERT_FALSE(byGuid.empty());
         auto p = store->profile(byGuid.front().id);
@@ -519,7 +531,7 @@ TEST_F(StoreTest, DeletingOnePlayerLeavesTheOthers)
     EXPECT_FALSE(store->profile(gone).ok());
     EXPECT_TRUE(find("gone").empty());
     EXPECT_TRUE(find("81.2.69.1").empty());
-    for (const char* table : {"names", "addresses", "sessions", "actions", "players"})
+    for (const char* table : {"names", "name_search", "addresses", "sessions", "actions", "players"})
         EXPECT_EQ(rows(std::string("SELECT count(*) FROM ") + table), 1) << table;
     EXPECT_FALSE(store->deletePlayer(gone).ok()) << "a second time there is nobody";
     // He comes back: a new history, nothing of the old.
@@ -556,8 +568,10 @@ TEST_F(StoreTest, DeletionThroughAnotherConnectionDoesNotStopTheWriter)
 TEST_F(StoreTest, PruningRemovesOldRowsInSteps)
 {
     const Seconds day = 86400;
-    record({set(kT0, kServerA, {keyed("1", "Old"), keyed("2", "Both")}), set(kT0 + 60, kServerA, {}),
-            set(kT0 + 10 * day, kServerA, {keyed("2", "Both"), keyed("3", "New")})});
+    record({set(kT0, kServerA, {keyed("1", "Old"), keyed("2", "Both"), keyed("4", "^1Same"), keyed("5", "Was")}),
+            set(kT0 + 60, kServerA, {}),
+            set(kT0 + 10 * day, kServerA,
+                {keyed("2", "Both"), keyed("3", "New"), keyed("4", "^2Same"), keyed("5", "Now")})});
     ASSERT_TRUE(
         store->recordSamples({{kT0, kServerA, 2, 20, 50, "m", "g"}, {kT0 + 10 * day, kServerA, 2, 20, 50, "m", "g"}})
             .ok());
@@ -575,13 +589,18 @@ TEST_F(StoreTest, PruningRemovesOldRowsInSteps)
     }
     EXPECT_GT(steps, 1);
     EXPECT_TRUE(find("old").empty());
+    EXPECT_TRUE(find("was").empty()) << "an old name no longer finds him";
+    EXPECT_EQ(find("now").size(), 1u);
+    EXPECT_EQ(find("same").size(), 1u) << "his newer name of the same searched form still does";
+    EXPECT_EQ(rows(kSearchRowsWithoutTheirName), 0);
     EXPECT_EQ(rows("SELECT count(*) FROM samples"), 1);
     const auto both = profileOf("both");
     ASSERT_EQ(both.sessions.size(), 1u);
     EXPECT_EQ(both.sessions[0].start, kT0 + 10 * day);
     EXPECT_EQ(profileOf("new").sessions.size(), 1u);
-    // Old sessions (2), old player (1), his name and address (2), one sample.
-    EXPECT_EQ(total, 6);
+    // Old sessions (4), old player (1), old names (3: "Old", "^1Same", "Was") and addresses (1: the
+    // others' were seen again), one sample.
+    EXPECT_EQ(total, 10);
 }
 
 TEST_F(StoreTest, APlayerOnlineThroughAPruningIsRecordedOnward)
@@ -778,15 +797,15 @@ TEST_F(StoreTest, TheLayoutWithWholeReverseNamesIsBroughtUpToDate)
     auto keyedOne = profileOf("4242");
     ASSERT_EQ(keyedOne.addresses.size(), 2u);
     EXPECT_EQ(keyedOne.addresses[0].ip, "81.2.69.160");
-    EXPECT_EQ(keyedOne.addresses[0].provider, "dsl.example.net");
+    EXPECT_EQ(keyedOne.addresses[0].provider, "example.net");
     EXPECT_EQ(keyedOne.addresses[0].count, 3);
     EXPECT_EQ(keyedOne.addresses[1].provider, "nodot");
-    EXPECT_EQ(rows("SELECT count(*) FROM providers"), 1) << "one domain shared by both";
+    EXPECT_EQ(rows("SELECT count(*) FROM providers"), 2) << "one domain shared by two names, and the name without a dot";
     EXPECT_EQ(rows("SELECT count(*) FROM players WHERE key_name <> '' AND by_name = 0"), 0);
     EXPECT_EQ(find("81.2.69.161").size(), 1u) << "the address numbers came along";
     const auto nokey = profileOf("nokey");
     ASSERT_EQ(nokey.addresses.size(), 1u);
-    EXPECT_EQ(nokey.addresses[0].provider, "cable.example.net");
+    EXPECT_EQ(nokey.addresses[0].provider, "example.net");
     EXPECT_EQ(nokey.addresses[0].countryCode, "AT");
 
     // Both go on where the old file stopped (a minute later, so they are written): the keyless one is
@@ -801,6 +820,107 @@ TEST_F(StoreTest, TheLayoutWithWholeReverseNamesIsBroughtUpToDate)
     EXPECT_EQ(keyedOne.sessions[0].end, kT0 + 60);
     EXPECT_EQ(keyedOne.sessions[0].start, kT0);
     EXPECT_TRUE(keyedOne.sessions[0].open);
+}
+
+TEST_F(StoreTest, TheLayoutWithSearchedFormsBesideTheNamesIsBroughtUpToDate)
+{
+    store.reset();
+    fs::remove(file);
+    fs::remove(file.string() + "-wal");
+    fs::remove(file.string() + "-shm");
+    // Layout 3: names with their searched form beside them, players with their last name and address,
+    // addresses with their host's label, sessions with their end, samples with texts.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* layout3 = R"sql(
+        CREATE TABLE servers(id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE, last_set INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE players(id INTEGER PRIMARY KEY, guid TEXT UNIQUE, key_name TEXT NOT NULL, key_ip TEXT NOT NULL,
+            last_name TEXT NOT NULL, last_ip TEXT NOT NULL, last_server INTEGER REFERENCES servers(id),
+            first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, by_name INTEGER NOT NULL DEFAULT 1);
+        CREATE INDEX players_key ON players(key_name, key_ip) WHERE by_name = 1;
+        CREATE INDEX players_last_seen ON players(last_seen);
+        CREATE TABLE names(player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE, name TEXT NOT NULL,
+            plain TEXT NOT NULL DEFAULT '', first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL,
+            count INTEGER NOT NULL, PRIMARY KEY(player, name)) WITHOUT ROWID;
+        CREATE INDEX names_plain ON names(plain);
+        CREATE TABLE providers(id INTEGER PRIMARY KEY, domain TEXT NOT NULL UNIQUE);
+        CREATE TABLE addresses(player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE, ip NOT NULL,
+            country TEXT NOT NULL, host TEXT NOT NULL, provider INTEGER REFERENCES providers(id),
+            first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, count INTEGER NOT NULL,
+            PRIMARY KEY(player, ip)) WITHOUT ROWID;
+        CREATE INDEX addresses_ip ON addresses(ip);
+        CREATE TABLE sessions(player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+            start_time INTEGER NOT NULL, server INTEGER NOT NULL REFERENCES servers(id), end_time INTEGER NOT NULL,
+            open INTEGER NOT NULL, PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
+        CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
+        CREATE TABLE actions(id INTEGER PRIMARY KEY, time TEXT NOT NULL, epoch INTEGER NOT NULL, server TEXT NOT NULL,
+            server_name TEXT NOT NULL, player TEXT NOT NULL, guid TEXT NOT NULL, lines TEXT NOT NULL);
+        CREATE UNIQUE INDEX actions_once ON actions(time, server, player, guid, lines);
+        CREATE INDEX actions_guid ON actions(guid) WHERE guid <> '';
+        CREATE INDEX actions_player ON actions(player, server);
+        CREATE INDEX actions_epoch ON actions(epoch);
+        CREATE TABLE samples(server INTEGER NOT NULL REFERENCES servers(id), time INTEGER NOT NULL,
+            players INTEGER NOT NULL, max_clients INTEGER NOT NULL, ping INTEGER NOT NULL, map TEXT NOT NULL,
+            gametype TEXT NOT NULL, PRIMARY KEY(server, time)) WITHOUT ROWID;
+        INSERT INTO servers(id, address, last_set) VALUES(1, '203.0.113.7:28960', 1800000000);
+        INSERT INTO providers VALUES(3, 'example.net');
+        INSERT INTO players VALUES(7, '4242', '', '', '^1Two^7Names', '81.2.69.161', 1, 1799990000, 1800000000, 0);
+        INSERT INTO players VALUES(8, NULL, 'Nokey', '81.2.70.9', 'Nokey', '81.2.70.9', 1,
+            1800000000, 1800000000, 1);
+        INSERT INTO names VALUES(7, '^1Two^7Names', 'TWONAMES', 1799995000, 1800000000, 3);
+        INSERT INTO names VALUES(7, 'First', 'FIRST', 1799990000, 1799990100, 2);
+        INSERT INTO names VALUES(8, 'Nokey', 'NOKEY', 1800000000, 1800000000, 2);
+        INSERT INTO addresses VALUES(7, 1359103393, 'DE', 'dsl', 3, 1799995000, 1800000000, 3);
+        INSERT INTO addresses VALUES(7, 1359103392, 'DE', 'nodot', NULL, 1799990000, 1799990100, 1);
+        INSERT INTO addresses VALUES(8, 1359103497, 'AT', 'cable', 3, 1800000000, 1800000000, 2);
+        INSERT INTO sessions VALUES(7, 1799990000, 1, 1799990100, 0);
+        INSERT INTO sessions VALUES(7, 1799995000, 1, 1800000000, 1);
+        INSERT INTO sessions VALUES(8, 1800000000, 1, 1800000000, 1);
+        INSERT INTO samples VALUES(1, 1799999700, 20, 24, 50, 'mp_toujane', 'sd');
+        INSERT INTO samples VALUES(1, 1800000000, 22, 24, 48, 'mp_carentan', 'sd');
+        PRAGMA user_version = 3;
+    )sql";
+    ASSERT_EQ(sqlite3_exec(db, layout3, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(rows("PRAGMA user_version"), kSchemaVersion);
+    auto keyedOne = profileOf("twonames");
+    EXPECT_EQ(keyedOne.player.guid, "4242");
+    EXPECT_EQ(keyedOne.player.lastName, "^1Two^7Names") << "his newest name";
+    EXPECT_EQ(keyedOne.player.lastIp, "81.2.69.161") << "his newest address";
+    ASSERT_EQ(keyedOne.names.size(), 2u);
+    EXPECT_EQ(find("first").size(), 1u) << "both names' searched forms came along";
+    ASSERT_EQ(keyedOne.addresses.size(), 2u);
+    EXPECT_EQ(keyedOne.addresses[0].provider, "example.net");
+    EXPECT_EQ(keyedOne.addresses[1].provider, "nodot") << "a name without a dot becomes its own provider";
+    ASSERT_EQ(keyedOne.sessions.size(), 2u);
+    EXPECT_EQ(keyedOne.sessions[1].start, 1799990000);
+    EXPECT_EQ(keyedOne.sessions[1].end, 1799990100);
+    EXPECT_FALSE(keyedOne.sessions[1].open);
+    EXPECT_EQ(keyedOne.sessions[0].end, kT0);
+    EXPECT_TRUE(keyedOne.sessions[0].open);
+    auto samples = store->samples(kServerA, 0);
+    ASSERT_TRUE(samples.ok());
+    ASSERT_EQ(samples->size(), 2u);
+    EXPECT_EQ((*samples)[0], (ServerSample{1799999700, kServerA, 20, 24, 50, "mp_toujane", "sd"}));
+    EXPECT_EQ((*samples)[1], (ServerSample{1800000000, kServerA, 22, 24, 48, "mp_carentan", "sd"}));
+
+    // Both go on where the old file stopped: the open sessions continue, the keyless one is still
+    // found by his name and address.
+    record({set(kT0 + 60, kServerA, {keyed("4242", "^1Two^7Names", "81.2.69.161"),
+                                     {"", "Nokey", "81.2.70.9", "AT", "cable.example.net"}})});
+    EXPECT_EQ(rows("SELECT count(*) FROM players"), 2);
+    keyedOne = profileOf("4242");
+    ASSERT_EQ(keyedOne.sessions.size(), 2u);
+    EXPECT_EQ(keyedOne.sessions[0].start, 1799995000);
+    EXPECT_EQ(keyedOne.sessions[0].end, kT0 + 60);
+    EXPECT_EQ(keyedOne.names[0].count, 4);
+    const auto nokey = profileOf("nokey");
+    EXPECT_EQ(nokey.names[0].count, 3);
+    ASSERT_EQ(nokey.sessions.size(), 1u);
+    EXPECT_EQ(nokey.sessions[0].end, kT0 + 60);
 }
 
 TEST_F(StoreTest, ANewerLayoutIsRefusedAndLeftAlone)
