@@ -32,9 +32,11 @@ struct DbError : std::runtime_error
 // number (`ip` has no type: other addresses stay texts, which sort after all numbers). Players known
 // by GUID keep no name-and-address key (their key columns are empty); a player's last name and address
 // are those of his newest rows. A name's searched form lies only in `name_search`, which the name
-// searches read whole. A session is known by its player, start and server: nobody starts twice on one
-// server in the same second, and the player's sessions lie together for his profile without an index
-// of their own; it keeps its length, not its end. Samples name their map and gametype by number.
+// searches read whole. A session is known by its player, start and server (nobody starts twice on one
+// server in the same second) and keeps its length, not its end. Open sessions are rows of their own;
+// a closed one joins its player's `session_log`, all his closed sessions packed in one value (see
+// encodeLog): sessions are the most numerous rows, and as rows each would cost three times as much.
+// Samples name their map and gametype by number.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE servers(
     id INTEGER PRIMARY KEY,
@@ -75,14 +77,17 @@ CREATE TABLE addresses(
     count INTEGER NOT NULL,
     PRIMARY KEY(player, ip)) WITHOUT ROWID;
 CREATE INDEX addresses_ip ON addresses(ip);
-CREATE TABLE sessions(
+CREATE TABLE open_sessions(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     start_time INTEGER NOT NULL,
     server INTEGER NOT NULL REFERENCES servers(id),
     seconds INTEGER NOT NULL,
-    open INTEGER NOT NULL,
     PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
-CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
+CREATE INDEX open_sessions_server ON open_sessions(server);
+CREATE TABLE session_log(
+    player INTEGER PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
+    oldest_end INTEGER NOT NULL,
+    log BLOB NOT NULL);
 CREATE TABLE actions(
     id INTEGER PRIMARY KEY,
     time TEXT NOT NULL,
@@ -194,17 +199,18 @@ ALTER TABLE players DROP COLUMN last_ip;
 INSERT OR IGNORE INTO providers(domain) SELECT host FROM addresses WHERE provider IS NULL AND host <> '';
 UPDATE addresses SET provider = (SELECT id FROM providers WHERE domain = host) WHERE provider IS NULL AND host <> '';
 ALTER TABLE addresses DROP COLUMN host;
-CREATE TABLE sessions_new(
+CREATE TABLE open_sessions(
     player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
     start_time INTEGER NOT NULL,
     server INTEGER NOT NULL REFERENCES servers(id),
     seconds INTEGER NOT NULL,
-    open INTEGER NOT NULL,
     PRIMARY KEY(player, start_time, server)) WITHOUT ROWID;
-INSERT INTO sessions_new SELECT player, start_time, server, max(end_time - start_time, 0), open FROM sessions;
-DROP TABLE sessions;
-ALTER TABLE sessions_new RENAME TO sessions;
-CREATE INDEX sessions_open ON sessions(server) WHERE open = 1;
+INSERT INTO open_sessions SELECT player, start_time, server, max(end_time - start_time, 0) FROM sessions WHERE open = 1;
+CREATE INDEX open_sessions_server ON open_sessions(server);
+CREATE TABLE session_log(
+    player INTEGER PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
+    oldest_end INTEGER NOT NULL,
+    log BLOB NOT NULL);
 CREATE TABLE labels(
     id INTEGER PRIMARY KEY,
     text TEXT NOT NULL UNIQUE);
@@ -286,6 +292,96 @@ void sqlIpText(sqlite3_context* context, int, sqlite3_value** argv)
     } else {
         sqlite3_result_value(context, argv[0]);
     }
+}
+
+// One closed session in a player's log.
+struct LoggedSession
+{
+    Seconds start = 0;
+    std::int64_t server = 0;
+    Seconds seconds = 0;
+
+    Seconds end() const { return start + seconds; }
+    bool operator<(const LoggedSession& o) const { return start != o.start ? start < o.start : server < o.server; }
+};
+
+void putVarint(std::string& out, std::uint64_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+bool getVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t& value)
+{
+    value = 0;
+    for (int shift = 0; at < end && shift < 64; shift += 7) {
+        const unsigned char byte = *at++;
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// A player's closed sessions, oldest start first, as one value: per session the start's distance to
+// the one before (the first: to zero), the server's number and the length, each a little-endian
+// base-128 number. Sorted on the way in; same start and server is one session (the newer one wins).
+std::string encodeLog(std::vector<LoggedSession> sessions)
+{
+    std::stable_sort(sessions.begin(), sessions.end());
+    std::string out;
+    Seconds previous = 0;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const auto& s = sessions[i];
+        if (i + 1 < sessions.size() && !(s < sessions[i + 1]))
+            continue;
+        putVarint(out, static_cast<std::uint64_t>(std::max<Seconds>(s.start - previous, 0)));
+        putVarint(out, static_cast<std::uint64_t>(std::max<std::int64_t>(s.server, 0)));
+        putVarint(out, static_cast<std::uint64_t>(std::max<Seconds>(s.seconds, 0)));
+        previous = s.start;
+    }
+    return out;
+}
+
+// The sessions of a log; a damaged one gives what came before the damage.
+std::vector<LoggedSession> decodeLog(const void* data, int size)
+{
+    std::vector<LoggedSession> sessions;
+    const auto* at = static_cast<const unsigned char*>(data);
+    const auto* end = at + std::max(size, 0);
+    Seconds start = 0;
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 40;
+    constexpr Seconds kEarliest = 946'684'800; // 2000-01-01: nothing was recorded before
+    while (at && at < end) {
+        std::uint64_t distance = 0, server = 0, seconds = 0;
+        if (!getVarint(at, end, distance) || !getVarint(at, end, server) || !getVarint(at, end, seconds) ||
+            distance > kLimit || server == 0 || server > kLimit || seconds > kLimit ||
+            start + static_cast<Seconds>(distance) < kEarliest)
+            break;
+        start += static_cast<Seconds>(distance);
+        sessions.push_back({start, static_cast<std::int64_t>(server), static_cast<Seconds>(seconds)});
+    }
+    return sessions;
+}
+
+Seconds oldestEnd(const std::vector<LoggedSession>& sessions)
+{
+    Seconds oldest = std::numeric_limits<Seconds>::max();
+    for (const auto& s : sessions)
+        oldest = std::min(oldest, s.end());
+    return oldest;
+}
+
+// korvix_log_has(log, server): whether a session log holds a session on that server.
+void sqlLogHas(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const auto server = sqlite3_value_int64(argv[1]);
+    const auto sessions = decodeLog(sqlite3_value_blob(argv[0]), sqlite3_value_bytes(argv[0]));
+    const bool has = std::any_of(sessions.begin(), sessions.end(), [&](const auto& s) { return s.server == server; });
+    sqlite3_result_int(context, has ? 1 : 0);
 }
 
 class Statement
@@ -499,8 +595,7 @@ public:
         auto done = guarded([&] {
             // Oldest kinds of rows first; a player goes last, once nothing of his is left to keep.
             static constexpr const char* kSteps[] = {
-                "DELETE FROM sessions WHERE (player, start_time, server) IN (SELECT player, start_time, server FROM "
-                "sessions WHERE start_time + seconds < ?1 AND open = 0 LIMIT ?2)",
+                nullptr, // the closed sessions, log by log
                 nullptr, // the names, with their searched forms
                 "DELETE FROM addresses WHERE (player, ip) IN (SELECT player, ip FROM addresses WHERE last_seen < ?1 "
                 "LIMIT ?2)",
@@ -509,13 +604,15 @@ public:
                 "DELETE FROM samples WHERE (server, time) IN (SELECT s.server, s.time FROM servers v CROSS JOIN "
                 "samples s ON s.server = v.id WHERE s.time < ?1 LIMIT ?2)",
                 "DELETE FROM players WHERE id IN (SELECT id FROM players p WHERE last_seen < ?1 AND NOT EXISTS "
-                "(SELECT 1 FROM sessions s WHERE s.player = p.id AND s.open = 1) LIMIT ?2)",
+                "(SELECT 1 FROM open_sessions s WHERE s.player = p.id) LIMIT ?2)",
             };
+            bool sessionsDone = false;
             for (const char* sql : kSteps) {
                 if (removed >= maxRows)
                     break;
                 if (!sql) {
-                    removed += pruneNames(before, maxRows - removed);
+                    removed += std::exchange(sessionsDone, true) ? pruneNames(before, maxRows - removed)
+                                                                 : pruneSessions(before, maxRows - removed);
                     continue;
                 }
                 statement(sql).reset().bind(1, before).bind(2, maxRows - removed).run();
@@ -630,14 +727,21 @@ public:
                                              addresses.integer(3), addresses.integer(4), addresses.integer(5)});
             }
 
-            auto& sessions = statement("SELECT v.address, s.start_time, s.start_time + s.seconds, s.open FROM sessions s JOIN "
-                                       "servers v ON v.id = s.server WHERE s.player = ?1 ORDER BY s.start_time "
-                                       "DESC, s.server DESC");
-            sessions.reset().bind(1, id);
-            while (sessions.step()) {
-                profile.sessions.push_back(
-                    {sessions.text(0), sessions.integer(1), sessions.integer(2), sessions.integer(3) != 0});
-            }
+            struct Shown
+            {
+                LoggedSession session;
+                bool open = false;
+            };
+            std::vector<Shown> shown;
+            auto& open = statement("SELECT start_time, server, seconds FROM open_sessions WHERE player = ?1");
+            open.reset().bind(1, id);
+            while (open.step())
+                shown.push_back({{open.integer(0), open.integer(1), open.integer(2)}, true});
+            for (const auto& s : loggedSessions(id))
+                shown.push_back({s, false});
+            std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return b.session < a.session; });
+            for (const auto& s : shown)
+                profile.sessions.push_back({serverAddress(s.session.server), s.session.start, s.session.end(), s.open});
 
             auto& actions = statement("SELECT time, server, server_name, player, guid, lines FROM actions WHERE " +
                                       std::string(kActionMatch) + " ORDER BY epoch DESC, id DESC");
@@ -701,8 +805,9 @@ private:
     // names on a server he played on.
     static constexpr const char* kActionMatch =
         "(?1 <> '' AND guid = ?1) OR ((guid = '' OR ?1 = '') AND player IN (SELECT name FROM names WHERE "
-        "player = ?2) AND server IN (SELECT v.address FROM sessions s JOIN servers v ON v.id = s.server WHERE "
-        "s.player = ?2))";
+        "player = ?2) AND server IN (SELECT v.address FROM servers v WHERE EXISTS (SELECT 1 FROM open_sessions s "
+        "WHERE s.player = ?2 AND s.server = v.id) OR korvix_log_has((SELECT log FROM session_log WHERE player = ?2), "
+        "v.id)))";
 
     // His last name and address: those of his newest rows.
     static constexpr const char* kSummarySelect =
@@ -886,8 +991,7 @@ private:
         auto& open = statement(
             "SELECT s.start_time, s.player, s.start_time + s.seconds, (SELECT name FROM names WHERE player = s.player "
             "ORDER BY last_seen DESC, first_seen DESC LIMIT 1), (SELECT korvix_ip_text(ip) FROM addresses WHERE player "
-            "= s.player ORDER BY last_seen DESC, first_seen DESC LIMIT 1) FROM sessions s WHERE s.server = ?1 AND "
-            "s.open = 1");
+            "= s.player ORDER BY last_seen DESC, first_seen DESC LIMIT 1) FROM open_sessions s WHERE s.server = ?1");
         open.reset().bind(1, state.id);
         while (open.step()) {
             state.open[open.integer(1)] = OpenSession{SessionKey{open.integer(1), open.integer(0), state.id},
@@ -901,14 +1005,79 @@ private:
         return s.guid.empty() ? "k" + s.name + '\x01' + s.ip : "g" + s.guid;
     }
 
+    // The session ends at the last set that had him and joins his log; nothing when it is gone (his
+    // history deleted meanwhile).
     void closeSession(const OpenSession& open)
     {
-        bindSession(statement("UPDATE sessions SET seconds = max(?1 - start_time, 0), open = 0 WHERE player = ?2 AND "
-                              "start_time = ?3 AND server = ?4")
-                        .reset()
-                        .bind(1, open.lastSeen),
-                    open.session)
+        bindSession(
+            statement("DELETE FROM open_sessions WHERE player = ?2 AND start_time = ?3 AND server = ?4").reset(),
+            open.session)
             .run();
+        if (sqlite3_changes(m_db) == 0)
+            return;
+        auto sessions = loggedSessions(open.session.player);
+        sessions.push_back(
+            {open.session.start, open.session.server, std::max<Seconds>(open.lastSeen - open.session.start, 0)});
+        writeLog(open.session.player, sessions);
+    }
+
+    std::vector<LoggedSession> loggedSessions(PlayerId id)
+    {
+        auto& select = statement("SELECT log FROM session_log WHERE player = ?1");
+        std::vector<LoggedSession> sessions;
+        if (select.reset().bind(1, id).step())
+            sessions = decodeLog(sqlite3_column_blob(select.raw(), 0), sqlite3_column_bytes(select.raw(), 0));
+        select.reset();
+        return sessions;
+    }
+
+    void writeLog(PlayerId id, const std::vector<LoggedSession>& sessions)
+    {
+        if (sessions.empty()) {
+            statement("DELETE FROM session_log WHERE player = ?1").reset().bind(1, id).run();
+            return;
+        }
+        const std::string log = encodeLog(sessions);
+        auto& write = statement("INSERT OR REPLACE INTO session_log(player, oldest_end, log) VALUES(?1, ?2, ?3)");
+        write.reset().bind(1, id).bind(2, oldestEnd(sessions));
+        if (sqlite3_bind_blob(write.raw(), 3, log.data(), static_cast<int>(log.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw DbError(sqlite3_errmsg(m_db));
+        write.run();
+    }
+
+    // Up to about `maxRows` closed sessions that ended before `before`, log by log.
+    std::int64_t pruneSessions(Seconds before, std::int64_t maxRows)
+    {
+        std::vector<PlayerId> players;
+        auto& select = statement("SELECT player FROM session_log WHERE oldest_end < ?1 LIMIT ?2");
+        select.reset().bind(1, before).bind(2, maxRows);
+        while (select.step())
+            players.push_back(select.integer(0));
+        select.reset();
+        std::int64_t removed = 0;
+        for (const PlayerId id : players) {
+            auto sessions = loggedSessions(id);
+            const auto kept = std::erase_if(sessions, [&](const LoggedSession& s) { return s.end() < before; });
+            removed += static_cast<std::int64_t>(kept);
+            writeLog(id, sessions);
+            if (removed >= maxRows)
+                break;
+        }
+        return removed;
+    }
+
+    std::string serverAddress(std::int64_t id)
+    {
+        for (const auto& [address, known] : m_serverIds) {
+            if (known == id)
+                return address;
+        }
+        auto& select = statement("SELECT address FROM servers WHERE id = ?1");
+        std::string address;
+        if (select.reset().bind(1, id).step())
+            address = select.text(0);
+        select.reset();
+        return address;
     }
 
     void recordSet(const ServerPlayers& set)
@@ -950,8 +1119,8 @@ private:
             if (!sighting.guid.empty())
                 id = linkKeyless(id, sighting, state);
             // Replacing: a keyless session just joined to him may have started in this very set.
-            auto& insert = statement("INSERT OR REPLACE INTO sessions(player, server, start_time, seconds, open) "
-                                     "VALUES(?1, ?2, ?3, 0, 1)");
+            auto& insert = statement("INSERT OR REPLACE INTO open_sessions(player, server, start_time, seconds) "
+                                     "VALUES(?1, ?2, ?3, 0)");
             insert.reset().bind(1, id).bind(2, state.id).bind(3, set.time).run();
             const SessionKey session{id, set.time, state.id};
             writeRows(id, sighting, set.time, session);
@@ -1032,8 +1201,9 @@ private:
             return std::nullopt;
         auto& keyless =
             statement("SELECT p.id FROM players p WHERE p.guid IS NULL AND p.by_name = 1 AND p.key_name = ?1 AND "
-                      "p.key_ip = ?2 AND EXISTS (SELECT 1 FROM sessions s WHERE s.player = p.id AND "
-                      "s.server = ?3) ORDER BY p.last_seen DESC LIMIT 1");
+                      "p.key_ip = ?2 AND (EXISTS (SELECT 1 FROM open_sessions s WHERE s.player = p.id AND "
+                      "s.server = ?3) OR korvix_log_has((SELECT log FROM session_log WHERE player = p.id), ?3)) "
+                      "ORDER BY p.last_seen DESC LIMIT 1");
         std::optional<PlayerId> id;
         if (keyless.reset().bind(1, utf8(s.name)).bind(2, s.ip).bind(3, state.id).step())
             id = keyless.integer(0);
@@ -1079,11 +1249,16 @@ private:
             .bind(2, from)
             .run();
         // A session of both at the same start on the same server is one and the same.
-        statement("UPDATE OR REPLACE sessions SET player = ?1 WHERE player = ?2")
+        statement("UPDATE OR REPLACE open_sessions SET player = ?1 WHERE player = ?2")
             .reset()
             .bind(1, keyed)
             .bind(2, from)
             .run();
+        if (auto logged = loggedSessions(from); !logged.empty()) {
+            auto sessions = loggedSessions(keyed);
+            sessions.insert(sessions.end(), logged.begin(), logged.end());
+            writeLog(keyed, sessions);
+        }
         statement(
             "UPDATE players SET first_seen = min(first_seen, (SELECT first_seen FROM players WHERE id = ?2)), "
             "by_name = 1, key_name = (SELECT key_name FROM players WHERE id = ?2), key_ip = (SELECT key_ip FROM players "
@@ -1184,7 +1359,7 @@ private:
     }
 
     static constexpr const char* kSetSessionEnd =
-        "UPDATE sessions SET seconds = max(?1 - start_time, 0) WHERE player = ?2 AND start_time = ?3 AND server = ?4";
+        "UPDATE open_sessions SET seconds = max(?1 - start_time, 0) WHERE player = ?2 AND start_time = ?3 AND server = ?4";
 
     // Binds the session's key as ?2, ?3 and ?4.
     static Statement& bindSession(Statement& st, const SessionKey& key)
@@ -1287,6 +1462,60 @@ private:
     std::unordered_map<std::string, PlayerId> m_players;
 };
 
+// From layout 3: the closed sessions of the old table into their players' logs, then the old table goes.
+void logClosedSessions(sqlite3* db)
+{
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
+    const auto done = [&] {
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+    };
+    if (sqlite3_prepare_v2(db,
+                           "SELECT player, start_time, server, max(end_time - start_time, 0) FROM sessions WHERE "
+                           "open = 0 ORDER BY player",
+                           -1, &read, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "INSERT INTO session_log(player, oldest_end, log) VALUES(?1, ?2, ?3)", -1, &write,
+                           nullptr) != SQLITE_OK) {
+        const std::string error = sqlite3_errmsg(db);
+        done();
+        throw DbError(error);
+    }
+    std::int64_t player = 0;
+    std::vector<LoggedSession> sessions;
+    const auto flush = [&] {
+        if (sessions.empty())
+            return;
+        const std::string log = encodeLog(sessions);
+        sqlite3_reset(write);
+        sqlite3_bind_int64(write, 1, player);
+        sqlite3_bind_int64(write, 2, oldestEnd(sessions));
+        sqlite3_bind_blob(write, 3, log.data(), static_cast<int>(log.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(write) != SQLITE_DONE)
+            throw DbError(sqlite3_errmsg(db));
+        sessions.clear();
+    };
+    try {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+            if (sqlite3_column_int64(read, 0) != player) {
+                flush();
+                player = sqlite3_column_int64(read, 0);
+            }
+            sessions.push_back(
+                {sqlite3_column_int64(read, 1), sqlite3_column_int64(read, 2), sqlite3_column_int64(read, 3)});
+        }
+        if (rc != SQLITE_DONE)
+            throw DbError(sqlite3_errmsg(db));
+        flush();
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+    exec(db, "DROP TABLE sessions");
+}
+
 // Creates the current layout in a new file, or brings an older one up to it.
 void prepareSchema(sqlite3* db)
 {
@@ -1308,8 +1537,10 @@ void prepareSchema(sqlite3* db)
                 exec(db, kMigrateFrom1);
             if (version <= 2)
                 exec(db, kMigrateFrom2);
-            if (version <= 3)
+            if (version <= 3) {
                 exec(db, kMigrateFrom3);
+                logClosedSessions(db);
+            }
         }
         if (version != kSchemaVersion)
             exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
@@ -1331,6 +1562,7 @@ void configure(sqlite3* db)
     sqlite3_create_function(db, "korvix_ipnum", 1, flags, nullptr, sqlIpNumber, nullptr, nullptr);
     sqlite3_create_function(db, "korvix_ip", 1, flags, nullptr, sqlIpKept, nullptr, nullptr);
     sqlite3_create_function(db, "korvix_ip_text", 1, flags, nullptr, sqlIpText, nullptr, nullptr);
+    sqlite3_create_function(db, "korvix_log_has", 2, flags, nullptr, sqlLogHas, nullptr, nullptr);
 }
 
 // Moves the damaged file (and its journal beside it) out of the way.

@@ -271,6 +271,67 @@ TEST_F(StoreTest, SessionsFollowConsecutiveSets)
     EXPECT_FALSE(l[0].open);
 }
 
+// A player's closed sessions are packed in one value; many of them, on several servers, out of order
+// of their ends, must all come back, and a damaged value gives what precedes the damage.
+TEST_F(StoreTest, ClosedSessionsComeBackFromTheLogEvenWhenItIsDamaged)
+{
+    const Sighting p = keyed("1", "Roamer");
+    Seconds t = kT0;
+    // A long session on A overlapping short ones on B; then 40 short sessions alternating servers.
+    record({set(t, kServerA, {p}), set(t + 10, kServerB, {p}), set(t + 20, kServerB, {}), set(t + 30, kServerA, {})});
+    for (int i = 0; i < 40; ++i) {
+        t += 100'000; // more than a day apart: the distances take several bytes
+        const std::string& server = i % 2 ? kServerA : kServerB;
+        record({set(t, server, {p}), set(t + 60 + i, server, {p}), set(t + 120 + i, server, {})});
+    }
+    auto sessions = profileOf("roamer").sessions;
+    ASSERT_EQ(sessions.size(), 42u);
+    EXPECT_EQ(sessions.back().server, kServerA);
+    EXPECT_EQ(sessions.back().start, kT0);
+    EXPECT_EQ(sessions.back().end, kT0);
+    EXPECT_EQ(sessions[sessions.size() - 2].server, kServerB);
+    EXPECT_EQ(sessions[sessions.size() - 2].start, kT0 + 10);
+    EXPECT_EQ(sessions[sessions.size() - 2].end, kT0 + 10);
+    EXPECT_EQ(sessions.front().start, t);
+    EXPECT_EQ(sessions.front().end, t + 60 + 39);
+    EXPECT_EQ(sessions.front().server, kServerA);
+    EXPECT_FALSE(sessions.front().open);
+    EXPECT_EQ(rows("SELECT count(*) FROM session_log"), 1);
+
+    // The value cut short in the middle of a session, then a byte that never ends a number.
+    store.reset();
+    struct Case
+    {
+        const char* what;
+        const char* sql;
+        std::size_t read; // of the 42 sessions before, and one more after each case
+    };
+    const Case cases[] = {
+        {"cut short", "UPDATE session_log SET log = substr(log, 1, length(log) - 2)", 41},
+        {"a number without end", "UPDATE session_log SET log = log || x'FFFFFFFFFFFFFFFFFFFFFF'", 42},
+        {"not a log at all", "UPDATE session_log SET log = 'garbage'", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        store = open();
+        const auto before = profileOf("roamer").sessions.size();
+        EXPECT_EQ(before, c.read);
+        // Recording goes on: a new session joins what could be read.
+        t += 100'000;
+        record({set(t, kServerA, {p}), set(t + 30, kServerA, {})});
+        sessions = profileOf("roamer").sessions;
+        ASSERT_EQ(sessions.size(), before + 1);
+        EXPECT_EQ(sessions.front().start, t);
+        EXPECT_EQ(sessions.front().end, t);
+        store.reset();
+    }
+    store = open();
+}
+
 TEST_F(StoreTest, OpenSessionsContinueAfterReopeningUnlessTheGapWasLong)
 {
     struct Case
@@ -313,7 +374,7 @@ TEST_F(StoreTest, UnchangedPlayersAreWrittenAtMostOnceAMinute)
 {
     const Sighting p = keyed("1", "Steady");
     const std::string state = "SELECT (SELECT last_seen FROM players) || '/' || (SELECT sum(count) FROM names) || "
-                              "'/' || (SELECT max(end_time) FROM sessions)";
+                              "'/' || (SELECT max(start_time + seconds) FROM open_sessions)";
     const auto snapshot = [&] {
         sqlite3* db = nullptr;
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -327,6 +388,7 @@ TEST_F(StoreTest, UnchangedPlayersAreWrittenAtMostOnceAMinute)
     };
     record({set(kT0, kServerA, {p})});
     const std::string first = snapshot();
+    ASSERT_FALSE(first.empty()) << "the state could not be read";
     // Polled every ten seconds for five minutes.
     Seconds t = kT0;
     for (int i = 1; i <= 30; ++i) {
@@ -531,7 +593,7 @@ TEST_F(StoreTest, DeletingOnePlayerLeavesTheOthers)
     EXPECT_FALSE(store->profile(gone).ok());
     EXPECT_TRUE(find("gone").empty());
     EXPECT_TRUE(find("81.2.69.1").empty());
-    for (const char* table : {"names", "name_search", "addresses", "sessions", "actions", "players"})
+    for (const char* table : {"names", "name_search", "addresses", "open_sessions", "actions", "players"})
         EXPECT_EQ(rows(std::string("SELECT count(*) FROM ") + table), 1) << table;
     EXPECT_FALSE(store->deletePlayer(gone).ok()) << "a second time there is nobody";
     // He comes back: a new history, nothing of the old.
@@ -800,7 +862,8 @@ TEST_F(StoreTest, TheLayoutWithWholeReverseNamesIsBroughtUpToDate)
     EXPECT_EQ(keyedOne.addresses[0].provider, "example.net");
     EXPECT_EQ(keyedOne.addresses[0].count, 3);
     EXPECT_EQ(keyedOne.addresses[1].provider, "nodot");
-    EXPECT_EQ(rows("SELECT count(*) FROM providers"), 2) << "one domain shared by two names, and the name without a dot";
+    EXPECT_EQ(rows("SELECT count(*) FROM providers"), 2)
+        << "one domain shared by two names, and the name without a dot";
     EXPECT_EQ(rows("SELECT count(*) FROM players WHERE key_name <> '' AND by_name = 0"), 0);
     EXPECT_EQ(find("81.2.69.161").size(), 1u) << "the address numbers came along";
     const auto nokey = profileOf("nokey");
@@ -812,7 +875,7 @@ TEST_F(StoreTest, TheLayoutWithWholeReverseNamesIsBroughtUpToDate)
     // still found by his name and address, the keyed one by his GUID, each in his open session.
     record({set(kT0 + 60, kServerA, {keyed("4242", "Keyed"), {"", "Nokey", "81.2.70.9", "AT", "cable.example.net"}})});
     EXPECT_EQ(rows("SELECT count(*) FROM players"), 2);
-    EXPECT_EQ(rows("SELECT count(*) FROM sessions"), 2);
+    EXPECT_EQ(rows("SELECT count(*) FROM open_sessions"), 2);
     EXPECT_EQ(profileOf("nokey").names[0].count, 3);
     keyedOne = profileOf("4242");
     EXPECT_EQ(keyedOne.names[0].count, 4);
@@ -909,8 +972,9 @@ TEST_F(StoreTest, TheLayoutWithSearchedFormsBesideTheNamesIsBroughtUpToDate)
 
     // Both go on where the old file stopped: the open sessions continue, the keyless one is still
     // found by his name and address.
-    record({set(kT0 + 60, kServerA, {keyed("4242", "^1Two^7Names", "81.2.69.161"),
-                                     {"", "Nokey", "81.2.70.9", "AT", "cable.example.net"}})});
+    record(
+        {set(kT0 + 60, kServerA,
+             {keyed("4242", "^1Two^7Names", "81.2.69.161"), {"", "Nokey", "81.2.70.9", "AT", "cable.example.net"}})});
     EXPECT_EQ(rows("SELECT count(*) FROM players"), 2);
     keyedOne = profileOf("4242");
     ASSERT_EQ(keyedOne.sessions.size(), 2u);
