@@ -127,6 +127,46 @@ Result<std::vector<ActionRecord>> ActionLog::read() const
     return parse(*bytes);
 }
 
+Result<ActionLog::Tail> ActionLog::readFrom(std::uint64_t from) const
+{
+    using R = Result<Tail>;
+    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Tail{};
+        return R::failure("cannot read " + m_file.string() + ": " + errnoText());
+    }
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) {
+        const std::string error = errnoText();
+        ::close(fd);
+        return R::failure("cannot read " + m_file.string() + ": " + error);
+    }
+    if (static_cast<std::uint64_t>(size) < from)
+        from = 0;
+    std::string bytes(static_cast<std::size_t>(static_cast<std::uint64_t>(size) - from), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    const auto lastNewline = bytes.rfind('\n');
+    Tail tail;
+    tail.end = from;
+    if (lastNewline == std::string::npos)
+        return tail;
+    bytes.resize(lastNewline + 1);
+    tail.records = parse(bytes);
+    tail.end = from + bytes.size();
+    return tail;
+}
+
 std::vector<ActionRecord> ActionLog::parse(std::string_view bytes)
 {
     std::vector<ActionRecord> records;

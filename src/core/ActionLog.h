@@ -2,6 +2,7 @@
 
 #include "storage/Result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,6 +42,15 @@ public:
     // Every readable record, oldest first; lines that are not a whole record are skipped. A missing
     // file is an empty log; a file that cannot be read is an error.
     Result<std::vector<ActionRecord>> read() const;
+
+    // The records of the whole lines from byte `from` on, and where the last of them ends (a torn last
+    // line is left for later). A file shorter than `from` was replaced: it is read from its start.
+    struct Tail
+    {
+        std::vector<ActionRecord> records;
+        std::uint64_t end = 0;
+    };
+    Result<Tail> readFrom(std::uint64_t from) const;
 
     // The current local time in the form of ActionRecord::time.
     static std::string localTimeNow();

@@ -186,8 +186,11 @@ bool HistoryRecorder::openNewStore()
 
 void HistoryRecorder::writerLoop()
 {
-    if (openStore() && !m_options.actionLog.empty() && m_days.load() > 0)
+    if (openStore() && !m_options.actionLog.empty() && m_days.load() > 0) {
+        if (auto indexed = m_store->actionLogIndexed())
+            m_actionLogEnd = static_cast<std::uint64_t>(std::max<std::int64_t>(*indexed, 0));
         indexActionLog();
+    }
     m_nextPrune = now() + m_options.firstPruneDelay;
     bool morePrune = false;
     for (;;) {
@@ -219,6 +222,13 @@ void HistoryRecorder::writerLoop()
         }
         if (!written)
             continue;
+        if (!m_options.actionLog.empty() && m_days.load() > 0 &&
+            std::chrono::steady_clock::now() - m_actionLogRead >= m_options.actionLogInterval) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(m_options.actionLog, ec);
+            if (!ec && size != m_actionLogEnd && !indexActionLog())
+                continue;
+        }
         morePrune = pruneStep();
     }
 
@@ -348,12 +358,14 @@ bool HistoryRecorder::write(Writes& writes)
 
 bool HistoryRecorder::indexActionLog()
 {
-    const auto records = ActionLog(m_options.actionLog).read();
-    if (!records) {
+    m_actionLogRead = std::chrono::steady_clock::now();
+    auto tail = ActionLog(m_options.actionLog).readFrom(m_actionLogEnd);
+    if (!tail) {
         // The log's own trouble, not the store's: recording goes on without the old actions.
-        trace::failure(kTraceWhere, records.error());
+        trace::failure(kTraceWhere, tail.error());
         return true;
     }
+    const auto* records = &tail->records;
     for (std::size_t at = 0; at < records->size(); at += kActionChunk) {
         const auto first = records->begin() + static_cast<std::ptrdiff_t>(at);
         const auto last = records->begin() + static_cast<std::ptrdiff_t>(std::min(records->size(), at + kActionChunk));
@@ -362,6 +374,11 @@ bool HistoryRecorder::indexActionLog()
         std::lock_guard guard(m_lock);
         m_counts.actions += static_cast<std::uint64_t>(last - first);
         m_countsChanged.notify_all();
+    }
+    if (tail->end != m_actionLogEnd) {
+        if (!check(m_store->setActionLogIndexed(static_cast<std::int64_t>(tail->end))))
+            return false;
+        m_actionLogEnd = tail->end;
     }
     return true;
 }

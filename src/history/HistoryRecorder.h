@@ -47,8 +47,10 @@ public:
         Seconds firstPruneDelay = 60;
         // What the end still writes after being asked to stop; what is left after that is dropped.
         std::chrono::milliseconds endWait{1500};
-        // actions.log, indexed once when the writer starts; empty: none.
+        // actions.log, indexed when the writer starts and then read on whenever it has grown (the
+        // command line logs into it too), at most this often; empty: none.
         std::filesystem::path actionLog;
+        std::chrono::milliseconds actionLogInterval{10'000};
         // The current time; the system clock when not given.
         std::function<Seconds()> clock;
     };
@@ -196,6 +198,9 @@ private:
     // The writer's own.
     std::map<std::string, ServerMemory> m_servers;
     Seconds m_nextPrune = 0;
+    // Where the indexing of the action log has come to, and when it last looked.
+    std::uint64_t m_actionLogEnd = 0;
+    std::chrono::steady_clock::time_point m_actionLogRead{};
 
     std::thread m_writer;
 };

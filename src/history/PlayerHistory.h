@@ -122,6 +122,11 @@ public:
     virtual Result<void> recordPlayers(const std::vector<ServerPlayers>& batch) = 0;
     virtual Result<void> recordSamples(const std::vector<ServerSample>& samples) = 0;
     virtual Result<void> recordActions(const std::vector<ActionRecord>& actions) = 0;
+    // How many bytes of actions.log have been indexed, so that the index reads on from there and an
+    // action whose player's history was deleted never comes back. A store that keeps no mark reads
+    // the whole log each time (recording the same action twice keeps it once).
+    virtual Result<std::int64_t> actionLogIndexed() { return std::int64_t{0}; }
+    virtual Result<void> setActionLogIndexed(std::int64_t) { return {}; }
     // Removes rows older than `before`, at most `maxRows` of them; gives how many went.
     virtual Result<std::int64_t> prune(Seconds before, std::int64_t maxRows) = 0;
     // Removes everything about one player (names, addresses, sessions, indexed actions).

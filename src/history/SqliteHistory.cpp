@@ -104,6 +104,9 @@ CREATE INDEX actions_epoch ON actions(epoch);
 CREATE TABLE labels(
     id INTEGER PRIMARY KEY,
     text TEXT NOT NULL UNIQUE);
+CREATE TABLE marks(
+    name TEXT PRIMARY KEY,
+    value INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE samples(
     server INTEGER NOT NULL REFERENCES servers(id),
     time INTEGER NOT NULL,
@@ -228,6 +231,9 @@ INSERT INTO samples_new SELECT s.server, s.time, s.players, s.max_clients, s.pin
     (SELECT id FROM labels WHERE text = s.map), (SELECT id FROM labels WHERE text = s.gametype) FROM samples s;
 DROP TABLE samples;
 ALTER TABLE samples_new RENAME TO samples;
+CREATE TABLE marks(
+    name TEXT PRIMARY KEY,
+    value INTEGER NOT NULL) WITHOUT ROWID;
 )sql";
 
 std::string utf8(std::string_view gameText)
@@ -586,6 +592,32 @@ public:
                     .bind(7, utf8(lines))
                     .run();
             }
+        });
+    }
+
+    Result<std::int64_t> actionLogIndexed() override
+    {
+        std::int64_t bytes = 0;
+        auto done = guarded(
+            [&] {
+            auto& select = statement("SELECT value FROM marks WHERE name = 'actions.log'");
+            if (select.reset().step())
+                bytes = select.integer(0);
+            select.reset();
+            },
+            false);
+        if (!done)
+            return Result<std::int64_t>::failure(done.error());
+        return bytes;
+    }
+
+    Result<void> setActionLogIndexed(std::int64_t bytes) override
+    {
+        return guarded([&] {
+            statement("INSERT OR REPLACE INTO marks(name, value) VALUES('actions.log', ?1)")
+                .reset()
+                .bind(1, bytes)
+                .run();
         });
     }
 

@@ -80,6 +80,48 @@ TEST(ActionLogTest, TornLastLineIsSkippedAndTheNextAppendStaysReadable)
     EXPECT_EQ(log.read(), (std::vector<ActionRecord>{kick(), say()}));
 }
 
+// Reading on from where the last reading ended: only what was appended since, a torn last line
+// once it is whole, and a replaced (shorter) file from its start.
+TEST(ActionLogTest, ReadingOnGivesOnlyWhatCameSince)
+{
+    TempDir dir;
+    const ActionLog log(dir / "actions.log");
+    auto tail = log.readFrom(0);
+    ASSERT_TRUE(tail) << "a missing log is empty";
+    EXPECT_TRUE(tail->records.empty());
+    EXPECT_EQ(tail->end, 0u);
+
+    ASSERT_TRUE(log.append(kick()).ok());
+    tail = log.readFrom(0);
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->records, std::vector<ActionRecord>{kick()});
+    const auto afterKick = tail->end;
+    EXPECT_EQ(afterKick, fs::file_size(log.file()));
+
+    appendRaw(log.file(), R"({"time":"2026-12-15T11:21:00+01:00","server":"203.0.113.7:28960","lines":["clientki)");
+    tail = log.readFrom(afterKick);
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(tail->records.empty());
+    EXPECT_EQ(tail->end, afterKick) << "the torn line waits";
+
+    ASSERT_TRUE(log.append(say()).ok());
+    tail = log.readFrom(afterKick);
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->records, std::vector<ActionRecord>{say()}) << "the torn line is skipped once it is ended";
+    EXPECT_EQ(tail->end, fs::file_size(log.file()));
+    const auto end = tail->end;
+    tail = log.readFrom(end);
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(tail->records.empty());
+    EXPECT_EQ(tail->end, end);
+
+    fs::remove(log.file());
+    ASSERT_TRUE(log.append(say()).ok());
+    tail = log.readFrom(end);
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->records, std::vector<ActionRecord>{say()}) << "a new, shorter file is read whole";
+}
+
 TEST(ActionLogTest, DamagedLinesInTheMiddleAreSkipped)
 {
     static constexpr char kWithNul[] = "{\"time\":\"t\",\0\"server\":\"s\",\"lines\":[]}";

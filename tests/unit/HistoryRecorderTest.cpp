@@ -2,6 +2,7 @@
 // can be held up, made to fail and asked what it was given.
 #include "history/HistoryRecorder.h"
 #include "history/PollHistoryFeed.h"
+#include "history/SqliteHistory.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -335,6 +336,78 @@ TEST(HistoryRecorderSets, ActionsOfTheLogAndOfTheRunAreHanded)
     auto expected = old;
     expected.push_back(now);
     EXPECT_EQ(r.log->actions, expected);
+}
+
+// With the real store: the log is indexed at the start, read on while it grows (the command line
+// logs into it while the program runs), and never read twice, so that the actions of a player whose
+// history was deleted do not come back with the next start.
+TEST(HistoryRecorderSets, TheActionLogIsReadOnAsItGrowsAndNeverTwice)
+{
+    test::TempDir dir;
+    const auto file = dir / "history.sqlite";
+    const ActionLog log(dir / "actions.log");
+    const auto action = [](int n, const std::string& guid) {
+        return ActionRecord{"2027-01-04T10:0" + std::to_string(n) + ":00+01:00",
+                            "1.2.3.4:28960",
+                            "Srv",
+                            "Player" + guid,
+                            guid,
+                            {"clientkick " + std::to_string(n)}};
+    };
+    const auto openStore = [&] {
+        auto store = openSqliteHistory(file);
+        EXPECT_TRUE(store.ok()) << store.error();
+        return std::move(store).value();
+    };
+    const Seconds t0 = 1'798'000'000;
+    ASSERT_TRUE(openStore()->recordPlayers({{t0, "1.2.3.4:28960", {{"555", "Player555", "81.2.69.1", "DE", ""}}}}));
+    ASSERT_TRUE(log.append(action(0, "555")));
+    ASSERT_TRUE(log.append(action(1, "777")));
+
+    auto options = quietOptions();
+    options.flushInterval = 10ms;
+    options.actionLogInterval = 0ms;
+    options.actionLog = log.file();
+    options.clock = [t0] { return t0 + 60; };
+    const auto recorder = [&] {
+        return std::make_unique<HistoryRecorder>(
+            [&](std::string*) -> Result<std::unique_ptr<PlayerHistory>> { return openSqliteHistory(file); }, options);
+    };
+    const auto actionsHanded = [](HistoryRecorder& r, std::uint64_t n) {
+        return r.waitForCounts([n](const HistoryRecorder::Counts& c) { return c.actions >= n; }, kPatience);
+    };
+    auto first = recorder();
+    ASSERT_TRUE(actionsHanded(*first, 2));
+    ASSERT_TRUE(log.append(action(2, "555"))); // by the command line, meanwhile
+    ASSERT_TRUE(actionsHanded(*first, 3));
+    first->stop();
+    EXPECT_EQ(first->counts().actions, 3u);
+    first.reset();
+
+    auto store = openStore();
+    auto found = store->search({Query::Kind::Guid, "555"}, 10);
+    ASSERT_TRUE(found.ok() && found->size() == 1u);
+    auto profile = store->profile(found->front().id);
+    ASSERT_TRUE(profile.ok());
+    EXPECT_EQ(profile->actions.size(), 2u);
+    ASSERT_TRUE(store->deletePlayer(found->front().id).ok());
+    store.reset();
+
+    auto second = recorder();
+    ASSERT_TRUE(log.append(action(3, "777")));
+    ASSERT_TRUE(actionsHanded(*second, 1));
+    second->stop();
+    EXPECT_EQ(second->counts().actions, 1u) << "only what came since";
+    second.reset();
+
+    // He comes back: nothing of the deleted history is his again.
+    store = openStore();
+    ASSERT_TRUE(store->recordPlayers({{t0 + 120, "1.2.3.4:28960", {{"555", "Player555", "81.2.69.1", "DE", ""}}}}));
+    found = store->search({Query::Kind::Guid, "555"}, 10);
+    ASSERT_TRUE(found.ok() && found->size() == 1u);
+    profile = store->profile(found->front().id);
+    ASSERT_TRUE(profile.ok());
+    EXPECT_TRUE(profile->actions.empty());
 }
 
 // --- The workers never wait -------------------------------------------------------------------
