@@ -903,17 +903,24 @@ private:
                 ids.insert(byGuid.integer(0));
             byGuid.reset();
         }
-        auto& one = statement(std::string(kSummarySelect) + kSummaryJoin + "WHERE p.id = ?1");
+        // Sorted by when each was seen last; only the shown ones are read whole (a summary reads his
+        // newest name and address).
+        std::vector<std::pair<Seconds, PlayerId>> newest;
+        auto& seen = statement("SELECT last_seen FROM players WHERE id = ?1");
         for (const PlayerId id : ids) {
+            if (seen.reset().bind(1, id).step())
+                newest.emplace_back(seen.integer(0), id);
+        }
+        seen.reset();
+        std::sort(newest.begin(), newest.end(), std::greater<>());
+        if (static_cast<std::int64_t>(newest.size()) > limit)
+            newest.resize(static_cast<std::size_t>(limit));
+        auto& one = statement(std::string(kSummarySelect) + kSummaryJoin + "WHERE p.id = ?1");
+        for (const auto& [when, id] : newest) {
             if (one.reset().bind(1, id).step())
                 found.push_back(summaryOf(one));
         }
         one.reset();
-        std::sort(found.begin(), found.end(), [](const PlayerSummary& a, const PlayerSummary& b) {
-            return a.lastSeen != b.lastSeen ? a.lastSeen > b.lastSeen : a.id > b.id;
-        });
-        if (static_cast<std::int64_t>(found.size()) > limit)
-            found.resize(static_cast<std::size_t>(limit));
         return found;
     }
 
