@@ -1002,18 +1002,8 @@ private:
 
     std::int64_t serverId(const std::string& address)
     {
-        auto it = m_serverIds.find(address);
-        if (it != m_serverIds.end())
-            return it->second;
-        statement("INSERT OR IGNORE INTO servers(address) VALUES(?1)").reset().bind(1, address).run();
-        auto& select = statement("SELECT id FROM servers WHERE address = ?1");
-        select.reset().bind(1, address);
-        if (!select.step())
-            throw DbError("server row missing");
-        const auto id = select.integer(0);
-        select.reset();
-        m_serverIds.emplace(address, id);
-        return id;
+        return textId(m_serverIds, "INSERT OR IGNORE INTO servers(address) VALUES(?1)",
+                      "SELECT id FROM servers WHERE address = ?1", address);
     }
 
     ServerState& serverState(const std::string& address)
@@ -1432,16 +1422,24 @@ private:
 
     std::int64_t labelId(const std::string& text)
     {
-        if (auto it = m_labelIds.find(text); it != m_labelIds.end())
+        return textId(m_labelIds, "INSERT OR IGNORE INTO labels(text) VALUES(?1)",
+                      "SELECT id FROM labels WHERE text = ?1", text);
+    }
+
+    // The number of a text in one of the tables of unique texts, its row added when new.
+    std::int64_t textId(std::unordered_map<std::string, std::int64_t>& known, const char* insert, const char* select,
+                        const std::string& text)
+    {
+        if (auto it = known.find(text); it != known.end())
             return it->second;
-        statement("INSERT OR IGNORE INTO labels(text) VALUES(?1)").reset().bind(1, text).run();
-        auto& select = statement("SELECT id FROM labels WHERE text = ?1");
-        select.reset().bind(1, text);
-        if (!select.step())
-            throw DbError("label row missing");
-        const auto id = select.integer(0);
-        select.reset();
-        m_labelIds.emplace(text, id);
+        statement(insert).reset().bind(1, text).run();
+        auto& row = statement(select);
+        row.reset().bind(1, text);
+        if (!row.step())
+            throw DbError(std::string("row missing: ") + select);
+        const auto id = row.integer(0);
+        row.reset();
+        known.emplace(text, id);
         return id;
     }
 
@@ -1478,17 +1476,8 @@ private:
 
     std::int64_t providerId(const std::string& domain)
     {
-        if (auto it = m_providerIds.find(domain); it != m_providerIds.end())
-            return it->second;
-        statement("INSERT OR IGNORE INTO providers(domain) VALUES(?1)").reset().bind(1, domain).run();
-        auto& select = statement("SELECT id FROM providers WHERE domain = ?1");
-        select.reset().bind(1, domain);
-        if (!select.step())
-            throw DbError("provider row missing");
-        const auto id = select.integer(0);
-        select.reset();
-        m_providerIds.emplace(domain, id);
-        return id;
+        return textId(m_providerIds, "INSERT OR IGNORE INTO providers(domain) VALUES(?1)",
+                      "SELECT id FROM providers WHERE domain = ?1", domain);
     }
 
     sqlite3* m_db;
