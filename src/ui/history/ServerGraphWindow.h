@@ -55,6 +55,8 @@ public:
     QChart& chart() const;
     QChartView& chartView() const;
     const QTimer& refreshTimer() const { return m_refreshTimer; }
+    // Tests read again sooner than every five minutes.
+    void setRefreshInterval(int milliseconds) { m_refreshTimer.setInterval(milliseconds); }
     // The tip for a point of the chart view's viewport: the nearest sample's values, or nothing where
     // the point is outside the plot or there are no samples.
     QString tipAt(const QPoint& viewportPos) const;
