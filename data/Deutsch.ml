@@ -525,7 +525,7 @@ graph.maxclients|Plätze
 graph.ping|Ping
 graph.mapchange|Kartenwechsel
 graph.tip|%1\nSpieler: %2/%3\nPing: %4\nKarte: %5 (%6)
-graph.tip.mapchange|Neue Karte %1, vorher %2
+graph.tip.mapchange|Karte gewechselt von %2 zu %1
 graph.tip.offline|%1\nkeine Antwort
 graph.empty|Für diesen Zeitraum sind keine Werte aufgezeichnet.
 menu.server.graph|Server&verlauf

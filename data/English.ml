@@ -525,7 +525,7 @@ graph.maxclients|Slots
 graph.ping|Ping
 graph.mapchange|Map change
 graph.tip|%1\nPlayers: %2/%3\nPing: %4\nMap: %5 (%6)
-graph.tip.mapchange|New map %1, before it %2
+graph.tip.mapchange|Map changed from %2 to %1
 graph.tip.offline|%1\nno answer
 graph.empty|No values were recorded for this period.
 menu.server.graph|Server &history

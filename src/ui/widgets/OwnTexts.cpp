@@ -193,7 +193,7 @@ constexpr std::array kEntries{
     Entry{"graph.ping", "Ping"},
     Entry{"graph.mapchange", "Kartenwechsel"},
     Entry{"graph.tip", "%1\nSpieler: %2/%3\nPing: %4\nKarte: %5 (%6)"},
-    Entry{"graph.tip.mapchange", "Neue Karte %1, vorher %2"},
+    Entry{"graph.tip.mapchange", "Karte gewechselt von %2 zu %1"},
     Entry{"graph.tip.offline", "%1\nkeine Antwort"},
     Entry{"graph.empty", "Für diesen Zeitraum sind keine Werte aufgezeichnet."},
     Entry{"menu.server.graph", "Server&verlauf"},
