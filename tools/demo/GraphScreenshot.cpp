@@ -1,7 +1,12 @@
-// korvix2-graph-screenshot OUT.png [LANGUAGE.ml]: the window "Serververlauf" of a busy server's
-// day, from a store filled with that day's five-minute samples, with the tip of an evening map
-// change as the mouse shows it; the texts from the language file where one is given.
+// korvix2-graph-screenshot OUT.png [LANGUAGE.ml [TIP.png]]: the window "Serververlauf" of a busy
+// server's day, from a store filled with that day's five-minute samples, with the tip of an evening
+// map change as the mouse shows it; the texts from the language file where one is given; and the
+// server grid's tool tip of that server with its sparkline.
+#include "core/Server.h"
+#include "core/ServerList.h"
 #include "history/SqliteHistory.h"
+#include "ui/main/ServerGridModel.h"
+#include "ui/main/ServerSparklines.h"
 #include "ui/history/ServerGraphWindow.h"
 #include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
@@ -96,6 +101,35 @@ void applyLanguage(const QString& file)
     }
 }
 
+// The tool tip the server grid shows for the server, as a picture.
+bool saveGridTip(history::PlayerHistory& store, const QString& file)
+{
+    ServerSettings settings;
+    settings.ip = "203.0.113.7";
+    settings.port = 28960;
+    settings.name = "^1Clan ^7Night TDM";
+    auto server = std::make_shared<Server>(settings);
+    server->update([](ServerState& s) {
+        s.status.online = true;
+        s.status.mapName = "mp_toujane";
+        s.status.gametype = "tdm";
+        s.status.maxClients = 24;
+        for (int slot = 0; slot < 20; ++slot)
+            s.status.players.push_back(MergedPlayer{});
+    });
+    ServerList servers;
+    servers.append(server);
+    ServerGridModel model(servers);
+    ServerSparklines sparklines([&store] { return &store; }, [] { return kNow; });
+    model.setTipPicture([&sparklines](const std::string& address) { return sparklines.tipHtml(address); });
+    QToolTip::showText(QPoint(100, 100), model.toolTip(0));
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return top->grab().save(file, "PNG");
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,6 +186,8 @@ int main(int argc, char** argv)
                 }
             }
             status = picture.save(out, "PNG") ? 0 : 1;
+            if (status == 0 && argc > 3 && !saveGridTip(*store, QString::fromLocal8Bit(argv[3])))
+                status = 1;
             app.quit();
         });
     });

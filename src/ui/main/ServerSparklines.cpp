@@ -50,8 +50,9 @@ QImage PlayerSparkline::image(QSize size) const
     const auto place = [&](const QPointF& p) {
         return QPointF(left + p.x() / span * width, bottom - p.y() / double(scaleMax) * height);
     };
-    painter.setPen(QPen(QColor(31, 95, 191), 1.5));
+    const QColor line(31, 95, 191);
     for (const QList<QPointF>& run : runs) {
+        painter.setPen(QPen(line, 1.5));
         if (run.size() == 1) {
             painter.drawPoint(place(run.front()));
             continue;
@@ -59,6 +60,12 @@ QImage PlayerSparkline::image(QSize size) const
         QPainterPath path(place(run.front()));
         for (qsizetype i = 1; i < run.size(); ++i)
             path.lineTo(place(run[i]));
+        // A light area below the line makes a small count readable at this size.
+        QPainterPath area = path;
+        area.lineTo(place({run.back().x(), 0}));
+        area.lineTo(place({run.front().x(), 0}));
+        area.closeSubpath();
+        painter.fillPath(area, QColor(31, 95, 191, 60));
         painter.drawPath(path);
     }
     return picture;
