@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -164,8 +166,10 @@ ServerGraphWindow::ServerGraphWindow(Store store, Clock clock, QWidget* parent)
     layout->addWidget(m_view, 1);
     resize(820, 480);
 
-    connect(m_rangeBox, &QComboBox::currentIndexChanged, this,
-            [this](int index) { setRange(ServerGraphModel::kRanges[std::clamp(index, 0, 2)]); });
+    connect(m_rangeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        constexpr int kLast = int(std::size(ServerGraphModel::kRanges)) - 1;
+        setRange(ServerGraphModel::kRanges[std::clamp(index, 0, kLast)]);
+    });
     m_refreshTimer.setInterval(kRefreshInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ServerGraphWindow::refresh);
     drawModel();
