@@ -4,6 +4,7 @@
 #include "storage/Trace.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,12 +36,13 @@ PlayerSparkline PlayerSparkline::fromSamples(const std::vector<history::ServerSa
     return line;
 }
 
-QImage PlayerSparkline::image(QSize size) const
+QImage PlayerSparkline::image(QSize size, qreal scale) const
 {
     // Its own background: tool tips are light on one desktop and dark on another.
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    QImage picture((QSizeF(size) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(250, 250, 246));
     QPainter painter(&picture);
+    painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(190, 190, 190));
     painter.drawRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0));
@@ -121,7 +123,8 @@ QString ServerSparklines::tipHtml(const std::string& server)
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            entry.line.image().save(&buffer, "PNG");
+            // The tip names the size in points; the picture has the screen's pixels for them.
+            entry.line.image(PlayerSparkline::kSize, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0).save(&buffer, "PNG");
             entry.html = u"<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\">"_s
                              .arg(QString::fromLatin1(png.toBase64()))
                              .arg(PlayerSparkline::kSize.width())

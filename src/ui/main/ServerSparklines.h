@@ -31,7 +31,8 @@ struct PlayerSparkline
     bool empty() const { return runs.empty(); }
     static PlayerSparkline fromSamples(const std::vector<history::ServerSample>& samples, history::Seconds from,
                                        history::Seconds to);
-    QImage image(QSize size = kSize) const;
+    // Drawn at `scale` pixels per point, so that a high-density screen shows it sharp at `size` points.
+    QImage image(QSize size = kSize, qreal scale = 1) const;
 };
 
 // The server grid's sparklines, each read from the history at most once a minute: a tool tip asks
