@@ -349,6 +349,11 @@ void ServerGraphWindowTest::rangesKeepTheirSamples()
     QCOMPARE(model.from(), kTo - span);
     QCOMPARE(int(model.players().size()), stretches);
     QCOMPARE(int(linePoints(window.chart(), u"playersLine"_s).size()), stretches);
+    // The lone sample of ten days ago shows as a point; the lines show theirs as lines.
+    for (const QString& name : {u"playersLine"_s, u"maxClientsLine"_s, u"pingLine"_s}) {
+        for (QLineSeries* series : seriesNamed<QLineSeries>(window.chart(), name))
+            QCOMPARE(series->pointsVisible(), series->count() == 1);
+    }
     QCOMPARE(int(model.mapChangePoints().size()), changes);
     // The day's stretches are the last ones, whatever came before.
     QCOMPARE(model.players().back(), points(m_day.evening, players));

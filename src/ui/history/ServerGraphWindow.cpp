@@ -260,6 +260,8 @@ void ServerGraphWindow::drawModel()
             series->setPen(pen);
             if (i < qsizetype(runs.size()))
                 series->replace(runs[std::size_t(i)]);
+            // A lone sample between two gaps has no line to show it: its point does.
+            series->setPointsVisible(series->count() == 1);
             chart.addSeries(series);
             series->attachAxis(timeAxis);
             series->attachAxis(valueAxis);
