@@ -515,3 +515,18 @@ f5.historydays.tip|So viele Tage bewahrt die Spielerhistorie Namen, Adressen, Si
 msg.history.stopped|Die Spielerhistorie kann nicht mehr geschrieben werden: %1\nBis zum nächsten Start wird nichts mehr aufgezeichnet; die Server werden weiter abgefragt.
 msg.history.unavailable|Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet.
 msg.history.damaged|Die Spielerhistorie war beschädigt und wurde beiseitegelegt; eine neue wurde begonnen.\n%1
+graph.caption|Serververlauf
+graph.range|&Zeitraum:
+graph.range.0|24 Stunden
+graph.range.1|7 Tage
+graph.range.2|30 Tage
+graph.players|Spieler
+graph.maxclients|Plätze
+graph.ping|Ping
+graph.mapchange|Kartenwechsel
+graph.tip|%1\nSpieler: %2/%3\nPing: %4\nKarte: %5 (%6)
+graph.tip.mapchange|Karte gewechselt von %2 zu %1
+graph.tip.offline|%1\nkeine Antwort
+graph.empty|Für diesen Zeitraum sind keine Werte aufgezeichnet.
+menu.server.graph|Server&verlauf
+servers.tip.sparkline|Spieler der letzten 24 Stunden:

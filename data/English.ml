@@ -515,3 +515,18 @@ f5.historydays.tip|The player history keeps names, addresses, sessions and actio
 msg.history.stopped|The player history can no longer be written: %1\nNothing more is recorded until the next start; the servers are still polled.
 msg.history.unavailable|The player history cannot be opened: %1\nNothing is recorded in this run.
 msg.history.damaged|The player history was damaged and has been kept aside; a new one was started.\n%1
+graph.caption|Server history
+graph.range|&Period:
+graph.range.0|24 hours
+graph.range.1|7 days
+graph.range.2|30 days
+graph.players|Players
+graph.maxclients|Slots
+graph.ping|Ping
+graph.mapchange|Map change
+graph.tip|%1\nPlayers: %2/%3\nPing: %4\nMap: %5 (%6)
+graph.tip.mapchange|Map changed from %2 to %1
+graph.tip.offline|%1\nno answer
+graph.empty|No values were recorded for this period.
+menu.server.graph|Server &history
+servers.tip.sparkline|Players of the last 24 hours:

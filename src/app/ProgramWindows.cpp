@@ -7,6 +7,7 @@
 #include "ui/automation/QuickCommandWindow.h"
 #include "ui/browser/BrowserWindow.h"
 #include "ui/history/PlayerHistoryWindow.h"
+#include "ui/history/ServerGraphWindow.h"
 #include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/launcher/JoinDialog.h"
 #include "ui/main/AddServerDialog.h"
@@ -115,12 +116,13 @@ ProgramWindows::ProgramWindows(AppServices& services)
     , m_history(
           std::make_unique<PlayerHistoryWindow>([&services] { return services.windowHistory(); }, services.data.flags,
                                                 [&services] { return history::liveServers(services.data.servers); }))
+    , m_graph(std::make_unique<ServerGraphWindow>([&services] { return services.windowHistory(); }))
     , m_services(services)
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
     for (QWidget* window : std::initializer_list<QWidget*>{
              m_settings.get(), m_join.get(), m_about.get(), m_guids.get(), m_colourCodes.get(), m_rotationEditor.get(),
-             m_browser.get(), m_quickCommands.get(), m_autoMessages.get(), m_history.get()})
+             m_browser.get(), m_quickCommands.get(), m_autoMessages.get(), m_history.get(), m_graph.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_settings.get(), &SettingsDialog::historyDaysChanged, m_main.get(),
@@ -138,6 +140,8 @@ ProgramWindows::ProgramWindows(AppServices& services)
                      [this](const QString& guid) { openPlayerHistory(guid); });
     QObject::connect(m_history.get(), &PlayerHistoryWindow::livePlayerChosen, m_main.get(),
                      [this](const QString& server, const MergedPlayer& player) { showLivePlayer(server, player); });
+    QObject::connect(&m_main->serverList(), &ServerListCommands::serverGraphRequested, m_main.get(),
+                     [this](const QString& address, const QString& title) { openServerGraph(address, title); });
     QObject::connect(m_main.get(), &MainWindow::rotationEditorRequested, m_main.get(),
                      [this] { openRotationEditor(); });
     QObject::connect(m_main.get(), &MainWindow::browserRequested, m_main.get(), [this] { showModal(*m_browser); });
@@ -253,6 +257,7 @@ void ProgramWindows::buildLanguageList()
         // A window beyond the design's numbered ones takes its own texts here.
         own::refreshBound(*m_history);
         refreshGridHeadings(*m_history);
+        m_graph->textsChanged();
     };
     targets.prefixChanged = [this](const std::string& prefix) {
         m_services.options.languagePrefix = prefix;
@@ -303,6 +308,12 @@ void ProgramWindows::openPlayerHistory(const QString& query)
     showWindow(*m_history);
     if (!query.isEmpty())
         m_history->searchFor(query);
+}
+
+void ProgramWindows::openServerGraph(const QString& address, const QString& title)
+{
+    m_graph->showServer(address.toStdString(), title);
+    showWindow(*m_graph);
 }
 
 void ProgramWindows::showLivePlayer(const QString& server, const MergedPlayer& player)

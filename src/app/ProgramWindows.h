@@ -23,6 +23,7 @@ class LanguageSetup;
 class MainWindow;
 class PlayerHistoryWindow;
 class QuickCommandWindow;
+class ServerGraphWindow;
 class RotationEditorDialog;
 class SettingsDialog;
 
@@ -48,6 +49,7 @@ public:
     QuickCommandWindow& quickCommandWindow() { return *m_quickCommands; }
     AutoMessageWindow& autoMessageWindow() { return *m_autoMessages; }
     PlayerHistoryWindow& playerHistoryWindow() { return *m_history; }
+    ServerGraphWindow& serverGraphWindow() { return *m_graph; }
 
     LanguageSetup& language() { return *m_language; }
     // Every window with its number in the language files, in number order (dialogs of dialogs too).
@@ -73,6 +75,8 @@ public:
     void openRotationEditor();
     // The player history window, searching for `query` unless it is empty.
     void openPlayerHistory(const QString& query);
+    // The history graph of the server with that address ("IP:PORT"), named `title`.
+    void openServerGraph(const QString& address, const QString& title);
     // Selects the server with that address and marks the player in the player grid.
     void showLivePlayer(const QString& server, const MergedPlayer& player);
 
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<QuickCommandWindow> m_quickCommands;
     std::unique_ptr<AutoMessageWindow> m_autoMessages;
     std::unique_ptr<PlayerHistoryWindow> m_history;
+    std::unique_ptr<ServerGraphWindow> m_graph;
     std::unique_ptr<LanguageSetup> m_language;
     AppServices& m_services;
 };

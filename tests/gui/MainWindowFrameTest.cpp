@@ -217,6 +217,7 @@ void MainWindowFrameTest::mainMenu_data()
                                                 u"Serverlschen1"_s,
                                                 u"ServerausZwischenablagehinzufgen1"_s,
                                                 u"ServernachZwischenablagekopieren1"_s,
+                                                QString(),
                                                 u"AlleServerlschen1"_s}
                                  << QStringList{u"Server &betreten"_s,
                                                 u"Server &hinzufügen"_s,
@@ -225,6 +226,7 @@ void MainWindowFrameTest::mainMenu_data()
                                                 u"Server &löschen"_s,
                                                 u"Server aus &Zwischenablage hinzufügen"_s,
                                                 u"Server nach Zwischenablage &kopieren"_s,
+                                                u"Server&verlauf"_s,
                                                 u"&Alle Server löschen"_s};
     QTest::newRow("Spielerliste") << 2 << u"Spielerliste1"_s << u"  S&pielerliste  "_s
                                   << QStringList{u"extanalleSpielersenden1"_s, u"AlleSpielerKicken1"_s,

@@ -1,7 +1,9 @@
 #include "ServerGridModel.h"
 #include "storage/TextCase.h"
 
+#include "browser/BrowserFilter.h"
 #include "core/ServerList.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
 
@@ -181,9 +183,32 @@ QVariant ServerGridModel::data(const QModelIndex& index, int role) const
         return fromGameText(r.country);
     case ProviderRole:
         return fromGameText(r.provider);
+    case Qt::ToolTipRole:
+        return toolTip(index.row());
     default:
         return {};
     }
+}
+
+QString ServerGridModel::toolTip(int index) const
+{
+    if (index < 0 || index >= rowCount())
+        return {};
+    const Row& r = m_rows[static_cast<std::size_t>(index)];
+    const std::string address = r.ip + ':' + std::to_string(r.port);
+    const QString name = fromGameText(visibleName(r.name)).trimmed();
+    QString tip = u"<b>%1</b>"_s.arg((name.isEmpty() ? fromGameText(address) : name).toHtmlEscaped());
+    if (!name.isEmpty())
+        tip += u"<br>"_s + fromGameText(address).toHtmlEscaped();
+    if (r.online) {
+        tip += u"<br>"_s + fromGameText(r.mapname + ' ' + r.gametype).trimmed().toHtmlEscaped() +
+               u"<br>%1/%2"_s.arg(r.mergedPlayers).arg(r.maxclients);
+    }
+    if (m_tipPicture) {
+        if (const QString picture = m_tipPicture(address); !picture.isEmpty())
+            tip += u"<br>"_s + own::text("servers.tip.sparkline").toHtmlEscaped() + u"<br>"_s + picture;
+    }
+    return tip;
 }
 
 QVariant ServerGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ public:
     static bool lessThan(const SortKey& a, const SortKey& b);
 
     void refresh();
+    // The picture below a row's tool tip (HTML), by the server's address "IP:PORT"; empty: none.
+    using TipPicture = std::function<QString(const std::string& address)>;
+    void setTipPicture(TipPicture picture) { m_tipPicture = std::move(picture); }
+    // The tool tip of a row: the server's name, address, map and players, above its picture.
+    QString toolTip(int index) const;
     const Row& row(int index) const { return m_rows.at(static_cast<std::size_t>(index)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -78,6 +84,7 @@ public:
 private:
     const ServerList& m_servers;
     std::vector<Row> m_rows;
+    TipPicture m_tipPicture;
 };
 
 } // namespace korvix

@@ -14,6 +14,9 @@
 #include "ui/main/ServerGridHeader.h"
 #include "ui/main/ServerGridModel.h"
 #include "ui/main/ServerGridView.h"
+#include "ui/main/ServerSparklines.h"
+#include "browser/BrowserFilter.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/main/AddServerDialog.h"
 #include "ui/main/EditServerDialog.h"
 #include "ui/widgets/WindowPlacement.h"
@@ -54,6 +57,9 @@ ServerListCommands::ServerListCommands(QWidget& window, Ui::MainWindow& ui, AppS
 {
     ServerGridView* grid = view();
     m_model = new ServerGridModel(m_services.data.servers, this);
+    // Below each row's tool tip, its players of the last day.
+    m_sparklines = std::make_unique<ServerSparklines>([&services] { return services.windowHistory(); });
+    m_model->setTipPicture([this](const std::string& address) { return m_sparklines->tipHtml(address); });
     grid->setModel(m_model);
     ServerGridDelegate::State state;
     state.selectedIndex = [&selected] { return selected.index(); };
@@ -82,11 +88,17 @@ ServerListCommands::ServerListCommands(QWidget& window, Ui::MainWindow& ui, AppS
     m_sortAction = new QAction(u"Spalte &sortieren"_s, &window);
     nameControl(m_sortAction, u"sortAction"_s, u"Spaltesortieren1"_s);
     connect(m_sortAction, &QAction::triggered, this, &ServerListCommands::sortByHoveredColumn);
+    // Beyond the design: no design key, its text is an own text.
+    m_graphAction = new QAction(&window);
+    nameControl(m_graphAction, u"serverGraphAction"_s, QString());
+    own::bind(m_graphAction, own::Role::Text, "menu.server.graph");
+    connect(m_graphAction, &QAction::triggered, this, &ServerListCommands::showSelectedServerGraph);
+    ui.serverListMenu->insertAction(ui.deleteAllServersAction, m_graphAction);
     m_contextMenu = new QMenu(grid);
     nameControl(m_contextMenu, u"serverListMenu"_s, u"PopupMenu1"_s);
     m_contextMenu->addActions({ui.joinServerAction, ui.addServerAction, ui.serverPasswordAction, ui.editServerAction,
                                ui.deleteServerAction, ui.addFromClipboardAction, ui.copyToClipboardAction,
-                               m_sortAction});
+                               m_graphAction, m_sortAction});
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint& pos) { m_contextMenu->popup(grid->viewport()->mapToGlobal(pos)); });
 }
@@ -316,6 +328,17 @@ void ServerListCommands::copyServerToClipboard()
         return;
     const ServerSettings settings = server->settings();
     QGuiApplication::clipboard()->setText(fromGameText(settings.ip) + u':' + QString::number(settings.port));
+}
+
+void ServerListCommands::showSelectedServerGraph()
+{
+    const auto server = m_services.data.servers.get(m_selected.index());
+    if (!server)
+        return;
+    const ServerSettings settings = server->settings();
+    const QString address = fromGameText(settings.ip) + u':' + QString::number(settings.port);
+    const QString name = fromGameText(visibleName(settings.name)).trimmed();
+    Q_EMIT serverGraphRequested(address, name.isEmpty() ? address : name + u" ("_s + address + u')');
 }
 
 void ServerListCommands::sortByHoveredColumn()

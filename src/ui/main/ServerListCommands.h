@@ -18,6 +18,7 @@ class ServerGridView;
 class AddServerDialog;
 class ServerPageActions;
 class EditServerDialog;
+class ServerSparklines;
 class Server;
 
 namespace Ui {
@@ -43,6 +44,8 @@ public:
     ServerGridModel* model() const { return m_model; }
     ServerGridView* view() const;
     QMenu* contextMenu() const { return m_contextMenu; }
+    QAction* serverGraphAction() const { return m_graphAction; }
+    ServerSparklines& sparklines() const { return *m_sparklines; }
     AddServerDialog* addDialog();
     EditServerDialog* editDialog();
     int SortColumn() const { return m_sortColumn; }
@@ -70,8 +73,12 @@ public:
     void sortByHoveredColumn();
     void sortByColumn(int column);
     void moveServer(int from, int to);
+    // Asks for the history graph of the selected server.
+    void showSelectedServerGraph();
 
 Q_SIGNALS:
+    // The history graph of the server with that address ("IP:PORT") is wanted; `title` names it.
+    void serverGraphRequested(const QString& address, const QString& title);
     // The list changed (added, removed, moved, renamed) or other rows came into view: the grid is to be
     // drawn anew and the workers told the visible rows.
     void listRedrawNeeded();
@@ -92,6 +99,8 @@ private:
     ServerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;
     QAction* m_sortAction = nullptr;
+    QAction* m_graphAction = nullptr;
+    std::unique_ptr<ServerSparklines> m_sparklines;
     // Windows of their own: as children of the main window their controls' names would clash with
     // the main window's.
     std::unique_ptr<AddServerDialog> m_addDialog;

@@ -183,6 +183,21 @@ constexpr std::array kEntries{
           "Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet."},
     Entry{"msg.history.damaged",
           "Die Spielerhistorie war beschädigt und wurde beiseitegelegt; eine neue wurde begonnen.\n%1"},
+    Entry{"graph.caption", "Serververlauf"},
+    Entry{"graph.range", "&Zeitraum:"},
+    Entry{"graph.range.0", "24 Stunden"},
+    Entry{"graph.range.1", "7 Tage"},
+    Entry{"graph.range.2", "30 Tage"},
+    Entry{"graph.players", "Spieler"},
+    Entry{"graph.maxclients", "Plätze"},
+    Entry{"graph.ping", "Ping"},
+    Entry{"graph.mapchange", "Kartenwechsel"},
+    Entry{"graph.tip", "%1\nSpieler: %2/%3\nPing: %4\nKarte: %5 (%6)"},
+    Entry{"graph.tip.mapchange", "Karte gewechselt von %2 zu %1"},
+    Entry{"graph.tip.offline", "%1\nkeine Antwort"},
+    Entry{"graph.empty", "Für diesen Zeitraum sind keine Werte aufgezeichnet."},
+    Entry{"menu.server.graph", "Server&verlauf"},
+    Entry{"servers.tip.sparkline", "Spieler der letzten 24 Stunden:"},
 };
 
 std::map<std::string, QString, std::less<>>& current()
