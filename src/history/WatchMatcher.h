@@ -1,0 +1,106 @@
+#pragma once
+
+#include "history/WatchList.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace korvix::history {
+
+// Why a value cannot be watched; nullopt when it can. A GUID is digits; a name pattern needs at
+// least one character besides colour codes and `*` (a pattern for everybody would alert on every
+// join); an address is a whole IPv4 address or a CIDR range.
+std::optional<std::string> checkWatchValue(WatchEntry::Kind kind, const std::string& value);
+
+// A player as the watch list looks at him.
+struct WatchedPlayer
+{
+    std::string guid;
+    std::string name; // with colour codes
+    std::string ip;
+
+    bool operator==(const WatchedPlayer&) const = default;
+};
+
+// The watch list prepared for matching many players per second: GUIDs, whole names and single
+// addresses in hash tables, CIDR ranges in one table per prefix length, and patterns with `*` found
+// through a three-letter piece of their longest literal part, so that a player is compared with the
+// few patterns that can match him. Immutable once built: workers share one through a shared_ptr.
+class WatchMatcher
+{
+public:
+    explicit WatchMatcher(const std::vector<WatchEntry>& entries);
+
+    // The oldest entry the player matches.
+    std::optional<WatchId> match(const WatchedPlayer& player) const;
+    const WatchEntry* entry(WatchId id) const;
+    std::size_t size() const { return m_entries.size(); }
+
+    // The pattern rule alone, on plain names (see plainName): `*` is any run of characters.
+    static bool patternMatches(std::string_view plainPattern, std::string_view plainName);
+
+private:
+    struct Pattern
+    {
+        std::string plain; // colour codes gone, upper case, runs of `*` as one
+        WatchId id = 0;
+    };
+    void better(std::optional<WatchId>& best, WatchId candidate) const;
+
+    std::unordered_map<WatchId, WatchEntry> m_entries;
+    std::unordered_map<std::string, WatchId> m_guids;
+    std::unordered_map<std::string, WatchId> m_names;        // plain whole names
+    std::unordered_map<std::uint32_t, WatchId> m_ranges[33]; // by prefix length, keyed by the network
+    std::vector<int> m_prefixLengths;                        // those in use, longest first
+    std::vector<Pattern> m_patterns;
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> m_byPiece; // three letters -> patterns
+    std::vector<std::size_t> m_unindexed; // patterns without three literal letters in a row
+};
+
+// Who of the watched players is new on a server: a player gives one alert per server until he is
+// gone from it, and one again when he comes back. Any thread; the matching runs under one lock, it
+// costs microseconds, and a server whose set did not change costs its fingerprint alone.
+class WatchTracker
+{
+public:
+    struct Arrival
+    {
+        WatchId entry = 0;
+        WatchedPlayer player;
+    };
+
+    // A new list (from the store, after an entry was added or removed); the players already alerted
+    // on stay so while they stay.
+    void setMatcher(std::shared_ptr<const WatchMatcher> matcher);
+    std::shared_ptr<const WatchMatcher> matcher() const;
+
+    // The whole current player set of a server that answered; gives the watched players who were
+    // not on it at the last set.
+    std::vector<Arrival> update(const std::string& server, const std::vector<WatchedPlayer>& players);
+
+private:
+    struct ServerMemory
+    {
+        std::uint64_t fingerprint = 0;
+        std::uint64_t generation = 0;
+        std::unordered_set<std::string> alerted; // the players' keys
+    };
+    std::optional<WatchId> cachedMatch(const WatchMatcher& matcher, const WatchedPlayer& player);
+
+    mutable std::mutex m_lock;
+    std::shared_ptr<const WatchMatcher> m_matcher;
+    std::uint64_t m_generation = 1;
+    std::unordered_map<std::string, ServerMemory> m_servers;
+    // Players seen under the current matcher and what they matched: a player who stays, or moves on to
+    // the next server, is not matched again.
+    std::unordered_map<std::string, std::optional<WatchId>> m_cache;
+};
+
+} // namespace korvix::history
