@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace korvix::history {
 
@@ -63,18 +64,25 @@ std::uint32_t pieceKey(std::string_view text, std::size_t at)
            static_cast<unsigned char>(text[at + 2]);
 }
 
-std::uint64_t mix(std::uint64_t hash, std::string_view text)
+// A text mixed into a hash, eight bytes at a step: a steady tick hashes every player's texts, and
+// that is most of its time. The length goes in first, so ("ab", "c") and ("a", "bc") differ.
+inline std::uint64_t mixHash(std::uint64_t hash, std::string_view text)
 {
-    for (char c : text)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return (hash ^ 0x1F) * 1099511628211ull;
-}
-
-std::string playerKey(const WatchedPlayer& p)
-{
-    if (!p.guid.empty())
-        return "g" + p.guid;
-    return "n" + plainName(p.name) + '\x1F' + p.ip;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ (text.size() + 0xFF51AFD7ED558CCDull)) * kMultiplier;
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t i = 0; i < left; ++i)
+        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    hash = (hash ^ tail) * kMultiplier;
+    return hash ^ (hash >> 32);
 }
 
 } // namespace
@@ -260,7 +268,6 @@ void WatchTracker::setMatcher(std::shared_ptr<const WatchMatcher> matcher)
     std::lock_guard guard(m_lock);
     m_matcher = std::move(matcher);
     ++m_generation;
-    m_cache.clear();
 }
 
 std::shared_ptr<const WatchMatcher> WatchTracker::matcher() const
@@ -269,47 +276,58 @@ std::shared_ptr<const WatchMatcher> WatchTracker::matcher() const
     return m_matcher;
 }
 
-std::optional<WatchId> WatchTracker::cachedMatch(const WatchMatcher& matcher, const WatchedPlayer& player)
+std::uint64_t WatchTracker::identity(const WatchedPlayer& p)
 {
-    std::string key;
-    key.reserve(player.guid.size() + player.name.size() + player.ip.size() + 2);
-    key.append(player.guid).append(1, '\x1F').append(player.name).append(1, '\x1F').append(player.ip);
-    if (auto it = m_cache.find(key); it != m_cache.end())
-        return it->second;
-    // Bounded: a long run meets many more players than are on the servers at once.
-    constexpr std::size_t kMostCached = 200'000;
-    if (m_cache.size() >= kMostCached)
-        m_cache.clear();
-    const auto found = matcher.match(player);
-    m_cache.emplace(std::move(key), found);
-    return found;
+    if (!p.guid.empty())
+        return mixHash(mixHash(1, p.guid), {});
+    return mixHash(mixHash(2, plainName(p.name)), p.ip);
 }
 
 std::vector<WatchTracker::Arrival> WatchTracker::update(const std::string& server,
                                                         const std::vector<WatchedPlayer>& players)
 {
-    std::uint64_t fingerprint = 14695981039346656037ull;
-    for (const WatchedPlayer& p : players)
-        fingerprint = mix(mix(mix(fingerprint, p.guid), p.name), p.ip);
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(players.size());
+    std::uint64_t fingerprint = 0;
+    for (const WatchedPlayer& p : players) {
+        hashes.push_back(mixHash(mixHash(mixHash(0, p.guid), p.name), p.ip));
+        fingerprint = mixHash(fingerprint, {}) ^ hashes.back();
+    }
     std::vector<Arrival> arrivals;
     std::lock_guard guard(m_lock);
     ServerMemory& memory = m_servers[server];
     if (memory.generation == m_generation && memory.fingerprint == fingerprint)
         return arrivals;
+    const bool sameList = memory.generation == m_generation;
+    std::vector<Known> known;
+    known.reserve(players.size());
+    std::vector<std::uint64_t> present;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        // Mostly in the same slot as before; else anywhere in the last set.
+        auto stayed = memory.players.end();
+        if (sameList && i < memory.players.size() && memory.players[i].hash == hashes[i])
+            stayed = memory.players.begin() + static_cast<std::ptrdiff_t>(i);
+        else if (sameList)
+            stayed = std::find_if(memory.players.begin(), memory.players.end(),
+                                  [&](const Known& k) { return k.hash == hashes[i]; });
+        std::optional<WatchId> match;
+        if (stayed != memory.players.end())
+            match = stayed->match;
+        else if (m_matcher)
+            match = m_matcher->match(players[i]);
+        known.push_back({hashes[i], match});
+        if (!match)
+            continue;
+        const std::uint64_t who = identity(players[i]);
+        if (std::find(present.begin(), present.end(), who) != present.end())
+            continue;
+        if (std::find(memory.alerted.begin(), memory.alerted.end(), who) == memory.alerted.end())
+            arrivals.push_back({*match, players[i]});
+        present.push_back(who);
+    }
     memory.fingerprint = fingerprint;
     memory.generation = m_generation;
-    std::unordered_set<std::string> present;
-    if (m_matcher && m_matcher->size() > 0) {
-        for (const WatchedPlayer& p : players) {
-            const auto id = cachedMatch(*m_matcher, p);
-            if (!id)
-                continue;
-            std::string key = playerKey(p);
-            if (!memory.alerted.contains(key) && !present.contains(key))
-                arrivals.push_back({*id, p});
-            present.insert(std::move(key));
-        }
-    }
+    memory.players = std::move(known);
     memory.alerted = std::move(present);
     return arrivals;
 }

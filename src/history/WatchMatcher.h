@@ -65,8 +65,9 @@ private:
 };
 
 // Who of the watched players is new on a server: a player gives one alert per server until he is
-// gone from it, and one again when he comes back. Any thread; the matching runs under one lock, it
-// costs microseconds, and a server whose set did not change costs its fingerprint alone.
+// gone from it, and one again when he comes back. Any thread; the matching runs under one lock. A
+// server whose set did not change costs its fingerprint alone, a player who stays his hash: only the
+// players new on a server are matched.
 class WatchTracker
 {
 public:
@@ -86,21 +87,26 @@ public:
     std::vector<Arrival> update(const std::string& server, const std::vector<WatchedPlayer>& players);
 
 private:
+    // A player of the last set by the hash of his guid, name and address, with what he matched.
+    struct Known
+    {
+        std::uint64_t hash = 0;
+        std::optional<WatchId> match;
+    };
     struct ServerMemory
     {
         std::uint64_t fingerprint = 0;
         std::uint64_t generation = 0;
-        std::unordered_set<std::string> alerted; // the players' keys
+        std::vector<Known> players;
+        std::vector<std::uint64_t> alerted; // the watched players' identities (see identity())
     };
-    std::optional<WatchId> cachedMatch(const WatchMatcher& matcher, const WatchedPlayer& player);
+    // One player to the watch list however his colour codes change: his GUID, else his name and address.
+    static std::uint64_t identity(const WatchedPlayer& player);
 
     mutable std::mutex m_lock;
     std::shared_ptr<const WatchMatcher> m_matcher;
     std::uint64_t m_generation = 1;
     std::unordered_map<std::string, ServerMemory> m_servers;
-    // Players seen under the current matcher and what they matched: a player who stays, or moves on to
-    // the next server, is not matched again.
-    std::unordered_map<std::string, std::optional<WatchId>> m_cache;
 };
 
 } // namespace korvix::history
