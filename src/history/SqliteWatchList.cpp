@@ -145,6 +145,19 @@ public:
         return removed;
     }
 
+    Result<std::pair<std::int64_t, std::int64_t>> entriesMark() override
+    {
+        std::pair<std::int64_t, std::int64_t> mark;
+        auto done = guarded([&] {
+            Sql select(m_db, "SELECT count(*), coalesce(max(id), 0) FROM watch_entries");
+            if (select.step())
+                mark = {select.integer(0), select.integer(1)};
+        });
+        if (!done)
+            return Result<std::pair<std::int64_t, std::int64_t>>::failure(done.error());
+        return mark;
+    }
+
     Result<void> appendAlert(const WatchAlert& alert) override
     {
         return guarded([&] {
@@ -192,7 +205,39 @@ private:
     sqlite3* m_db;
 };
 
+// The list on a connection of its own, which it closes.
+class OwnConnection final : public WatchList
+{
+public:
+    explicit OwnConnection(sqlite3* db) : m_db(db), m_list(db) { }
+    ~OwnConnection() override { sqlite3_close_v2(m_db); }
+
+    Result<WatchEntry> addEntry(const WatchEntry& entry) override { return m_list.addEntry(entry); }
+    Result<std::vector<WatchEntry>> entries() override { return m_list.entries(); }
+    Result<bool> removeEntry(WatchId id) override { return m_list.removeEntry(id); }
+    Result<std::pair<std::int64_t, std::int64_t>> entriesMark() override { return m_list.entriesMark(); }
+    Result<void> appendAlert(const WatchAlert& alert) override { return m_list.appendAlert(alert); }
+    Result<std::vector<WatchAlert>> alerts(std::size_t limit) override { return m_list.alerts(limit); }
+
+private:
+    sqlite3* m_db;
+    SqliteWatchList m_list;
+};
+
 } // namespace
+
+Result<std::unique_ptr<WatchList>> openSqliteWatchList(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return Result<std::unique_ptr<WatchList>>::failure("watch list " + file.string() + ": " + error);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return std::unique_ptr<WatchList>(std::make_unique<OwnConnection>(db));
+}
 
 std::unique_ptr<WatchList> makeSqliteWatchList(sqlite3* db)
 {

@@ -2,6 +2,7 @@
 
 #include "history/WatchList.h"
 
+#include <filesystem>
 #include <memory>
 
 struct sqlite3;
@@ -10,6 +11,10 @@ namespace korvix::history {
 
 // The watch list's tables, added to a store of the layout before them (and to every new one).
 extern const char* const kWatchTables;
+
+// The watch list of a store the player history has opened (and checked, and brought up to date) before,
+// on a connection of its own: for a thread that deals with the list alone.
+Result<std::unique_ptr<WatchList>> openSqliteWatchList(const std::filesystem::path& file);
 
 // The watch list on a connection the caller keeps open (the store's own); same thread rules.
 std::unique_ptr<WatchList> makeSqliteWatchList(sqlite3* db);

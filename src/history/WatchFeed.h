@@ -37,6 +37,7 @@ public:
     void serverPolled(const Server& server) override;
 
     WatchTracker& tracker() { return m_tracker; }
+    const WatchTracker& tracker() const { return m_tracker; }
 
 private:
     WatchTracker m_tracker;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvix::history {
@@ -60,6 +61,9 @@ public:
     virtual Result<std::vector<WatchEntry>> entries() = 0;
     // False when there was no such entry.
     virtual Result<bool> removeEntry(WatchId id) = 0;
+    // Changes with every entry added or removed (by any connection): how many there are and the
+    // highest number given.
+    virtual Result<std::pair<std::int64_t, std::int64_t>> entriesMark() = 0;
 
     virtual Result<void> appendAlert(const WatchAlert& alert) = 0;
     // Newest first, at most `limit`.

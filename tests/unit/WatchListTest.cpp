@@ -1,12 +1,18 @@
 // The watch list: which players an entry matches, when a watched player gives an alert, and how the
 // store keeps the entries and the alert log (also in a file of the layout before the watch list).
+#include "core/Server.h"
 #include "history/SqliteHistory.h"
+#include "history/SqliteWatchList.h"
+#include "history/WatchService.h"
 #include "history/WatchMatcher.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
 
 using namespace korvix;
 using namespace korvix::history;
@@ -359,6 +365,83 @@ TEST_F(WatchStoreTest, AFileOfTheLayoutBeforeGainsTheWatchListAndKeepsItsRows)
     ASSERT_TRUE(added.ok()) << added.error();
     EXPECT_EQ(watch().entries()->size(), 1u);
     EXPECT_TRUE(watch().appendAlert({t, added->id, "Old", "4242", "81.2.69.160", "203.0.113.7:28960"}).ok());
+}
+
+// The program's side: the list read on a thread of its own (also after another connection changed
+// it), each arrival handed on once and written to the log, a server that did not answer changing
+// nothing.
+TEST_F(WatchStoreTest, TheServiceReadsTheListAlertsAndLogs)
+{
+    using namespace std::chrono_literals;
+    std::vector<std::string> alerted;
+    std::mutex alertedLock;
+    WatchService service([this] { return openSqliteWatchList(file); }, {},
+                         [&](const std::string& server, const WatchEntry& e, const WatchedPlayer& p) {
+        std::lock_guard guard(alertedLock);
+        alerted.push_back(server + " " + p.name + " " + e.note);
+    },
+                         [] { return Seconds(1'800'000'000); }, 20ms);
+    ASSERT_TRUE(service.waitForCounts([](const auto& c) { return c.loads >= 1; }, 10s));
+    EXPECT_EQ(service.matcher()->size(), 0u);
+
+    ServerSettings settings;
+    settings.ip = "203.0.113.7";
+    settings.port = 28960;
+    Server server(settings);
+    const auto poll = [&](bool online, std::vector<std::string> names) {
+        server.update([&](ServerState& s) {
+            s.status.online = online;
+            s.status.players.clear();
+            for (const auto& name : names) {
+                MergedPlayer p;
+                p.name = name;
+                p.ip = "192.0.2.1";
+                s.status.players.push_back(p);
+            }
+        });
+        service.feed().serverPolled(server);
+    };
+    poll(true, {"Sneaky"});
+
+    // Added by another connection (the command line): read at the next look.
+    ASSERT_TRUE(watch().addEntry(entry(0, Kind::Name, "sneak*", "wallhack")).ok());
+    ASSERT_TRUE(service.waitForCounts([](const auto& c) { return c.loads >= 2; }, 10s));
+    poll(true, {"Sneaky", "Other"});
+    poll(false, {});                   // no answer: nobody left
+    poll(true, {"Other", "^1Sneaky"}); // still there
+    poll(true, {"Other"});
+    poll(true, {"Other", "Sneaky"});
+    ASSERT_TRUE(service.waitForCounts([](const auto& c) { return c.alertsLogged >= 2; }, 10s));
+    {
+        std::lock_guard guard(alertedLock);
+        EXPECT_EQ(alerted,
+                  (std::vector<std::string>{"203.0.113.7:28960 Sneaky wallhack", "203.0.113.7:28960 Sneaky wallhack"}));
+    }
+    service.stop();
+    auto log = watch().alerts(10);
+    ASSERT_EQ(log->size(), 2u);
+    EXPECT_EQ((*log)[0].player, "Sneaky");
+    EXPECT_EQ((*log)[0].server, "203.0.113.7:28960");
+    EXPECT_EQ((*log)[0].ip, "192.0.2.1");
+    EXPECT_EQ((*log)[0].entry, watch().entries()->front().id);
+}
+
+TEST(WatchServiceTest, WithoutAStoreNothingIsWatched)
+{
+    using namespace std::chrono_literals;
+    TempDir dir;
+    std::atomic<int> alerts = 0;
+    const auto count = [&](const std::string&, const WatchEntry&, const WatchedPlayer&) { ++alerts; };
+    const auto clock = [] { return Seconds(0); };
+    // The history could not be opened this run; and a file that is not there.
+    WatchService notReady([&] { return openSqliteWatchList(dir / "history.sqlite"); }, [] { return false; }, count,
+                          clock);
+    WatchService missing([&] { return openSqliteWatchList(dir / "history.sqlite"); }, {}, count, clock);
+    for (WatchService* service : {&notReady, &missing}) {
+        EXPECT_TRUE(service->waitForCounts([](const auto& c) { return c.failed; }, 10s));
+        EXPECT_EQ(service->matcher(), nullptr);
+    }
+    EXPECT_FALSE(fs::exists(dir / "history.sqlite"));
 }
 
 } // namespace
