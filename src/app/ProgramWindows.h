@@ -11,6 +11,10 @@ class QWidget;
 namespace korvix {
 
 struct MergedPlayer;
+namespace history {
+struct WatchEntry;
+}
+class WatchEntryDialog;
 class AboutDialog;
 class AppServices;
 class AutoMessageWindow;
@@ -73,6 +77,10 @@ public:
     void openRotationEditor();
     // The player history window, searching for `query` unless it is empty.
     void openPlayerHistory(const QString& query);
+    // "Spieler beobachten": the entry asked for, prefilled so, and added to the watch list, which the
+    // running program then reads again.
+    void addWatchEntry(const history::WatchEntry& prefilled);
+    WatchEntryDialog& watchEntryDialog() { return *m_watchEntry; }
     // Selects the server with that address and marks the player in the player grid.
     void showLivePlayer(const QString& server, const MergedPlayer& player);
 
@@ -91,6 +99,7 @@ private:
     std::unique_ptr<QuickCommandWindow> m_quickCommands;
     std::unique_ptr<AutoMessageWindow> m_autoMessages;
     std::unique_ptr<PlayerHistoryWindow> m_history;
+    std::unique_ptr<WatchEntryDialog> m_watchEntry;
     std::unique_ptr<LanguageSetup> m_language;
     AppServices& m_services;
 };

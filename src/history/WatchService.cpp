@@ -109,7 +109,11 @@ void WatchService::run()
         }
         m_wake.notify_all();
     };
-    if (m_ready && !m_ready()) {
+    const auto stopRequested = [this] {
+        std::lock_guard guard(m_lock);
+        return m_stopping;
+    };
+    if (m_ready && !m_ready(stopRequested)) {
         failed();
         return;
     }

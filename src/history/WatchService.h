@@ -21,8 +21,9 @@ class WatchService
 public:
     // Opens the list in the store; called on the service's thread.
     using Opener = std::function<Result<std::unique_ptr<WatchList>>()>;
-    // Waits until the store may be opened (its writer has checked it); false: there is none this run.
-    using Ready = std::function<bool()>;
+    // Waits until the store may be opened (its writer has checked it); false: there is none this run,
+    // or `stopRequested` said the service is ending meanwhile.
+    using Ready = std::function<bool(const std::function<bool()>& stopRequested)>;
     // A watched player appeared: on the polling worker's thread; the receiver moves it to where it is
     // shown. `entry` is the oldest entry he matched.
     using Alerted =

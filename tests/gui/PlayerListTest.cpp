@@ -537,7 +537,7 @@ void PlayerListTest::playerMenusFollowRconRightsAndTheRconTable()
         QVERIFY2(item->isEnabled() == enabled, qPrintable(korvix::designName(item)));
         ++checked;
     }
-    QCOMPARE(checked, 13);
+    QCOMPARE(checked, 14);
     for (const char* name : {"extanalleSpielersenden1", "AlleSpielerKicken1", "AlleSpielerkickenGrund1"})
         QCOMPARE(action(QString::fromLatin1(name))->isEnabled(), enabled);
 }

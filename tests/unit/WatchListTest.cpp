@@ -434,8 +434,8 @@ TEST(WatchServiceTest, WithoutAStoreNothingIsWatched)
     const auto count = [&](const std::string&, const WatchEntry&, const WatchedPlayer&) { ++alerts; };
     const auto clock = [] { return Seconds(0); };
     // The history could not be opened this run; and a file that is not there.
-    WatchService notReady([&] { return openSqliteWatchList(dir / "history.sqlite"); }, [] { return false; }, count,
-                          clock);
+    WatchService notReady([&] { return openSqliteWatchList(dir / "history.sqlite"); },
+                          [](const auto&) { return false; }, count, clock);
     WatchService missing([&] { return openSqliteWatchList(dir / "history.sqlite"); }, {}, count, clock);
     for (WatchService* service : {&notReady, &missing}) {
         EXPECT_TRUE(service->waitForCounts([](const auto& c) { return c.failed; }, 10s));
