@@ -87,6 +87,11 @@ inline std::uint64_t mixHash(std::uint64_t hash, std::string_view text)
 
 } // namespace
 
+bool isPlayerKey(std::string_view guid)
+{
+    return guid.find_first_not_of('0') != std::string_view::npos;
+}
+
 const char* kindWord(WatchEntry::Kind kind)
 {
     switch (kind) {
@@ -113,8 +118,8 @@ std::optional<std::string> checkWatchValue(WatchEntry::Kind kind, const std::str
 {
     switch (kind) {
     case WatchEntry::Kind::Guid:
-        if (!allDigits(value))
-            return "a GUID is a number";
+        if (!allDigits(value) || !isPlayerKey(value))
+            return "a GUID is a number other than 0";
         return std::nullopt;
     case WatchEntry::Kind::Name: {
         const std::string plain = plainPattern(value);
@@ -215,7 +220,7 @@ void WatchMatcher::better(std::optional<WatchId>& best, WatchId candidate) const
 std::optional<WatchId> WatchMatcher::match(const WatchedPlayer& player) const
 {
     std::optional<WatchId> best;
-    if (!player.guid.empty()) {
+    if (isPlayerKey(player.guid)) {
         if (auto it = m_guids.find(player.guid); it != m_guids.end())
             better(best, it->second);
     }
@@ -278,7 +283,7 @@ std::shared_ptr<const WatchMatcher> WatchTracker::matcher() const
 
 std::uint64_t WatchTracker::identity(const WatchedPlayer& p)
 {
-    if (!p.guid.empty())
+    if (isPlayerKey(p.guid))
         return mixHash(mixHash(1, p.guid), {});
     return mixHash(mixHash(2, plainName(p.name)), p.ip);
 }

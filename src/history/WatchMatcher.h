@@ -14,10 +14,13 @@
 
 namespace korvix::history {
 
-// Why a value cannot be watched; nullopt when it can. A GUID is digits; a name pattern needs at
+// Why a value cannot be watched; nullopt when it can. A GUID is digits, not 0; a name pattern needs at
 // least one character besides colour codes and `*` (a pattern for everybody would alert on every
 // join); an address is a whole IPv4 address or a CIDR range.
 std::optional<std::string> checkWatchValue(WatchEntry::Kind kind, const std::string& value);
+
+// Whether the rcon table's GUID names a key: the games show 0 for a player without one.
+bool isPlayerKey(std::string_view guid);
 
 // A player as the watch list looks at him.
 struct WatchedPlayer

@@ -16,6 +16,7 @@
 #include "ui/main/WatchAlerts.h"
 #include "ui/widgets/MessageBox.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -104,6 +105,7 @@ void WatchEndToEndTest::aWatchedNameIsAlertedOncePerVisit()
     entry.value = "*sneaky*";
     entry.note = "wallhack, demo of 2 Jan";
     entry.addedBy = "admin";
+    entry.added = QDateTime::currentSecsSinceEpoch();
     QVERIFY(services.windowHistory()->watchList()->addEntry(entry).ok());
     services.watch->reload();
     QVERIFY(services.watch->waitForCounts([](const auto& c) { return c.loads >= 1 && !c.failed; }, 15s));

@@ -217,6 +217,9 @@ TEST(WatchTrackerTest, PlayersAreTheSameByGuidElseByNameAndAddress)
     EXPECT_EQ(tracker.update("A", {{"77", "Renamed", ""}, {"", "Guest", "198.51.100.4"}}).size(), 1u);
     EXPECT_EQ(tracker.update("A", {{"77", "Renamed", ""}, {"", "Guest", "198.51.100.5"}}).size(), 1u)
         << "a keyless player at another address is another player";
+    // The games show GUID 0 for every player without a key: two of them are two players.
+    EXPECT_EQ(tracker.update("B", {{"0", "One", "198.51.100.1"}}).size(), 1u);
+    EXPECT_EQ(tracker.update("B", {{"0", "One", "198.51.100.1"}, {"0", "Two", "198.51.100.2"}}).size(), 1u);
 }
 
 TEST(WatchTrackerTest, ANewListAlertsOnWatchedPlayersAlreadyThere)

@@ -4,6 +4,7 @@
 #include "SessionTimeline.h"
 #include "WatchListPanel.h"
 #include "browser/BrowserFilter.h"
+#include "history/WatchMatcher.h"
 #include "storage/Trace.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/HostInfoPainter.h"
@@ -390,8 +391,9 @@ void PlayerHistoryWindow::watchShownPlayer()
         return;
     history::WatchEntry entry;
     const history::PlayerSummary& p = m_profile->player;
-    entry.kind = p.guid.empty() ? history::WatchEntry::Kind::Name : history::WatchEntry::Kind::Guid;
-    entry.value = p.guid.empty() ? p.lastName : p.guid;
+    const bool keyed = history::isPlayerKey(p.guid);
+    entry.kind = keyed ? history::WatchEntry::Kind::Guid : history::WatchEntry::Kind::Name;
+    entry.value = keyed ? p.guid : p.lastName;
     Q_EMIT watchRequested(entry);
 }
 

@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "core/CommandLines.h"
 #include "core/Server.h"
+#include "history/WatchMatcher.h"
 #include "identity/GuidDatabase.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
@@ -184,8 +185,9 @@ void PlayerListPage::watchHoveredPlayer()
     if (!player)
         return;
     history::WatchEntry entry;
-    entry.kind = player->guid.empty() ? history::WatchEntry::Kind::Name : history::WatchEntry::Kind::Guid;
-    entry.value = player->guid.empty() ? player->name : player->guid;
+    const bool keyed = history::isPlayerKey(player->guid);
+    entry.kind = keyed ? history::WatchEntry::Kind::Guid : history::WatchEntry::Kind::Name;
+    entry.value = keyed ? player->guid : player->name;
     Q_EMIT watchRequested(entry);
 }
 
