@@ -215,7 +215,7 @@ constexpr std::array kEntries{
     Entry{"watch.dialog.invalid.name", "Das Muster braucht mindestens ein Zeichen außer Farbcodes und *."},
     Entry{"watch.dialog.invalid.address", "Bitte eine IPv4-Adresse oder einen Bereich wie 81.2.0.0/16 eingeben."},
     Entry{"watch.marked.tip", "Auf der Beobachtungsliste: %1"},
-    Entry{"menu.player.watch", "Spieler &beobachten..."},
+    Entry{"menu.player.watch", "Spieler beoba&chten..."},
     Entry{"history.watch", "&Beobachten..."},
     Entry{"guids.watch", "&Beobachten..."},
     Entry{"msg.watch.title", "Beobachteter Spieler auf %1"},
