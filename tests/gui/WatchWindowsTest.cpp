@@ -1,13 +1,19 @@
 // The watch list's windows: the dialog "Spieler beobachten" takes only values that can be watched
 // and says why not; the part "Beobachtungsliste" of the history window lists the entries and the
 // alerts from the store and removes an entry.
+#include "app/ProgramWindows.h"
 #include "history/SqliteHistory.h"
 #include "identity/FlagTable.h"
+#include "storage/Cp1252.h"
 #include "history/WatchList.h"
 #include "ui/history/HistoryRowsModel.h"
 #include "ui/history/PlayerHistoryWindow.h"
 #include "ui/history/WatchEntryDialog.h"
 #include "ui/history/WatchListPanel.h"
+#include "ui/identity/GuidDatabaseWindow.h"
+#include "ui/main/AppServices.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/PlayerListPage.h"
 #include "ui/widgets/MessageBox.h"
 
 #include <QComboBox>
@@ -18,6 +24,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using Kind = korvix::history::WatchEntry::Kind;
@@ -30,6 +39,7 @@ private Q_SLOTS:
     void initTestCase() { korvix::MessageBox::setTestMode(true); }
     void theDialogTakesWhatCanBeWatched();
     void theWatchListPartListsAndRemoves();
+    void theWindowsAddThroughTheDialog();
 };
 
 void WatchWindowsTest::theDialogTakesWhatCanBeWatched()
@@ -129,6 +139,62 @@ void WatchWindowsTest::theWatchListPartListsAndRemoves()
 
     panel.findChild<QPushButton*>(u"addWatchEntryButton"_s)->click();
     QCOMPARE(added.count(), 1);
+}
+
+// Each window's request opens the one dialog, prefilled; OK adds the entry to the store with the
+// desktop user as its author, Cancel adds nothing.
+void WatchWindowsTest::theWindowsAddThroughTheDialog()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toLocal8Bit());
+    const std::filesystem::path folder = dir.path().toStdString();
+    korvix::AppServices services(korvix::DataFolder(folder, folder));
+    korvix::ProgramWindows windows(services);
+    korvix::WatchEntryDialog& dialog = windows.watchEntryDialog();
+    struct Case
+    {
+        std::function<void()> request;
+        int kind;
+        QString value;
+        bool ok;
+    };
+    korvix::history::WatchEntry fromGrid;
+    fromGrid.kind = Kind::Name;
+    fromGrid.value = "^1Camp\xE4r";
+    const Case cases[] = {
+        {[&] { Q_EMIT windows.guidDatabaseWindow().watchRequested(u"4242"_s); }, 0, u"4242"_s, true},
+        {[&] { Q_EMIT windows.mainWindow().playerList().watchRequested(fromGrid); }, 1, u"^1Camp\u00e4r"_s, true},
+        {[&] { Q_EMIT windows.playerHistoryWindow().watchRequested(fromGrid); }, 1, u"^1Camp\u00e4r"_s, false},
+    };
+    std::size_t added = 0;
+    for (const auto& c : cases) {
+        // Read while the dialog is open, compared once it is closed again.
+        bool seen = false;
+        int kind = -1;
+        QString value;
+        QTimer::singleShot(0, &dialog, [&] {
+            seen = dialog.isVisible();
+            kind = dialog.kindBox()->currentIndex();
+            value = dialog.valueEdit()->text();
+            dialog.noteEdit()->setText(u"seen on 3 Jan"_s);
+            if (c.ok)
+                dialog.accept();
+            else
+                dialog.reject();
+        });
+        c.request();
+        QVERIFY(seen);
+        QCOMPARE(kind, c.kind);
+        QCOMPARE(value, c.value);
+        added += c.ok ? 1 : 0;
+        const auto entries = services.windowHistory()->watchList()->entries();
+        QCOMPARE(entries->size(), added);
+        if (c.ok) {
+            QCOMPARE(QString::fromStdString(korvix::cp1252::toUtf8(entries->back().value)), c.value);
+            QCOMPARE(entries->back().note, std::string("seen on 3 Jan"));
+            QCOMPARE(entries->back().addedBy, korvix::WatchEntryDialog::desktopUser());
+        }
+    }
 }
 
 QTEST_MAIN(WatchWindowsTest)
