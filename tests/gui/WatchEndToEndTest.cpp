@@ -178,7 +178,11 @@ void WatchEndToEndTest::aWatchedNameIsAlertedOncePerVisit()
     // Pictures for the documentation, on request: the marked row and the watch list.
     if (const QString pictures = qEnvironmentVariable("KORVIX2_WATCH_PICTURES"); !pictures.isEmpty()) {
         QVERIFY(game.addPlayer({.name = "^3Mr^7Sneaky", .ip = "81.2.69.160"}) >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*players.model(), "^3Mr^7Sneaky") >= 0, 15000);
+        // Once the rcon table has him too: his slot, GUID and address in the row.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rowOf(*players.model(), "^3Mr^7Sneaky") >= 0 &&
+                players.model()->players()[std::size_t(rowOf(*players.model(), "^3Mr^7Sneaky"))].hasSlot,
+            15000);
         players.markPlayer({});
         form.playergrid()->viewport()->update();
         QVERIFY(form.grab().save(pictures + u"/watch-marked-row.png"_s));
