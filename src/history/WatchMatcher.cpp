@@ -281,11 +281,10 @@ std::shared_ptr<const WatchMatcher> WatchTracker::matcher() const
     return m_matcher;
 }
 
-std::uint64_t WatchTracker::identity(const WatchedPlayer& p)
+WatchTracker::Identity WatchTracker::identity(const WatchedPlayer& p)
 {
-    if (isPlayerKey(p.guid))
-        return mixHash(mixHash(1, p.guid), {});
-    return mixHash(mixHash(2, plainName(p.name)), p.ip);
+    // Never 0 for a GUID: 0 stands for none.
+    return {isPlayerKey(p.guid) ? mixHash(1, p.guid) | 1 : 0, mixHash(2, plainName(p.name))};
 }
 
 std::vector<WatchTracker::Arrival> WatchTracker::update(const std::string& server,
@@ -306,7 +305,7 @@ std::vector<WatchTracker::Arrival> WatchTracker::update(const std::string& serve
     const bool sameList = memory.generation == m_generation;
     std::vector<Known> known;
     known.reserve(players.size());
-    std::vector<std::uint64_t> present;
+    std::vector<Identity> present;
     for (std::size_t i = 0; i < players.size(); ++i) {
         // Mostly in the same slot as before; else anywhere in the last set.
         auto stayed = memory.players.end();
@@ -323,10 +322,11 @@ std::vector<WatchTracker::Arrival> WatchTracker::update(const std::string& serve
         known.push_back({hashes[i], match});
         if (!match)
             continue;
-        const std::uint64_t who = identity(players[i]);
-        if (std::find(present.begin(), present.end(), who) != present.end())
+        const Identity who = identity(players[i]);
+        const auto same = [&who](const Identity& other) { return who.sameAs(other); };
+        if (std::any_of(present.begin(), present.end(), same))
             continue;
-        if (std::find(memory.alerted.begin(), memory.alerted.end(), who) == memory.alerted.end())
+        if (std::none_of(memory.alerted.begin(), memory.alerted.end(), same))
             arrivals.push_back({*match, players[i]});
         present.push_back(who);
     }

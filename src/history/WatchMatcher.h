@@ -89,6 +89,18 @@ public:
     // not on it at the last set.
     std::vector<Arrival> update(const std::string& server, const std::vector<WatchedPlayer>& players);
 
+    // Who a watched player is, for his one alert per visit: the same as one before when both have
+    // the same GUID, or the same name (colour codes and case aside). So a player first seen in the
+    // status reply, without GUID and address, is still himself once the rcon table gives them, and a
+    // keyed player stays himself when he renames.
+    struct Identity
+    {
+        std::uint64_t key = 0; // of his GUID; 0 without one
+        std::uint64_t name = 0;
+        bool sameAs(const Identity& other) const { return (key != 0 && key == other.key) || name == other.name; }
+    };
+    static Identity identity(const WatchedPlayer& player);
+
 private:
     // A player of the last set by the hash of his guid, name and address, with what he matched.
     struct Known
@@ -101,10 +113,8 @@ private:
         std::uint64_t fingerprint = 0;
         std::uint64_t generation = 0;
         std::vector<Known> players;
-        std::vector<std::uint64_t> alerted; // the watched players' identities (see identity())
+        std::vector<Identity> alerted; // the watched players on the server
     };
-    // One player to the watch list however his colour codes change: his GUID, else his name and address.
-    static std::uint64_t identity(const WatchedPlayer& player);
 
     mutable std::mutex m_lock;
     std::shared_ptr<const WatchMatcher> m_matcher;

@@ -207,19 +207,36 @@ TEST(WatchTrackerTest, OneAlertPerPlayerAndServerUntilHeLeaves)
     }
 }
 
-TEST(WatchTrackerTest, PlayersAreTheSameByGuidElseByNameAndAddress)
+TEST(WatchTrackerTest, APlayerIsHimselfByGuidOrByName)
 {
     WatchTracker tracker;
-    tracker.setMatcher(std::make_shared<WatchMatcher>(
-        std::vector{entry(1, Kind::Guid, "77"), entry(2, Kind::Address, "198.51.100.0/24")}));
-    EXPECT_EQ(tracker.update("A", {{"77", "First", "192.0.2.1"}}).size(), 1u);
-    EXPECT_TRUE(tracker.update("A", {{"77", "Renamed", "192.0.2.9"}}).empty()) << "same GUID, same player";
-    EXPECT_EQ(tracker.update("A", {{"77", "Renamed", ""}, {"", "Guest", "198.51.100.4"}}).size(), 1u);
-    EXPECT_EQ(tracker.update("A", {{"77", "Renamed", ""}, {"", "Guest", "198.51.100.5"}}).size(), 1u)
-        << "a keyless player at another address is another player";
-    // The games show GUID 0 for every player without a key: two of them are two players.
-    EXPECT_EQ(tracker.update("B", {{"0", "One", "198.51.100.1"}}).size(), 1u);
-    EXPECT_EQ(tracker.update("B", {{"0", "One", "198.51.100.1"}, {"0", "Two", "198.51.100.2"}}).size(), 1u);
+    tracker.setMatcher(std::make_shared<WatchMatcher>(std::vector{
+        entry(1, Kind::Guid, "77"), entry(2, Kind::Address, "198.51.100.0/24"), entry(3, Kind::Name, "*bad*")}));
+    struct Step
+    {
+        std::string server;
+        std::vector<WatchedPlayer> players;
+        std::size_t alerts;
+        const char* why;
+    };
+    const Step steps[] = {
+        {"A", {{"77", "First", "192.0.2.1"}}, 1, "keyed"},
+        {"A", {{"77", "Renamed", "192.0.2.9"}}, 0, "same GUID under a new name"},
+        {"A", {{"77", "Renamed", ""}, {"", "Guest", "198.51.100.4"}}, 1, "keyless, by his address"},
+        {"A", {{"77", "Renamed", ""}, {"", "^1Guest", "198.51.100.5"}}, 0, "same name, another address"},
+        // First in the status reply without GUID and address, then from the rcon table with them.
+        {"B", {{"", "^1Bad^7Boy", ""}}, 1, "status reply"},
+        {"B", {{"5555", "^1Bad^7Boy", "203.0.113.1"}}, 0, "rcon table"},
+        {"B", {{"5555", "GoodBoy", "203.0.113.1"}}, 0, "renamed away from the pattern: not watched"},
+        {"B", {{"5555", "BadAgain", "203.0.113.1"}}, 1, "watched again after he was not"},
+        // The games show GUID 0 for every player without a key: two of them are two players.
+        {"C", {{"0", "BadOne", "198.51.100.1"}}, 1, "GUID 0"},
+        {"C", {{"0", "BadOne", "198.51.100.1"}, {"0", "BadTwo", "198.51.100.2"}}, 1, "another with GUID 0"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        EXPECT_EQ(tracker.update(step.server, step.players).size(), step.alerts);
+    }
 }
 
 TEST(WatchTrackerTest, ANewListAlertsOnWatchedPlayersAlreadyThere)
