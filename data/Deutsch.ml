@@ -530,3 +530,41 @@ graph.tip.offline|%1\nkeine Antwort
 graph.empty|Für diesen Zeitraum sind keine Werte aufgezeichnet.
 menu.server.graph|Server&verlauf
 servers.tip.sparkline|Spieler der letzten 24 Stunden:
+watch.tab.0|Spieler
+watch.tab.1|Beobachtungsliste
+watch.entries.title|Beobachtete Spieler
+watch.entries.0|Art
+watch.entries.1|Wert
+watch.entries.2|Notiz
+watch.entries.3|Hinzugefügt von
+watch.entries.4|Hinzugefügt am
+watch.alerts.title|Meldungen
+watch.alerts.0|Zeit
+watch.alerts.1|Spieler
+watch.alerts.2|GUID
+watch.alerts.3|Adresse
+watch.alerts.4|Server
+watch.alerts.5|Notiz
+watch.add|&Hinzufügen...
+watch.remove|&Entfernen
+watch.kind.0|GUID
+watch.kind.1|Namensmuster
+watch.kind.2|Adresse oder Bereich
+watch.dialog.caption|Spieler beobachten
+watch.dialog.kind|Art:
+watch.dialog.value|Wert:
+watch.dialog.note|Notiz:
+watch.dialog.hint|Ein Namensmuster übergeht Farbcodes und Groß-/Kleinschreibung; * steht für beliebige Zeichen (*bot*). Eine Adresse ist eine IPv4-Adresse oder ein Bereich wie 81.2.0.0/16.
+watch.dialog.invalid.guid|Eine GUID besteht nur aus Ziffern.
+watch.dialog.invalid.name|Das Muster braucht mindestens ein Zeichen außer Farbcodes und *.
+watch.dialog.invalid.address|Bitte eine IPv4-Adresse oder einen Bereich wie 81.2.0.0/16 eingeben.
+watch.marked.tip|Auf der Beobachtungsliste: %1
+menu.player.watch|Spieler beoba&chten...
+history.watch|&Beobachten...
+guids.watch|&Beobachten...
+msg.watch.title|Beobachteter Spieler auf %1
+msg.watch.alert|%1 ist auf dem Server.\nNotiz: %2
+msg.watch.alert.nonote|%1 ist auf dem Server.
+msg.watch.count|%1 Einträge
+msg.watch.failed|Die Beobachtungsliste konnte nicht geändert oder gelesen werden:\n%1
+msg.watch.nostore|Die Beobachtungsliste liegt in der Spielerhistorie, die nicht geöffnet werden konnte.

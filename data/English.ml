@@ -530,3 +530,41 @@ graph.tip.offline|%1\nno answer
 graph.empty|No values were recorded for this period.
 menu.server.graph|Server &history
 servers.tip.sparkline|Players of the last 24 hours:
+watch.tab.0|Players
+watch.tab.1|Watch list
+watch.entries.title|Watched players
+watch.entries.0|Kind
+watch.entries.1|Value
+watch.entries.2|Note
+watch.entries.3|Added by
+watch.entries.4|Added
+watch.alerts.title|Alerts
+watch.alerts.0|Time
+watch.alerts.1|Player
+watch.alerts.2|GUID
+watch.alerts.3|Address
+watch.alerts.4|Server
+watch.alerts.5|Note
+watch.add|&Add...
+watch.remove|&Remove
+watch.kind.0|GUID
+watch.kind.1|Name pattern
+watch.kind.2|Address or range
+watch.dialog.caption|Watch player
+watch.dialog.kind|Kind:
+watch.dialog.value|Value:
+watch.dialog.note|Note:
+watch.dialog.hint|A name pattern ignores colour codes and case; * stands for any characters (*bot*). An address is one IPv4 address or a range such as 81.2.0.0/16.
+watch.dialog.invalid.guid|A GUID consists of digits only.
+watch.dialog.invalid.name|The pattern needs at least one character besides colour codes and *.
+watch.dialog.invalid.address|Enter an IPv4 address or a range such as 81.2.0.0/16.
+watch.marked.tip|On the watch list: %1
+menu.player.watch|&Watch player...
+history.watch|&Watch...
+guids.watch|&Watch...
+msg.watch.title|Watched player on %1
+msg.watch.alert|%1 is on the server.\nNote: %2
+msg.watch.alert.nonote|%1 is on the server.
+msg.watch.count|%1 entries
+msg.watch.failed|The watch list could not be changed or read:\n%1
+msg.watch.nostore|The watch list is kept in the player history, which could not be opened.

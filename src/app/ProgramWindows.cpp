@@ -8,6 +8,10 @@
 #include "ui/browser/BrowserWindow.h"
 #include "ui/history/PlayerHistoryWindow.h"
 #include "ui/history/ServerGraphWindow.h"
+#include "ui/history/WatchEntryDialog.h"
+#include "ui/history/WatchListPanel.h"
+#include "history/WatchList.h"
+#include "ui/widgets/MessageBox.h"
 #include "ui/identity/GuidDatabaseWindow.h"
 #include "ui/launcher/JoinDialog.h"
 #include "ui/main/AddServerDialog.h"
@@ -117,12 +121,14 @@ ProgramWindows::ProgramWindows(AppServices& services)
           std::make_unique<PlayerHistoryWindow>([&services] { return services.windowHistory(); }, services.data.flags,
                                                 [&services] { return history::liveServers(services.data.servers); }))
     , m_graph(std::make_unique<ServerGraphWindow>([&services] { return services.windowHistory(); }))
+    , m_watchEntry(std::make_unique<WatchEntryDialog>())
     , m_services(services)
 {
     // The program ends with its main window, even while a window opened beside it is still shown.
-    for (QWidget* window : std::initializer_list<QWidget*>{
-             m_settings.get(), m_join.get(), m_about.get(), m_guids.get(), m_colourCodes.get(), m_rotationEditor.get(),
-             m_browser.get(), m_quickCommands.get(), m_autoMessages.get(), m_history.get(), m_graph.get()})
+    for (QWidget* window : std::initializer_list<QWidget*>{m_settings.get(), m_join.get(), m_about.get(), m_guids.get(),
+                                                           m_colourCodes.get(), m_rotationEditor.get(), m_browser.get(),
+                                                           m_quickCommands.get(), m_autoMessages.get(), m_history.get(),
+                                                           m_graph.get(), m_watchEntry.get()})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(m_main.get(), &MainWindow::settingsRequested, m_main.get(), [this] { showModal(*m_settings); });
     QObject::connect(m_settings.get(), &SettingsDialog::historyDaysChanged, m_main.get(),
@@ -138,6 +144,19 @@ ProgramWindows::ProgramWindows(AppServices& services)
                      [this](const QString& query) { openPlayerHistory(query); });
     QObject::connect(m_guids.get(), &GuidDatabaseWindow::historyRequested, m_main.get(),
                      [this](const QString& guid) { openPlayerHistory(guid); });
+    QObject::connect(&m_main->playerList(), &PlayerListPage::watchRequested, m_main.get(),
+                     [this](const history::WatchEntry& prefilled) { addWatchEntry(prefilled); });
+    QObject::connect(m_history.get(), &PlayerHistoryWindow::watchRequested, m_main.get(),
+                     [this](const history::WatchEntry& prefilled) { addWatchEntry(prefilled); });
+    QObject::connect(m_guids.get(), &GuidDatabaseWindow::watchRequested, m_main.get(), [this](const QString& guid) {
+        history::WatchEntry prefilled;
+        prefilled.value = toGameText(guid);
+        addWatchEntry(prefilled);
+    });
+    QObject::connect(m_history.get(), &PlayerHistoryWindow::watchListChanged, m_main.get(), [this] {
+        if (m_services.watch)
+            m_services.watch->reload();
+    });
     QObject::connect(m_history.get(), &PlayerHistoryWindow::livePlayerChosen, m_main.get(),
                      [this](const QString& server, const MergedPlayer& player) { showLivePlayer(server, player); });
     QObject::connect(&m_main->serverList(), &ServerListCommands::serverGraphRequested, m_main.get(),
@@ -258,6 +277,7 @@ void ProgramWindows::buildLanguageList()
         own::refreshBound(*m_history);
         refreshGridHeadings(*m_history);
         m_graph->textsChanged();
+        own::refreshBound(*m_watchEntry);
     };
     targets.prefixChanged = [this](const std::string& prefix) {
         m_services.options.languagePrefix = prefix;
@@ -314,6 +334,32 @@ void ProgramWindows::openServerGraph(const QString& address, const QString& titl
 {
     m_graph->showServer(address.toStdString(), title);
     showWindow(*m_graph);
+}
+
+void ProgramWindows::addWatchEntry(const history::WatchEntry& prefilled)
+{
+    history::PlayerHistory* store = m_services.windowHistory();
+    history::WatchList* list = store ? store->watchList() : nullptr;
+    if (!list) {
+        MessageBox::warning(m_main.get(), own::text("watch.dialog.caption"), own::text("msg.watch.nostore"));
+        return;
+    }
+    m_watchEntry->prefill(prefilled);
+    showModal(*m_watchEntry);
+    if (m_watchEntry->result() != QDialog::Accepted)
+        return;
+    const auto entry = m_watchEntry->filledIn();
+    if (!entry)
+        return;
+    if (auto added = list->addEntry(*entry); !added) {
+        MessageBox::critical(m_main.get(), own::text("watch.dialog.caption"),
+                             own::text("msg.watch.failed").arg(fromGameText(added.error())));
+        return;
+    }
+    if (m_services.watch)
+        m_services.watch->reload();
+    if (m_history->isVisible())
+        m_history->watchPanel().refresh();
 }
 
 void ProgramWindows::showLivePlayer(const QString& server, const MergedPlayer& player)

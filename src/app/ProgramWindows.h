@@ -11,6 +11,10 @@ class QWidget;
 namespace korvix {
 
 struct MergedPlayer;
+namespace history {
+struct WatchEntry;
+}
+class WatchEntryDialog;
 class AboutDialog;
 class AppServices;
 class AutoMessageWindow;
@@ -77,6 +81,10 @@ public:
     void openPlayerHistory(const QString& query);
     // The history graph of the server with that address ("IP:PORT"), named `title`.
     void openServerGraph(const QString& address, const QString& title);
+    // "Spieler beobachten": the entry asked for, prefilled so, and added to the watch list, which the
+    // running program then reads again.
+    void addWatchEntry(const history::WatchEntry& prefilled);
+    WatchEntryDialog& watchEntryDialog() { return *m_watchEntry; }
     // Selects the server with that address and marks the player in the player grid.
     void showLivePlayer(const QString& server, const MergedPlayer& player);
 
@@ -96,6 +104,7 @@ private:
     std::unique_ptr<AutoMessageWindow> m_autoMessages;
     std::unique_ptr<PlayerHistoryWindow> m_history;
     std::unique_ptr<ServerGraphWindow> m_graph;
+    std::unique_ptr<WatchEntryDialog> m_watchEntry;
     std::unique_ptr<LanguageSetup> m_language;
     AppServices& m_services;
 };

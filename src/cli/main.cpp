@@ -2,6 +2,7 @@
 #include "CliContext.h"
 #include "FindCommand.h"
 #include "HistoryCommands.h"
+#include "WatchCommands.h"
 #include "IdentityCommands.h"
 #include "JoinServerCommand.h"
 #include "MaskCommands.h"
@@ -40,6 +41,7 @@ const CommandGroup kCommandGroups[] = {
     {{"country", "guids"}, addIdentityCommands},
     {{"mask", "addr"}, addMaskCommands},
     {{"history"}, addHistoryCommands},
+    {{"watch"}, addWatchCommands},
     {{"master"}, addMasterCommand},
     {{"find"}, addFindCommand},
     {{"join"}, addJoinCommand},

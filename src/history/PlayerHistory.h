@@ -10,6 +10,8 @@
 
 namespace korvix::history {
 
+class WatchList;
+
 // Times are whole seconds since the Unix epoch (UTC). Texts are the program's Windows-1252 game
 // texts, as everywhere below the UI: names keep their colour codes.
 using Seconds = std::int64_t;
@@ -136,6 +138,9 @@ public:
     virtual Result<std::vector<PlayerSummary>> search(const Query& query, std::size_t limit) = 0;
     virtual Result<PlayerProfile> profile(PlayerId id) = 0;
     virtual Result<std::vector<ServerSample>> samples(const std::string& server, Seconds since) = 0;
+
+    // The watch list kept in the same store, on this connection; null where the store keeps none.
+    virtual WatchList* watchList() { return nullptr; }
 };
 
 } // namespace korvix::history

@@ -1,6 +1,7 @@
 #include "history/SqliteHistory.h"
 
 #include "history/HistoryText.h"
+#include "history/SqliteWatchList.h"
 #include "storage/Cp1252.h"
 
 #include <sqlite3.h>
@@ -525,7 +526,7 @@ OpenState openAndCheck(const fs::path& file, Connection& c)
 class SqliteHistory final : public PlayerHistory
 {
 public:
-    explicit SqliteHistory(sqlite3* db) : m_db(db) { }
+    explicit SqliteHistory(sqlite3* db) : m_db(db), m_watch(makeSqliteWatchList(db)) { }
     ~SqliteHistory() override
     {
         // The sightings not yet written give the open sessions their true ends, in case this was the
@@ -540,6 +541,7 @@ public:
         });
         m_literals.clear();
         m_statements.clear();
+        m_watch.reset();
         sqlite3_close_v2(m_db);
     }
 
@@ -650,6 +652,8 @@ public:
                 statement(sql).reset().bind(1, before).bind(2, maxRows - removed).run();
                 removed += sqlite3_changes(m_db);
             }
+            if (removed < maxRows)
+                removed += watchStep(pruneWatchAlerts(m_db, before, maxRows - removed));
         });
         if (!done)
             return Result<std::int64_t>::failure(done.error());
@@ -667,6 +671,7 @@ public:
             found = true;
             const std::string guid = player.isNull(0) ? std::string() : player.text(0);
             player.reset();
+            watchStep(deleteWatchAlertsOf(m_db, guid, id));
             statement("DELETE FROM actions WHERE id IN (SELECT id FROM actions WHERE " + std::string(kActionMatch) +
                       ")")
                 .reset()
@@ -683,6 +688,8 @@ public:
             return Result<void>::failure("no player " + std::to_string(id) + " in the history");
         return {};
     }
+
+    WatchList* watchList() override { return m_watch.get(); }
 
     Result<std::vector<PlayerSummary>> search(const Query& query, std::size_t limit) override
     {
@@ -989,6 +996,20 @@ private:
         if (it == m_literals.end())
             it = m_literals.emplace(literal, &statement(std::string(literal))).first;
         return *it->second;
+    }
+
+    // A step of the watch list's inside this object's transaction.
+    template <typename T>
+    static T watchStep(Result<T> done)
+    {
+        if (!done)
+            throw DbError(done.error());
+        return std::move(done).value();
+    }
+    static void watchStep(Result<void> done)
+    {
+        if (!done)
+            throw DbError(done.error());
     }
 
     void forgetCaches()
@@ -1488,6 +1509,7 @@ private:
     std::unordered_map<std::string, std::int64_t> m_labelIds;
     std::unordered_map<std::string, ServerState> m_servers;
     std::unordered_map<std::string, PlayerId> m_players;
+    std::unique_ptr<WatchList> m_watch;
 };
 
 // From layout 3: the closed sessions of the old table into their players' logs, then the old table goes.
@@ -1570,6 +1592,8 @@ void prepareSchema(sqlite3* db)
                 logClosedSessions(db);
             }
         }
+        if (version <= 4)
+            exec(db, kWatchTables);
         if (version != kSchemaVersion)
             exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         exec(db, "COMMIT");

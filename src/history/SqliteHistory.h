@@ -12,7 +12,7 @@ namespace korvix::history {
 // The store's file in the data folder.
 inline constexpr std::string_view kHistoryFileName = "history.sqlite";
 // The layout this program writes; older files are brought up to it when opened.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 // A player's names, addresses, last_seen and session end are written at most this often per server
 // while nothing about him changes.
 inline constexpr Seconds kWriteInterval = 60;

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void playerMenusFollowRconRightsAndTheRconTable();
     void hoverFollowsTheMouse();
     void hoveredRowIsPaintedDarker();
+    void watchedPlayersRowsStandOut();
+    void watchEntryOfTheHoveredPlayer();
     void reasonDialogKeepsItsTextUntilCancelled();
     void storesTheCurrentNameForTheGuid();
     void actionLogRecordsWhatWasQueued();
@@ -537,7 +539,7 @@ void PlayerListTest::playerMenusFollowRconRightsAndTheRconTable()
         QVERIFY2(item->isEnabled() == enabled, qPrintable(korvix::designName(item)));
         ++checked;
     }
-    QCOMPARE(checked, 13);
+    QCOMPARE(checked, 14);
     for (const char* name : {"extanalleSpielersenden1", "AlleSpielerKicken1", "AlleSpielerkickenGrund1"})
         QCOMPARE(action(QString::fromLatin1(name))->isEnabled(), enabled);
 }
@@ -583,6 +585,66 @@ void PlayerListTest::hoveredRowIsPaintedDarker()
     QCOMPARE(colourAt(0), korvix::PlayerGridDelegate::rowColour(false));
     QCOMPARE(korvix::PlayerGridDelegate::rowColour(true), QColor(108, 167, 255));
     QCOMPARE(korvix::PlayerGridDelegate::rowColour(false), QColor(198, 221, 255));
+}
+
+void PlayerListTest::watchedPlayersRowsStandOut()
+{
+    using korvix::history::WatchEntry;
+    auto matcher = std::make_shared<korvix::history::WatchMatcher>(
+        std::vector<WatchEntry>{{4, WatchEntry::Kind::Name, "*camper*", "spawn camping", "admin", 0}});
+    players().model()->setWatchList([matcher] { return matcher; });
+    addServer("pw", {{1, "a"}, {2, "^2The^7Camper"}, {3, "c"}});
+    hoverRow(0);
+    const QImage image = grid()->viewport()->grab().toImage();
+    const auto colourAt = [&](int row) {
+        const QRect rect = grid()->visualRect(grid()->model()->index(row, korvix::PlayerGridModel::Score));
+        return QColor(image.pixel(rect.right() - 3, rect.top() + 2));
+    };
+    QCOMPARE(colourAt(1), korvix::PlayerGridDelegate::rowColour(false, true));
+    QCOMPARE(colourAt(2), korvix::PlayerGridDelegate::rowColour(false));
+    QCOMPARE(colourAt(0), korvix::PlayerGridDelegate::rowColour(true));
+    QVERIFY(korvix::PlayerGridDelegate::rowColour(false, true) != korvix::PlayerGridDelegate::rowColour(true));
+    QVERIFY(korvix::PlayerGridDelegate::rowColour(true, true) != korvix::PlayerGridDelegate::rowColour(false, true));
+    const QAbstractItemModel* model = grid()->model();
+    QCOMPARE(model->index(1, korvix::PlayerGridModel::Name).data(Qt::ToolTipRole).toString(),
+             u"Auf der Beobachtungsliste: spawn camping"_s);
+    QVERIFY(model->index(0, korvix::PlayerGridModel::Name).data(Qt::ToolTipRole).isNull());
+    QCOMPARE(players().model()->watchedAt(1), std::optional<korvix::history::WatchId>(4));
+    // The mark follows the player when the rows move.
+    addServer("pw", {{2, "^2The^7Camper"}});
+    QCOMPARE(players().model()->watchedAt(0), std::optional<korvix::history::WatchId>(4));
+}
+
+void PlayerListTest::watchEntryOfTheHoveredPlayer()
+{
+    using Kind = korvix::history::WatchEntry::Kind;
+    struct Case
+    {
+        PlayerFixture player;
+        Kind kind;
+        std::string value;
+    };
+    const Case cases[] = {
+        {{5, "^1Keyed", 50, 0, "1234567"}, Kind::Guid, "1234567"},
+        {{6, "^3No^7Key", 50, 0, "0"}, Kind::Name, "^3No^7Key"},
+        {{7, "Unknown", 50, 0, ""}, Kind::Name, "Unknown"},
+    };
+    for (const auto& c : cases) {
+        addServer("", {c.player}); // no rcon rights needed: nothing is sent
+        hoverRow(0);
+        std::vector<korvix::history::WatchEntry> asked;
+        const auto connection = connect(&players(), &korvix::PlayerListPage::watchRequested, this,
+                                        [&asked](const korvix::history::WatchEntry& e) { asked.push_back(e); });
+        QAction* watch = players().contextMenu()->findChild<QAction*>(u"watchPlayerAction"_s);
+        QVERIFY(watch);
+        players().enableSlotActions();
+        QVERIFY(watch->isEnabled());
+        watch->trigger();
+        disconnect(connection);
+        QCOMPARE(asked.size(), std::size_t(1));
+        QCOMPARE(asked[0].kind, c.kind);
+        QCOMPARE(asked[0].value, c.value);
+    }
 }
 
 void PlayerListTest::reasonDialogKeepsItsTextUntilCancelled()

@@ -2,7 +2,9 @@
 
 #include "HistoryRowsModel.h"
 #include "SessionTimeline.h"
+#include "WatchListPanel.h"
 #include "browser/BrowserFilter.h"
+#include "history/WatchMatcher.h"
 #include "storage/Trace.h"
 #include "ui/widgets/GridRows.h"
 #include "ui/widgets/HostInfoPainter.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -117,6 +120,9 @@ PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, Li
     m_deleteButton = new QPushButton(this);
     m_deleteButton->setObjectName(u"deletePlayerHistoryButton"_s);
     own::bind(m_deleteButton, own::Role::Text, "history.delete");
+    m_watchButton = new QPushButton(this);
+    m_watchButton->setObjectName(u"watchPlayerButton"_s);
+    own::bind(m_watchButton, own::Role::Text, "history.watch");
 
     m_timeline = new SessionTimeline(this);
     m_timeline->setObjectName(u"sessionTimeline"_s);
@@ -139,6 +145,7 @@ PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, Li
     auto* playerHead = new QHBoxLayout;
     playerHead->addWidget(m_playerTitle, 1);
     playerHead->addWidget(m_copyButton);
+    playerHead->addWidget(m_watchButton);
     playerHead->addWidget(m_deleteButton);
     player->addLayout(playerHead);
     auto* details = new QSplitter(Qt::Vertical, playerSide);
@@ -157,10 +164,25 @@ PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, Li
     sides->setStretchFactor(1, 1);
     sides->setSizes({380, 620});
 
+    m_watchPanel = new WatchListPanel(
+        [this]() -> history::WatchList* {
+            history::PlayerHistory* store = m_store ? m_store() : nullptr;
+            return store ? store->watchList() : nullptr;
+        },
+        this);
+    auto* playersTab = new QWidget(this);
+    auto* players = new QVBoxLayout(playersTab);
+    players->addLayout(search);
+    players->addWidget(m_status);
+    players->addWidget(sides, 1);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"historyTabs"_s);
+    m_tabs->addTab(playersTab, QString());
+    m_tabs->addTab(m_watchPanel, QString());
+    own::bind(m_tabs, own::Role::Items, "watch.tab");
+
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(search);
-    layout->addWidget(m_status);
-    layout->addWidget(sides, 1);
+    layout->addWidget(m_tabs, 1);
     resize(900, 600);
 
     connect(m_searchEdit, &QLineEdit::returnPressed, this, &PlayerHistoryWindow::search);
@@ -168,6 +190,13 @@ PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, Li
     connect(findNowButton, &QPushButton::clicked, this, &PlayerHistoryWindow::findOnlineNow);
     connect(m_copyButton, &QPushButton::clicked, this, &PlayerHistoryWindow::copyProfile);
     connect(m_deleteButton, &QPushButton::clicked, this, &PlayerHistoryWindow::deleteShownPlayer);
+    connect(m_watchButton, &QPushButton::clicked, this, &PlayerHistoryWindow::watchShownPlayer);
+    connect(m_watchPanel, &WatchListPanel::addRequested, this, [this] {
+        history::WatchEntry empty;
+        empty.kind = history::WatchEntry::Kind::Name;
+        Q_EMIT watchRequested(empty);
+    });
+    connect(m_watchPanel, &WatchListPanel::changed, this, &PlayerHistoryWindow::watchListChanged);
     // The arrows move through the results, and the player follows the current row.
     connect(m_resultsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { showPlayerAt(current.isValid() ? current.row() : -1); });
@@ -181,6 +210,7 @@ PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, Li
     findNowButton->setAutoDefault(false);
     m_copyButton->setAutoDefault(false);
     m_deleteButton->setAutoDefault(false);
+    m_watchButton->setAutoDefault(false);
     showProfile(std::nullopt);
 }
 
@@ -288,6 +318,7 @@ void PlayerHistoryWindow::showProfile(std::optional<history::PlayerProfile> prof
         grid->resizeColumnsToContents();
     m_copyButton->setEnabled(m_profile.has_value());
     m_deleteButton->setEnabled(m_profile.has_value());
+    m_watchButton->setEnabled(m_profile.has_value());
 }
 
 QString PlayerHistoryWindow::profileText() const
@@ -346,6 +377,24 @@ void PlayerHistoryWindow::deleteShownPlayer()
         return;
     }
     search();
+}
+
+void PlayerHistoryWindow::showWatchList()
+{
+    m_tabs->setCurrentWidget(m_watchPanel);
+    m_watchPanel->refresh();
+}
+
+void PlayerHistoryWindow::watchShownPlayer()
+{
+    if (!m_profile)
+        return;
+    history::WatchEntry entry;
+    const history::PlayerSummary& p = m_profile->player;
+    const bool keyed = history::isPlayerKey(p.guid);
+    entry.kind = keyed ? history::WatchEntry::Kind::Guid : history::WatchEntry::Kind::Name;
+    entry.value = keyed ? p.guid : p.lastName;
+    Q_EMIT watchRequested(entry);
 }
 
 void PlayerHistoryWindow::findOnlineNow()

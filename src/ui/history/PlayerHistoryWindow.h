@@ -2,6 +2,7 @@
 
 #include "history/LiveSearch.h"
 #include "history/PlayerHistory.h"
+#include "history/WatchList.h"
 #include "ui/widgets/HostInfoPainter.h"
 
 #include <QDialog>
@@ -14,11 +15,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTabWidget;
 
 namespace korvix {
 
 class HistoryRowsModel;
 class SessionTimeline;
+class WatchListPanel;
 
 // "Spielerhistorie": a search over every player the history holds, and for the chosen one his
 // names, addresses, sessions per server and the actions taken against him; beside it the same
@@ -51,6 +54,11 @@ public:
     HistoryRowsModel& liveModel() const { return *m_live; }
     SessionTimeline& timeline() const { return *m_timeline; }
     const std::optional<history::PlayerProfile>& shownProfile() const { return m_profile; }
+    // The part "Beobachtungsliste", on a tab of its own beside the players.
+    WatchListPanel& watchPanel() const { return *m_watchPanel; }
+    void showWatchList();
+    // "Beobachten" for the shown player: by his GUID where he has one, else by his last name.
+    void watchShownPlayer();
 
     // Puts the text into the search field and searches: how the other windows open it for a player.
     void searchFor(const QString& text);
@@ -69,6 +77,10 @@ public:
 Q_SIGNALS:
     // A current player was double-clicked: his server and his row in its table.
     void livePlayerChosen(const QString& server, const korvix::MergedPlayer& player);
+    // A watch list entry is to be asked for, prefilled so.
+    void watchRequested(const korvix::history::WatchEntry& prefilled);
+    // The watch list was changed here.
+    void watchListChanged();
 
 private:
     void showProfile(std::optional<history::PlayerProfile> profile);
@@ -86,6 +98,9 @@ private:
     QLabel* m_playerTitle = nullptr;
     QPushButton* m_copyButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_watchButton = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    WatchListPanel* m_watchPanel = nullptr;
     QTableView* m_resultsView = nullptr;
     QTableView* m_liveView = nullptr;
     QTableView* m_namesView = nullptr;

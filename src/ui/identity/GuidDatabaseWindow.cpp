@@ -73,6 +73,15 @@ GuidDatabaseWindow::GuidDatabaseWindow(GuidDatabase& guids, ProgramSettings& set
         if (const QString guid = chosenGuid(); !guid.isEmpty())
             Q_EMIT historyRequested(guid);
     });
+    m_watchButton = new QPushButton(this);
+    m_watchButton->setObjectName(u"watchGuidButton"_s);
+    m_watchButton->setAutoDefault(false);
+    own::bind(m_watchButton, own::Role::Text, "guids.watch");
+    ui->buttonLayout->insertWidget(1, m_watchButton);
+    connect(m_watchButton, &QPushButton::clicked, this, [this] {
+        if (const QString guid = chosenGuid(); !guid.isEmpty())
+            Q_EMIT watchRequested(guid);
+    });
     showCount();
 }
 

@@ -50,6 +50,8 @@ public:
 Q_SIGNALS:
     // "Spielerhistorie" for the chosen GUID.
     void historyRequested(const QString& guid);
+    // "Beobachten": a watch list entry for the chosen GUID is to be asked for.
+    void watchRequested(const QString& guid);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +70,7 @@ private:
     QStringListModel* m_results = nullptr;
     QString m_folder;
     QPushButton* m_historyButton = nullptr;
+    QPushButton* m_watchButton = nullptr;
 };
 
 } // namespace korvix

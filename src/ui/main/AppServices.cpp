@@ -2,6 +2,7 @@
 
 #include "browser/FoundServerFile.h"
 #include "history/SqliteHistory.h"
+#include "history/SqliteWatchList.h"
 
 #include "settings/WineRegistry.h"
 #include "storage/Trace.h"
@@ -71,7 +72,25 @@ void AppServices::startHistory()
         tell(opened ? "msg.history.damaged" : "msg.history.unavailable", text);
         });
     historyFeed = std::make_unique<history::PollHistoryFeed>(*historyRecorder);
-    engine->setPollObserver(historyFeed.get());
+    // The watch list opens the file once the recorder has checked it (or given up on it).
+    history::HistoryRecorder* recorder = historyRecorder.get();
+    watch = std::make_unique<history::WatchService>(
+        [file] { return history::openSqliteWatchList(file); },
+        [recorder](const std::function<bool()>& stopRequested) {
+        while (!stopRequested()) {
+            if (recorder->waitForCounts([](const auto& c) { return c.storeOpen || c.failed; },
+                                        std::chrono::milliseconds(200)))
+                return recorder->counts().storeOpen;
+        }
+        return false;
+        },
+        [this](const std::string& server, const history::WatchEntry& entry, const history::WatchedPlayer& player) {
+        workerSignals.tellWatch({server, entry, player});
+    },
+    [recorder] { return recorder->now(); });
+    pollObservers =
+        std::make_unique<history::PollObservers>(std::vector<PollObserver*>{historyFeed.get(), &watch->feed()});
+    engine->setPollObserver(pollObservers.get());
 }
 
 history::PlayerHistory* AppServices::windowHistory()
@@ -120,6 +139,8 @@ std::vector<std::string> AppServices::finish(const WindowPlacement& mainWindow)
 {
     engine->stop();
     // After the workers: nothing is queued any more. Bounded: what the writer cannot finish soon is lost.
+    if (watch)
+        watch->stop();
     if (historyRecorder)
         historyRecorder->stop();
     probes.requestStop();

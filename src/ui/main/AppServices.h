@@ -11,6 +11,7 @@
 #include "history/HistoryRecorder.h"
 #include "history/PlayerHistory.h"
 #include "history/PollHistoryFeed.h"
+#include "history/WatchService.h"
 #include "identity/NameService.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramSettings.h"
@@ -23,6 +24,14 @@
 #include <memory>
 
 namespace korvix {
+
+// A watched player who appeared on a polled server, for the window thread.
+struct WatchNotice
+{
+    std::string server; // "IP:PORT"
+    history::WatchEntry entry;
+    history::WatchedPlayer player;
+};
 
 // The workers' news for the windows, as queued signals: a window that connects gets them in the main
 // thread, a window that is gone simply no longer receives them, and no worker ever waits.
@@ -42,6 +51,13 @@ public:
             this, [this, key, detail] { Q_EMIT historyNotice(key, detail); }, Qt::QueuedConnection);
     }
 
+    // Any thread: a watched player appeared; emitted from the main thread's event loop.
+    void tellWatch(WatchNotice notice)
+    {
+        QMetaObject::invokeMethod(
+            this, [this, notice = std::move(notice)] { Q_EMIT watchAlert(notice); }, Qt::QueuedConnection);
+    }
+
 Q_SIGNALS:
     void transferStarted();
     void transferFinished();
@@ -50,6 +66,7 @@ Q_SIGNALS:
     // table's message (a damaged file kept aside, a store that cannot be opened or stopped taking
     // writes), `detail` its %1.
     void historyNotice(const QString& key, const QString& detail);
+    void watchAlert(const korvix::WatchNotice& notice);
 };
 
 // What the windows share for the whole run: the data files, config.cfg with the program settings,
@@ -97,6 +114,10 @@ public:
     NameService names;
     std::unique_ptr<history::HistoryRecorder> historyRecorder; // null while nothing is recorded
     std::unique_ptr<history::PollHistoryFeed> historyFeed;
+    // The watch list on the same store; null while there is no history. The engine's observer hands
+    // every poll to the recorder and then to the watch list.
+    std::unique_ptr<history::WatchService> watch;
+    std::unique_ptr<history::PollObservers> pollObservers;
     std::unique_ptr<PollingEngine> engine;
 
     // The master browser: the masters of masterservers.txt, the found servers, their probes, and the
@@ -123,3 +144,4 @@ private:
 } // namespace korvix
 
 Q_DECLARE_METATYPE(korvix::NotSentNotice)
+Q_DECLARE_METATYPE(korvix::WatchNotice)

@@ -13,6 +13,7 @@
 #include "ui/widgets/GridRows.h"
 #include "ui/main/InfoGridModel.h"
 #include "ui/main/PlayerListPage.h"
+#include "ui/main/WatchAlerts.h"
 #include "ui/main/SelectedServer.h"
 #include "ui/main/ServerPasswordDialog.h"
 #include "ui/pages/AddOnPages.h"
@@ -86,6 +87,8 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(m_serverList, &ServerListCommands::listRedrawNeeded, this, &MainWindow::redrawServerGrid);
     connect(ui->servergrid, &ServerGridView::rowSelected, this, &MainWindow::selectServer);
     m_playerList = new PlayerListPage(m_services, *m_selected, ui->playersTab);
+    m_watchAlerts = new WatchAlerts(*this);
+    connect(&m_services.workerSignals, &WorkerSignals::watchAlert, m_watchAlerts, &WatchAlerts::show);
     ui->playersTabLayout->addWidget(m_playerList);
     connect(ui->messageAllPlayersAction, &QAction::triggered, m_playerList, &PlayerListPage::tellAllPlayers);
     connect(ui->kickAllPlayersAction, &QAction::triggered, m_playerList, &PlayerListPage::kickAllPlayers);
@@ -474,6 +477,7 @@ QSystemTrayIcon& MainWindow::trayIcon()
         m_tray->setToolTip(u"Korvix2"_s);
         connect(m_tray, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(static_cast<int>(reason)); });
+        connect(m_tray, &QSystemTrayIcon::messageClicked, m_watchAlerts, &WatchAlerts::messageClicked);
     }
     return *m_tray;
 }

@@ -34,6 +34,7 @@ class MapsPage;
 class PlayerListPage;
 class ServerListCommands;
 class Server;
+class WatchAlerts;
 
 namespace Ui {
 class MainWindow;
@@ -121,6 +122,8 @@ public:
     // A notification of the notification-area icon, for what a desktop-wide hotkey did while the
     // window may be out of sight. The icon shows for the message when it is not shown anyway.
     void notify(const QString& title, const QString& text);
+    // The watch list's alerts: shown through notify(), a click on the message shows the player.
+    WatchAlerts& watchAlerts() const { return *m_watchAlerts; }
 
 public Q_SLOTS:
     // Direct exchanges keep the window alive while they wait; this is how the user sees that and
@@ -199,6 +202,7 @@ private:
     bool m_trayForMessages = false;      // the icon is shown only for notifications
     QTimer* m_trayMessagesEnd = nullptr; // hides it again after the last one
     bool m_endingForUpdate = false;
+    WatchAlerts* m_watchAlerts = nullptr;
 };
 
 } // namespace korvix

@@ -17,8 +17,10 @@ PlayerGridDelegate::PlayerGridDelegate(const FlagTable& flags, State state, QObj
 {
 }
 
-QColor PlayerGridDelegate::rowColour(bool hovered)
+QColor PlayerGridDelegate::rowColour(bool hovered, bool watched)
 {
+    if (watched)
+        return hovered ? QColor(255, 150, 70) : QColor(255, 201, 150);
     return hovered ? QColor(108, 167, 255) : QColor(198, 221, 255);
 }
 
@@ -30,7 +32,7 @@ void PlayerGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const bool coloured = !m_state.colouredNames || m_state.colouredNames();
         painter->save();
         painter->setClipRect(cell);
-        painter->fillRect(cell, rowColour(hovered));
+        painter->fillRect(cell, rowColour(hovered, index.data(PlayerGridModel::WatchedRole).toBool()));
         painter->setFont(option.font);
         painter->setPen(QColor(0, 0, 0));
         const QString text = index.data().toString();

@@ -10,7 +10,7 @@ namespace korvix {
 
 class FlagTable;
 
-// Paints the player grid: the hovered row darker, the names in their colour codes, the ping in its
+// Paints the player grid: the hovered row darker, a watched player's row in its own colour, the names in their colour codes, the ping in its
 // scale colour and the flag with country and provider.
 class PlayerGridDelegate : public QStyledItemDelegate
 {
@@ -27,7 +27,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    static QColor rowColour(bool hovered);
+    // A watched player's row stands out in orange, hovered or not.
+    static QColor rowColour(bool hovered, bool watched = false);
 
 private:
     HostInfoPainter m_hostInfo;

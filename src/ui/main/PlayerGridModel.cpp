@@ -1,6 +1,7 @@
 #include "PlayerGridModel.h"
 
 #include "core/Server.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
 
@@ -39,6 +40,13 @@ void PlayerGridModel::refresh(const Server* server)
     }
     m_players = std::move(players);
     m_rcon = rcon;
+    // A few players against hash tables: cheap enough for every tick.
+    m_matcher = m_watchList ? m_watchList() : nullptr;
+    m_watched.assign(m_players.size(), std::nullopt);
+    if (m_matcher) {
+        for (std::size_t i = 0; i < m_players.size(); ++i)
+            m_watched[i] = m_matcher->match({m_players[i].guid, m_players[i].name, m_players[i].ip});
+    }
     if (after > 0)
         Q_EMIT dataChanged(index(0, 0), index(after - 1, ColumnCount - 1));
 }
@@ -57,6 +65,12 @@ QString PlayerGridModel::nameText(const MergedPlayer& player, bool rcon)
 QString PlayerGridModel::aliasText(const MergedPlayer& player)
 {
     return player.guidName != player.name ? fromGameText(player.guidName) : QString();
+}
+
+std::optional<history::WatchId> PlayerGridModel::watchedAt(int row) const
+{
+    return row >= 0 && static_cast<std::size_t>(row) < m_watched.size() ? m_watched[static_cast<std::size_t>(row)]
+                                                                        : std::nullopt;
 }
 
 int PlayerGridModel::rowCount(const QModelIndex& parent) const
@@ -104,6 +118,14 @@ QVariant PlayerGridModel::data(const QModelIndex& index, int role) const
         return fromGameText(p.countryName);
     case ProviderRole:
         return fromGameText(p.provider);
+    case WatchedRole:
+        return watchedAt(index.row()).has_value();
+    case Qt::ToolTipRole:
+        if (const auto id = watchedAt(index.row()); id && m_matcher && index.column() == Name) {
+            const history::WatchEntry* entry = m_matcher->entry(*id);
+            return own::text("watch.marked.tip").arg(entry ? fromGameText(entry->note) : QString());
+        }
+        return {};
     default:
         return {};
     }

@@ -1,8 +1,14 @@
 #pragma once
 
 #include "core/MergedPlayers.h"
+#include "history/WatchMatcher.h"
 
 #include <QAbstractTableModel>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace korvix {
 
@@ -22,6 +28,7 @@ public:
         CountryCodeRole,
         CountryRole,
         ProviderRole,
+        WatchedRole, // true for a player on the watch list
     };
 
     explicit PlayerGridModel(QObject* parent = nullptr);
@@ -30,6 +37,12 @@ public:
     void refresh(const Server* server);
     const MergedPlayers& players() const { return m_players; }
     bool hasRcon() const { return m_rcon; }
+
+    // The watch list the rows are marked by, as read last; asked at every refresh.
+    using WatchMatcherSource = std::function<std::shared_ptr<const history::WatchMatcher>()>;
+    void setWatchList(WatchMatcherSource source) { m_watchList = std::move(source); }
+    // The entry the player of that row matches.
+    std::optional<history::WatchId> watchedAt(int row) const;
 
     // "[07] Name" with an rcon password (the slot with two digits), otherwise the name.
     static QString nameText(const MergedPlayer& player, bool rcon);
@@ -44,6 +57,9 @@ public:
 private:
     MergedPlayers m_players;
     bool m_rcon = false;
+    WatchMatcherSource m_watchList;
+    std::shared_ptr<const history::WatchMatcher> m_matcher; // of the last refresh
+    std::vector<std::optional<history::WatchId>> m_watched; // per row
 };
 
 } // namespace korvix

@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "core/CommandLines.h"
 #include "core/Server.h"
+#include "history/WatchMatcher.h"
 #include "identity/GuidDatabase.h"
 #include "storage/Trace.h"
 #include "ui/main/AppServices.h"
@@ -51,6 +52,9 @@ PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selecte
     ui->setupUi(this);
     QTableView* grid = ui->playergrid;
     m_model = new PlayerGridModel(this);
+    m_model->setWatchList([this]() -> std::shared_ptr<const history::WatchMatcher> {
+        return m_services.watch ? m_services.watch->matcher() : nullptr;
+    });
     grid->setModel(m_model);
     PlayerGridDelegate::State state;
     state.hoverRow = [this] { return m_hoverPlayer; };
@@ -103,6 +107,11 @@ PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selecte
     own::bind(m_historyAction, own::Role::Text, "menu.player.history");
     connect(m_historyAction, &QAction::triggered, this, &PlayerListPage::showHistoryOfHoveredPlayer);
     m_contextMenu->addAction(m_historyAction);
+    m_watchAction = new QAction(m_contextMenu);
+    nameControl(m_watchAction, u"watchPlayerAction"_s, QString());
+    own::bind(m_watchAction, own::Role::Text, "menu.player.watch");
+    connect(m_watchAction, &QAction::triggered, this, &PlayerListPage::watchHoveredPlayer);
+    m_contextMenu->addAction(m_watchAction);
     grid->setContextMenuPolicy(Qt::DefaultContextMenu);
     setActionsEnabled(false);
 }
@@ -160,6 +169,7 @@ void PlayerListPage::enableSlotActions()
     for (QAction* action : m_slotActions)
         action->setEnabled(slot);
     m_historyAction->setEnabled(player.has_value());
+    m_watchAction->setEnabled(player.has_value());
 }
 
 void PlayerListPage::showHistoryOfHoveredPlayer()
@@ -167,6 +177,18 @@ void PlayerListPage::showHistoryOfHoveredPlayer()
     const std::optional<MergedPlayer> player = hoveredPlayer("playerHistory");
     if (player)
         Q_EMIT historyRequested(fromGameText(player->guid.empty() ? player->name : player->guid));
+}
+
+void PlayerListPage::watchHoveredPlayer()
+{
+    const std::optional<MergedPlayer> player = hoveredPlayer("watchPlayer");
+    if (!player)
+        return;
+    history::WatchEntry entry;
+    const bool keyed = history::isPlayerKey(player->guid);
+    entry.kind = keyed ? history::WatchEntry::Kind::Guid : history::WatchEntry::Kind::Name;
+    entry.value = keyed ? player->guid : player->name;
+    Q_EMIT watchRequested(entry);
 }
 
 bool PlayerListPage::markPlayer(const MergedPlayer& player)

@@ -3,6 +3,7 @@
 #include "core/MergedPlayers.h"
 #include "core/PlayerActions.h"
 #include "core/PollingEngine.h"
+#include "history/WatchList.h"
 #include "ui/main/ReasonDialog.h"
 #include "ui/pages/ServerPage.h"
 
@@ -79,6 +80,9 @@ public:
     void tellAllPlayers();
     // "Spielerhistorie" of the context menu: the history window for the hovered player.
     void showHistoryOfHoveredPlayer();
+    // "Spieler beobachten": a watch list entry for the hovered player, by his GUID where he has one,
+    // else by his name.
+    void watchHoveredPlayer();
     // Makes the player's row the current and marked one, as found in the shown table; false when
     // he is not in it.
     bool markPlayer(const MergedPlayer& player);
@@ -91,6 +95,8 @@ Q_SIGNALS:
     void actionsEnabled(bool enabled);
     // The history of a player is asked for: his GUID, else his name.
     void historyRequested(const QString& query);
+    // A watch list entry is to be asked for, prefilled so.
+    void watchRequested(const korvix::history::WatchEntry& prefilled);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +138,7 @@ private:
     QMenu* m_contextMenu = nullptr;
     QList<QAction*> m_slotActions; // of the context menu: need the hovered player's slot
     QAction* m_historyAction = nullptr;
+    QAction* m_watchAction = nullptr;
     // A window of its own: as a child of the main window its controls' names would clash with the
     // main window's.
     std::unique_ptr<ReasonDialog> m_reasonDialog;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTableView>
 #include <QWidget>
 
@@ -198,6 +199,46 @@ constexpr std::array kEntries{
     Entry{"graph.empty", "Für diesen Zeitraum sind keine Werte aufgezeichnet."},
     Entry{"menu.server.graph", "Server&verlauf"},
     Entry{"servers.tip.sparkline", "Spieler der letzten 24 Stunden:"},
+    Entry{"watch.tab.0", "Spieler"},
+    Entry{"watch.tab.1", "Beobachtungsliste"},
+    Entry{"watch.entries.title", "Beobachtete Spieler"},
+    Entry{"watch.entries.0", "Art"},
+    Entry{"watch.entries.1", "Wert"},
+    Entry{"watch.entries.2", "Notiz"},
+    Entry{"watch.entries.3", "Hinzugefügt von"},
+    Entry{"watch.entries.4", "Hinzugefügt am"},
+    Entry{"watch.alerts.title", "Meldungen"},
+    Entry{"watch.alerts.0", "Zeit"},
+    Entry{"watch.alerts.1", "Spieler"},
+    Entry{"watch.alerts.2", "GUID"},
+    Entry{"watch.alerts.3", "Adresse"},
+    Entry{"watch.alerts.4", "Server"},
+    Entry{"watch.alerts.5", "Notiz"},
+    Entry{"watch.add", "&Hinzufügen..."},
+    Entry{"watch.remove", "&Entfernen"},
+    Entry{"watch.kind.0", "GUID"},
+    Entry{"watch.kind.1", "Namensmuster"},
+    Entry{"watch.kind.2", "Adresse oder Bereich"},
+    Entry{"watch.dialog.caption", "Spieler beobachten"},
+    Entry{"watch.dialog.kind", "Art:"},
+    Entry{"watch.dialog.value", "Wert:"},
+    Entry{"watch.dialog.note", "Notiz:"},
+    Entry{
+        "watch.dialog.hint",
+        "Ein Namensmuster übergeht Farbcodes und Groß-/Kleinschreibung; * steht für beliebige Zeichen (*bot*). Eine Adresse ist eine IPv4-Adresse oder ein Bereich wie 81.2.0.0/16."},
+    Entry{"watch.dialog.invalid.guid", "Eine GUID besteht nur aus Ziffern."},
+    Entry{"watch.dialog.invalid.name", "Das Muster braucht mindestens ein Zeichen außer Farbcodes und *."},
+    Entry{"watch.dialog.invalid.address", "Bitte eine IPv4-Adresse oder einen Bereich wie 81.2.0.0/16 eingeben."},
+    Entry{"watch.marked.tip", "Auf der Beobachtungsliste: %1"},
+    Entry{"menu.player.watch", "Spieler beoba&chten..."},
+    Entry{"history.watch", "&Beobachten..."},
+    Entry{"guids.watch", "&Beobachten..."},
+    Entry{"msg.watch.title", "Beobachteter Spieler auf %1"},
+    Entry{"msg.watch.alert", "%1 ist auf dem Server.\nNotiz: %2"},
+    Entry{"msg.watch.alert.nonote", "%1 ist auf dem Server."},
+    Entry{"msg.watch.count", "%1 Einträge"},
+    Entry{"msg.watch.failed", "Die Beobachtungsliste konnte nicht geändert oder gelesen werden:\n%1"},
+    Entry{"msg.watch.nostore", "Die Beobachtungsliste liegt in der Spielerhistorie, die nicht geöffnet werden konnte."},
 };
 
 std::map<std::string, QString, std::less<>>& current()
@@ -259,6 +300,11 @@ void show(QObject& control, Role role, const QString& key)
         if (auto* box = qobject_cast<QComboBox*>(&control)) {
             for (int i = 0; i < box->count(); ++i)
                 box->setItemText(i, text(base + "." + std::to_string(i)));
+        }
+        // A tab widget's tabs, in the same way.
+        if (auto* tabs = qobject_cast<QTabWidget*>(&control)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                tabs->setTabText(i, text(base + "." + std::to_string(i)));
         }
         break;
     case Role::Headings:

@@ -1,0 +1,2 @@
+add_executable(watch_bench WatchBench.cpp)
+target_link_libraries(watch_bench PRIVATE korvix2_options korvix2_history benchmark::benchmark)
