@@ -548,9 +548,28 @@ public:
     Result<void> recordPlayers(const std::vector<ServerPlayers>& batch) override
     {
         return guarded([&] {
-            for (const auto& set : batch)
-                recordSet(set);
+            for (const auto& set : batch) {
+                // The rcon table shows 0 for every player without a key: no GUID, or all of them would
+                // be one man.
+                const bool zeroGuids = std::any_of(set.players.begin(), set.players.end(),
+                                                   [](const Sighting& p) { return isNoGuid(p.guid); });
+                if (!zeroGuids) {
+                    recordSet(set);
+                    continue;
+                }
+                ServerPlayers keyed = set;
+                for (auto& p : keyed.players) {
+                    if (isNoGuid(p.guid))
+                        p.guid.clear();
+                }
+                recordSet(keyed);
+            }
         });
+    }
+
+    static bool isNoGuid(const std::string& guid)
+    {
+        return !guid.empty() && guid.find_first_not_of('0') == std::string::npos;
     }
 
     Result<void> recordSamples(const std::vector<ServerSample>& samples) override

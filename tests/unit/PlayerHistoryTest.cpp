@@ -244,6 +244,25 @@ TEST_F(StoreTest, KeylessPlayerIsLinkedWhenHeShowsHisGuidOnTheSameServer)
     }
 }
 
+// The rcon table gives 0 as the GUID of every player without a key: each is still his own man, known
+// by name and address.
+TEST_F(StoreTest, PlayersWithGuidZeroAreKnownByNameAndAddress)
+{
+    record({set(kT0, kServerA, {keyed("0", "First", "81.2.69.1"), keyed("0", "Second", "81.2.69.2")}),
+            set(kT0 + 60, kServerB, {keyed("000", "Third", "81.2.69.3")})});
+    EXPECT_EQ(rows("SELECT count(*) FROM players"), 3);
+    EXPECT_EQ(rows("SELECT count(*) FROM players WHERE guid IS NOT NULL"), 0);
+    for (const char* name : {"first", "second", "third"}) {
+        const auto p = profileOf(name);
+        EXPECT_EQ(p.player.guid, "") << name;
+        EXPECT_EQ(p.names.size(), 1u) << name;
+        EXPECT_EQ(p.addresses.size(), 1u) << name;
+    }
+    // The same keyless man seen again is still one.
+    record({set(kT0 + 120, kServerA, {keyed("0", "First", "81.2.69.1")})});
+    EXPECT_EQ(rows("SELECT count(*) FROM players"), 3);
+}
+
 TEST_F(StoreTest, SessionsFollowConsecutiveSets)
 {
     const Sighting stays = keyed("1", "Stays");
