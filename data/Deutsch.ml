@@ -515,3 +515,4 @@ f5.historydays.tip|So viele Tage bewahrt die Spielerhistorie Namen, Adressen, Si
 msg.history.stopped|Die Spielerhistorie kann nicht mehr geschrieben werden: %1\nBis zum nächsten Start wird nichts mehr aufgezeichnet; die Server werden weiter abgefragt.
 msg.history.unavailable|Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet.
 msg.history.damaged|Die Spielerhistorie war beschädigt und wurde beiseitegelegt; eine neue wurde begonnen.\n%1
+msg.autoupdate.package|Korvix2 wurde als Paket installiert: diese Installation aktualisiert die Paketverwaltung des Systems, nicht Autoupdate.

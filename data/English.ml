@@ -515,3 +515,4 @@ f5.historydays.tip|The player history keeps names, addresses, sessions and actio
 msg.history.stopped|The player history can no longer be written: %1\nNothing more is recorded until the next start; the servers are still polled.
 msg.history.unavailable|The player history cannot be opened: %1\nNothing is recorded in this run.
 msg.history.damaged|The player history was damaged and has been kept aside; a new one was started.\n%1
+msg.autoupdate.package|Korvix2 was installed as a package: this installation is updated by the system's package manager, not by Autoupdate.

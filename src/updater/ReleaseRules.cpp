@@ -28,7 +28,7 @@ bool allowedSteps(const std::vector<std::string>& steps)
     if (size == 2 && steps[0] == "bin")
         return isProgram(steps[1]);
     if (startsWith({"lib", "korvix2"}))
-        return !(size == 3 && (steps[2] == kIniFile || steps[2] == kLogFile));
+        return !(size == 3 && (steps[2] == kIniFile || steps[2] == kLogFile || steps[2] == kPackageMarker));
     if (startsWith({"share", "korvix2"}))
         return true;
     if (size == 3 && startsWith({"share", "applications"}))

@@ -183,6 +183,9 @@ constexpr std::array kEntries{
           "Die Spielerhistorie kann nicht geöffnet werden: %1\nIn diesem Lauf wird nichts aufgezeichnet."},
     Entry{"msg.history.damaged",
           "Die Spielerhistorie war beschädigt und wurde beiseitegelegt; eine neue wurde begonnen.\n%1"},
+    Entry{"msg.autoupdate.package",
+          "Korvix2 wurde als Paket installiert: diese Installation aktualisiert die Paketverwaltung des "
+          "Systems, nicht Autoupdate."},
 };
 
 std::map<std::string, QString, std::less<>>& current()
