@@ -40,8 +40,9 @@ Job parseJob(std::string_view line);
 // The installation-relative path ('/' between steps; a '\' of a Windows list counts as '/') that an
 // "upd" or "del" job names, when it is one of Korvix2's own files: bin/Korvix2, bin/Korvix2autoupdate,
 // bin/korvix2-cli, a file below lib/korvix2/ (but the updater's autoupdate.ini and updateLOG.txt and
-// the package marker), a file below share/korvix2/, share/applications/korvix2.desktop or an icon
-// share/icons/hicolor/SIZE/apps/korvix2.*. Else the reason the job is refused.
+// the package marker), a file below share/korvix2/, share/applications/korvix2.desktop, an icon
+// share/icons/hicolor/SIZE/apps/korvix2.*, a program's manual page share/man/man1/PROGRAM.1.gz,
+// share/bash-completion/completions/korvix2-cli or share/metainfo/net.korvix2.korvix2.metainfo.xml. Else the reason the job is refused.
 Result<std::string> jobTarget(std::string_view argument);
 
 // The program of bin/ that an "end" job names ("Korvix2.exe", the design's name, is Korvix2); else the

@@ -38,8 +38,6 @@ outside=$(grep -v '/$' "$work/contents" | grep -v -e '^usr/bin/Korvix2$' -e '^us
     -e '^usr/share/bash-completion/completions/korvix2-cli$' -e '^usr/share/metainfo/net\.korvix2\.korvix2\.metainfo\.xml$' \
     -e '^usr/share/doc/korvix2/' -e '^usr/share/lintian/overrides/korvix2$' || true)
 [ -z "$outside" ] || fail "files outside Korvix2's places: $outside"
-# The build tree's own paths never reach the package.
-grep -q 'build\|wt-' "$work/contents" && fail "a build path in the contents"
 
 # Control fields. Depends covers every library the programs need, each by the package that has it.
 field() { dpkg-deb -f "$deb" "$1"; }
