@@ -7,6 +7,7 @@ UIFREE    := -DKORVIX2_UI=OFF -DKORVIX2_BENCH=OFF
 FUZZ_SECONDS ?= 15
 
 .PHONY: all deps configure build run demo test test-format test-main test-asan test-tsan test-fuzz fuzz bench format clean
+.PHONY: deb test-deb
 
 all: build
 
@@ -28,7 +29,10 @@ run: build
 demo: build
 	./tools/demo/run-demo.sh $(BUILD)
 
-test: deps test-format test-main test-asan test-tsan test-fuzz
+# The Debian package's checks join in where dpkg is there to build it.
+DEB_TESTS := $(if $(shell command -v dpkg-deb),test-deb)
+
+test: deps test-format test-main test-asan test-tsan test-fuzz $(DEB_TESTS)
 	@echo "All test suites passed."
 
 test-main: build
@@ -54,6 +58,14 @@ build-fuzz/build.ninja:
 test-fuzz: deps build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS)
 	cd build-fuzz && KORVIX2_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -j $(JOBS) -L fuzz
+
+# The Debian package korvix2_VERSION_ARCH.deb in $(BUILD), and its checks (contents, control fields,
+# lintian, an installation into a throwaway root and its removal).
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
+test-deb: build
+	./tests/package/deb-test.sh $(BUILD)
 
 # Long fuzzing runs, kept out of `make test`.
 fuzz:

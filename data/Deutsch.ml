@@ -568,3 +568,4 @@ msg.watch.alert.nonote|%1 ist auf dem Server.
 msg.watch.count|%1 Einträge
 msg.watch.failed|Die Beobachtungsliste konnte nicht geändert oder gelesen werden:\n%1
 msg.watch.nostore|Die Beobachtungsliste liegt in der Spielerhistorie, die nicht geöffnet werden konnte.
+msg.autoupdate.package|Korvix2 wurde als Paket installiert: diese Installation aktualisiert die Paketverwaltung des Systems, nicht Autoupdate.

@@ -568,3 +568,4 @@ msg.watch.alert.nonote|%1 is on the server.
 msg.watch.count|%1 entries
 msg.watch.failed|The watch list could not be changed or read:\n%1
 msg.watch.nostore|The watch list is kept in the player history, which could not be opened.
+msg.autoupdate.package|Korvix2 was installed as a package: this installation is updated by the system's package manager, not by Autoupdate.

@@ -38,9 +38,13 @@ void startMainProgram()
 int runBatch(const std::filesystem::path& programDir, bool autostart)
 {
     const auto print = [](const std::string& entry) { std::cout << entry << std::endl; };
-    if (!korvix::updater::folderWritable(programDir)) {
-        std::cerr << "Korvix2autoupdate: " << programDir.string()
-                  << " is not writable; this installation is updated by the package manager.\n";
+    if (const auto keeper = korvix::updater::keeperOf(programDir); keeper != korvix::updater::Keeper::Updater) {
+        if (keeper == korvix::updater::Keeper::PackageManager)
+            std::cerr << "Korvix2autoupdate: Korvix2 was installed as a package; this installation is updated by "
+                         "the package manager.\n";
+        else
+            std::cerr << "Korvix2autoupdate: " << programDir.string()
+                      << " is not writable; this installation is updated by the package manager.\n";
         if (autostart)
             startMainProgram();
         return 1;

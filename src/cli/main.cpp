@@ -1,5 +1,6 @@
 // korvix2-cli: scripting front end over the same libraries as the GUI.
 #include "CliContext.h"
+#include "CompletionCommand.h"
 #include "FindCommand.h"
 #include "HistoryCommands.h"
 #include "WatchCommands.h"
@@ -130,6 +131,8 @@ int main(int argc, char** argv)
 
     for (const AddCommands add : commandsToDeclare(argc, argv))
         add(app, context, exitCode);
+    // Declared for every run: named on the line, it is no group's word, so every group is declared.
+    addCompletionCommand(app, exitCode);
 
     try {
         app.parse(argc, argv);

@@ -28,13 +28,20 @@ bool allowedSteps(const std::vector<std::string>& steps)
     if (size == 2 && steps[0] == "bin")
         return isProgram(steps[1]);
     if (startsWith({"lib", "korvix2"}))
-        return !(size == 3 && (steps[2] == kIniFile || steps[2] == kLogFile));
+        return !(size == 3 && (steps[2] == kIniFile || steps[2] == kLogFile || steps[2] == kPackageMarker));
     if (startsWith({"share", "korvix2"}))
         return true;
     if (size == 3 && startsWith({"share", "applications"}))
         return steps[2] == "korvix2.desktop";
     if (size == 6 && startsWith({"share", "icons", "hicolor"}) && steps[4] == "apps")
         return steps[5].starts_with("korvix2.");
+    // The manual pages, the completion and the AppStream description that come with the programs.
+    if (size == 4 && startsWith({"share", "man", "man1"}))
+        return steps[3].ends_with(".1.gz") && isProgram(std::string_view(steps[3]).substr(0, steps[3].size() - 5));
+    if (size == 4 && startsWith({"share", "bash-completion", "completions"}))
+        return steps[3] == "korvix2-cli";
+    if (size == 3 && startsWith({"share", "metainfo"}))
+        return steps[2] == "net.korvix2.korvix2.metainfo.xml";
     return false;
 }
 

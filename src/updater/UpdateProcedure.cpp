@@ -386,6 +386,14 @@ Result<std::string> HttpClient::get(const std::string& url, std::size_t maxBytes
 
 UpdateOutcome runUpdate(const fs::path& programDir, const UpdateSettings& settings, UpdateEnvironment& environment)
 {
+    if (keeperOf(programDir) == Keeper::PackageManager) {
+        // Not even updateLOG.txt: a file dpkg does not know would outlive the package's removal.
+        UpdateOutcome refused;
+        refused.version = settings.currentVersion;
+        refused.reachedServer = true;
+        refused.failure = "This installation is updated by the package manager.";
+        return refused;
+    }
     return Run(programDir, settings, environment).run();
 }
 
@@ -399,6 +407,14 @@ bool folderWritable(const fs::path& programDir)
 {
     std::error_code ec;
     return ::access(programDir.c_str(), W_OK) == 0 && fs::is_directory(programDir, ec);
+}
+
+Keeper keeperOf(const fs::path& programDir)
+{
+    std::error_code ec;
+    if (fs::exists(stateFolder(programDir) / kPackageMarker, ec) || fs::equivalent(programDir, "/usr", ec))
+        return Keeper::PackageManager;
+    return folderWritable(programDir) ? Keeper::Updater : Keeper::Nobody;
 }
 
 } // namespace korvix::updater

@@ -115,7 +115,8 @@ struct UpdateOutcome
     bool reachedServer = false;
 };
 
-// One update run in `programDir` (the installation's top folder): akt.txt, every version's signed job
+// One update run in `programDir` (the installation's top folder); a package manager's installation
+// is refused before anything is fetched or written. akt.txt, every version's signed job
 // list, "upd" (signed download, checked, then replacing the target), "del", "end" — each only on
 // Korvix2's own files and programs of this installation; aktver written when the run completes or
 // akt.txt could not be reached, untouched when it stops on a failure.
@@ -127,5 +128,15 @@ void appendLogLine(const std::filesystem::path& programDir, const std::string& e
 
 // Whether the updater may change the installation (a system-wide one may not).
 bool folderWritable(const std::filesystem::path& programDir);
+
+// Who keeps an installation's files.
+enum class Keeper {
+    Updater,        // the updater, for the user who runs it
+    PackageManager, // the package's marker file is there, or the folder is /usr
+    Nobody          // the user cannot write the folder
+};
+// The package manager wins over the folder's permissions: root can write /usr, and still must not
+// change the files that dpkg keeps.
+Keeper keeperOf(const std::filesystem::path& programDir);
 
 } // namespace korvix::updater

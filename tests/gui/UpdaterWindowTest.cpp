@@ -1,6 +1,6 @@
 // The window of Korvix2autoupdate: its controls, a run against an update server on loopback in a
 // worker thread (the window stays usable), a failure's message, the restart after "autostart", and an
-// installation the user cannot write.
+// installation the user cannot write or a package manager keeps.
 #include "LoopbackHttpServer.h"
 #include "ui/widgets/DesignNames.h"
 #include "settings/IniFile.h"
@@ -31,6 +31,8 @@ private Q_SLOTS:
     void aBadSignatureStopsWithAMessageAndKeepsTheVersion();
     void autostartRunsByItselfAndStartsTheProgramAgain();
     void aFolderThatCannotBeWrittenIsLeftAlone();
+    void aPackageInstallationIsLeftAlone_data();
+    void aPackageInstallationIsLeftAlone();
     void closingIsRefusedWhileARunWorks();
     void aDamagedTrustAnchorRunsNothing();
 
@@ -171,6 +173,45 @@ void UpdaterWindowTest::aFolderThatCannotBeWrittenIsLeftAlone()
     QCOMPARE(korvix::MessageBox::shown().size(), 1);
     QVERIFY(!window.isVisible());
     QVERIFY(!std::filesystem::exists(missing));
+}
+
+void UpdaterWindowTest::aPackageInstallationIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("autostart");
+    QTest::newRow("started by the user") << false;
+    QTest::newRow("started by Korvix2's Autoupdate") << true;
+}
+
+void UpdaterWindowTest::aPackageInstallationIsLeftAlone()
+{
+    QFETCH(bool, autostart);
+    // Writable, as /usr is for root: the package's marker alone keeps the updater out.
+    offerVersionOne(m_key.secretKey);
+    const std::filesystem::path marker = korvix::updater::stateFolder(m_program) / korvix::updater::kPackageMarker;
+    QVERIFY(korvix::files::writeAtomically(marker, "dpkg\n"));
+    const std::string ini = korvix::files::readAll(iniPath()).value_or("");
+    int restarts = 0;
+    korvix::UpdaterWindow window(m_program, autostart, [&restarts] { ++restarts; });
+    window.show();
+    QVERIFY(!korvix::findDesigned<QPushButton>(window, u"Button2"_s)->isEnabled());
+    QCOMPARE(logLines(window).size(), 1);
+    QVERIFY(logLines(window).first().contains(u"Paketverwaltung"_s));
+    window.startUpdate();
+    QVERIFY(!window.running());
+    if (autostart) {
+        // The user is told, and Korvix2 comes back unchanged.
+        QTRY_COMPARE(restarts, 1);
+        QCOMPARE(korvix::MessageBox::shown(), logLines(window));
+        QVERIFY(!window.isVisible());
+    } else {
+        QVERIFY(window.isVisible());
+        QVERIFY(korvix::MessageBox::shown().isEmpty());
+    }
+    QVERIFY(m_server->paths().empty());
+    QCOMPARE(toolText(), std::string("old"));
+    QCOMPARE(korvix::files::readAll(iniPath()).value_or(""), ini);
+    QVERIFY(!std::filesystem::exists(korvix::updater::stateFolder(m_program) / "updateLOG.txt"));
+    QCOMPARE(restarts, autostart ? 1 : 0);
 }
 
 void UpdaterWindowTest::closingIsRefusedWhileARunWorks()

@@ -18,8 +18,12 @@ done
 [ ! -e "$prefix/lib/Korvix2" ] || fail "library folder lib/Korvix2 left over"
 unexpected=$(cd "$prefix" && find . -type f | sed 's|^\./||' | grep -v -e '^bin/Korvix2$' -e '^bin/Korvix2autoupdate$' \
     -e '^bin/korvix2-cli$' -e '^lib/korvix2/' -e '^share/korvix2/' -e '^share/applications/korvix2\.desktop$' \
-    -e '^share/icons/hicolor/[^/]*/apps/korvix2\.[a-z]*$' || true)
+    -e '^share/icons/hicolor/[^/]*/apps/korvix2\.[a-z]*$' -e '^share/man/man1/[A-Za-z0-9-]*\.1\.gz$' \
+    -e '^share/bash-completion/completions/korvix2-cli$' -e '^share/metainfo/net\.korvix2\.korvix2\.metainfo\.xml$' \
+    -e '^share/doc/korvix2/copyright$' || true)
 [ -z "$unexpected" ] || fail "files outside Korvix2's own folders: $unexpected"
+# An installation of its own is the updater's: the package's marker comes only with the package.
+[ ! -e "$prefix/lib/korvix2/installed-by-package" ] || fail "a prefix installation is marked as a package's"
 grep -q '^aktver=[0-9][0-9]*$' "$prefix/lib/korvix2/autoupdate.ini" || fail "autoupdate.ini holds no release number"
 desktop-file-validate "$prefix/share/applications/korvix2.desktop" || fail "desktop entry not valid"
 grep -q '^Exec=Korvix2$' "$prefix/share/applications/korvix2.desktop" || fail "desktop entry does not start Korvix2"

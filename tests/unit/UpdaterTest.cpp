@@ -297,6 +297,64 @@ TEST(UpdateFolderTest, WritableOnlyForAFolderWithWriteAccess)
     EXPECT_EQ(failure, "");
 }
 
+TEST(UpdateFolderTest, PackageInstallationsBelongToThePackageManager)
+{
+    TempDir dir;
+    for (const char* folder : {"own/lib/korvix2", "packaged/lib/korvix2"})
+        fs::create_directories(dir / folder);
+    ASSERT_TRUE(files::writeAtomically(dir / "packaged/lib/korvix2" / kPackageMarker, "dpkg\n"));
+    // The marker beside the programs, not in the top folder, is what counts.
+    ASSERT_TRUE(files::writeAtomically(dir / "own" / kPackageMarker, "dpkg\n"));
+    struct Case
+    {
+        fs::path folder;
+        Keeper keeper;
+    };
+    const Case cases[] = {
+        {dir / "own", Keeper::Updater},
+        {dir / "packaged", Keeper::PackageManager},
+        {"/usr", Keeper::PackageManager},
+        {"/usr/bin/..", Keeper::PackageManager},
+        {"/usr/local", folderWritable("/usr/local") ? Keeper::Updater : Keeper::Nobody},
+        {dir / "missing", Keeper::Nobody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        EXPECT_EQ(keeperOf(c.folder), c.keeper);
+    }
+    // /usr is the package manager's also for a user who cannot write it.
+    const std::string failure = test::runWithoutPrivileges([] {
+        return keeperOf("/usr") == Keeper::PackageManager ? std::string() : std::string("/usr was not the package's");
+    });
+    EXPECT_EQ(failure, "");
+}
+
+TEST(UpdateRunTest, PackageInstallationIsLeftAsItWas)
+{
+    Installation inst;
+    ASSERT_TRUE(files::writeAtomically(inst.program / "lib/korvix2" / kPackageMarker, "dpkg\n"));
+    ASSERT_TRUE(files::writeAtomically(inst.program / "share/korvix2/tool.txt", "old"));
+    inst.versions("4\n", {{4, "upd:share/korvix2/tool.txt\ndel:bin/Korvix2\n"}});
+    inst.publish("share/korvix2/tool.txt", "new");
+    const auto tree = [&inst] {
+        std::set<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(inst.program))
+            paths.insert(entry.path());
+        return paths;
+    };
+    const auto before = tree();
+
+    const auto outcome = inst.run();
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.version, 3);
+    EXPECT_NE(outcome.failure.find("package manager"), std::string::npos) << outcome.failure;
+    EXPECT_EQ(inst.server.paths(), Lines{}) << "the update server was asked";
+    EXPECT_EQ(inst.log, Lines{});
+    EXPECT_EQ(fileText(inst.program / "share/korvix2/tool.txt"), "old");
+    // Neither updateLOG.txt nor autoupdate.ini: nothing the package does not own.
+    EXPECT_EQ(tree(), before);
+}
+
 TEST(UpdateRunTest, JobListsBetweenTheInstalledAndTheNewestVersionInOrder)
 {
     struct Case
@@ -808,8 +866,18 @@ TEST(ReleaseRulesTest, OwnFilesAreTargetsAndTheUpdatersStateIsNot)
         {"share/korvix2/flags/de.png", "share/korvix2/flags/de.png"},
         {"share/applications/korvix2.desktop", "share/applications/korvix2.desktop"},
         {"share/icons/hicolor/256x256/apps/korvix2.png", "share/icons/hicolor/256x256/apps/korvix2.png"},
+        {"share/man/man1/korvix2-cli.1.gz", "share/man/man1/korvix2-cli.1.gz"},
+        {"share/man/man1/Korvix2autoupdate.1.gz", "share/man/man1/Korvix2autoupdate.1.gz"},
+        {"share/bash-completion/completions/korvix2-cli", "share/bash-completion/completions/korvix2-cli"},
+        {"share/metainfo/net.korvix2.korvix2.metainfo.xml", "share/metainfo/net.korvix2.korvix2.metainfo.xml"},
+        {"share/man/man1/ls.1.gz", std::nullopt},
+        {"share/man/man1/Korvix2.1", std::nullopt},
+        {"share/man/man8/Korvix2.1.gz", std::nullopt},
+        {"share/bash-completion/completions/git", std::nullopt},
+        {"share/metainfo/other.metainfo.xml", std::nullopt},
         {"lib/korvix2/autoupdate.ini", std::nullopt},
         {"lib/korvix2/updateLOG.txt", std::nullopt},
+        {"lib/korvix2/installed-by-package", std::nullopt},
         {"lib/korvix2", std::nullopt},
         {"share/korvix2/", std::nullopt},
         {"bin/Korvix2/x", std::nullopt},

@@ -29,11 +29,14 @@
 #include "ui/main/ServerListCommands.h"
 #include "ui/widgets/WebLinks.h"
 #include "ui_MainWindow.h"
+#include "updater/UpdateProcedure.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QFont>
 #include <QHeaderView>
@@ -605,12 +608,20 @@ void MainWindow::runtimeTextsChanged()
 
 void MainWindow::startAutoupdate()
 {
+    const QString programs = m_programsFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programsFolder;
+    const std::filesystem::path installation =
+        QFile::encodeName(QDir(programs + u"/.."_s).absolutePath()).toStdString();
+    if (updater::keeperOf(installation) == updater::Keeper::PackageManager) {
+        // Nothing is saved and nothing ends: the updater would only refuse and start Korvix2 again.
+        MessageBox::information(this, u"Korvix 2"_s, own::text("msg.autoupdate.package"));
+        return;
+    }
     // The server list and GUID database are saved before the updater exists, so that no save of ours
     // can race its "end" jobs; the rest of the closing steps are left out, as for any forced end.
     for (const auto& message : m_services.data.saveAtExit().messages)
         korvix::trace::failure("Autoupdate", message);
     ProgramStart updater;
-    updater.program = QString(QCoreApplication::applicationDirPath() + u"/Korvix2autoupdate"_s).toStdString();
+    updater.program = QFile::encodeName(programs + u"/Korvix2autoupdate"_s).toStdString();
     updater.arguments = {"autostart"};
     if (auto started = startDetached(updater); !started) {
         MessageBox::critical(this, u"Korvix 2"_s, QString::fromStdString(started.error()));

@@ -111,8 +111,12 @@ public:
     DirectExchangeRunner& exchanges() { return m_exchanges; }
 
     // "Autoupdate": saves the server list and GUID database, starts Korvix2autoupdate with "autostart"
-    // and ends the program without its closing steps.
+    // and ends the program without its closing steps. In an installation of a package it only says
+    // that the package manager updates it.
     void startAutoupdate();
+    // The folder of the programs whose Korvix2autoupdate "Autoupdate" starts, its parent the
+    // installation: this program's own unless a test gives another.
+    void setProgramsFolder(const QString& folder) { m_programsFolder = folder; }
     // Whether the program ends for the updater: nothing more is saved on the way out.
     bool endingForUpdate() const { return m_endingForUpdate; }
     // The run-time texts of a new language: grid headings and the busy label show them.
@@ -203,6 +207,7 @@ private:
     QTimer* m_trayMessagesEnd = nullptr; // hides it again after the last one
     bool m_endingForUpdate = false;
     WatchAlerts* m_watchAlerts = nullptr;
+    QString m_programsFolder;
 };
 
 } // namespace korvix

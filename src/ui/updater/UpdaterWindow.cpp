@@ -84,12 +84,20 @@ UpdaterWindow::UpdaterWindow(std::filesystem::path programDir, bool autostart, s
     layout->addLayout(body, 1);
     setFixedSize(520, 380);
 
-    if (!updater::folderWritable(m_programDir)) {
+    switch (updater::keeperOf(m_programDir)) {
+    case updater::Keeper::PackageManager:
+        refuseToRun(u"Korvix2 wurde als Paket installiert: diese Installation wird über die Paketverwaltung "
+                    u"aktualisiert."_s,
+                    false);
+        return;
+    case updater::Keeper::Nobody:
         // A system-wide installation belongs to the package manager.
         refuseToRun(u"Der Programmordner "_s + QString::fromStdString(m_programDir.string()) +
                         u" ist nicht beschreibbar: diese Installation wird über die Paketverwaltung aktualisiert."_s,
                     false);
         return;
+    case updater::Keeper::Updater:
+        break;
     }
     const auto settings = updater::loadSettings(m_programDir);
     if (!settings) {
@@ -148,7 +156,8 @@ void UpdaterWindow::closeEvent(QCloseEvent* event)
 
 void UpdaterWindow::log(const QString& entry)
 {
-    if (updater::folderWritable(m_programDir))
+    // A package's installation gets no updateLOG.txt: dpkg would leave it behind on removal.
+    if (updater::keeperOf(m_programDir) == updater::Keeper::Updater)
         updater::appendLogLine(m_programDir, entry.toStdString());
     showEntry(entry);
 }

@@ -239,6 +239,9 @@ constexpr std::array kEntries{
     Entry{"msg.watch.count", "%1 Einträge"},
     Entry{"msg.watch.failed", "Die Beobachtungsliste konnte nicht geändert oder gelesen werden:\n%1"},
     Entry{"msg.watch.nostore", "Die Beobachtungsliste liegt in der Spielerhistorie, die nicht geöffnet werden konnte."},
+    Entry{"msg.autoupdate.package",
+          "Korvix2 wurde als Paket installiert: diese Installation aktualisiert die Paketverwaltung des "
+          "Systems, nicht Autoupdate."},
 };
 
 std::map<std::string, QString, std::less<>>& current()
