@@ -359,7 +359,7 @@ TEST(HistoryRecorderSets, TheActionLogIsReadOnAsItGrowsAndNeverTwice)
         EXPECT_TRUE(store.ok()) << store.error();
         return std::move(store).value();
     };
-    const Seconds t0 = 1'798'000'000;
+    constexpr Seconds t0 = 1'798'000'000;
     ASSERT_TRUE(openStore()->recordPlayers({{t0, "1.2.3.4:28960", {{"555", "Player555", "81.2.69.1", "DE", ""}}}}));
     ASSERT_TRUE(log.append(action(0, "555")));
     ASSERT_TRUE(log.append(action(1, "777")));
@@ -368,7 +368,7 @@ TEST(HistoryRecorderSets, TheActionLogIsReadOnAsItGrowsAndNeverTwice)
     options.flushInterval = 10ms;
     options.actionLogInterval = 0ms;
     options.actionLog = log.file();
-    options.clock = [t0] { return t0 + 60; };
+    options.clock = [] { return t0 + 60; };
     const auto recorder = [&] {
         return std::make_unique<HistoryRecorder>(
             [&](std::string*) -> Result<std::unique_ptr<PlayerHistory>> { return openSqliteHistory(file); }, options);
