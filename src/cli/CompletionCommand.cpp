@@ -180,7 +180,8 @@ void addCompletionCommand(CLI::App& app, int& exitCode)
     auto shell = std::make_shared<std::string>();
     auto* completion = app.add_subcommand("completion", "Print the shell completion script of korvix2-cli");
     completion->add_option("SHELL", *shell, "bash")->required()->check(CLI::IsMember({"bash"}));
-    completion->callback([&app, &exitCode] {
+    // The callback holds the parsed value's storage, which the parser writes into after this returns.
+    completion->callback([shell, &app, &exitCode] {
         std::cout << bashCompletion(app);
         exitCode = ExitOk;
     });
