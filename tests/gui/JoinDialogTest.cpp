@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 #include <QTimer>
 
 #include <functional>
@@ -446,9 +448,12 @@ void JoinDialogTest::fullServerWithRconKicksTheHighPingerAndJoinsAtTheFreeSlot()
     m_services->engine->start();
     m_windows->mainWindow().startScheduler(100);
     auto server = m_services->data.servers.get(0);
-    // The slots to kick come from the rcon table.
+    // The slots to kick come from the rcon table, once it is merged into the players (the table is
+    // there a moment before the players have their slots).
     QTRY_VERIFY_WITH_TIMEOUT(server->read([](const korvix::ServerState& s) {
-        return s.status.maxClients == 3 && s.status.players.size() == 3 && s.status.rconPlayers.size() == 3;
+        return s.status.maxClients == 3 && s.status.players.size() == 3 && s.status.rconPlayers.size() == 3 &&
+               std::all_of(s.status.players.begin(), s.status.players.end(),
+                           [](const korvix::MergedPlayer& p) { return p.hasSlot; });
     }),
                              15000);
 

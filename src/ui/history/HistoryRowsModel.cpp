@@ -1,6 +1,12 @@
 #include "HistoryRowsModel.h"
 
+#include "ui/widgets/GridRows.h"
 #include "ui/widgets/OwnTexts.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
 
 namespace korvix {
 
@@ -50,6 +56,35 @@ QVariant HistoryRowsModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns)
         return QAbstractTableModel::headerData(section, orientation, role);
     return own::text(m_headingKey + "." + std::to_string(section));
+}
+
+QTableView* makeHistoryGrid(QWidget* parent, const QString& name, HistoryRowsModel* model)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
+    pinRowHeight(grid, 18);
+    return grid;
+}
+
+QGroupBox* makeTitledGroup(QWidget* parent, const QString& name, std::string_view titleKey, QWidget* content,
+                           QLayout* below)
+{
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(name);
+    own::bind(group, own::Role::Title, titleKey);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(content);
+    if (below)
+        layout->addLayout(below);
+    return group;
 }
 
 } // namespace korvix

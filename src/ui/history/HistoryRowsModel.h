@@ -6,7 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class QGroupBox;
+class QLayout;
+class QTableView;
+class QWidget;
 
 namespace korvix {
 
@@ -42,5 +48,11 @@ private:
     int m_columns;
     std::vector<Row> m_rows;
 };
+
+// A read-only grid of whole rows over `model`, as the history windows show their lists.
+QTableView* makeHistoryGrid(QWidget* parent, const QString& name, HistoryRowsModel* model);
+// A group titled with the own text `titleKey` around `content`, with `below` under it where given.
+QGroupBox* makeTitledGroup(QWidget* parent, const QString& name, std::string_view titleKey, QWidget* content,
+                           QLayout* below = nullptr);
 
 } // namespace korvix

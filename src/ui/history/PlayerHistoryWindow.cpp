@@ -52,32 +52,6 @@ QString text(const std::string& game)
     return fromGameText(game);
 }
 
-QTableView* makeGrid(QWidget* parent, const QString& name, HistoryRowsModel* model)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setWordWrap(false);
-    pinRowHeight(grid, 18);
-    return grid;
-}
-
-QGroupBox* titledGroup(QWidget* parent, const QString& name, std::string_view titleKey, QWidget* content)
-{
-    auto* group = new QGroupBox(parent);
-    group->setObjectName(name);
-    own::bind(group, own::Role::Title, titleKey);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(content);
-    return group;
-}
-
 } // namespace
 
 PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, LiveTables liveTables, QWidget* parent)
@@ -108,8 +82,8 @@ PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, Li
     m_status = new QLabel(this);
     m_status->setObjectName(u"historyStatusLabel"_s);
 
-    m_resultsView = makeGrid(this, u"historyResultsGrid"_s, m_results);
-    m_liveView = makeGrid(this, u"onlinePlayersGrid"_s, m_live);
+    m_resultsView = makeHistoryGrid(this, u"historyResultsGrid"_s, m_results);
+    m_liveView = makeHistoryGrid(this, u"onlinePlayersGrid"_s, m_live);
 
     m_playerTitle = new QLabel(this);
     m_playerTitle->setObjectName(u"historyPlayerLabel"_s);
@@ -136,8 +110,8 @@ PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, Li
     search->addWidget(findNowButton);
 
     auto* resultsSide = new QSplitter(Qt::Vertical, this);
-    resultsSide->addWidget(titledGroup(this, u"historyResultsGroup"_s, "history.results.title", m_resultsView));
-    resultsSide->addWidget(titledGroup(this, u"onlinePlayersGroup"_s, "history.live.title", m_liveView));
+    resultsSide->addWidget(makeTitledGroup(this, u"historyResultsGroup"_s, "history.results.title", m_resultsView));
+    resultsSide->addWidget(makeTitledGroup(this, u"onlinePlayersGroup"_s, "history.live.title", m_liveView));
 
     auto* playerSide = new QWidget(this);
     auto* player = new QVBoxLayout(playerSide);
@@ -149,13 +123,13 @@ PlayerHistoryWindow::PlayerHistoryWindow(Store store, const FlagTable& flags, Li
     playerHead->addWidget(m_deleteButton);
     player->addLayout(playerHead);
     auto* details = new QSplitter(Qt::Vertical, playerSide);
-    m_namesView = makeGrid(this, u"historyNamesGrid"_s, m_names);
-    m_addressesView = makeGrid(this, u"historyAddressesGrid"_s, m_addresses);
-    m_actionsView = makeGrid(this, u"historyActionsGrid"_s, m_actions);
-    details->addWidget(titledGroup(this, u"historyNamesGroup"_s, "history.names.title", m_namesView));
-    details->addWidget(titledGroup(this, u"historyAddressesGroup"_s, "history.addresses.title", m_addressesView));
-    details->addWidget(titledGroup(this, u"historySessionsGroup"_s, "history.sessions.title", timelineScroll));
-    details->addWidget(titledGroup(this, u"historyActionsGroup"_s, "history.actions.title", m_actionsView));
+    m_namesView = makeHistoryGrid(this, u"historyNamesGrid"_s, m_names);
+    m_addressesView = makeHistoryGrid(this, u"historyAddressesGrid"_s, m_addresses);
+    m_actionsView = makeHistoryGrid(this, u"historyActionsGrid"_s, m_actions);
+    details->addWidget(makeTitledGroup(this, u"historyNamesGroup"_s, "history.names.title", m_namesView));
+    details->addWidget(makeTitledGroup(this, u"historyAddressesGroup"_s, "history.addresses.title", m_addressesView));
+    details->addWidget(makeTitledGroup(this, u"historySessionsGroup"_s, "history.sessions.title", timelineScroll));
+    details->addWidget(makeTitledGroup(this, u"historyActionsGroup"_s, "history.actions.title", m_actionsView));
     player->addWidget(details, 1);
 
     auto* sides = new QSplitter(Qt::Horizontal, this);

@@ -44,35 +44,6 @@ QString kindText(history::WatchEntry::Kind kind)
     return {};
 }
 
-QTableView* makeGrid(QWidget* parent, const QString& name, HistoryRowsModel* model)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setWordWrap(false);
-    pinRowHeight(grid, 18);
-    return grid;
-}
-
-QGroupBox* titledGroup(QWidget* parent, const QString& name, std::string_view titleKey, QWidget* content,
-                       QLayout* below = nullptr)
-{
-    auto* group = new QGroupBox(parent);
-    group->setObjectName(name);
-    own::bind(group, own::Role::Title, titleKey);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(content);
-    if (below)
-        layout->addLayout(below);
-    return group;
-}
-
 } // namespace
 
 WatchListPanel::WatchListPanel(Store store, QWidget* parent)
@@ -82,8 +53,8 @@ WatchListPanel::WatchListPanel(Store store, QWidget* parent)
     , m_alerts(new HistoryRowsModel("watch.alerts", 6, this))
 {
     setObjectName(u"watchListPanel"_s);
-    m_entriesView = makeGrid(this, u"watchEntriesGrid"_s, m_entries);
-    m_alertsView = makeGrid(this, u"watchAlertsGrid"_s, m_alerts);
+    m_entriesView = makeHistoryGrid(this, u"watchEntriesGrid"_s, m_entries);
+    m_alertsView = makeHistoryGrid(this, u"watchAlertsGrid"_s, m_alerts);
     m_status = new QLabel(this);
     m_status->setObjectName(u"watchStatusLabel"_s);
     auto* addButton = new QPushButton(this);
@@ -100,8 +71,8 @@ WatchListPanel::WatchListPanel(Store store, QWidget* parent)
     buttons->addWidget(m_removeButton);
 
     auto* parts = new QSplitter(Qt::Vertical, this);
-    parts->addWidget(titledGroup(this, u"watchEntriesGroup"_s, "watch.entries.title", m_entriesView, buttons));
-    parts->addWidget(titledGroup(this, u"watchAlertsGroup"_s, "watch.alerts.title", m_alertsView));
+    parts->addWidget(makeTitledGroup(this, u"watchEntriesGroup"_s, "watch.entries.title", m_entriesView, buttons));
+    parts->addWidget(makeTitledGroup(this, u"watchAlertsGroup"_s, "watch.alerts.title", m_alertsView));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(parts);
