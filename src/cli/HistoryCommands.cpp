@@ -98,12 +98,6 @@ Seconds duration(const std::string& text)
     return CliContext::decimal(text.substr(0, text.size() - 1), "--since", 0, 100LL * 365 * 86400 / scale) * scale;
 }
 
-Seconds now()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 void addHistoryCommands(CLI::App& app, CliContext& context, int& exitCode)
@@ -154,7 +148,7 @@ void addHistoryCommands(CLI::App& app, CliContext& context, int& exitCode)
     graph->add_option("HOST:PORT", args->server, "The server")->required();
     graph->add_option("--since", args->since, "How far back (default 24h; s, m, h or d)");
     graph->callback([args, &context, &exitCode] {
-        const Seconds since = now() - duration(args->since);
+        const Seconds since = secondsNow() - duration(args->since);
         const Peer peer = parseAddress(args->server);
         auto store = openStore(context);
         auto samples = store->samples(peer.address(), since);

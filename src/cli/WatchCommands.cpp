@@ -58,12 +58,6 @@ nlohmann::json entryJson(const WatchEntry& e)
             {"added", isoTimeUtc(e.added)}};
 }
 
-Seconds now()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 void addWatchCommands(CLI::App& app, CliContext& context, int& exitCode)
@@ -108,7 +102,7 @@ void addWatchCommands(CLI::App& app, CliContext& context, int& exitCode)
         if (!args->note.empty())
             entry.note = CliContext::gameText(CliContext::argumentText(args->note), "--note");
         entry.addedBy = addedBy();
-        entry.added = now();
+        entry.added = secondsNow();
         auto store = openStore(context, true);
         auto stored = store->watchList()->addEntry(entry);
         if (!stored)

@@ -50,15 +50,9 @@ HistoryRecorder::~HistoryRecorder()
     stop();
 }
 
-Seconds HistoryRecorder::systemNow()
-{
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
-
 Seconds HistoryRecorder::now() const
 {
-    return m_options.clock ? m_options.clock() : systemNow();
+    return m_options.clock ? m_options.clock() : secondsNow();
 }
 
 void HistoryRecorder::submit(ServerPlayers players)

@@ -122,7 +122,6 @@ public:
 
     // The current time in the store's unit, by the options' clock.
     Seconds now() const;
-    static Seconds systemNow();
 
 private:
     struct Unchanged

@@ -3,6 +3,7 @@
 #include "core/ActionLog.h"
 #include "storage/Result.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,13 @@ class WatchList;
 // texts, as everywhere below the UI: names keep their colour codes.
 using Seconds = std::int64_t;
 using PlayerId = std::int64_t;
+
+// The system clock in those seconds.
+inline Seconds secondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // One player as one poll of one server saw him.
 struct Sighting

@@ -36,12 +36,6 @@ const QColor kSlotsColour(140, 140, 140);
 const QColor kPingColour(214, 112, 0);
 const QColor kMapChangeColour(176, 32, 32);
 
-history::Seconds systemNow()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // A scale from 0 that holds `value` in at most eight steps of 1, 2 or 5 times a power of ten.
 struct Scale
 {
@@ -115,7 +109,7 @@ private:
 ServerGraphWindow::ServerGraphWindow(Store store, Clock clock, QWidget* parent)
     : QDialog(parent)
     , m_store(std::move(store))
-    , m_clock(clock ? std::move(clock) : Clock(systemNow))
+    , m_clock(clock ? std::move(clock) : Clock(history::secondsNow))
 {
     setObjectName(u"serverGraphWindow"_s);
     own::bind(this, own::Role::Title, "graph.caption");

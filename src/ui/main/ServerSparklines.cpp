@@ -73,19 +73,9 @@ QImage PlayerSparkline::image(QSize size, qreal scale) const
     return picture;
 }
 
-namespace {
-
-history::Seconds systemNow()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 ServerSparklines::ServerSparklines(Store store, Clock clock)
     : m_store(std::move(store))
-    , m_clock(clock ? std::move(clock) : Clock(systemNow))
+    , m_clock(clock ? std::move(clock) : Clock(history::secondsNow))
 {
 }
 
