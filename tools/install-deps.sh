@@ -6,7 +6,7 @@ libsimpleini-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev libx11-dev libxt
 libxcb-keysyms1-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 \
 libclang-rt-14-dev xvfb xauth xdotool qstat famfamfam-flag-png iso-codes desktop-file-utils clang-format-14 \
 python3-minimal qt6-translations-l10n qt6-charts-dev \
-help2man librsvg2-bin bash-completion dpkg-dev file lintian appstream man-db"
+help2man librsvg2-bin bash-completion dpkg-dev file lintian appstream man-db openarena-server"
 missing=""
 for p in $PKGS; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

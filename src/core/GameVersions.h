@@ -10,24 +10,74 @@ namespace korvix {
 // The one place that knows the games: each edition and each version (protocol number) with what the
 // program needs to name it, find its executable, list its maps and pick its variable lists.
 
-enum class GameEdition { Cod1, UnitedOffensive, Cod2 };
+// Ioq3 is the ioquake3 engine's family (OpenArena, Quake III Arena, Urban Terror, ...): the same
+// out-of-band protocol with fewer commands, no GUIDs and a status table of its own.
+enum class GameEdition { Cod1, UnitedOffensive, Cod2, Ioq3 };
 
 struct EditionFacts
 {
     GameEdition edition;
-    std::string_view codVersion;    // "COD1", "COD1UO", "COD2": the server grid's word and the lists' prefix
+    std::string_view codVersion;    // "COD1", "COD1UO", "COD2", "ioq3": the server's edition word and the lists' prefix
     std::string_view title;         // "Call of Duty 2", as the launcher's messages name the game
     std::string_view installKey;    // the game's key under the Activision registry folder
     std::string_view executable;    // in the install folder; empty: the registry names it (MultiEXEString)
     std::string_view mapListFolder; // the rcon "dir" command listing the edition's maps
 };
 
-inline constexpr std::array<EditionFacts, 3> kEditions{{
+inline constexpr std::array<EditionFacts, 4> kEditions{{
     {GameEdition::Cod1, "COD1", "Call of Duty", "Call of Duty", "CoDMP.exe", "dir maps/mp .bsp"},
     {GameEdition::UnitedOffensive, "COD1UO", "Call of Duty", "Call of Duty United Offensive", "CoDUOMP.exe",
      "dir maps/mp .bsp"},
     {GameEdition::Cod2, "COD2", "Call of Duty 2", "Call of Duty 2", "", "dir maps/mp d3dbsp"},
+    {GameEdition::Ioq3, "ioq3", "ioquake3", "", "", "dir maps bsp"},
 }};
+
+// The Call of Duty editions, for what only they have (game paths, variable lists, map pictures).
+constexpr bool isCallOfDuty(GameEdition edition)
+{
+    return edition != GameEdition::Ioq3;
+}
+
+// What an edition's servers may lack. The commands every edition has (clientkick, say, tell, map,
+// map_restart, fast_restart, status, dir) are not listed.
+enum class ServerFeature {
+    Ban,               // banclient
+    TempBan,           // tempbanclient
+    GametypeVariables, // scr_<gametype>_timelimit and the others of the gametype page
+    PunkBuster,        // pb_sv_* commands
+    Pam,               // the PAM mod's variables
+};
+
+constexpr bool editionHas(GameEdition edition, ServerFeature feature)
+{
+    switch (feature) {
+    case ServerFeature::Ban:
+    case ServerFeature::TempBan:
+    case ServerFeature::GametypeVariables:
+    case ServerFeature::PunkBuster:
+    case ServerFeature::Pam:
+        return isCallOfDuty(edition);
+    }
+    return false;
+}
+
+// The rcon command of a feature, as messages name what a server lacks.
+constexpr std::string_view featureCommand(ServerFeature feature)
+{
+    switch (feature) {
+    case ServerFeature::Ban:
+        return "banclient";
+    case ServerFeature::TempBan:
+        return "tempbanclient";
+    case ServerFeature::GametypeVariables:
+        return "scr_*";
+    case ServerFeature::PunkBuster:
+        return "pb_sv_*";
+    case ServerFeature::Pam:
+        return "PAM";
+    }
+    return {};
+}
 
 struct GameVersion
 {
@@ -80,7 +130,7 @@ constexpr std::optional<GameEdition> editionOfProtocol(int protocol)
     return std::nullopt;
 }
 
-// The edition of a server's codversion word ("COD1", "COD1UO", "COD2"); none for any other text.
+// The edition of a server's edition word ("COD1", "COD1UO", "COD2", "ioq3"); none for any other text.
 constexpr std::optional<GameEdition> editionOfCodVersion(std::string_view codVersion)
 {
     for (const auto& facts : kEditions) {
@@ -88,6 +138,14 @@ constexpr std::optional<GameEdition> editionOfCodVersion(std::string_view codVer
             return facts.edition;
     }
     return std::nullopt;
+}
+
+// Whether a server whose edition word is `codVersion` has the feature. A server not yet known (no
+// status reply so far) is given the benefit of the doubt: the commands stay as they always were.
+constexpr bool serverHas(std::string_view codVersion, ServerFeature feature)
+{
+    const auto edition = editionOfCodVersion(codVersion);
+    return !edition || editionHas(*edition, feature);
 }
 
 } // namespace korvix

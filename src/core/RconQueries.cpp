@@ -53,7 +53,7 @@ RconRead readRconStatus(UdpEndpoint& endpoint, Server& server, [[maybe_unused]] 
                 std::any_of(datagrams.begin(), datagrams.end(), [](const std::string& d) { return isRconRefusal(d); });
             return refused ? RconRead::Refused : RconRead::Unreadable;
         }
-        if (!hasCodStatusColumns(*joined)) {
+        if (statusTableOf(*joined) == StatusTable::Unknown) {
             trace::line("getstatus Status: a status table of unknown columns");
             return RconRead::Unreadable;
         }

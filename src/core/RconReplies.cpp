@@ -163,6 +163,63 @@ void fillRow(RconPlayer& row, std::string line)
     }
 }
 
+// The word ending at `end` (exclusive) of `line`, and where it begins; blanks before `end` skipped.
+std::pair<std::string_view, std::size_t> wordBefore(std::string_view line, std::size_t end)
+{
+    while (end > 0 && isBlankOrControl(line[end - 1]))
+        --end;
+    std::size_t start = end;
+    while (start > 0 && !isBlankOrControl(line[start - 1]))
+        --start;
+    return {line.substr(start, end - start), start};
+}
+
+std::string_view withoutColourReset(std::string_view word)
+{
+    return word.starts_with("^7") ? word.substr(2) : word;
+}
+
+// An ioquake3 row: the slot, score and ping words, one blank, the name, blanks up to the colour reset
+// that opens the address, blanks, the rate. Addresses hold no "^", so the last reset is the address's
+// even when the name holds resets of its own. The old layout has lastmsg before the address and the
+// qport after it, and the reset (if any) before lastmsg.
+bool fillIoq3Row(RconPlayer& row, std::string_view line, bool oldLayout)
+{
+    const auto words = splitWords(line);
+    if (words.size() < (oldLayout ? 8u : 6u))
+        return false;
+    row = RconPlayer{};
+    row.num = decimalInt(words[0]).value_or(-1);
+    row.score = decimalInt(words[1]).value_or(0);
+    row.ping = decimalInt(words[2]).value_or(999);
+    const std::size_t nameStart = static_cast<std::size_t>(words[2].data() + words[2].size() - line.data()) + 1;
+
+    auto [rate, rateAt] = wordBefore(line, line.size());
+    row.rate = decimalInt(rate).value_or(0);
+    std::size_t end = rateAt;
+    if (oldLayout) {
+        auto [qport, qportAt] = wordBefore(line, end);
+        row.qport = qport;
+        end = qportAt;
+    }
+    auto [address, addressAt] = wordBefore(line, end);
+    row.address = withoutColourReset(address);
+    end = addressAt;
+    if (oldLayout) {
+        auto [lastmsg, lastmsgAt] = wordBefore(line, end);
+        row.lastmsg = decimalInt(withoutColourReset(lastmsg)).value_or(0);
+        end = lastmsgAt;
+    }
+    if (row.num < 0 || end < nameStart)
+        return false;
+    std::string_view name = trimmed(line.substr(nameStart, end - nameStart));
+    // The old layout puts the reset right after the name.
+    if (oldLayout && name.ends_with("^7"))
+        name = trimmed(name.substr(0, name.size() - 2));
+    row.name = name;
+    return true;
+}
+
 } // namespace
 
 bool isRconRefusal(std::string_view reply)
@@ -199,14 +256,25 @@ std::optional<std::string> commandRejection(std::string_view reply)
     return std::nullopt;
 }
 
-bool hasCodStatusColumns(std::string_view text)
+StatusTable statusTableOf(std::string_view text)
 {
     const auto all = lines(text);
     if (all.size() < 2)
-        return false;
-    const std::vector<std::string_view> expected = {"num",     "score",   "ping",  "guid", "name",
-                                                    "lastmsg", "address", "qport", "rate"};
-    return splitWords(all[1]) == expected;
+        return StatusTable::Unknown;
+    const auto headings = splitWords(all[1]);
+    using Words = std::vector<std::string_view>;
+    if (headings == Words{"num", "score", "ping", "guid", "name", "lastmsg", "address", "qport", "rate"})
+        return StatusTable::CallOfDuty;
+    if (headings == Words{"num", "score", "ping", "name", "lastmsg", "address", "qport", "rate"})
+        return StatusTable::Quake3;
+    if (headings == Words{"cl", "score", "ping", "name", "address", "rate"})
+        return StatusTable::Ioq3;
+    return StatusTable::Unknown;
+}
+
+bool hasCodStatusColumns(std::string_view text)
+{
+    return statusTableOf(text) == StatusTable::CallOfDuty;
 }
 
 std::optional<std::string> joinStatusReply(const std::vector<std::string>& datagrams)
@@ -229,7 +297,25 @@ std::optional<std::string> joinStatusReply(const std::vector<std::string>& datag
 void parseRconStatus(std::string_view text, RconPlayers& list)
 {
     try {
+        const StatusTable layout = statusTableOf(text);
+        if (layout == StatusTable::Unknown) {
+            list.setCount(0);
+            return;
+        }
         const auto all = lines(text);
+        if (layout != StatusTable::CallOfDuty) {
+            RconPlayers rows;
+            // Rows until the empty line closing the table; a line cut by the datagram's end is no row.
+            for (std::size_t k = 3; k + 1 < all.size() && !trimmed(all[k]).empty(); ++k) {
+                if (rows.size() == kMaxRconPlayers)
+                    break;
+                RconPlayer row;
+                if (fillIoq3Row(row, all[k], layout == StatusTable::Quake3))
+                    rows.push_back(std::move(row));
+            }
+            list = std::move(rows);
+            return;
+        }
         if (all.size() < 6) {
             list.setCount(0);
             return;
@@ -265,6 +351,12 @@ std::string joinListing(std::string a, std::string_view b)
 
 void parseMapListing(std::string_view listing, std::vector<std::string>& maps)
 {
+    constexpr std::string_view kOtherFolder = "print\nDirectory of maps ";
+    if (holdsAt(listing, 5, kOtherFolder)) {
+        // ioquake3's "Directory of maps bsp": its line, the dashes under it, then the files.
+        appendLines(from(listing, 5 + kPrintLine.size(), 9999), 2, maps, true);
+        return;
+    }
     // From the extension that closes the "Directory of maps/mp" line: extension, dashes, files.
     appendLines(from(listing, 32, 9999), 2, maps, true);
 }

@@ -28,16 +28,28 @@ inline constexpr std::size_t kMaxRconLine = 1023;
 // "print\nmap:" (the last such, if several) comes first, without header and "map: "; the others follow
 // in arrival order without their print header. nullopt when no datagram begins the table.
 std::optional<std::string> joinStatusReply(const std::vector<std::string>& datagrams);
-// Whether a joined status text has the Call of Duty table's columns (num score ping guid name lastmsg
-// address qport rate); other engines' tables would be read as rows of nonsense.
+// The column layouts of the status tables the program reads; any other is read as nothing, since its
+// rows would be read as nonsense.
+enum class StatusTable {
+    Unknown,
+    CallOfDuty, // num score ping guid name lastmsg address qport rate
+    Quake3,     // num score ping name lastmsg address qport rate: Quake III 1.32, older ioquake3
+    Ioq3,       // cl score ping name address rate: ioquake3 1.36 (OpenArena on Debian)
+};
+// The layout of a joined status text, by its headings line.
+StatusTable statusTableOf(std::string_view text);
+// Whether a joined status text has the Call of Duty table's columns.
 bool hasCodStatusColumns(std::string_view text);
-// Fills `list` from a joined status text (map line, headings, dashes, one fixed-column line per
-// client, two empty lines), reusing its rows.
+// Fills `list` from a joined status text (map line, headings, dashes, one line per client, an empty
+// line or two) of any known layout, reusing its rows; an unknown layout gives no rows. Columns a
+// layout lacks stay empty (GUID, qport) or 0 (lastmsg).
 void parseRconStatus(std::string_view text, RconPlayers& list);
+// The address the ioquake3 games show for a bot in the status table.
+inline constexpr std::string_view kBotAddress = "bot";
 // The most rows taken from a status table: the games' limit of clients.
 inline constexpr std::size_t kMaxRconPlayers = 64;
 
-// "dir maps/mp .bsp" (COD1, COD1UO), "dir maps/mp d3dbsp" (COD2), else empty.
+// "dir maps/mp .bsp" (COD1, COD1UO), "dir maps/mp d3dbsp" (COD2), "dir maps bsp" (ioq3), else empty.
 std::string mapListCommand(std::string_view codversion);
 // Joins the two datagrams a (2000 ms receive) and b (1000 ms receive) of a directory listing so that
 // the one with the "Directory of" line comes first.

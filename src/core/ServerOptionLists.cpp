@@ -167,6 +167,8 @@ std::vector<VariableEntry>* ServerOptionData::editionList(std::string_view codVe
         return &unitedOffensive;
     case GameEdition::Cod2:
         return &cod2;
+    case GameEdition::Ioq3:
+        break;
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "core/GameVersions.h"
 #include "core/Server.h"
 #include "storage/Numbers.h"
+#include "storage/TextCase.h"
 #include "storage/Trace.h"
 
 #include <exception>
@@ -114,12 +115,84 @@ bool isCallOfDutyStatus(const ServerVariables& variables)
     return game.empty() || game.starts_with("Call of Duty") || game.starts_with("CoD");
 }
 
+namespace {
+
+struct Ioq3Game
+{
+    std::string_view folder; // the "gamename" a server of the game reports
+    std::string_view title;
+};
+
+constexpr Ioq3Game kIoq3Games[] = {
+    {"baseoa", "OpenArena"},         {"baseq3", "Quake III Arena"}, {"missionpack", "Quake III: Team Arena"},
+    {"q3ut4", "Urban Terror"},       {"q3urt42", "Urban Terror"},   {"q3urt43", "Urban Terror"},
+    {"smokinguns", "Smokin' Guns"}, {"wop", "World of Padman"},    {"q3rally", "Q3Rally"},
+};
+
+} // namespace
+
+bool isIoq3Status(const ServerVariables& variables)
+{
+    if (isCallOfDutyStatus(variables))
+        return false;
+    const std::string version = asciiLower(serverVariable(variables, "version"));
+    if (version.starts_with("ioq3") || version.starts_with("q3 "))
+        return true;
+    if (decimalInt(serverVariable(variables, "com_protocol")))
+        return true;
+    const std::string game = serverVariable(variables, "gamename");
+    for (const auto& known : kIoq3Games) {
+        if (game == known.folder)
+            return true;
+    }
+    return false;
+}
+
+int statusProtocol(const ServerVariables& variables)
+{
+    if (const auto number = decimalInt(serverVariable(variables, "protocol")))
+        return *number;
+    return decimalInt(serverVariable(variables, "com_protocol")).value_or(0);
+}
+
+std::string editionOfStatus(const ServerVariables& variables, std::string_view previous)
+{
+    if (isIoq3Status(variables))
+        return std::string(editionFacts(GameEdition::Ioq3).codVersion);
+    return editionFromProtocol(statusProtocol(variables), previous);
+}
+
+std::string ioq3GameTitle(const ServerVariables& variables)
+{
+    const std::string game = serverVariable(variables, "gamename").substr(0, 40);
+    for (const auto& known : kIoq3Games) {
+        if (game == known.folder)
+            return std::string(known.title);
+    }
+    return game;
+}
+
+std::string gameTitleOf(std::string_view codVersion, const ServerVariables& variables)
+{
+    const auto edition = editionOfCodVersion(codVersion);
+    if (!edition)
+        return {};
+    std::string title(editionFacts(*edition).title);
+    if (*edition == GameEdition::UnitedOffensive)
+        title += ": United Offensive";
+    if (*edition == GameEdition::Ioq3) {
+        if (const std::string game = ioq3GameTitle(variables); !game.empty())
+            title += " (" + game + ")";
+    }
+    return title;
+}
+
 void applyStatusVariables(ServerState& server)
 {
     try {
         ServerStatus& st = server.status;
         const auto value = [&st](std::string_view name) { return serverVariable(st.variables, name); };
-        st.protocol = decimalInt(value("protocol")).value_or(0);
+        st.protocol = statusProtocol(st.variables);
         if (std::string hostname = value("sv_hostname").substr(0, kMaxText); hostname.empty()) {
             st.proposedName.clear();
         } else if (hostname == server.settings.name) {
@@ -140,7 +213,7 @@ void applyStatusVariables(ServerState& server)
         st.voice = value("sv_voice") == "1";
         st.antilag = value("g_antilag") == "1";
         st.maxClients = decimalInt(value("sv_maxclients")).value_or(0);
-        st.codVersion = editionFromProtocol(st.protocol, st.codVersion);
+        st.codVersion = editionOfStatus(st.variables, st.codVersion);
     } catch (const std::exception& e) {
         trace::failure("getstatus GetstatusToArrays", e.what());
     }

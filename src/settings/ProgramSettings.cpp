@@ -76,9 +76,13 @@ const std::string& registryPath(const RegistryDefaults& registry, GameEdition ed
     case GameEdition::UnitedOffensive:
         return registry.cod1uo;
     case GameEdition::Cod2:
+        return registry.cod2;
+    case GameEdition::Ioq3:
         break;
     }
-    return registry.cod2;
+    // The ioquake3 games are not started from here: no row of game paths names them.
+    static const std::string none;
+    return none;
 }
 
 void writePaths(IniFile& ini, const std::array<std::string, ProgramSettings::kGameRowCount>& paths)

@@ -374,7 +374,8 @@ TEST(RconStatusTest, RowCountFollowsTheLines)
         {statusText({}), 0},
         {statusText({kRowBody}), 1},
         {statusText({kRowFox, kRowBody, kRowFox}), 3},
-        {std::string(5, '\n'), 1},
+        // No headings, no table.
+        {std::string(5, '\n'), 0},
     };
     for (const auto& c : cases) {
         RconPlayers table;
