@@ -7,6 +7,7 @@
 #include "history/PollHistoryFeed.h"
 #include "history/SqliteHistory.h"
 #include "FastPolling.h"
+#include "OtherEngineServer.h"
 #include "TestSupport.h"
 #include "testserver/ServerFarm.h"
 
@@ -185,4 +186,91 @@ TEST_F(HistoryRecordingTest, AChurningServerLeavesNamesAddressesSessionsAndTheKi
     ASSERT_TRUE(regulars);
     EXPECT_GE(regulars->size(), 2u);
     EXPECT_EQ(recorder->counts().dropped, 0u);
+}
+
+// An ioquake3 server (the stand-in answering as OpenArena does) polled with its rcon password: its
+// edition, maps and table are read, and its players, who have no GUIDs, are kept by name and address.
+TEST(Ioq3PollingTest, PlayersWithoutGuidsAreRecordedByNameAndAddress)
+{
+    test::TempDir dir;
+    test::OtherEngineServer arena;
+    ServerList servers;
+    ServerSettings settings;
+    settings.ip = "127.0.0.1";
+    settings.port = arena.port();
+    settings.rconPassword = arena.password();
+    servers.append(std::make_shared<Server>(std::move(settings)));
+
+    auto store = openSqliteHistory(dir / std::string(kHistoryFileName));
+    ASSERT_TRUE(store) << store.error();
+    HistoryRecorder::Options options;
+    options.flushInterval = 50ms;
+    HistoryRecorder recorder(std::move(*store), options);
+    PollHistoryFeed feed(recorder);
+    auto reader = openSqliteHistory(dir / std::string(kHistoryFileName));
+    ASSERT_TRUE(reader) << reader.error();
+
+    PollTiming timing = test::fastPollTiming();
+    timing.exchange.pacingMs = 100;
+    PollingEngine engine(PlayerLookups{}, timing);
+    engine.setPollObserver(&feed);
+    engine.publish(servers);
+    engine.visibleServers().assign({0});
+    engine.setSelectedIndex(0);
+    engine.start();
+    engine.fillPollSlots(PollPolicy::AllVisible);
+
+    // The poller's view: the edition, the listing of "dir maps bsp", and every row in its slot.
+    const Server& server = *servers.at(0);
+    const auto polled = [&server] {
+        return server.read([](const ServerState& s) {
+            int slotted = 0;
+            for (const auto& p : s.status.players)
+                slotted += p.hasSlot ? 1 : 0;
+            return s.status.mapListLoaded && slotted == 3;
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!polled() && std::chrono::steady_clock::now() < deadline)
+        recorder.waitForCounts([](const HistoryRecorder::Counts&) { return false; }, 100ms);
+    ASSERT_TRUE(polled()) << "the table or the map listing was never read";
+    const ServerState state = server.snapshot();
+    EXPECT_EQ(state.status.codVersion, "ioq3");
+    EXPECT_EQ(state.status.mapList, (std::vector<std::string>{"aggressor", "oa_dm1", "oa_dm2"}));
+    const auto slotOf = [&state](const std::string& name) {
+        for (const auto& p : state.status.players) {
+            if (p.name == name)
+                return p.num;
+        }
+        return -1;
+    };
+    EXPECT_EQ(slotOf("Angelyss"), 0);
+    EXPECT_EQ(slotOf("Gargoyle"), 1);
+    EXPECT_EQ(slotOf("^1Red^7Fox"), 2);
+
+    // The human player, by name and by address.
+    std::optional<PlayerProfile> red;
+    const auto recordDeadline = std::chrono::steady_clock::now() + 20s;
+    while (!red && std::chrono::steady_clock::now() < recordDeadline) {
+        const std::uint64_t batches = recorder.counts().batches;
+        if (const auto found = (*reader)->search(*parseQuery("127.0.0.1"), 10); found && !found->empty()) {
+            if (auto profile = (*reader)->profile(found->front().id); profile && !profile->sessions.empty())
+                red = std::move(*profile);
+        }
+        if (!red)
+            recorder.waitForCounts([batches](const HistoryRecorder::Counts& c) { return c.batches > batches; }, 5s);
+    }
+    engine.stop();
+    recorder.stop();
+    ASSERT_TRUE(red) << "the player of the ioquake3 server was never recorded";
+    EXPECT_EQ(red->player.guid, "");
+    ASSERT_FALSE(red->names.empty());
+    EXPECT_EQ(red->names.front().name, "^1Red^7Fox");
+    ASSERT_FALSE(red->addresses.empty());
+    EXPECT_EQ(red->addresses.front().ip, "127.0.0.1");
+    EXPECT_EQ(red->sessions.front().server, arena.address());
+    const auto byName = (*reader)->search(*parseQuery("RedFox"), 10);
+    ASSERT_TRUE(byName);
+    ASSERT_EQ(byName->size(), 1u) << "one player, found by his name as by his address";
+    EXPECT_EQ(byName->front().id, red->player.id);
 }
