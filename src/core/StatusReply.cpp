@@ -206,7 +206,8 @@ void applyStatusVariables(ServerState& server)
         }
         st.gametype = value("g_gametype").substr(0, 4);
         st.mapName = value("mapname").substr(0, kMaxText);
-        st.passwordProtected = value("pswrd") == "1";
+        // The ioquake3 games say it with g_needpass.
+        st.passwordProtected = value("pswrd") == "1" || value("g_needpass") == "1";
         st.killcam = value("scr_killcam") == "1";
         st.friendlyFire = value("scr_friendlyfire") == "1";
         st.punkBuster = value("sv_punkbuster") == "1";

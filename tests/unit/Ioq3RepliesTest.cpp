@@ -66,6 +66,15 @@ TEST(Ioq3RecordedRepliesTest, TheStatusReplyIsAnOpenArenaServer)
     EXPECT_EQ(server.status.statusPlayers[0].name, "Angelyss");
     EXPECT_EQ(server.status.statusPlayers[1].name, "Gargoyle");
     EXPECT_FALSE(isCallOfDutyStatus(server.status.variables));
+    EXPECT_FALSE(server.status.passwordProtected) << "g_needpass 0";
+
+    std::string needsPassword = body;
+    const std::string said = "\\g_needpass\\0";
+    ASSERT_NE(needsPassword.find(said), std::string::npos);
+    needsPassword.replace(needsPassword.find(said), said.size(), "\\g_needpass\\1");
+    parseServerVariables(needsPassword, server.status.variables);
+    applyStatusVariables(server);
+    EXPECT_TRUE(server.status.passwordProtected) << "the join password of the ioquake3 games";
 }
 
 TEST(Ioq3RecordedRepliesTest, TheRconTableGivesBothBotsInTheirSlots)
