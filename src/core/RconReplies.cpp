@@ -251,7 +251,9 @@ std::optional<std::string> commandRejection(std::string_view reply)
     const bool notActive =
         words.size() == 5 && words[0] == "Client" && words[2] == "is" && words[3] == "not" && words[4] == "active";
     const bool noMap = line.starts_with("Can't find map");
-    if (badSlot || notActive || noMap)
+    // The ioquake3 games name a command they do not have (banclient, say a Call of Duty one).
+    const bool unknown = line.starts_with("unknown command: ");
+    if (badSlot || notActive || noMap || unknown)
         return std::string(line);
     return std::nullopt;
 }

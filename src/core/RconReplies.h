@@ -17,7 +17,8 @@ inline constexpr std::string_view kPrintHeader = "\xFF\xFF\xFF\xFFprint\n";
 bool isRconRefusal(std::string_view reply);
 
 // The server's own words when a reply datagram says an rcon command was turned down although the
-// password was right: a client slot that is bad or not active, a map the server does not have.
+// password was right: a client slot that is bad or not active, a map the server does not have, a
+// command it does not know.
 std::optional<std::string> commandRejection(std::string_view reply);
 
 // The longest rcon command the games keep: the console buffer holds 1024 bytes with the terminator,

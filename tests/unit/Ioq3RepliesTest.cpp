@@ -129,7 +129,7 @@ TEST(Ioq3RecordedRepliesTest, VariableReadsUnknownNamesAndTheRefusedPassword)
     const std::string unknown = recorded("rcon-get-unknown").at(0);
     EXPECT_EQ(parseVarGetReply(unknown, "no_such_variable_here"), "");
     EXPECT_FALSE(isRconRefusal(unknown));
-    EXPECT_FALSE(commandRejection(unknown));
+    EXPECT_EQ(commandRejection(unknown), "unknown command: no_such_variable_here") << "the server did nothing";
     EXPECT_TRUE(isRconRefusal(recorded("rcon-refused").at(0)));
     // A refusal is no table.
     EXPECT_FALSE(joinStatusReply(recorded("rcon-refused")));
