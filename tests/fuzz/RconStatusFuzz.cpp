@@ -1,6 +1,6 @@
 // Arbitrary bytes as the datagrams of an rcon "status" reply (each starts at four 0xFF bytes): the
-// join and the fixed-column parse must stay in bounds, and the row count must follow the lines up to
-// the games' limit.
+// join and the parse of every table layout must stay in bounds, and the row count must follow the
+// lines up to the games' limit.
 #include "core/RconReplies.h"
 
 #include <algorithm>
@@ -40,9 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table[2].address = "kept";
     korvix::parseRconStatus(*joined, table);
     const std::size_t lines = joined->empty() ? 0 : std::count(joined->begin(), joined->end(), '\n') + 1;
-    // One row per client line, at most the games' 64.
-    if (table.size() != std::min<std::size_t>(lines >= 6 ? lines - 5 : 0, korvix::kMaxRconPlayers))
-        std::abort();
+    switch (korvix::statusTableOf(*joined)) {
+    case korvix::StatusTable::Unknown:
+        // Columns not known are read as no rows rather than as nonsense.
+        if (!table.empty())
+            std::abort();
+        break;
+    case korvix::StatusTable::CallOfDuty:
+        // One row per client line, at most the games' 64.
+        if (table.size() != std::min<std::size_t>(lines >= 6 ? lines - 5 : 0, korvix::kMaxRconPlayers))
+            std::abort();
+        break;
+    case korvix::StatusTable::Quake3:
+    case korvix::StatusTable::Ioq3:
+        // At most one row per line below the headings and dashes, none with a negative slot.
+        if (table.size() > std::min<std::size_t>(lines >= 4 ? lines - 4 : 0, korvix::kMaxRconPlayers))
+            std::abort();
+        for (const auto& row : table) {
+            if (row.num < 0 || !row.guid.empty())
+                std::abort();
+        }
+        break;
+    }
     for (const auto& row : table) {
         if (row.name.size() > joined->size() || row.guid.size() > 6)
             std::abort();

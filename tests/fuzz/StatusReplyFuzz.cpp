@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (server.settings.name.empty() || server.settings.name.size() > 250 || status.gametype.size() > 4 ||
         status.mapName.size() > 250)
         std::abort();
-    if (status.codVersion != "COD1" && status.codVersion != "COD1UO" && status.codVersion != "COD2" &&
-        !status.codVersion.empty())
+    if (!korvix::editionOfCodVersion(status.codVersion) && !status.codVersion.empty())
         std::abort();
     return 0;
 }
