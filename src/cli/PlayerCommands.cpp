@@ -84,8 +84,8 @@ std::optional<RconPlayer> playerInSlot(UdpEndpoint& endpoint, Server& server, in
                                               "server); nothing was sent"};
     case RconRead::Unreadable:
         throw CliExit{ExitNegative, "the player table of " + address +
-                                        " has other columns than a Call of Duty server's, so its slots cannot be "
-                                        "checked; nothing was sent"};
+                                        " has other columns than a Call of Duty or ioquake3 server's, so its slots "
+                                        "cannot be checked; nothing was sent"};
     }
     return server.read([slot](const ServerState& s) -> std::optional<RconPlayer> {
         for (const auto& p : s.status.rconPlayers) {
@@ -96,7 +96,7 @@ std::optional<RconPlayer> playerInSlot(UdpEndpoint& endpoint, Server& server, in
     });
 }
 
-// The same player: by GUID where the server gives one, else by name.
+// The same player: by GUID where the server gives one, else by name (the ioquake3 games give none).
 bool samePlayer(const RconPlayer& a, const RconPlayer& b)
 {
     const bool keyed = !a.guid.empty() && a.guid != "0";
@@ -107,8 +107,10 @@ bool samePlayer(const RconPlayer& a, const RconPlayer& b)
 // not answer or refuses. An action on a slot goes only to a player who holds it: checked before the
 // first line, and again before the last one when a pause comes before it (the player may have left and
 // another taken his slot meanwhile). What went out is recorded in actions.log, and on success printed.
+// `needs` is what the server's edition must have for the lines (a ban), checked before anything but the
+// status query is sent.
 void runAction(const ActionOptions& o, const CliContext& context, const std::vector<std::string>& lines,
-               std::optional<int> slot)
+               std::optional<int> slot, std::optional<ServerFeature> needs)
 {
     const Peer peer = parseAddress(o.address);
     const auto server = makeServer(peer, rconPassword(o, context, peer));
@@ -116,6 +118,8 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
     const ExchangeContext exchange = exchangeContext(o);
     // One status query tells a dead server at once instead of after every rcon attempt, and gives the name.
     requireAnswer(endpoint, *server, o, exchange);
+    if (needs)
+        requireFeature(*server, o.address, *needs);
     std::optional<RconPlayer> holder;
     if (slot) {
         holder = playerInSlot(endpoint, *server, *slot, exchange, o.address);
@@ -200,32 +204,50 @@ void runAction(const ActionOptions& o, const CliContext& context, const std::vec
 using LinesOf = std::function<std::vector<std::string>(const ActionOptions&)>;
 
 CLI::App* addActionCommand(CLI::App& app, const char* name, const char* description, CliContext& context, int& exitCode,
-                           const std::shared_ptr<ActionOptions>& o, LinesOf linesOf)
+                           const std::shared_ptr<ActionOptions>& o, LinesOf linesOf,
+                           std::optional<ServerFeature> needs = std::nullopt)
 {
     auto* cmd = app.add_subcommand(name, description);
     cmd->add_option("HOST:PORT", o->address)->required();
     addCommonOptions(cmd, *o, Use::Send);
     addPasswordOptions(cmd, *o);
-    cmd->callback([o, &context, &exitCode, linesOf] {
+    cmd->callback([o, &context, &exitCode, linesOf, needs] {
         // Usage errors first: nothing is asked of the server for a command line that is wrong.
         const std::vector<std::string> lines = linesOf(*o);
         for (const auto& line : lines)
             checkRconLine(line, "the line \"" + line.substr(0, line.find(' ')) + " ...\"");
-        runAction(*o, context, lines, o->slot.empty() ? std::nullopt : std::optional<int>(slotNumber(o->slot)));
+        runAction(*o, context, lines, o->slot.empty() ? std::nullopt : std::optional<int>(slotNumber(o->slot)), needs);
         exitCode = ExitOk;
     });
     return cmd;
+}
+
+// What a server must have for the removal: every edition kicks, not every one bans.
+std::optional<ServerFeature> featureOf(Removal removal)
+{
+    switch (removal) {
+    case Removal::Kick:
+        break;
+    case Removal::Ban:
+        return ServerFeature::Ban;
+    case Removal::TempBan:
+        return ServerFeature::TempBan;
+    }
+    return std::nullopt;
 }
 
 void addRemoval(CLI::App& app, const char* name, const char* description, Removal removal, CliContext& context,
                 int& exitCode)
 {
     auto o = std::make_shared<ActionOptions>();
-    auto* cmd = addActionCommand(app, name, description, context, exitCode, o, [removal](const ActionOptions& opts) {
+    auto* cmd = addActionCommand(
+        app, name, description, context, exitCode, o,
+        [removal](const ActionOptions& opts) {
         const int slot = slotNumber(opts.slot);
         const std::string reason = opts.reason ? gameText(*opts.reason, "--reason") : std::string();
         return playeractions::removalLines(removal, slot, reason);
-    });
+        },
+        featureOf(removal));
     cmd->add_option("SLOT", o->slot, "The player's client number, as `players` lists it")->required();
     cmd->add_option("--reason", o->reason, "Tell the player this first, then wait 6 s so it can be read");
 }
@@ -235,9 +257,11 @@ void addRemoval(CLI::App& app, const char* name, const char* description, Remova
 void addPlayerCommands(CLI::App& app, CliContext& context, int& exitCode)
 {
     addRemoval(app, "kick", "Kick a player (clientkick)", Removal::Kick, context, exitCode);
-    addRemoval(app, "ban", "Ban a player for good (banclient)", Removal::Ban, context, exitCode);
-    addRemoval(app, "tempban", "Ban a player for the server's temporary ban time (tempbanclient)", Removal::TempBan,
-               context, exitCode);
+    addRemoval(app, "ban", "Ban a player for good (banclient; Call of Duty servers only)", Removal::Ban, context,
+               exitCode);
+    addRemoval(app, "tempban",
+               "Ban a player for the server's temporary ban time (tempbanclient; Call of Duty servers only)",
+               Removal::TempBan, context, exitCode);
     {
         auto o = std::make_shared<ActionOptions>();
         auto* cmd = addActionCommand(app, "say", "Say a message to everybody on the server", context, exitCode, o,

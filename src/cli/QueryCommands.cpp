@@ -6,6 +6,7 @@
 #include "core/RconReplies.h"
 #include "core/StatusReply.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -90,12 +91,17 @@ void printStatus(const ServerState& state, const std::string& address)
     for (const auto& p : state.status.statusPlayers)
         players.push_back({{"name", CliContext::utf8(p.name)}, {"score", p.score}, {"ping", p.ping}});
     // Another engine of the family answers the same query; its protocol numbers are not the editions'.
-    const bool isCod = isCallOfDutyStatus(state.status.variables);
+    const auto edition = editionOf(state);
+    const bool isCod = edition && isCallOfDuty(*edition);
     CliContext::printJson({
         {"address", address},
         {"online", true},
         {"ping", state.status.ping},
         {"protocol", protocolOf(state.status.variables)},
+        {"edition", edition ? nlohmann::json(state.status.codVersion) : nlohmann::json(nullptr)},
+        {"game", edition
+                     ? nlohmann::json(CliContext::utf8(gameTitleOf(state.status.codVersion, state.status.variables)))
+                     : nlohmann::json(nullptr)},
         {"codversion", isCod ? nlohmann::json(state.status.codVersion) : nlohmann::json(nullptr)},
         {"hostname", CliContext::utf8(state.settings.name)},
         {"mapname", CliContext::utf8(state.status.mapName)},
@@ -141,26 +147,32 @@ void printPlayers(const QueryOptions& opts, Server& server, UdpEndpoint& endpoin
         outcome = readRconStatus(endpoint, server, 0, ctx);
     if (outcome == RconRead::Unreadable)
         throw CliExit{ExitNegative, opts.address + " answered with a status table of other columns than a Call of "
-                                                   "Duty server's; its players cannot be read"};
+                                                   "Duty or ioquake3 server's; its players cannot be read"};
     failOn(outcome, opts.address, "status");
+    const RconPlayers rows = server.snapshot().status.rconPlayers;
+    // Every layout with a qport column (the Call of Duty one also with a GUID column) has lastmsg; the
+    // ioquake3 table of "cl score ping name address rate" has neither.
+    const bool timed =
+        std::any_of(rows.begin(), rows.end(), [](const RconPlayer& r) { return !r.qport.empty() || !r.guid.empty(); });
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& r : server.snapshot().status.rconPlayers)
+    for (const auto& r : rows)
         out.push_back({{"num", r.num},
                        {"score", r.score},
                        {"ping", r.ping},
                        {"guid", json::guid(r.guid)},
                        {"name", CliContext::utf8(r.name)},
-                       {"lastmsg", r.lastmsg},
+                       {"lastmsg", timed ? nlohmann::json(r.lastmsg) : nlohmann::json(nullptr)},
                        {"address", CliContext::utf8(r.address)},
                        {"qport", json::number(r.qport)},
-                       {"rate", r.rate}});
+                       {"rate", r.rate},
+                       {"bot", r.address == kBotAddress}});
     CliContext::printJson(out);
 }
 
 void printMaps(const QueryOptions& opts, Server& server, UdpEndpoint& endpoint, const ExchangeContext& ctx)
 {
     requireAnswer(endpoint, server, opts, ctx);
-    requireCallOfDuty(server, opts.address, "its maps");
+    requireKnownGame(server, opts.address, "its maps");
     std::vector<std::string> maps;
     failOn(readMapList(endpoint, server, 0, maps, ctx), opts.address, "the map listing");
     CliContext::printJson(stringArray(maps));

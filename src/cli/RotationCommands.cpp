@@ -43,6 +43,17 @@ std::unique_ptr<Reached> reach(const RotationOptions& o, const CliContext& conte
     return r;
 }
 
+// sv_mapRotation is the Call of Duty games' own: an ioquake3 server answers "unknown command" to reading
+// it and would take setting it as a new variable that nothing reads, so neither is asked of one.
+std::unique_ptr<Reached> reachRotation(const RotationOptions& o, const CliContext& context)
+{
+    auto r = reach(o, context);
+    const auto edition = r->server->read([](const ServerState& s) { return editionOf(s); });
+    if (edition && !isCallOfDuty(*edition))
+        refuseLacking(*r->server, r->peer.address(), "sv_mapRotation");
+    return r;
+}
+
 // The reply to one rcon line; ends with exit 1 when none came or the password was refused.
 ExchangeReply sendChecked(Reached& r, const std::string& line)
 {
@@ -101,7 +112,7 @@ std::vector<RotationEntry> readRotation(Reached& r)
 
 void printRotation(const RotationOptions& o, const CliContext& context)
 {
-    auto r = reach(o, context);
+    auto r = reachRotation(o, context);
     nlohmann::json out = nlohmann::json::array();
     for (const auto& entry : readRotation(*r))
         out.push_back({{"gametype", CliContext::utf8(entry.gametype)}, {"map", CliContext::utf8(entry.map)}});
@@ -114,7 +125,7 @@ void requireKnownMaps(Reached& r, const std::vector<RotationEntry>& entries)
 {
     if (std::all_of(entries.begin(), entries.end(), [](const RotationEntry& e) { return e.map.empty(); }))
         return;
-    requireCallOfDuty(*r.server, r.peer.address(), "its maps");
+    requireKnownGame(*r.server, r.peer.address(), "its maps");
     std::vector<std::string> maps;
     switch (readMapList(r.endpoint, *r.server, 0, maps, r.exchange)) {
     case RconRead::Done:
@@ -149,7 +160,7 @@ void setRotation(const RotationOptions& o, const CliContext& context)
                                      std::to_string(line.size()) + " bytes as one line; a server keeps at most " +
                                      std::to_string(kMaxRconLine) +
                                      " and would cut the last steps, so nothing was sent: shorten it"};
-    auto r = reach(o, context);
+    auto r = reachRotation(o, context);
     requireKnownMaps(*r, *entries);
     noticeLongWait(r->endpoint, o, "the new rotation");
     sendChecked(*r, line);

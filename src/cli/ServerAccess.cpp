@@ -142,15 +142,46 @@ void requireAnswer(UdpEndpoint& endpoint, Server& server, const ServerOptions& o
         throw CliExit{ExitNegative, o.address + " does not answer"};
 }
 
-void requireCallOfDuty(const Server& server, const std::string& address, std::string_view what)
+std::optional<GameEdition> editionOf(const ServerState& state)
 {
-    const auto [isCod, game] = server.read([](const ServerState& s) {
-        return std::pair(isCallOfDutyStatus(s.status.variables), serverVariable(s.status.variables, "gamename"));
+    const auto edition = editionOfCodVersion(state.status.codVersion);
+    // Any reply that is no ioquake3 one is given a Call of Duty edition by its protocol; only its game
+    // name tells a game of neither family.
+    if (edition && isCallOfDuty(*edition) && !isCallOfDutyStatus(state.status.variables))
+        return std::nullopt;
+    return edition;
+}
+
+void requireKnownGame(const Server& server, const std::string& address, std::string_view what)
+{
+    const auto [known, game] = server.read([](const ServerState& s) {
+        return std::pair(editionOf(s).has_value(), serverVariable(s.status.variables, "gamename"));
     });
-    if (!isCod)
-        throw CliExit{ExitNegative, address + " is no Call of Duty server" +
+    if (!known)
+        throw CliExit{ExitNegative, address + " is no Call of Duty server and no ioquake3 one" +
                                         (game.empty() ? std::string() : " (game \"" + CliContext::utf8(game) + "\")") +
                                         ", so " + std::string(what) + " cannot be read from it"};
+}
+
+void refuseLacking(const Server& server, const std::string& address, std::string_view command)
+{
+    const auto [edition, game] = server.read([](const ServerState& s) {
+        const auto e = editionOf(s);
+        return std::pair(e, e == GameEdition::Ioq3 ? ioq3GameTitle(s.status.variables) : std::string());
+    });
+    // "an ioquake3 server (OpenArena)"; the edition is known, or nothing would be lacking.
+    const std::string title(edition ? editionFacts(*edition).title : "unknown");
+    const bool vowel = std::string_view("aeiouAEIOU").find(title.front()) != std::string_view::npos;
+    throw CliExit{ExitNegative, address + " is " + (vowel ? "an " : "a ") + title + " server" +
+                                    (game.empty() ? std::string() : " (" + CliContext::utf8(game) + ")") +
+                                    ", which has no " + std::string(command) + "; nothing was sent"};
+}
+
+void requireFeature(const Server& server, const std::string& address, ServerFeature feature)
+{
+    const bool has = server.read([feature](const ServerState& s) { return serverHas(s.status.codVersion, feature); });
+    if (!has)
+        refuseLacking(server, address, featureCommand(feature));
 }
 
 void checkRconLine(std::string_view line, std::string_view what)

@@ -4,6 +4,7 @@
 
 #include "core/AddServer.h"
 #include "core/Exchange.h"
+#include "core/GameVersions.h"
 #include "core/Server.h"
 
 #include <CLI/CLI.hpp>
@@ -66,8 +67,16 @@ bool queryStatus(UdpEndpoint& endpoint, Server& server, const ExchangeContext& c
 // The status query that comes before the rcon lines of a command: a dead server ends it at once
 // instead of after every rcon attempt.
 void requireAnswer(UdpEndpoint& endpoint, Server& server, const ServerOptions& options, const ExchangeContext& context);
-// Ends with exit 1 unless the server's status names one of the Call of Duty editions.
-void requireCallOfDuty(const Server& server, const std::string& address, std::string_view what);
+// The edition of the server's last status reply; none before one came, and none for a game of neither
+// the Call of Duty nor the ioquake3 family (whose reply still sets a Call of Duty edition word).
+std::optional<GameEdition> editionOf(const ServerState& state);
+// Ends with exit 1 unless the server's status names a game the program knows: one of the Call of Duty
+// editions or an ioquake3 game.
+void requireKnownGame(const Server& server, const std::string& address, std::string_view what);
+// Ends with exit 1 when the server's edition lacks the command (`command` names it in the message); the
+// caller has sent nothing yet but the status query.
+[[noreturn]] void refuseLacking(const Server& server, const std::string& address, std::string_view command);
+void requireFeature(const Server& server, const std::string& address, ServerFeature feature);
 
 // Exit 2 for an rcon line the server would cut; nothing is sent.
 void checkRconLine(std::string_view line, std::string_view what = "the command");

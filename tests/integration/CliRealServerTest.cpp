@@ -1,5 +1,7 @@
 // korvix2-cli against a real server of the same protocol family that nobody here wrote: Debian's
-// openarena-server (ioquake3 underneath). Skipped where it is not installed.
+// openarena-server (ioquake3 underneath). Skipped where it is not installed. One server serves every
+// test of the suite (it takes seconds to start); each test leaves it as it found it: map oa_dm1, no
+// bots on it.
 #include "CliRunner.h"
 #include "TestSupport.h"
 
@@ -8,10 +10,18 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
 #include <thread>
 
 using json = nlohmann::json;
@@ -38,29 +48,77 @@ int freeUdpPort()
     return ntohs(addr.sin_port);
 }
 
+// Asks `done` again until it holds or `limit` has passed; the server works on its own frames.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The running openarena-server: started on loopback with HOME and the working folder in a throwaway
+// folder, its console written to a file there, ended with the suite (and with the test process).
+struct RealServer
+{
+    TempDir dir;
+    pid_t pid = -1;
+    std::string address;
+
+    std::filesystem::path console() const { return dir / "console.txt"; }
+
+    // The rcon command lines the server took, as its console names them ("Rcon from IP: LINE").
+    std::vector<std::string> rconLines() const
+    {
+        std::ifstream in(console(), std::ios::binary);
+        std::vector<std::string> lines;
+        const std::string mark = "Rcon from ";
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with(mark) && line.find(": ") != std::string::npos)
+                lines.push_back(line.substr(line.find(": ") + 2));
+        }
+        return lines;
+    }
+
+    ~RealServer()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 class CliRealServerTest : public ::testing::Test
 {
 protected:
-    TempDir dir;
-    pid_t server = -1;
-    std::string address;
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                    std::string("KORVIX2_RCON_PASSWORD=") + kPassword};
+    static std::unique_ptr<RealServer> real;
+    static std::string startFailure;
 
-    void SetUp() override
+    static void SetUpTestSuite()
     {
         if (::access(kServerProgram, X_OK) != 0)
-            GTEST_SKIP() << kServerProgram << " is not installed (Debian package openarena-server)";
+            return;
+        real = std::make_unique<RealServer>();
         const int port = freeUdpPort();
-        address = "127.0.0.1:" + std::to_string(port);
-        const std::string home = dir.path().string();
-        server = ::fork();
-        if (server == 0) {
+        real->address = "127.0.0.1:" + std::to_string(port);
+        const std::string home = real->dir.path().string();
+        const std::string console = real->console().string();
+        const pid_t parent = ::getpid();
+        real->pid = ::fork();
+        if (real->pid == 0) {
+            // Ended with the test process too, should it die before the suite's end.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(125);
             ::setenv("HOME", home.c_str(), 1);
             if (::chdir(home.c_str()) != 0)
                 ::_exit(126);
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
+            std::freopen(console.c_str(), "w", stdout);
+            std::freopen(console.c_str(), "a", stderr);
             const std::string portText = std::to_string(port);
             ::execl(kServerProgram, kServerProgram, "+set", "dedicated", "1", "+set", "net_ip", "127.0.0.1", "+set",
                     "net_port", portText.c_str(), "+set", "rconpassword", kPassword, "+set", "sv_hostname",
@@ -69,34 +127,83 @@ protected:
         }
         // Up when it answers a status query; loading the map takes seconds.
         for (int i = 0; i < 60; ++i) {
-            if (runCli({"status", address, "--timeout", "500", "--attempts", "1"}, env).exitCode == 0)
+            if (runCli({"status", real->address, "--timeout", "500", "--attempts", "1"}).exitCode == 0)
                 return;
         }
-        FAIL() << "openarena-server did not answer on " << address;
+        startFailure = "openarena-server did not answer on " + real->address;
     }
 
-    void TearDown() override
+    static void TearDownTestSuite() { real.reset(); }
+
+    TempDir dir;
+    std::string address;
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                    std::string("KORVIX2_RCON_PASSWORD=") + kPassword};
+
+    void SetUp() override
     {
-        if (server > 0) {
-            ::kill(server, SIGTERM);
-            ::waitpid(server, nullptr, 0);
-        }
+        if (!real)
+            GTEST_SKIP() << kServerProgram << " is not installed (Debian package openarena-server)";
+        ASSERT_TRUE(startFailure.empty()) << startFailure;
+        address = real->address;
     }
 
-    CliRun cli(const std::vector<std::string>& args) { return runCli(args, env); }
+    CliRun cli(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--data-dir", (dir / "data").string()});
+        const CliRun run = runCli(args, env);
+        EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
+        return run;
+    }
+
+    json players()
+    {
+        const CliRun run = cli({"players", address});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.exitCode == 0 ? json::parse(run.out) : json::array();
+    }
+
+    // Adds a bot and gives the slot the server put it in ("ClientConnect: N" of its reply).
+    std::optional<int> addBot(const std::string& name)
+    {
+        const CliRun run = cli({"rcon", address, "addbot", name, "1"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::smatch m;
+        if (!std::regex_search(run.out, m, std::regex(R"(ClientConnect: (\d+))")))
+            return std::nullopt;
+        return std::stoi(m[1]);
+    }
+
+    // Kicks every bot when the test ends, also when it fails, so the next test finds nobody on the server.
+    struct BotsKickedAtEnd
+    {
+        CliRealServerTest& test;
+        ~BotsKickedAtEnd() { test.cli({"rcon", test.address, "kick", "allbots"}); }
+    };
+
+    std::string mapname()
+    {
+        const CliRun run = cli({"status", address});
+        return run.exitCode == 0 ? json::parse(run.out)["mapname"].get<std::string>() : std::string();
+    }
 };
 
-TEST_F(CliRealServerTest, StatusRconAndGetWorkAndPlayersIsRefusedCleanly)
+std::unique_ptr<RealServer> CliRealServerTest::real;
+std::string CliRealServerTest::startFailure;
+
+TEST_F(CliRealServerTest, StatusNamesTheEditionAndRconAndGetWork)
 {
     const CliRun status = cli({"status", address});
     ASSERT_EQ(status.exitCode, 0) << status.err;
     const json j = json::parse(status.out);
+    EXPECT_EQ(j["edition"], "ioq3") << j.dump();
+    EXPECT_EQ(j["game"], "ioquake3 (OpenArena)") << j.dump();
     EXPECT_TRUE(j["codversion"].is_null()) << "no Call of Duty edition: " << j.dump();
     EXPECT_EQ(j["protocol"], 71);
     EXPECT_EQ(j["hostname"], "Real Arena");
     EXPECT_EQ(j["mapname"], "oa_dm1");
 
-    ASSERT_EQ(cli({"rcon", address, "addbot", "angelyss", "1"}).exitCode, 0);
     const CliRun table = cli({"rcon", address, "status"});
     ASSERT_EQ(table.exitCode, 0) << table.err;
     EXPECT_EQ(table.out.rfind("map: oa_dm1\n", 0), 0u) << table.out;
@@ -109,10 +216,101 @@ TEST_F(CliRealServerTest, StatusRconAndGetWorkAndPlayersIsRefusedCleanly)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("refused the rcon password"), std::string::npos) << refused.err;
 
-    const CliRun players = cli({"players", address});
-    EXPECT_EQ(players.exitCode, 1);
-    EXPECT_EQ(players.out, "");
-    EXPECT_NE(players.err.find("other columns"), std::string::npos) << players.err;
+    // Its config files are listed as a Call of Duty server's are.
+    const CliRun cfgs = cli({"cfgs", address});
+    ASSERT_EQ(cfgs.exitCode, 0) << cfgs.err;
+    const json files = json::parse(cfgs.out);
+    EXPECT_NE(std::find(files.begin(), files.end(), "q3config_server.cfg"), files.end()) << files.dump();
+}
+
+// Two bots in their slots; a kick (with the reason told first and the slot's holder checked again by
+// name after the pause) takes exactly the one, and a fresh table shows the other where she was.
+TEST_F(CliRealServerTest, BotsAreListedInTheirSlotsAndAKickTakesExactlyOne)
+{
+    const BotsKickedAtEnd cleanup{*this};
+    const auto angelyss = addBot("Angelyss");
+    const auto gargoyle = addBot("Gargoyle");
+    ASSERT_TRUE(angelyss && gargoyle);
+    ASSERT_NE(*angelyss, *gargoyle);
+    json rows;
+    ASSERT_TRUE(eventually([&] { return (rows = players()).size() == 2; })) << rows.dump();
+    for (const auto& bot : {std::pair("Angelyss", *angelyss), std::pair("Gargoyle", *gargoyle)}) {
+        const std::string name = bot.first;
+        const auto row = std::find_if(rows.begin(), rows.end(), [&name](const json& r) { return r["name"] == name; });
+        ASSERT_NE(row, rows.end()) << name << ": " << rows.dump();
+        EXPECT_EQ((*row)["num"], bot.second) << row->dump();
+        EXPECT_EQ((*row)["bot"], true) << row->dump();
+        EXPECT_EQ((*row)["address"], "bot") << row->dump();
+        for (const char* none : {"guid", "qport", "lastmsg"})
+            EXPECT_TRUE((*row)[none].is_null()) << none << ": " << row->dump();
+    }
+
+    const CliRun kick = cli({"kick", address, std::to_string(*gargoyle), "--reason", "bye"});
+    ASSERT_EQ(kick.exitCode, 0) << kick.err;
+    const std::string slot = std::to_string(*gargoyle);
+    EXPECT_EQ(json::parse(kick.out)["lines"], json({"tell " + slot + " ^9Kor^4vix: ^1bye", "clientkick " + slot}));
+    ASSERT_TRUE(eventually([&] { return (rows = players()).size() == 1; })) << rows.dump();
+    EXPECT_EQ(rows[0]["name"], "Angelyss");
+    EXPECT_EQ(rows[0]["num"], *angelyss);
+    const json actions = json::parse(cli({"actions"}).out);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]["player"], "Gargoyle");
+}
+
+TEST_F(CliRealServerTest, AMapChangeRunsTheMapAndTheListingHoldsIt)
+{
+    const CliRun maps = cli({"maps", address});
+    ASSERT_EQ(maps.exitCode, 0) << maps.err;
+    const json names = json::parse(maps.out);
+    for (const char* map : {"oa_dm1", "oa_dm2"})
+        EXPECT_NE(std::find(names.begin(), names.end(), map), names.end()) << map << ": " << names.dump();
+
+    const CliRun change = cli({"map", address, "oa_dm2"});
+    ASSERT_EQ(change.exitCode, 0) << change.err;
+    EXPECT_EQ(json::parse(change.out)["lines"], json({"map oa_dm2"}));
+    EXPECT_TRUE(eventually([&] { return mapname() == "oa_dm2"; })) << mapname();
+
+    const CliRun missing = cli({"map", address, "no_such_map"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("Can't find map"), std::string::npos) << missing.err;
+    EXPECT_EQ(mapname(), "oa_dm2") << "the map stays";
+
+    ASSERT_EQ(cli({"map", address, "oa_dm1"}).exitCode, 0);
+    EXPECT_TRUE(eventually([&] { return mapname() == "oa_dm1"; })) << mapname();
+}
+
+// What the server lacks is refused before a single rcon line reaches it; its console shows what came.
+TEST_F(CliRealServerTest, BansAndTheRotationAreRefusedWithNothingSent)
+{
+    const BotsKickedAtEnd cleanup{*this};
+    const auto bot = addBot("Angelyss");
+    ASSERT_TRUE(bot);
+    const std::string slot = std::to_string(*bot);
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* lacking;
+    } cases[] = {
+        {{"ban", address, slot}, "banclient"},
+        {{"tempban", address, slot, "--reason", "cheating"}, "tempbanclient"},
+        {{"rotation", address}, "sv_mapRotation"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[0] << ": " << run.err;
+        EXPECT_EQ(run.err, "korvix2-cli: " + address + " is an ioquake3 server (OpenArena), which has no " + c.lacking +
+                               "; nothing was sent\n");
+    }
+    // A line that is sent now is the next one the console shows after the bot's: none came between.
+    const std::string marker = "echo after-the-refusals";
+    ASSERT_EQ(cli({"rcon", address, marker}).exitCode, 0);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(eventually([&] {
+        lines = real->rconLines();
+        return !lines.empty() && lines.back() == marker;
+    })) << (lines.empty() ? "" : lines.back());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "addbot Angelyss 1");
 }
 
 } // namespace

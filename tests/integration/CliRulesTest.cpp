@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <set>
+#include <thread>
 
 using namespace korvix;
 namespace ts = korvix::testserver;
@@ -224,25 +225,174 @@ TEST_F(CliRulesTest, OneTextEncodingForEveryCommand)
     EXPECT_EQ(json::parse(cli({"guids", "lookup", "654321"}).out)["name"], "\xC3\x84rger");
 }
 
+// An ioquake3 server (the stand-in answers as OpenArena does) has no Call of Duty edition but is
+// administered all the same: its status names its game, its table of other columns is read with bots,
+// and what it lacks is refused before anything is sent.
 TEST_F(CliRulesTest, AnotherEngineIsNoCallOfDuty)
 {
-    korvix::test::OtherEngineServer other;
-    const CliRun status = cli({"status", other.address()});
-    ASSERT_EQ(status.exitCode, 0) << status.err;
-    const json j = json::parse(status.out);
-    EXPECT_TRUE(j["codversion"].is_null()) << j.dump();
-    EXPECT_EQ(j["hostname"], "Other Arena");
+    korvix::test::OtherEngineServer other(true, kPassword);
+    const std::string at = other.address();
 
-    const CliRun players = cli({"players", other.address()});
-    EXPECT_EQ(players.exitCode, 1);
-    EXPECT_EQ(players.out, "") << "no rows of nonsense";
-    EXPECT_NE(players.err.find("other columns"), std::string::npos) << players.err;
+    const struct
+    {
+        std::string address;
+        json edition, game, codversion, protocol;
+    } editions[] = {
+        {at, "ioq3", "ioquake3 (OpenArena)", nullptr, 71},
+        {address, "COD2", "Call of Duty 2", "COD2", 118},
+    };
+    for (const auto& c : editions) {
+        const CliRun status = cli({"status", c.address});
+        ASSERT_EQ(status.exitCode, 0) << status.err;
+        const json j = json::parse(status.out);
+        EXPECT_EQ(j["edition"], c.edition) << j.dump();
+        EXPECT_EQ(j["game"], c.game) << j.dump();
+        EXPECT_EQ(j["codversion"], c.codversion) << j.dump();
+        EXPECT_EQ(j["protocol"], c.protocol) << j.dump();
+    }
+    EXPECT_EQ(other.rconRequests(), 0) << "status needs no rcon";
 
-    const CliRun maps = cli({"maps", other.address()});
-    EXPECT_EQ(maps.exitCode, 1);
-    EXPECT_NE(maps.err.find("no Call of Duty server"), std::string::npos) << maps.err;
+    // The rows as the server lists them; what its table has no column for is null, bots are told.
+    const CliRun players = cli({"players", at});
+    ASSERT_EQ(players.exitCode, 0) << players.err;
+    const json rows = json::parse(players.out);
+    const struct
+    {
+        int num;
+        const char* name;
+        int score, ping;
+        const char* address;
+        bool bot;
+    } expected[] = {
+        {0, "Angelyss", 0, 0, "bot", true},
+        {1, "Gargoyle", 3, 0, "bot", true},
+        {2, "^1Red^7Fox", 7, 48, "127.0.0.1:27961", false},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected)) << rows.dump();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const json& r = rows[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(r["num"], e.num) << r.dump();
+        EXPECT_EQ(r["name"], e.name) << r.dump();
+        EXPECT_EQ(r["score"], e.score) << r.dump();
+        EXPECT_EQ(r["ping"], e.ping) << r.dump();
+        EXPECT_EQ(r["address"], e.address) << r.dump();
+        EXPECT_EQ(r["bot"], e.bot) << r.dump();
+        EXPECT_EQ(r["rate"], 16384) << r.dump();
+        for (const char* none : {"guid", "qport", "lastmsg"})
+            EXPECT_TRUE(r[none].is_null()) << none << ": " << r.dump();
+    }
+    // The older table of Quake III has lastmsg and qport, still no GUID.
+    korvix::test::OtherEngineServer older(true, kPassword, true);
+    const json olderRows = json::parse(cli({"players", older.address()}).out);
+    ASSERT_EQ(olderRows.size(), 3u) << olderRows.dump();
+    EXPECT_EQ(olderRows[2]["name"], "^1Red^7Fox");
+    EXPECT_EQ(olderRows[2]["lastmsg"], 0);
+    EXPECT_EQ(olderRows[2]["qport"], 1234);
+    EXPECT_TRUE(olderRows[2]["guid"].is_null());
+    EXPECT_EQ(olderRows[0]["bot"], true);
+    // A Call of Duty table keeps every field, and nobody on it is a bot.
+    for (const json& r : json::parse(cli({"players", address}).out)) {
+        EXPECT_EQ(r["bot"], false) << r.dump();
+        EXPECT_TRUE(r["lastmsg"].is_number() && r["guid"].is_number()) << r.dump();
+    }
+    // A table of columns no game of either family prints is still no rows of nonsense.
+    korvix::test::OtherEngineServer unknown(true, kPassword);
+    unknown.useUnknownColumns();
+    const CliRun unreadable = cli({"players", unknown.address()});
+    EXPECT_EQ(unreadable.exitCode, 1);
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_NE(unreadable.err.find("other columns"), std::string::npos) << unreadable.err;
 
-    EXPECT_EQ(json::parse(cli({"status", address}).out)["codversion"], "COD2");
+    const CliRun maps = cli({"maps", at});
+    ASSERT_EQ(maps.exitCode, 0) << maps.err;
+    EXPECT_EQ(json::parse(maps.out), json({"aggressor", "oa_dm1", "oa_dm2"}));
+    EXPECT_EQ(other.commands().back(), "dir maps bsp");
+
+    // What it lacks: refused with the reason, and not one rcon line (not even the status) was sent.
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string lacking;
+    } lacking[] = {
+        {{"ban", at, "2"}, "banclient"},
+        {{"ban", at, "2", "--reason", "cheating"}, "banclient"},
+        {{"tempban", at, "1"}, "tempbanclient"},
+        {{"rotation", at}, "sv_mapRotation"},
+        {{"rotation", at, "--set", R"([{"gametype":"","map":"oa_dm2"}])"}, "sv_mapRotation"},
+    };
+    for (const auto& c : lacking) {
+        const int before = other.rconRequests();
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[0] << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.args[0];
+        EXPECT_EQ(run.err, "korvix2-cli: " + at + " is an ioquake3 server (OpenArena), which has no " + c.lacking +
+                               "; nothing was sent\n")
+            << c.args[0];
+        EXPECT_EQ(other.rconRequests(), before) << c.args[0] << ": nothing was sent";
+    }
+    EXPECT_EQ(other.clients().size(), 3u) << "nobody was banned";
+
+    // What it has: a kick takes exactly the slot's player, messages and a map change go out.
+    const std::size_t before = other.commands().size();
+    const CliRun kick = cli({"kick", at, "1"});
+    ASSERT_EQ(kick.exitCode, 0) << kick.err;
+    EXPECT_EQ(json::parse(kick.out)["lines"], json({"clientkick 1"}));
+    std::vector<std::string> names;
+    for (const auto& c : other.clients())
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Angelyss", "^1Red^7Fox"}));
+    EXPECT_EQ(cli({"kick", at, "1"}).exitCode, 1) << "slot 1 is empty now";
+    ASSERT_EQ(cli({"say", at, "hello"}).exitCode, 0);
+    ASSERT_EQ(cli({"tell", at, "2", "hi"}).exitCode, 0);
+    ASSERT_EQ(cli({"map", at, "oa_dm2"}).exitCode, 0);
+    EXPECT_EQ(other.map(), "oa_dm2");
+    const CliRun noMap = cli({"map", at, "mp_toujane"});
+    EXPECT_EQ(noMap.exitCode, 1);
+    EXPECT_NE(noMap.err.find("Can't find map"), std::string::npos) << noMap.err;
+    EXPECT_EQ(json::parse(cli({"status", at}).out)["mapname"], "oa_dm2");
+    const auto commands = other.commands();
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end()),
+              (std::vector<std::string>{"status", "clientkick 1", "status", "say ^9Kor^4vix: ^1hello", "status",
+                                        "tell 2 ^9Kor^4vix: ^1hi", "map oa_dm2", "map mp_toujane"}));
+    // The kicked player is recorded by name; there is no GUID to record.
+    const json actions = json::parse(cli({"actions", "--server", at}).out);
+    ASSERT_EQ(actions.size(), 3u) << actions.dump();
+    EXPECT_EQ(actions[0]["player"], "Gargoyle");
+    EXPECT_TRUE(actions[0]["guid"].is_null()) << actions[0].dump();
+
+    // A game of neither family: no edition, no game, and its maps are not guessed at.
+    game->setVariable("gamename", "Warsow", true);
+    const json neither = json::parse(cli({"status", address}).out);
+    EXPECT_TRUE(neither["edition"].is_null() && neither["game"].is_null() && neither["codversion"].is_null())
+        << neither.dump();
+    const CliRun neitherMaps = cli({"maps", address});
+    EXPECT_EQ(neitherMaps.exitCode, 1);
+    EXPECT_NE(neitherMaps.err.find("no Call of Duty server"), std::string::npos) << neitherMaps.err;
+    EXPECT_FALSE(received("dir ")) << "no map listing was asked for";
+}
+
+// Where the table has no GUIDs, the player who holds the slot after the reason's pause is told apart
+// by name: a newcomer in the kicked player's slot stays.
+TEST_F(CliRulesTest, AnIoquake3SlotThatChangesHandsIsToldByName)
+{
+    korvix::test::OtherEngineServer other(true, kPassword);
+    std::thread swap([&other] {
+        // The status read and the message to the player: the pause has begun.
+        if (other.waitForCommands(2, std::chrono::seconds(10)))
+            other.replaceClient({2, "Newcomer", 0, 60, "127.0.0.1:27962"});
+    });
+    const CliRun run = cli({"kick", other.address(), "2", "--reason", "camping"});
+    swap.join();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("slot 2 is now held by another player"), std::string::npos) << run.err;
+    EXPECT_EQ(other.commands(), (std::vector<std::string>{"status", "tell 2 ^9Kor^4vix: ^1camping", "status"}));
+    const auto clients = other.clients();
+    EXPECT_TRUE(std::any_of(clients.begin(), clients.end(), [](const auto& c) { return c.name == "Newcomer"; }));
+    const json actions = json::parse(cli({"actions"}).out);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]["player"], "^1Red^7Fox");
+    EXPECT_EQ(actions[0]["lines"], json({"tell 2 ^9Kor^4vix: ^1camping", "not sent: clientkick 2"}));
 }
 
 TEST_F(CliRulesTest, NumbersAreDecimal)

@@ -6,7 +6,8 @@
 // address "bot"), maps are listed by "dir maps bsp". It keeps a small state: clientkick removes the
 // slot's player, map changes the map, and every rcon line is kept for the test to read. It can keep
 // silent for rcon while it answers status queries; `oldTable` answers with the older
-// "num score ping name lastmsg address qport rate" layout of Quake III 1.32.
+// "num score ping name lastmsg address qport rate" layout of Quake III 1.32. A test can wait for the
+// lines it expects, put another client into a slot, and make the table one of unknown columns.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -80,6 +83,30 @@ public:
         std::lock_guard guard(m_lock);
         return m_map;
     }
+    // Waits until `count` rcon lines with the right password came in; false when they did not in time.
+    bool waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const
+    {
+        std::unique_lock guard(m_lock);
+        return m_arrived.wait_for(guard, timeout, [this, count] { return m_commands.size() >= count; });
+    }
+    // Puts `client` into its slot, in place of whoever held it.
+    void replaceClient(Client client)
+    {
+        std::lock_guard guard(m_lock);
+        for (Client& c : m_clients) {
+            if (c.slot == client.slot) {
+                c = std::move(client);
+                return;
+            }
+        }
+        m_clients.push_back(std::move(client));
+    }
+    // Answers rcon status with a table of columns no game of the family prints.
+    void useUnknownColumns()
+    {
+        std::lock_guard guard(m_lock);
+        m_unknownColumns = true;
+    }
 
 private:
     static constexpr const char* kOob = "\xFF\xFF\xFF\xFF";
@@ -106,6 +133,15 @@ private:
     std::string tableReply() const
     {
         std::string reply = std::string(kOob) + "print\nmap: " + m_map + "\n";
+        if (m_unknownColumns) {
+            reply += "id name            team score ping address\n"
+                     "-- --------------- ---- ----- ---- ---------------------\n";
+            for (const Client& c : m_clients)
+                reply += padded(std::to_string(c.slot), 2, true) + ' ' + padded(c.name, 16) + "free " +
+                         padded(std::to_string(c.score), 5, true) + ' ' + padded(std::to_string(c.ping), 4, true) +
+                         ' ' + c.address + '\n';
+            return reply + '\n';
+        }
         if (m_oldTable) {
             reply += "num score ping name            lastmsg address               qport rate\n"
                      "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
@@ -132,6 +168,7 @@ private:
         const std::string print = std::string(kOob) + "print\n";
         std::lock_guard guard(m_lock);
         m_commands.push_back(line);
+        m_arrived.notify_all();
         if (line == "status")
             return tableReply();
         if (line == "dir maps bsp")
@@ -157,7 +194,7 @@ private:
         if (line.starts_with("tell "))
             return print + "console_tell: " + line.substr(line.find(' ', 5) + 1) + "\n";
         if (line.starts_with("say "))
-            return print + "broadcast: print \"server: " + line.substr(4) + "\\n\"\n";
+            return print + "console: " + line.substr(4) + "\n";
         if (line == "sv_hostname")
             return print + "\"sv_hostname\" is:\"Other Arena^7\" default:\"noname^7\"\n";
         if (line == "map_restart" || line == "fast_restart")
@@ -215,6 +252,8 @@ private:
     std::atomic<int> m_rcon{0};
     std::thread m_thread;
     mutable std::mutex m_lock;
+    mutable std::condition_variable m_arrived;
+    bool m_unknownColumns = false;
     std::string m_map = "oa_dm1";
     std::vector<std::string> m_commands;
     std::vector<Client> m_clients = {
