@@ -39,10 +39,11 @@ constexpr bool isCallOfDuty(GameEdition edition)
 }
 
 // What an edition's servers may lack. The commands every edition has (clientkick, say, tell, map,
-// map_restart, fast_restart, status, dir) are not listed.
+// map_restart, status, dir) are not listed.
 enum class ServerFeature {
     Ban,               // banclient
     TempBan,           // tempbanclient
+    FastRestart,       // fast_restart: the ioquake3 games restart the map with map_restart only
     GametypeVariables, // scr_<gametype>_timelimit and the others of the gametype page
     PunkBuster,        // pb_sv_* commands
     Pam,               // the PAM mod's variables
@@ -53,6 +54,7 @@ constexpr bool editionHas(GameEdition edition, ServerFeature feature)
     switch (feature) {
     case ServerFeature::Ban:
     case ServerFeature::TempBan:
+    case ServerFeature::FastRestart:
     case ServerFeature::GametypeVariables:
     case ServerFeature::PunkBuster:
     case ServerFeature::Pam:
@@ -69,6 +71,8 @@ constexpr std::string_view featureCommand(ServerFeature feature)
         return "banclient";
     case ServerFeature::TempBan:
         return "tempbanclient";
+    case ServerFeature::FastRestart:
+        return "fast_restart";
     case ServerFeature::GametypeVariables:
         return "scr_*";
     case ServerFeature::PunkBuster:

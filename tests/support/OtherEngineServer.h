@@ -197,7 +197,8 @@ private:
             return print + "console: " + line.substr(4) + "\n";
         if (line == "sv_hostname")
             return print + "\"sv_hostname\" is:\"Other Arena^7\" default:\"noname^7\"\n";
-        if (line == "map_restart" || line == "fast_restart")
+        // As the real server: it has map_restart, and no fast_restart.
+        if (line == "map_restart")
             return print;
         return print + "unknown command: " + line.substr(0, line.find(' ')) + "\n";
     }

@@ -130,6 +130,7 @@ TEST(Ioq3RecordedRepliesTest, VariableReadsUnknownNamesAndTheRefusedPassword)
     EXPECT_EQ(parseVarGetReply(unknown, "no_such_variable_here"), "");
     EXPECT_FALSE(isRconRefusal(unknown));
     EXPECT_EQ(commandRejection(unknown), "unknown command: no_such_variable_here") << "the server did nothing";
+    EXPECT_EQ(commandRejection(recorded("rcon-fast-restart").at(0)), "unknown command: fast_restart");
     EXPECT_TRUE(isRconRefusal(recorded("rcon-refused").at(0)));
     // A refusal is no table.
     EXPECT_FALSE(joinStatusReply(recorded("rcon-refused")));
@@ -169,8 +170,9 @@ TEST(Ioq3StatusTest, TheEditionIsToldFromTheStatusVariables)
 
 TEST(Ioq3StatusTest, WhatTheEditionLacks)
 {
-    const ServerFeature lacking[] = {ServerFeature::Ban, ServerFeature::TempBan, ServerFeature::GametypeVariables,
-                                     ServerFeature::PunkBuster, ServerFeature::Pam};
+    const ServerFeature lacking[] = {ServerFeature::Ban,         ServerFeature::TempBan,
+                                     ServerFeature::FastRestart, ServerFeature::GametypeVariables,
+                                     ServerFeature::PunkBuster,  ServerFeature::Pam};
     for (const auto feature : lacking) {
         EXPECT_FALSE(serverHas("ioq3", feature)) << featureCommand(feature);
         for (const char* cod : {"COD1", "COD1UO", "COD2"})
