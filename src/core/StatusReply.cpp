@@ -124,8 +124,8 @@ struct Ioq3Game
 };
 
 constexpr Ioq3Game kIoq3Games[] = {
-    {"baseoa", "OpenArena"},         {"baseq3", "Quake III Arena"}, {"missionpack", "Quake III: Team Arena"},
-    {"q3ut4", "Urban Terror"},       {"q3urt42", "Urban Terror"},   {"q3urt43", "Urban Terror"},
+    {"baseoa", "OpenArena"},        {"baseq3", "Quake III Arena"}, {"missionpack", "Quake III: Team Arena"},
+    {"q3ut4", "Urban Terror"},      {"q3urt42", "Urban Terror"},   {"q3urt43", "Urban Terror"},
     {"smokinguns", "Smokin' Guns"}, {"wop", "World of Padman"},    {"q3rally", "Q3Rally"},
 };
 

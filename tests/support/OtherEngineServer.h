@@ -194,8 +194,8 @@ private:
                 const bool quoted = rest.starts_with('"');
                 const std::size_t close = quoted ? rest.find('"', 1) : rest.find(' ');
                 const std::string given = rest.substr(quoted ? 1 : 0, close - (quoted ? 1 : 0));
-                const std::size_t begin = close == std::string::npos ? rest.size() : rest.find_first_not_of(
-                                                                                         ' ', close + 1);
+                const std::size_t begin =
+                    close == std::string::npos ? rest.size() : rest.find_first_not_of(' ', close + 1);
                 if (given != m_password)
                     reply = oob + "print\nBad rconpassword.\n";
                 else

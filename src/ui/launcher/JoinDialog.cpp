@@ -1,5 +1,6 @@
 #include "JoinDialog.h"
 
+#include "core/GameVersions.h"
 #include "core/Server.h"
 #include "launcher/GameLauncher.h"
 #include "launcher/JoinCommand.h"
@@ -267,6 +268,17 @@ void JoinDialog::startGame()
         request.port = decimalInt(m_record.port).value_or(0);
     } else if (m_server) {
         const ServerState state = m_server->snapshot();
+        // The games started from here are the Call of Duty ones; another engine's server is joined
+        // from its own game, and the admin is told how rather than left with nothing happening.
+        if (const auto edition = editionOfCodVersion(state.status.codVersion); edition && !isCallOfDuty(*edition)) {
+            const std::string_view title = editionFacts(*edition).title;
+            MessageBox::information(
+                parentWidget(), u"Korvix 2"_s,
+                own::text("msg.join.otherengine")
+                    .arg(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())),
+                         fromGameText(state.settings.ip + ':' + std::to_string(state.settings.port))));
+            return;
+        }
         request.protocol = state.status.protocol;
         request.ip = state.settings.ip;
         request.port = state.settings.port;
