@@ -9,6 +9,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/PlayerGridModel.h"
 #include "ui/main/PlayerListPage.h"
+#include "ui/main/ReasonDialog.h"
 #include "ui/pages/MapGridModel.h"
 #include "ui/pages/MapsPage.h"
 #include "ui/widgets/DesignNames.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -44,6 +47,8 @@ private Q_SLOTS:
     void playerMenuOffersWhatTheServerKnows_data();
     void playerMenuOffersWhatTheServerKnows();
     void kickThroughTheMenuSendsClientkickAndTheBotLeaves();
+    void menuActionsSendTheEnginesCommands_data();
+    void menuActionsSendTheEnginesCommands();
     void pagesTellWhyTheyAreOffAndComeBackForCallOfDuty_data();
     void pagesTellWhyTheyAreOffAndComeBackForCallOfDuty();
     void mapsPageListsTheMapsAndChangesTheMap();
@@ -294,6 +299,66 @@ void OtherEngineWindowsTest::kickThroughTheMenuSendsClientkickAndTheBotLeaves()
     QVERIFY(scene.rowOfSlot(2) >= 0);
     const auto& rows = scene.players().model()->players();
     QVERIFY(std::none_of(rows.begin(), rows.end(), [](const korvix::MergedPlayer& p) { return p.name == "Gargoyle"; }));
+}
+
+void OtherEngineWindowsTest::menuActionsSendTheEnginesCommands_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<QString>("typed"); // answered in the dialog "Grund"; empty: none asked
+    QTest::addColumn<QStringList>("sent");
+
+    // On the bot in slot 1 (Gargoyle, score 3, ping 0); Angelyss is in slot 0 (score 0, ping 0),
+    // RedFox in slot 2 (score 7, ping 48).
+    QTest::newRow("kick with reason: told, then kicked after the pause")
+        << u"KickenGrund1"_s << u"camping"_s << QStringList{u"tell 1 ^9Kor^4vix: ^1camping"_s, u"clientkick 1"_s};
+    QTest::newRow("message to the player")
+        << u"extanSpielersenden1"_s << u"hello"_s << QStringList{u"tell 1 ^9Kor^4vix: ^1hello"_s};
+    QTest::newRow("message to all") << u"extanalleSpielersenden2"_s << u"hello all"_s
+                                    << QStringList{u"say ^9Kor^4vix: ^1hello all"_s};
+    QTest::newRow("high pinger") << u"EinenHighpingerkicken1"_s << QString() << QStringList{u"clientkick 2"_s};
+    QTest::newRow("low skiller") << u"einenLowbirdkicken1"_s << QString() << QStringList{u"clientkick 0"_s};
+    QTest::newRow("high skiller") << u"EinenRulerkicken1"_s << QString() << QStringList{u"clientkick 2"_s};
+}
+
+void OtherEngineWindowsTest::menuActionsSendTheEnginesCommands()
+{
+    QFETCH(QString, design);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, sent);
+
+    Scene scene;
+    QVERIFY(scene.start());
+    QTRY_VERIFY_WITH_TIMEOUT(scene.known(0) && scene.players().model()->rowCount() == 3 && scene.rowOfSlot(1) >= 0 &&
+                                 scene.action(u"Kicken1"_s)->isEnabled(),
+                             kWait);
+    scene.openMenuOn(scene.rowOfSlot(1));
+    QTRY_VERIFY(scene.players().contextMenu()->isVisible());
+    QAction* action = scene.action(design);
+    QVERIFY(action->isEnabled());
+    scene.players().contextMenu()->hide();
+    if (!typed.isEmpty()) {
+        korvix::PlayerListPage& players = scene.players();
+        QTimer::singleShot(0, scene.form.get(), [&players, typed] {
+            korvix::ReasonDialog& dialog = players.reasonDialog();
+            korvix::findDesigned<QLineEdit>(dialog, u"Edit1"_s)->setText(typed);
+            QTest::mouseClick(korvix::findDesigned<QPushButton>(dialog, u"Button1"_s), Qt::LeftButton);
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+    }
+    action->trigger();
+
+    const auto actions = [&scene] {
+        QStringList lines;
+        for (const std::string& line : scene.arena.commands()) {
+            if (line.starts_with("tell ") || line.starts_with("say ") || line.starts_with("clientkick "))
+                lines << QString::fromStdString(line);
+        }
+        return lines;
+    };
+    // The last line comes after the reading pause when there is one.
+    QTRY_VERIFY_WITH_TIMEOUT(actions().size() >= sent.size(), 20000);
+    QCOMPARE(actions(), sent);
 }
 
 void OtherEngineWindowsTest::pagesTellWhyTheyAreOffAndComeBackForCallOfDuty_data()
