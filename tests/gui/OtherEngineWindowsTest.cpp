@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <memory>
@@ -256,6 +258,14 @@ void OtherEngineWindowsTest::playerMenuOffersWhatTheServerKnows()
         QVERIFY2(action->isEnabled() == item.tip.isEmpty(), qPrintable(name));
         // Without a reason the action has no tip of its own (Qt then gives its text).
         QCOMPARE(action->toolTip(), item.tip.isEmpty() ? action->text().remove(u'&') : item.tip);
+        // Pointed at in the open menu, a disabled item shows why.
+        if (!item.tip.isEmpty()) {
+            const QPoint at = menu->actionGeometry(action).center();
+            QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+            QApplication::sendEvent(menu, &help);
+            QTRY_COMPARE(QToolTip::text(), item.tip);
+            QToolTip::hideText();
+        }
     }
     for (const char16_t* design : {u"Kicken1", u"KickenGrund1", u"extanSpielersenden1", u"EinenHighpingerkicken1",
                                    u"einenLowbirdkicken1", u"EinenRulerkicken1", u"extanalleSpielersenden2"})
