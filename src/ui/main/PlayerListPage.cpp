@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -102,11 +103,11 @@ PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selecte
     m_banActions << addAction(u"banAction"_s, u"Bannen1"_s, u"&Bannen"_s, &PlayerListPage::banHoveredPlayer);
     m_banActions << addAction(u"banWithReasonAction"_s, u"BannenGrund1"_s, u"Bannen (G&rund)"_s,
                               &PlayerListPage::banHoveredPlayerWithReason);
-    m_banActions << addAction(u"tempBanAction"_s, u"empBannen1"_s, u"&TempBannen"_s,
-                              &PlayerListPage::tempBanHoveredPlayer);
-    m_banActions << addAction(u"tempBanWithReasonAction"_s, u"empbannenGrund1"_s, u"Tempbannen (Gr&und)"_s,
-                              &PlayerListPage::tempBanHoveredPlayerWithReason);
-    m_slotActions << m_banActions;
+    m_tempBanActions << addAction(u"tempBanAction"_s, u"empBannen1"_s, u"&TempBannen"_s,
+                                  &PlayerListPage::tempBanHoveredPlayer);
+    m_tempBanActions << addAction(u"tempBanWithReasonAction"_s, u"empbannenGrund1"_s, u"Tempbannen (Gr&und)"_s,
+                                  &PlayerListPage::tempBanHoveredPlayerWithReason);
+    m_slotActions << m_banActions << m_tempBanActions;
     m_contextMenu->addSeparator();
     addAction(u"kickHighPingerAction"_s, u"EinenHighpingerkicken1"_s, u"Einen &Highpinger kicken"_s,
               &PlayerListPage::kickHighPinger);
@@ -196,13 +197,14 @@ void PlayerListPage::enableSlotActions()
         action->setEnabled(slot);
     // The bans the server's edition lacks are off for every player; the tip names the command.
     const auto server = m_selected.server();
-    const QString noBan = lackingReason(server.get(), ServerFeature::Ban, "server.lacks.command");
-    const QString noTempBan = lackingReason(server.get(), ServerFeature::TempBan, "server.lacks.command");
-    for (int i = 0; i < m_banActions.size(); ++i) {
-        const QString& lacking = i < 2 ? noBan : noTempBan;
-        m_banActions[i]->setToolTip(lacking);
-        if (!lacking.isEmpty())
-            m_banActions[i]->setEnabled(false);
+    for (const auto& [actions, feature] :
+         {std::pair(m_banActions, ServerFeature::Ban), std::pair(m_tempBanActions, ServerFeature::TempBan)}) {
+        const QString lacking = lackingReason(server.get(), feature, "server.lacks.command");
+        for (QAction* action : actions) {
+            action->setToolTip(lacking);
+            if (!lacking.isEmpty())
+                action->setEnabled(false);
+        }
     }
     // Only a GUID of six digits is kept in the list; for anyone else the item would do nothing.
     const bool guid = player && isSixCharacterGuid(guidNumber(player->guid));

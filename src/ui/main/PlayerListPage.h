@@ -136,8 +136,9 @@ private:
     AppServices& m_services;
     PlayerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;
-    QList<QAction*> m_slotActions; // of the context menu: need the hovered player's slot
-    QList<QAction*> m_banActions;  // of those, the bans (two) and the temporary bans (two)
+    QList<QAction*> m_slotActions;    // of the context menu: need the hovered player's slot
+    QList<QAction*> m_banActions;     // of those, the two bans
+    QList<QAction*> m_tempBanActions; // and the two temporary bans
     QAction* m_takeNameAction = nullptr;
     QAction* m_historyAction = nullptr;
     QAction* m_watchAction = nullptr;

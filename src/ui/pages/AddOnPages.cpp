@@ -94,9 +94,7 @@ PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QW
 void PunkbusterPage::showServer(const Server* server, Reason)
 {
     const QString lacking = lackingReason(server, ServerFeature::PunkBuster, "server.lacks.page");
-    for (QWidget* button : m_commandButtons)
-        showFeatureReason(lacking, nullptr, {button});
-    showFeatureReason(lacking, m_notice, {});
+    showFeatureReason(lacking, m_notice, m_commandButtons);
 }
 
 void PunkbusterPage::sendCommand(const std::string& command)
@@ -153,18 +151,15 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
     connect(m_enabled, &QCheckBox::clicked, this,
             [this](bool checked) { m_actions.queue(checked ? "set sv_pam 1" : "set sv_pam 0"); });
     m_controls = {m_modes, setMode, m_enabled};
-    // They keep their own tips; the notice tells why they are off.
     m_queryButtons = {readMode, readEnabled};
 }
 
 void PamModPage::showServer(const Server* server, Reason reason)
 {
     const QString lacking = lackingReason(server, ServerFeature::Pam, "server.lacks.page");
-    for (QWidget* control : m_controls)
-        showFeatureReason(lacking, nullptr, {control});
+    showFeatureReason(lacking, m_notice, m_controls);
     for (QWidget* button : m_queryButtons)
         button->setEnabled(lacking.isEmpty());
-    showFeatureReason(lacking, m_notice, {});
     if (server && reason == Reason::Shown)
         refresh();
 }

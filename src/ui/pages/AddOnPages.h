@@ -2,10 +2,10 @@
 
 #include "ui/pages/ServerPage.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <string>
-#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -42,7 +42,7 @@ private:
     ServerPageActions& m_actions;
     QPlainTextEdit* m_reply = nullptr;
     QLabel* m_notice = nullptr;
-    std::vector<QWidget*> m_commandButtons;
+    QList<QWidget*> m_commandButtons;
 };
 
 // The page "PAM-MOD": switching the PAM mod on and off and choosing its mode from pam_modes.txt.
@@ -71,8 +71,8 @@ private:
     QListWidget* m_modes = nullptr;
     QCheckBox* m_enabled = nullptr;
     QLabel* m_notice = nullptr;
-    std::vector<QWidget*> m_controls;
-    std::vector<QWidget*> m_queryButtons;
+    QList<QWidget*> m_controls;     // the reason is their tip
+    QList<QWidget*> m_queryButtons; // they keep their own tips
 };
 
 // The page "MODs": the variable and command lists of the mod files the user chose.

@@ -33,7 +33,7 @@ QLabel* makeFeatureNotice(const QString& name, QWidget* parent)
     return notice;
 }
 
-void showFeatureReason(const QString& reason, QLabel* notice, std::initializer_list<QWidget*> controls)
+void showFeatureReason(const QString& reason, QLabel* notice, const QList<QWidget*>& controls)
 {
     const bool lacking = !reason.isEmpty();
     for (QWidget* control : controls) {

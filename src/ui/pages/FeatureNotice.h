@@ -2,9 +2,9 @@
 
 #include "core/GameVersions.h"
 
+#include <QList>
 #include <QString>
 
-#include <initializer_list>
 #include <string_view>
 
 class QLabel;
@@ -23,6 +23,6 @@ QLabel* makeFeatureNotice(const QString& name, QWidget* parent);
 
 // Enables the controls when `reason` is empty; else disables them, gives each the reason as its tool
 // tip and shows it in the notice. The controls' own tips are none: an empty reason clears them.
-void showFeatureReason(const QString& reason, QLabel* notice, std::initializer_list<QWidget*> controls);
+void showFeatureReason(const QString& reason, QLabel* notice, const QList<QWidget*>& controls);
 
 } // namespace korvix
