@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void pagesTellWhyTheyAreOffAndComeBackForCallOfDuty_data();
     void pagesTellWhyTheyAreOffAndComeBackForCallOfDuty();
     void mapsPageListsTheMapsAndChangesTheMap();
+    void consoleSendsTheLineAndShowsTheReply_data();
+    void consoleSendsTheLineAndShowsTheReply();
 };
 
 namespace {
@@ -473,6 +476,36 @@ void OtherEngineWindowsTest::mapsPageListsTheMapsAndChangesTheMap()
     QTest::mouseClick(korvix::findDesigned<QPushButton>(*scene.form, u"Button3"_s), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!scene.arenaCommandsStartingWith("map_restart").empty(), kWait);
     QCOMPARE(scene.arenaCommandsStartingWith("fast_restart"), std::vector<std::string>{"fast_restart"});
+}
+
+void OtherEngineWindowsTest::consoleSendsTheLineAndShowsTheReply_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("shown"); // lines of the reply view, colour codes as the server sent them
+
+    QTest::newRow("a variable") << u"sv_hostname"_s
+                                << QStringList{u"\"sv_hostname\" is:\"Other Arena^7\" default:\"noname^7\""_s};
+    QTest::newRow("the status table") << u"status"_s
+                                      << QStringList{u"map: oa_dm1"_s, u" 1     3    0 Gargoyle        ^7bot"_s};
+    QTest::newRow("a command it lacks") << u"banclient 1"_s << QStringList{u"unknown command: banclient"_s};
+}
+
+void OtherEngineWindowsTest::consoleSendsTheLineAndShowsTheReply()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, shown);
+
+    Scene scene;
+    QVERIFY(scene.start());
+    QTRY_VERIFY_WITH_TIMEOUT(scene.known(0), kWait);
+    scene.showTab(u"consoleTab"_s);
+    korvix::findDesigned<QLineEdit>(*scene.form, u"Edit1"_s)->setText(line);
+    QTest::mouseClick(korvix::findDesigned<QPushButton>(*scene.form, u"Button1"_s), Qt::LeftButton);
+    const QString reply = korvix::findDesigned<QPlainTextEdit>(*scene.form, u"RichEdit1"_s)->toPlainText();
+    for (const QString& expected : shown)
+        QVERIFY2(reply.contains(expected), qPrintable(reply));
+    const auto sent = scene.arena.commands();
+    QVERIFY(std::find(sent.begin(), sent.end(), line.toStdString()) != sent.end());
 }
 
 QTEST_MAIN(OtherEngineWindowsTest)
