@@ -312,14 +312,26 @@ void JoinDialogTest::anotherEnginesServerIsToldHowToJoinItAndNothingRecorded()
     korvix::ServerSettings settings;
     settings.ip = "127.0.0.1";
     settings.port = 27960;
-    // An OpenArena server: its protocol is no row of the game paths.
+    settings.rconPassword = "arena-pw";
+    // A full OpenArena server: its protocol is no row of the game paths, and nobody is kicked to make
+    // room for a game that is not started.
     addServer(settings, [](korvix::ServerState& s) {
         s.status.protocol = 71;
         s.status.codVersion = "ioq3";
+        s.status.maxClients = 2;
+        for (const char* name : {"Angelyss", "Gargoyle"}) {
+            korvix::MergedPlayer player;
+            player.name = name;
+            player.hasSlot = true;
+            player.num = static_cast<int>(s.status.players.size());
+            s.status.players.push_back(player);
+        }
     });
     QVERIFY(dialog().prepareForServer(0));
     dialog().show();
-    dialog().join();
+    auto* join = child<QPushButton>("Button1");
+    QCOMPARE(join->text(), u"Server betreten"_s);
+    QTest::mouseClick(join, Qt::LeftButton);
     QCOMPARE(korvix::MessageBox::shown().size(), 1);
     const QString told = korvix::MessageBox::shown()[0];
     QVERIFY2(told.contains(u"Dieser Server ist ein ioquake3-Server"_s) && told.endsWith(u"/connect 127.0.0.1:27960"_s),

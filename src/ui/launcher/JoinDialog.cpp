@@ -20,12 +20,22 @@
 #include <QLineEdit>
 
 #include <array>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace korvix {
 
 namespace {
+
+// The edition of a server whose game is not started from here (the ioquake3 family), or none.
+std::optional<GameEdition> otherEngine(const ServerState& server)
+{
+    const auto edition = editionOfCodVersion(server.status.codVersion);
+    if (edition && !isCallOfDuty(*edition))
+        return edition;
+    return std::nullopt;
+}
 
 constexpr int kPreviewDelayMs = 1000;
 constexpr int kCaptionIntervalMs = 500;
@@ -162,9 +172,10 @@ void JoinDialog::showNames()
 
 bool JoinDialog::serverIsFullWithRcon() const
 {
+    // Nobody is kicked for a game this program does not start.
     return m_server && m_server->read([](const ServerState& s) {
         return s.status.maxClients != 0 && s.status.players.size() >= std::size_t(s.status.maxClients) &&
-               !s.settings.rconPassword.empty();
+               !s.settings.rconPassword.empty() && !otherEngine(s);
     });
 }
 
@@ -270,7 +281,7 @@ void JoinDialog::startGame()
         const ServerState state = m_server->snapshot();
         // The games started from here are the Call of Duty ones; another engine's server is joined
         // from its own game, and the admin is told how rather than left with nothing happening.
-        if (const auto edition = editionOfCodVersion(state.status.codVersion); edition && !isCallOfDuty(*edition)) {
+        if (const auto edition = otherEngine(state)) {
             const std::string_view title = editionFacts(*edition).title;
             MessageBox::information(
                 parentWidget(), u"Korvix 2"_s,
