@@ -569,3 +569,10 @@ msg.watch.count|%1 Einträge
 msg.watch.failed|Die Beobachtungsliste konnte nicht geändert oder gelesen werden:\n%1
 msg.watch.nostore|Die Beobachtungsliste liegt in der Spielerhistorie, die nicht geöffnet werden konnte.
 msg.autoupdate.package|Korvix2 wurde als Paket installiert: diese Installation aktualisiert die Paketverwaltung des Systems, nicht Autoupdate.
+servers.tip.game|Spiel: %1
+info.game|Spiel
+server.lacks.command|Dieser Server (%1) kennt keinen Befehl %2.
+server.lacks.page|Dieser Server (%1) kennt %2 nicht: diese Seite gilt nur für Call of Duty.
+server.lacks.codlists|Dieser Server (%1) kennt die Waffen und Variablen von Call of Duty (%2) nicht.
+menu.player.noguid|Dieser Spieler hat keine GUID, sein Name kann nicht in die Guidliste.
+msg.join.otherengine|Korvix2 startet nur die Call-of-Duty-Spiele. Dieser Server ist ein %1-Server: verbinde dich aus dem Spiel heraus mit\n/connect %2

@@ -569,3 +569,10 @@ msg.watch.count|%1 entries
 msg.watch.failed|The watch list could not be changed or read:\n%1
 msg.watch.nostore|The watch list is kept in the player history, which could not be opened.
 msg.autoupdate.package|Korvix2 was installed as a package: this installation is updated by the system's package manager, not by Autoupdate.
+servers.tip.game|Game: %1
+info.game|Game
+server.lacks.command|This server (%1) has no command %2.
+server.lacks.page|This server (%1) does not know %2: this page is for Call of Duty only.
+server.lacks.codlists|This server (%1) does not know the weapons and variables of Call of Duty (%2).
+menu.player.noguid|This player has no GUID, so his name cannot go into the GUID list.
+msg.join.otherengine|Korvix2 starts only the Call of Duty games. This server runs %1: join it from within the game with\n/connect %2

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void anEmptyNameIsRefused();
     void enterInThePasswordBoxStartsTheGame();
     void aMissingProgramIsToldWhereToNameItAndNothingRecorded();
+    void anotherEnginesServerIsToldHowToJoinItAndNothingRecorded();
     void launcherProblemsAreWarningsInTheInterfaceLanguage_data();
     void launcherProblemsAreWarningsInTheInterfaceLanguage();
     void afterJoinAction_data();
@@ -301,6 +302,41 @@ void JoinDialogTest::aMissingProgramIsToldWhereToNameItAndNothingRecorded()
     QVERIFY(korvix::MessageBox::shown()[0].contains(u"Pfad zur COD-EXE"_s));
     QVERIFY(!gameStarted());
     // A join that did not start is not recorded as one.
+    QVERIFY(!std::filesystem::exists(m_folder / "JoinLOG.txt"));
+    QVERIFY(!std::filesystem::exists(m_folder / "names.txt"));
+}
+
+void JoinDialogTest::anotherEnginesServerIsToldHowToJoinItAndNothingRecorded()
+{
+    start();
+    korvix::ServerSettings settings;
+    settings.ip = "127.0.0.1";
+    settings.port = 27960;
+    settings.rconPassword = "arena-pw";
+    // A full OpenArena server: its protocol is no row of the game paths, and nobody is kicked to make
+    // room for a game that is not started.
+    addServer(settings, [](korvix::ServerState& s) {
+        s.status.protocol = 71;
+        s.status.codVersion = "ioq3";
+        s.status.maxClients = 2;
+        for (const char* name : {"Angelyss", "Gargoyle"}) {
+            korvix::MergedPlayer player;
+            player.name = name;
+            player.hasSlot = true;
+            player.num = static_cast<int>(s.status.players.size());
+            s.status.players.push_back(player);
+        }
+    });
+    QVERIFY(dialog().prepareForServer(0));
+    dialog().show();
+    auto* join = child<QPushButton>("Button1");
+    QCOMPARE(join->text(), u"Server betreten"_s);
+    QTest::mouseClick(join, Qt::LeftButton);
+    QCOMPARE(korvix::MessageBox::shown().size(), 1);
+    const QString told = korvix::MessageBox::shown()[0];
+    QVERIFY2(told.contains(u"Dieser Server ist ein ioquake3-Server"_s) && told.endsWith(u"/connect 127.0.0.1:27960"_s),
+             qPrintable(told));
+    QVERIFY(!gameStarted());
     QVERIFY(!std::filesystem::exists(m_folder / "JoinLOG.txt"));
     QVERIFY(!std::filesystem::exists(m_folder / "names.txt"));
 }

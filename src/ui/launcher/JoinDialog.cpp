@@ -1,5 +1,6 @@
 #include "JoinDialog.h"
 
+#include "core/GameVersions.h"
 #include "core/Server.h"
 #include "launcher/GameLauncher.h"
 #include "launcher/JoinCommand.h"
@@ -19,12 +20,22 @@
 #include <QLineEdit>
 
 #include <array>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace korvix {
 
 namespace {
+
+// The edition of a server whose game is not started from here (the ioquake3 family), or none.
+std::optional<GameEdition> otherEngine(const ServerState& server)
+{
+    const auto edition = editionOfCodVersion(server.status.codVersion);
+    if (edition && !isCallOfDuty(*edition))
+        return edition;
+    return std::nullopt;
+}
 
 constexpr int kPreviewDelayMs = 1000;
 constexpr int kCaptionIntervalMs = 500;
@@ -161,9 +172,10 @@ void JoinDialog::showNames()
 
 bool JoinDialog::serverIsFullWithRcon() const
 {
+    // Nobody is kicked for a game this program does not start.
     return m_server && m_server->read([](const ServerState& s) {
         return s.status.maxClients != 0 && s.status.players.size() >= std::size_t(s.status.maxClients) &&
-               !s.settings.rconPassword.empty();
+               !s.settings.rconPassword.empty() && !otherEngine(s);
     });
 }
 
@@ -267,6 +279,17 @@ void JoinDialog::startGame()
         request.port = decimalInt(m_record.port).value_or(0);
     } else if (m_server) {
         const ServerState state = m_server->snapshot();
+        // The games started from here are the Call of Duty ones; another engine's server is joined
+        // from its own game, and the admin is told how rather than left with nothing happening.
+        if (const auto edition = otherEngine(state)) {
+            const std::string_view title = editionFacts(*edition).title;
+            MessageBox::information(
+                parentWidget(), u"Korvix 2"_s,
+                own::text("msg.join.otherengine")
+                    .arg(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())),
+                         fromGameText(state.settings.ip + ':' + std::to_string(state.settings.port))));
+            return;
+        }
         request.protocol = state.status.protocol;
         request.ip = state.settings.ip;
         request.port = state.settings.port;

@@ -1,6 +1,8 @@
 #include "InfoGridModel.h"
 
 #include "core/Server.h"
+#include "core/StatusReply.h"
+#include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
 
@@ -14,21 +16,27 @@ namespace korvix {
 void InfoGridModel::refresh(const Server* server)
 {
     ServerVariables vars;
-    if (server)
-        vars = server->read([](const ServerState& s) { return s.status.variables; });
-    const bool sameShape = vars.size() == m_vars.size();
+    std::string game;
+    if (server) {
+        server->read([&vars, &game](const ServerState& s) {
+            vars = s.status.variables;
+            game = gameTitleOf(s.status.codVersion, s.status.variables);
+        });
+    }
+    const bool sameShape = vars.size() == m_vars.size() && game.empty() == m_game.empty();
     if (!sameShape)
         beginResetModel();
     m_vars = std::move(vars);
+    m_game = std::move(game);
     if (!sameShape)
         endResetModel();
-    else if (!m_vars.empty())
+    else if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 int InfoGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_vars.size());
+    return parent.isValid() ? 0 : gameRows() + static_cast<int>(m_vars.size());
 }
 
 int InfoGridModel::columnCount(const QModelIndex& parent) const
@@ -40,9 +48,12 @@ QVariant InfoGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const auto& item = m_vars[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        if (index.row() < gameRows())
+            return index.column() == VariableColumn ? own::text("info.game") : fromGameText(m_game);
+        const auto& item = m_vars[static_cast<std::size_t>(index.row() - gameRows())];
         return fromGameText(index.column() == VariableColumn ? item.key : item.value);
+    }
     if (role == Qt::BackgroundRole)
         return QBrush(QColor(183, 211, 255));
     return {};

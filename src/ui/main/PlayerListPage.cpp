@@ -9,6 +9,7 @@
 #include "ui/main/AppServices.h"
 #include "ui/main/PlayerGridDelegate.h"
 #include "ui/main/PlayerGridModel.h"
+#include "ui/pages/FeatureNotice.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/DesignNames.h"
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +41,25 @@ using playeractions::Choice;
 QString toPlayer(const MergedPlayer& player)
 {
     return runtime::text(runtime::Text::TextGoesToPlayer) + fromGameText(player.name) + u'.';
+}
+
+// What of a server's edition a removal needs; none for a kick, which every edition has.
+std::optional<ServerFeature> removalFeature(playeractions::Removal removal)
+{
+    switch (removal) {
+    case playeractions::Removal::Kick:
+        return std::nullopt;
+    case playeractions::Removal::Ban:
+        return ServerFeature::Ban;
+    case playeractions::Removal::TempBan:
+        return ServerFeature::TempBan;
+    }
+    return std::nullopt;
+}
+
+bool lacks(const Server* server, ServerFeature feature)
+{
+    return server && !serverHas(server->read([](const ServerState& s) { return s.status.codVersion; }), feature);
 }
 
 } // namespace
@@ -78,13 +100,14 @@ PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selecte
     m_slotActions << addAction(u"kickWithReasonAction"_s, u"KickenGrund1"_s, u"Kicken (&Grund)"_s,
                                &PlayerListPage::kickHoveredPlayerWithReason);
     m_contextMenu->addSeparator();
-    m_slotActions << addAction(u"banAction"_s, u"Bannen1"_s, u"&Bannen"_s, &PlayerListPage::banHoveredPlayer);
-    m_slotActions << addAction(u"banWithReasonAction"_s, u"BannenGrund1"_s, u"Bannen (G&rund)"_s,
-                               &PlayerListPage::banHoveredPlayerWithReason);
-    m_slotActions << addAction(u"tempBanAction"_s, u"empBannen1"_s, u"&TempBannen"_s,
-                               &PlayerListPage::tempBanHoveredPlayer);
-    m_slotActions << addAction(u"tempBanWithReasonAction"_s, u"empbannenGrund1"_s, u"Tempbannen (Gr&und)"_s,
-                               &PlayerListPage::tempBanHoveredPlayerWithReason);
+    m_banActions << addAction(u"banAction"_s, u"Bannen1"_s, u"&Bannen"_s, &PlayerListPage::banHoveredPlayer);
+    m_banActions << addAction(u"banWithReasonAction"_s, u"BannenGrund1"_s, u"Bannen (G&rund)"_s,
+                              &PlayerListPage::banHoveredPlayerWithReason);
+    m_tempBanActions << addAction(u"tempBanAction"_s, u"empBannen1"_s, u"&TempBannen"_s,
+                                  &PlayerListPage::tempBanHoveredPlayer);
+    m_tempBanActions << addAction(u"tempBanWithReasonAction"_s, u"empbannenGrund1"_s, u"Tempbannen (Gr&und)"_s,
+                                  &PlayerListPage::tempBanHoveredPlayerWithReason);
+    m_slotActions << m_banActions << m_tempBanActions;
     m_contextMenu->addSeparator();
     addAction(u"kickHighPingerAction"_s, u"EinenHighpingerkicken1"_s, u"Einen &Highpinger kicken"_s,
               &PlayerListPage::kickHighPinger);
@@ -93,8 +116,10 @@ PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selecte
     addAction(u"kickHighSkillerAction"_s, u"EinenRulerkicken1"_s, u"Einen High&Skiller kicken"_s,
               &PlayerListPage::kickHighSkiller);
     m_contextMenu->addSeparator();
-    m_slotActions << addAction(u"takeNameIntoGuidListAction"_s, u"NameinGuidlisteneubernehmen1"_s,
-                               u"&Name in Guidliste neu übernehmen"_s, &PlayerListPage::storeHoveredPlayersNameForGuid);
+    m_takeNameAction =
+        addAction(u"takeNameIntoGuidListAction"_s, u"NameinGuidlisteneubernehmen1"_s,
+                  u"&Name in Guidliste neu übernehmen"_s, &PlayerListPage::storeHoveredPlayersNameForGuid);
+    m_slotActions << m_takeNameAction;
     m_contextMenu->addSeparator();
     m_slotActions << addAction(u"messagePlayerAction"_s, u"extanSpielersenden1"_s, u"Text an S&pieler senden"_s,
                                &PlayerListPage::tellHoveredPlayer);
@@ -112,6 +137,8 @@ PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selecte
     own::bind(m_watchAction, own::Role::Text, "menu.player.watch");
     connect(m_watchAction, &QAction::triggered, this, &PlayerListPage::watchHoveredPlayer);
     m_contextMenu->addAction(m_watchAction);
+    // The disabled actions say why in their tips (a server without bans, a player without GUID).
+    m_contextMenu->setToolTipsVisible(true);
     grid->setContextMenuPolicy(Qt::DefaultContextMenu);
     setActionsEnabled(false);
 }
@@ -168,6 +195,22 @@ void PlayerListPage::enableSlotActions()
     const bool slot = m_actionsEnabled && player && player->hasSlot;
     for (QAction* action : m_slotActions)
         action->setEnabled(slot);
+    // The bans the server's edition lacks are off for every player; the tip names the command.
+    const auto server = m_selected.server();
+    for (const auto& [actions, feature] :
+         {std::pair(m_banActions, ServerFeature::Ban), std::pair(m_tempBanActions, ServerFeature::TempBan)}) {
+        const QString lacking = lackingReason(server.get(), feature, "server.lacks.command");
+        for (QAction* action : actions) {
+            action->setToolTip(lacking);
+            if (!lacking.isEmpty())
+                action->setEnabled(false);
+        }
+    }
+    // Only a GUID of six digits is kept in the list; for anyone else the item would do nothing.
+    const bool guid = player && isSixCharacterGuid(guidNumber(player->guid));
+    m_takeNameAction->setToolTip(player && !guid ? own::text("menu.player.noguid") : QString());
+    if (!guid)
+        m_takeNameAction->setEnabled(false);
     m_historyAction->setEnabled(player.has_value());
     m_watchAction->setEnabled(player.has_value());
 }
@@ -354,6 +397,9 @@ void PlayerListPage::removeHoveredPlayer(const Removal& removal)
     try {
         const auto player = hoveredPlayer(removal.handler);
         if (!player || !player->hasSlot)
+            return;
+        // Also past the menu: a ban the server does not know is not sent.
+        if (const auto feature = removalFeature(removal.kind); feature && lacks(m_selected.server().get(), *feature))
             return;
         std::string reason;
         if (removal.withReason) {

@@ -136,7 +136,10 @@ private:
     AppServices& m_services;
     PlayerGridModel* m_model = nullptr;
     QMenu* m_contextMenu = nullptr;
-    QList<QAction*> m_slotActions; // of the context menu: need the hovered player's slot
+    QList<QAction*> m_slotActions;    // of the context menu: need the hovered player's slot
+    QList<QAction*> m_banActions;     // of those, the two bans
+    QList<QAction*> m_tempBanActions; // and the two temporary bans
+    QAction* m_takeNameAction = nullptr;
     QAction* m_historyAction = nullptr;
     QAction* m_watchAction = nullptr;
     // A window of its own: as a child of the main window its controls' names would clash with the

@@ -3,6 +3,7 @@
 
 #include "browser/BrowserFilter.h"
 #include "core/ServerList.h"
+#include "core/StatusReply.h"
 #include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
 #include "ui/widgets/RuntimeTexts.h"
@@ -10,10 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace korvix {
-
-namespace {
-
-} // namespace
 
 ServerGridModel::ServerGridModel(const ServerList& servers, QObject* parent)
     : QAbstractTableModel(parent)
@@ -49,6 +46,7 @@ ServerGridModel::Row ServerGridModel::snapshot(const Server& server)
         row.countryCode = settings.countryCode;
         row.country = settings.country;
         row.provider = settings.provider;
+        row.gameTitle = gameTitleOf(status.codVersion, status.variables);
         return row;
     });
 }
@@ -204,6 +202,9 @@ QString ServerGridModel::toolTip(int index) const
         tip += u"<br>"_s + fromGameText(r.mapname + ' ' + r.gametype).trimmed().toHtmlEscaped() +
                u"<br>%1/%2"_s.arg(r.mergedPlayers).arg(r.maxclients);
     }
+    // Also for a server gone offline: what it was is still worth knowing.
+    if (!r.gameTitle.empty())
+        tip += u"<br>"_s + own::text("servers.tip.game").arg(fromGameText(r.gameTitle)).toHtmlEscaped();
     if (m_tipPicture) {
         if (const QString picture = m_tipPicture(address); !picture.isEmpty())
             tip += u"<br>"_s + own::text("servers.tip.sparkline").toHtmlEscaped() + u"<br>"_s + picture;

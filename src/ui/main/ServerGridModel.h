@@ -50,6 +50,7 @@ public:
         std::string countryCode;
         std::string country;
         std::string provider;
+        std::string gameTitle; // "ioquake3 (OpenArena)"; empty while the edition is unknown
 
         bool operator==(const Row&) const = default;
     };

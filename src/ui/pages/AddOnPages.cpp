@@ -1,6 +1,7 @@
 #include "AddOnPages.h"
 
 #include "core/ServerOptionLists.h"
+#include "ui/pages/FeatureNotice.h"
 #include "ui/pages/PageWidgets.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/VariableGrid.h"
@@ -41,8 +42,12 @@ QLabel* linkLabel(const QString& name, const QString& design, const QString& url
 PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     setObjectName(u"PunkbusterPage"_s);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(4, 4, 4, 4);
+    m_notice = makeFeatureNotice(u"punkbusterNotice"_s, this);
+    page->addWidget(m_notice);
+    auto* layout = new QHBoxLayout;
+    page->addLayout(layout, 1);
     auto* buttons = new QVBoxLayout;
     const struct
     {
@@ -63,6 +68,7 @@ PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QW
         const std::string line = command.command;
         connect(button, &QPushButton::clicked, this, [this, line] { sendCommand(line); });
         buttons->addWidget(button);
+        m_commandButtons.push_back(button);
     }
     buttons->addStretch(1);
     buttons->addWidget(
@@ -85,6 +91,12 @@ PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QW
     layout->addWidget(m_reply, 1);
 }
 
+void PunkbusterPage::showServer(const Server* server, Reason)
+{
+    const QString lacking = lackingReason(server, ServerFeature::PunkBuster, "server.lacks.page");
+    showFeatureReason(lacking, m_notice, m_commandButtons);
+}
+
 void PunkbusterPage::sendCommand(const std::string& command)
 {
     if (const auto reply = m_actions.send(command))
@@ -96,8 +108,13 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
     , m_actions(actions)
 {
     setObjectName(u"PamModPage"_s);
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(4, 4, 4, 4);
+    m_notice = makeFeatureNotice(u"pamModNotice"_s, this);
+    page->addWidget(m_notice);
+    auto* layout = new QGridLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    page->addLayout(layout, 1);
 
     QToolButton* readMode = makeQueryButton(u"readModeButton"_s, u"SpeedButton2"_s, this);
     layout->addWidget(makeLabel(u"modeLabel"_s, u"Label1"_s, u"pam_mode"_s, this), 0, 0);
@@ -133,10 +150,16 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
     // clicked, not toggled: what the program sets itself is only shown, never sent.
     connect(m_enabled, &QCheckBox::clicked, this,
             [this](bool checked) { m_actions.queue(checked ? "set sv_pam 1" : "set sv_pam 0"); });
+    m_controls = {m_modes, setMode, m_enabled};
+    m_queryButtons = {readMode, readEnabled};
 }
 
 void PamModPage::showServer(const Server* server, Reason reason)
 {
+    const QString lacking = lackingReason(server, ServerFeature::Pam, "server.lacks.page");
+    showFeatureReason(lacking, m_notice, m_controls);
+    for (QWidget* button : m_queryButtons)
+        button->setEnabled(lacking.isEmpty());
     if (server && reason == Reason::Shown)
         refresh();
 }

@@ -2,11 +2,13 @@
 
 #include "ui/pages/ServerPage.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QListWidget;
 class QPlainTextEdit;
@@ -28,15 +30,19 @@ class PunkbusterPage : public QWidget, public ServerPage
 public:
     explicit PunkbusterPage(ServerPageActions& actions, QWidget* parent = nullptr);
 
-    // Keeps the last reply whatever is selected.
-    void showServer(const Server*, Reason) override { }
+    // Keeps the last reply whatever is selected; the buttons are disabled, with the notice saying
+    // why, for a server without PunkBuster.
+    void showServer(const Server* server, Reason reason) override;
 
     // Sends the command and shows the reply (empty when none came).
     void sendCommand(const std::string& command);
+    QLabel* notice() const { return m_notice; }
 
 private:
     ServerPageActions& m_actions;
     QPlainTextEdit* m_reply = nullptr;
+    QLabel* m_notice = nullptr;
+    QList<QWidget*> m_commandButtons;
 };
 
 // The page "PAM-MOD": switching the PAM mod on and off and choosing its mode from pam_modes.txt.
@@ -49,8 +55,10 @@ public:
 
     // The page refresh: the check box is cleared, nothing is sent.
     void refresh();
-    // Shown for a server: refresh.
+    // Shown for a server: refresh. For a server without the mod's variables the controls are
+    // disabled and the notice says why.
     void showServer(const Server* server, Reason reason) override;
+    QLabel* notice() const { return m_notice; }
     // SpeedButton2: selects the mode the server runs (letter case ignored), or none.
     void readMode();
     // Double click and "PAM-Mode setzen": PAM on, then the selected mode.
@@ -62,6 +70,9 @@ private:
     ServerPageActions& m_actions;
     QListWidget* m_modes = nullptr;
     QCheckBox* m_enabled = nullptr;
+    QLabel* m_notice = nullptr;
+    QList<QWidget*> m_controls;     // the reason is their tip
+    QList<QWidget*> m_queryButtons; // they keep their own tips
 };
 
 // The page "MODs": the variable and command lists of the mod files the user chose.

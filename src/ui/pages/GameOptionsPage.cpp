@@ -2,6 +2,7 @@
 
 #include "core/Server.h"
 #include "core/ServerOptionLists.h"
+#include "ui/pages/FeatureNotice.h"
 #include "ui/pages/PageWidgets.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/VariableGrid.h"
@@ -54,8 +55,12 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
     , m_options(options)
 {
     setObjectName(u"GameOptionsPage"_s);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(4, 4, 4, 4);
+    m_notice = makeFeatureNotice(u"gameOptionsNotice"_s, this);
+    page->addWidget(m_notice);
+    auto* layout = new QHBoxLayout;
+    page->addLayout(layout, 1);
     auto* left = new QVBoxLayout;
     layout->addLayout(left, 0);
 
@@ -84,25 +89,25 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
     passwordRow->addWidget(setPassword);
     left->addWidget(passwordGroup);
 
-    QGroupBox* weaponGroup = groupBox(u"weaponGroup"_s, u"GroupBox3"_s, u"Waffenauswahl"_s, this);
-    auto* weaponLayout = new QHBoxLayout(weaponGroup);
-    QToolButton* fetchWeapons = makeQueryButton(u"readWeaponsButton"_s, u"SpeedButton4"_s, weaponGroup);
-    m_weapons = new QListWidget(weaponGroup);
+    m_weaponGroup = groupBox(u"weaponGroup"_s, u"GroupBox3"_s, u"Waffenauswahl"_s, this);
+    auto* weaponLayout = new QHBoxLayout(m_weaponGroup);
+    QToolButton* fetchWeapons = makeQueryButton(u"readWeaponsButton"_s, u"SpeedButton4"_s, m_weaponGroup);
+    m_weapons = new QListWidget(m_weaponGroup);
     nameControl(m_weapons, u"weaponsList"_s, u"CheckListBox1"_s);
     // A few weapons stay in view however small the window: the page scrolls instead.
     m_weapons->setMinimumHeight(5 * m_weapons->fontMetrics().height() + 2 * m_weapons->frameWidth());
     weaponLayout->addWidget(fetchWeapons, 0, Qt::AlignTop);
     weaponLayout->addWidget(m_weapons, 1);
-    left->addWidget(weaponGroup, 1);
+    left->addWidget(m_weaponGroup, 1);
 
-    QGroupBox* variableGroup =
+    m_variableGroup =
         groupBox(u"variableGroup"_s, u"GroupBox4"_s,
                  u"Sonstige Variablen         Doppelklick auf Wert zum ändern! -> Enter zum übernehmen"_s, this);
-    auto* variableLayout = new QVBoxLayout(variableGroup);
-    m_grid = new VariableGrid(VariableListModel::Kind::Variables, u"sonstiges"_s, u"Edit11"_s, variableGroup);
+    auto* variableLayout = new QVBoxLayout(m_variableGroup);
+    m_grid = new VariableGrid(VariableListModel::Kind::Variables, u"sonstiges"_s, u"Edit11"_s, m_variableGroup);
     m_grid->setColumnWidth(3, 250);
     variableLayout->addWidget(m_grid);
-    layout->addWidget(variableGroup, 1);
+    layout->addWidget(m_variableGroup, 1);
 
     connect(fetchConfigs, &QToolButton::clicked, this, &GameOptionsPage::fetchConfigFiles);
     connect(exec, &QPushButton::clicked, this, &GameOptionsPage::execChosenConfig);
@@ -127,6 +132,10 @@ bool GameOptionsPage::sizeGrid(const Server* server)
 
 void GameOptionsPage::showServer(const Server* server, Reason reason)
 {
+    // The weapons and the variable lists are the Call of Duty games'; a config file and the join
+    // password are every edition's.
+    showFeatureReason(lackingReason(server, ServerFeature::GametypeVariables, "server.lacks.codlists"), m_notice,
+                      {m_weaponGroup, m_variableGroup});
     if (reason == Reason::Shown)
         refresh(server);
     else

@@ -8,6 +8,8 @@
 #include <vector>
 
 class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -31,6 +33,7 @@ public:
     GameOptionsPage(ServerPageActions& actions, ServerOptionData& options, QWidget* parent = nullptr);
 
     VariableGrid* variableGrid() const { return m_grid; }
+    QLabel* notice() const { return m_notice; }
 
     // The page refresh (selection, showing the page, resize of the lower panel): the grid is sized
     // for the server's edition and repainted, the fetched lists and the password box are emptied.
@@ -64,6 +67,9 @@ private:
     QLineEdit* m_password = nullptr;
     QListWidget* m_weapons = nullptr;
     VariableGrid* m_grid = nullptr;
+    QGroupBox* m_weaponGroup = nullptr;
+    QGroupBox* m_variableGroup = nullptr;
+    QLabel* m_notice = nullptr;
     bool m_fillingWeapons = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/Server.h"
 #include "storage/Trace.h"
 #include "storage/TraceWords.h"
+#include "ui/pages/FeatureNotice.h"
 #include "ui/pages/GametypeSettings.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/widgets/OwnTexts.h"
@@ -45,6 +46,8 @@ GametypesPage::GametypesPage(ServerPageActions& actions, QWidget* parent) : QWid
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    m_notice = makeFeatureNotice(u"gametypeNotice"_s, this);
+    layout->addWidget(m_notice);
     m_tabs = new QTabWidget(this);
     nameControl(m_tabs, u"gametypeTabs"_s, u"PageControl2"_s);
     layout->addWidget(m_tabs);
@@ -154,6 +157,11 @@ void GametypesPage::readTab(int tab)
 
 void GametypesPage::showServer(const Server* server, Reason reason)
 {
+    // Followed on every tick: the edition is known only once the server answered.
+    const QString lacking = lackingReason(server, ServerFeature::GametypeVariables, "server.lacks.page");
+    showFeatureReason(lacking, m_notice, {m_tabs});
+    if (!lacking.isEmpty())
+        return;
     if (server && reason == Reason::Shown)
         refresh(server->read([](const ServerState& s) { return s.status.gametype; }));
 }

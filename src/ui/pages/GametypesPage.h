@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
@@ -33,8 +34,11 @@ public:
     // The page refresh: the inner tab follows the server's gametype (without a question) and every
     // box is emptied.
     void refresh(const std::string& serverGametype);
-    // Shown for a server: refresh with its gametype.
+    // Shown for a server: refresh with its gametype. For a server without the gametype variables the
+    // tabs are disabled and the notice says why.
     void showServer(const Server* server, Reason reason) override;
+    // The line telling why the tabs are disabled; hidden while they are not.
+    QLabel* notice() const { return m_notice; }
     // The tab's query button.
     void readTab(int tab);
 
@@ -50,6 +54,7 @@ private:
 
     ServerPageActions& m_actions;
     QTabWidget* m_tabs = nullptr;
+    QLabel* m_notice = nullptr;
     std::vector<QLineEdit*> m_boxes; // in the order of gametypeVariables()
     int m_currentTab = 0;
     bool m_switching = false;     // the program itself changes the tab

@@ -242,6 +242,15 @@ constexpr std::array kEntries{
     Entry{"msg.autoupdate.package",
           "Korvix2 wurde als Paket installiert: diese Installation aktualisiert die Paketverwaltung des "
           "Systems, nicht Autoupdate."},
+    Entry{"servers.tip.game", "Spiel: %1"},
+    Entry{"info.game", "Spiel"},
+    Entry{"server.lacks.command", "Dieser Server (%1) kennt keinen Befehl %2."},
+    Entry{"server.lacks.page", "Dieser Server (%1) kennt %2 nicht: diese Seite gilt nur für Call of Duty."},
+    Entry{"server.lacks.codlists", "Dieser Server (%1) kennt die Waffen und Variablen von Call of Duty (%2) nicht."},
+    Entry{"menu.player.noguid", "Dieser Spieler hat keine GUID, sein Name kann nicht in die Guidliste."},
+    Entry{
+        "msg.join.otherengine",
+        "Korvix2 startet nur die Call-of-Duty-Spiele. Dieser Server ist ein %1-Server: verbinde dich aus dem Spiel heraus mit\n/connect %2"},
 };
 
 std::map<std::string, QString, std::less<>>& current()
