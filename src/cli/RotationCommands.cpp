@@ -48,8 +48,9 @@ std::unique_ptr<Reached> reach(const RotationOptions& o, const CliContext& conte
 std::unique_ptr<Reached> reachRotation(const RotationOptions& o, const CliContext& context)
 {
     auto r = reach(o, context);
-    const auto edition = r->server->read([](const ServerState& s) { return editionOf(s); });
-    if (edition && !isCallOfDuty(*edition))
+    const bool has =
+        r->server->read([](const ServerState& s) { return serverHas(s.status.codVersion, ServerFeature::Rotation); });
+    if (!has)
         refuseLacking(*r->server, r->peer.address(), "sv_mapRotation");
     return r;
 }

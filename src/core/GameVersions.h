@@ -44,6 +44,7 @@ enum class ServerFeature {
     Ban,               // banclient
     TempBan,           // tempbanclient
     FastRestart,       // fast_restart: the ioquake3 games restart the map with map_restart only
+    Rotation,          // sv_mapRotation and map_rotate
     GametypeVariables, // scr_<gametype>_timelimit and the others of the gametype page
     PunkBuster,        // pb_sv_* commands
     Pam,               // the PAM mod's variables
@@ -55,6 +56,7 @@ constexpr bool editionHas(GameEdition edition, ServerFeature feature)
     case ServerFeature::Ban:
     case ServerFeature::TempBan:
     case ServerFeature::FastRestart:
+    case ServerFeature::Rotation:
     case ServerFeature::GametypeVariables:
     case ServerFeature::PunkBuster:
     case ServerFeature::Pam:
@@ -73,6 +75,8 @@ constexpr std::string_view featureCommand(ServerFeature feature)
         return "tempbanclient";
     case ServerFeature::FastRestart:
         return "fast_restart";
+    case ServerFeature::Rotation:
+        return "map_rotate";
     case ServerFeature::GametypeVariables:
         return "scr_*";
     case ServerFeature::PunkBuster:

@@ -296,6 +296,12 @@ void OtherEngineWindowsTest::kickThroughTheMenuSendsClientkickAndTheBotLeaves()
                              kWait);
     const int row = scene.rowOfSlot(1);
     QCOMPARE(scene.players().model()->players()[static_cast<std::size_t>(row)].name, std::string("Gargoyle"));
+    // A bot is shown as one: "bot" where the address would be, no provider; the player has both.
+    const korvix::PlayerGridModel& model = *scene.players().model();
+    QTRY_COMPARE_WITH_TIMEOUT(model.index(scene.rowOfSlot(2), korvix::PlayerGridModel::Ip).data().toString(),
+                              u"127.0.0.1"_s, kWait);
+    QCOMPARE(model.index(row, korvix::PlayerGridModel::Ip).data().toString(), u"bot"_s);
+    QCOMPARE(model.index(row, 0).data(korvix::PlayerGridModel::ProviderRole).toString(), QString());
     scene.openMenuOn(row);
     QTRY_VERIFY(scene.players().contextMenu()->isVisible());
     QCOMPARE(scene.players().hoverPlayer(), row);
@@ -471,11 +477,32 @@ void OtherEngineWindowsTest::mapsPageListsTheMapsAndChangesTheMap()
     QCOMPARE(scene.arenaCommandsStartingWith("map "), std::vector<std::string>{"map oa_dm2"});
     QTRY_VERIFY_WITH_TIMEOUT(tile.data(korvix::MapGridModel::RunningRole).toBool(), kWait);
 
-    // The restarts are the engine's own commands, sent as they are.
-    QTest::mouseClick(korvix::findDesigned<QPushButton>(*scene.form, u"Button2"_s), Qt::LeftButton);
+    // map_restart is the engine's restart; fast_restart and the rotation it lacks are off, with the reason.
+    const struct
+    {
+        QString design;
+        QString command;
+    } lacking[] = {
+        {u"Button2"_s, u"fast_restart"_s}, {u"Button9"_s, u"map_rotate"_s}, {u"Button16"_s, u"map_rotate"_s}};
+    for (const auto& button : lacking) {
+        auto* widget = korvix::findDesigned<QPushButton>(*scene.form, button.design);
+        QVERIFY(widget);
+        QVERIFY2(!widget->isEnabled(), qPrintable(button.design));
+        QCOMPARE(widget->toolTip(), u"Dieser Server (ioquake3) kennt keinen Befehl %1."_s.arg(button.command));
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
     QTest::mouseClick(korvix::findDesigned<QPushButton>(*scene.form, u"Button3"_s), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!scene.arenaCommandsStartingWith("map_restart").empty(), kWait);
-    QCOMPARE(scene.arenaCommandsStartingWith("fast_restart"), std::vector<std::string>{"fast_restart"});
+    QVERIFY(scene.arenaCommandsStartingWith("fast_restart").empty());
+    QVERIFY(scene.arenaCommandsStartingWith("map_rotate").empty());
+
+    // A Call of Duty server has them all.
+    scene.form->selectServer(1);
+    for (const auto& button : lacking) {
+        auto* widget = korvix::findDesigned<QPushButton>(*scene.form, button.design);
+        QTRY_VERIFY_WITH_TIMEOUT(widget->isEnabled(), kWait);
+        QVERIFY(widget->toolTip().isEmpty());
+    }
 }
 
 void OtherEngineWindowsTest::consoleSendsTheLineAndShowsTheReply_data()

@@ -170,9 +170,10 @@ TEST(Ioq3StatusTest, TheEditionIsToldFromTheStatusVariables)
 
 TEST(Ioq3StatusTest, WhatTheEditionLacks)
 {
-    const ServerFeature lacking[] = {ServerFeature::Ban,         ServerFeature::TempBan,
-                                     ServerFeature::FastRestart, ServerFeature::GametypeVariables,
-                                     ServerFeature::PunkBuster,  ServerFeature::Pam};
+    const ServerFeature lacking[] = {
+        ServerFeature::Ban,      ServerFeature::TempBan,           ServerFeature::FastRestart,
+        ServerFeature::Rotation, ServerFeature::GametypeVariables, ServerFeature::PunkBuster,
+        ServerFeature::Pam};
     for (const auto feature : lacking) {
         EXPECT_FALSE(serverHas("ioq3", feature)) << featureCommand(feature);
         for (const char* cod : {"COD1", "COD1UO", "COD2"})

@@ -1,5 +1,7 @@
 #include "PlayerGridModel.h"
 
+#include "core/RconReplies.h"
+
 #include "core/Server.h"
 #include "ui/widgets/OwnTexts.h"
 #include "ui/widgets/QtText.h"
@@ -102,7 +104,8 @@ QVariant PlayerGridModel::data(const QModelIndex& index, int role) const
         case AliasName:
             return aliasText(p);
         case Ip:
-            return fromGameText(p.ip);
+            // A bot has no address; the table says "bot" in its place.
+            return p.address == kBotAddress ? QString::fromLatin1(kBotAddress) : fromGameText(p.ip);
         case Hostinfo:
             return fromGameText(p.countryName);
         case Rate:
@@ -117,7 +120,8 @@ QVariant PlayerGridModel::data(const QModelIndex& index, int role) const
     case CountryRole:
         return fromGameText(p.countryName);
     case ProviderRole:
-        return fromGameText(p.provider);
+        // Nobody's provider: the lookup of no address answers "?".
+        return p.address == kBotAddress ? QString() : fromGameText(p.provider);
     case WatchedRole:
         return watchedAt(index.row()).has_value();
     case Qt::ToolTipRole:

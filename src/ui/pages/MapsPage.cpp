@@ -1,6 +1,7 @@
 #include "MapsPage.h"
 
 #include "core/Server.h"
+#include "ui/pages/FeatureNotice.h"
 #include "ui/pages/ServerPageActions.h"
 #include "ui/pages/MapGridDelegate.h"
 #include "ui/pages/MapGridModel.h"
@@ -59,6 +60,11 @@ void MapsPage::showServer(const Server* server, Reason reason)
         refresh(server);
     else
         showStatus(server);
+    // The ioquake3 games restart a map only with map_restart and have no rotation of their own.
+    showFeatureReason(lackingReason(server, ServerFeature::FastRestart, "server.lacks.command"), nullptr,
+                      {ui->fastRestartButton});
+    showFeatureReason(lackingReason(server, ServerFeature::Rotation, "server.lacks.command"), nullptr,
+                      {ui->rotateMapButton, ui->rotationEditorButton});
 }
 
 void MapsPage::refresh(const Server* server)
