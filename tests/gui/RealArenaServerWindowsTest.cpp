@@ -2,6 +2,7 @@
 // underneath), with two bots added by rcon. The player grid shows them in their slots, and a kick
 // through the player menu removes exactly the one kicked, as the server's own status table shows.
 // Skipped where the server is not installed; the test always ends the server it started.
+#include "ArenaServerProcess.h"
 #include "TestServerUdpClient.h"
 
 #include "core/Server.h"
@@ -22,12 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <memory>
 #include <sstream>
@@ -46,52 +41,17 @@ private Q_SLOTS:
 
 namespace {
 
-constexpr const char* kServerProgram = "/usr/games/openarena-server";
 constexpr const char* kPassword = "arena-gui-pw";
 
-std::uint16_t freeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t length = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-// The server process, started on loopback in a throwaway home and ended with the test, failed or not.
+// The server process, and what this test asks it directly.
 class ArenaServer
 {
 public:
-    explicit ArenaServer(const QString& home) : m_port(freeUdpPort())
+    explicit ArenaServer(const QString& home)
+        : m_process(home.toStdString(), kPassword, "Real Arena")
+        , m_port(m_process.port())
     {
-        const std::string folder = home.toStdString();
-        const std::string port = std::to_string(m_port);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::setenv("HOME", folder.c_str(), 1);
-            if (::chdir(folder.c_str()) != 0)
-                ::_exit(126);
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
-            ::execl(kServerProgram, kServerProgram, "+set", "dedicated", "1", "+set", "net_ip", "127.0.0.1", "+set",
-                    "net_port", port.c_str(), "+set", "rconpassword", kPassword, "+set", "sv_hostname", "Real Arena",
-                    "+map", "oa_dm1", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
     }
-    ~ArenaServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    ArenaServer(const ArenaServer&) = delete;
-    ArenaServer& operator=(const ArenaServer&) = delete;
 
     std::uint16_t port() const { return m_port; }
 
@@ -136,8 +96,8 @@ public:
     }
 
 private:
+    korvix::test::ArenaServerProcess m_process;
     std::uint16_t m_port;
-    pid_t m_pid = -1;
     TestServerUdpClient m_client;
 };
 
@@ -145,7 +105,7 @@ private:
 
 void RealArenaServerWindowsTest::botsAreShownInTheirSlotsAndAKickRemovesExactlyOne()
 {
-    if (::access(kServerProgram, X_OK) != 0)
+    if (!korvix::test::arenaServerInstalled())
         QSKIP("/usr/games/openarena-server is not installed (Debian package openarena-server)");
     korvix::MessageBox::setTestMode(true);
     QTemporaryDir dir;

@@ -2,21 +2,14 @@
 // openarena-server (ioquake3 underneath). Skipped where it is not installed. One server serves every
 // test of the suite (it takes seconds to start); each test leaves it as it found it: map oa_dm1, no
 // bots on it.
+#include "ArenaServerProcess.h"
 #include "CliRunner.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -25,28 +18,14 @@
 #include <thread>
 
 using json = nlohmann::json;
+using korvix::test::ArenaServerProcess;
 using korvix::test::CliRun;
 using korvix::test::runCli;
 using korvix::test::TempDir;
 
 namespace {
 
-constexpr const char* kServerProgram = "/usr/games/openarena-server";
 constexpr const char* kPassword = "oa-rcon-pw";
-
-// A UDP port nobody holds at the moment it is asked for.
-int freeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t length = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // Asks `done` again until it holds or `limit` has passed; the server works on its own frames.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15))
@@ -60,80 +39,32 @@ bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = 
     return true;
 }
 
-// The running openarena-server: started on loopback with HOME and the working folder in a throwaway
-// folder, its console written to a file there, ended with the suite (and with the test process).
-struct RealServer
-{
-    TempDir dir;
-    pid_t pid = -1;
-    std::string address;
-
-    std::filesystem::path console() const { return dir / "console.txt"; }
-
-    // The rcon command lines the server took, as its console names them ("Rcon from IP: LINE").
-    std::vector<std::string> rconLines() const
-    {
-        std::ifstream in(console(), std::ios::binary);
-        std::vector<std::string> lines;
-        const std::string mark = "Rcon from ";
-        for (std::string line; std::getline(in, line);) {
-            if (line.starts_with(mark) && line.find(": ") != std::string::npos)
-                lines.push_back(line.substr(line.find(": ") + 2));
-        }
-        return lines;
-    }
-
-    ~RealServer()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 class CliRealServerTest : public ::testing::Test
 {
 protected:
-    static std::unique_ptr<RealServer> real;
+    static std::unique_ptr<TempDir> home;
+    static std::unique_ptr<ArenaServerProcess> real;
     static std::string startFailure;
 
     static void SetUpTestSuite()
     {
-        if (::access(kServerProgram, X_OK) != 0)
+        if (!korvix::test::arenaServerInstalled())
             return;
-        real = std::make_unique<RealServer>();
-        const int port = freeUdpPort();
-        real->address = "127.0.0.1:" + std::to_string(port);
-        const std::string home = real->dir.path().string();
-        const std::string console = real->console().string();
-        const pid_t parent = ::getpid();
-        real->pid = ::fork();
-        if (real->pid == 0) {
-            // Ended with the test process too, should it die before the suite's end.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(125);
-            ::setenv("HOME", home.c_str(), 1);
-            if (::chdir(home.c_str()) != 0)
-                ::_exit(126);
-            std::freopen(console.c_str(), "w", stdout);
-            std::freopen(console.c_str(), "a", stderr);
-            const std::string portText = std::to_string(port);
-            ::execl(kServerProgram, kServerProgram, "+set", "dedicated", "1", "+set", "net_ip", "127.0.0.1", "+set",
-                    "net_port", portText.c_str(), "+set", "rconpassword", kPassword, "+set", "sv_hostname",
-                    "Real Arena", "+map", "oa_dm1", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        home = std::make_unique<TempDir>();
+        real = std::make_unique<ArenaServerProcess>(home->path(), kPassword, "Real Arena");
         // Up when it answers a status query; loading the map takes seconds.
         for (int i = 0; i < 60; ++i) {
-            if (runCli({"status", real->address, "--timeout", "500", "--attempts", "1"}).exitCode == 0)
+            if (runCli({"status", real->address(), "--timeout", "500", "--attempts", "1"}).exitCode == 0)
                 return;
         }
-        startFailure = "openarena-server did not answer on " + real->address;
+        startFailure = "openarena-server did not answer on " + real->address();
     }
 
-    static void TearDownTestSuite() { real.reset(); }
+    static void TearDownTestSuite()
+    {
+        real.reset();
+        home.reset();
+    }
 
     TempDir dir;
     std::string address;
@@ -143,9 +74,9 @@ protected:
     void SetUp() override
     {
         if (!real)
-            GTEST_SKIP() << kServerProgram << " is not installed (Debian package openarena-server)";
+            GTEST_SKIP() << korvix::test::kArenaServerProgram << " is not installed (Debian package openarena-server)";
         ASSERT_TRUE(startFailure.empty()) << startFailure;
-        address = real->address;
+        address = real->address();
     }
 
     CliRun cli(std::vector<std::string> args)
@@ -189,7 +120,8 @@ protected:
     }
 };
 
-std::unique_ptr<RealServer> CliRealServerTest::real;
+std::unique_ptr<TempDir> CliRealServerTest::home;
+std::unique_ptr<ArenaServerProcess> CliRealServerTest::real;
 std::string CliRealServerTest::startFailure;
 
 TEST_F(CliRealServerTest, StatusNamesTheEditionAndRconAndGetWork)
