@@ -576,3 +576,4 @@ server.lacks.page|Dieser Server (%1) kennt %2 nicht: diese Seite gilt nur für Ca
 server.lacks.codlists|Dieser Server (%1) kennt die Waffen und Variablen von Call of Duty (%2) nicht.
 menu.player.noguid|Dieser Spieler hat keine GUID, sein Name kann nicht in die Guidliste.
 msg.join.otherengine|Korvix2 startet nur die Call-of-Duty-Spiele. Dieser Server ist ein %1-Server: verbinde dich aus dem Spiel heraus mit\n/connect %2
+msg.quick.lacks.gametype|Dieser Server (%1) kennt die Spieltypen von Call of Duty (%2) nicht.

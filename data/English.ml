@@ -576,3 +576,4 @@ server.lacks.page|This server (%1) does not know %2: this page is for Call of Du
 server.lacks.codlists|This server (%1) does not know the weapons and variables of Call of Duty (%2).
 menu.player.noguid|This player has no GUID, so his name cannot go into the GUID list.
 msg.join.otherengine|Korvix2 starts only the Call of Duty games. This server runs %1: join it from within the game with\n/connect %2
+msg.quick.lacks.gametype|This server (%1) does not know the gametypes of Call of Duty (%2).

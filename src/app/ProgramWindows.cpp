@@ -26,6 +26,7 @@
 #include "ui/main/ServerListCommands.h"
 #include "ui/pages/RotationEditorDialog.h"
 #include "ui/pages/AddOnPages.h"
+#include "ui/pages/FeatureNotice.h"
 #include "ui/pages/VariableGrid.h"
 #include "ui/settings/AboutDialog.h"
 #include "ui/settings/LanguageSetup.h"
@@ -95,6 +96,16 @@ QuickCommandHandler::Hooks quickCommandHooks(MainWindow& main)
         for (const std::string& line : lines)
             shown << fromGameText(line);
         main.notify(serverTitle(*server), own::text("msg.quick.sent").arg(shown.join(u"; "_s)));
+    };
+    hooks.lacking = [&main](ServerFeature feature) {
+        const auto server = main.selectedServer();
+        return lackingReason(server.get(), feature,
+                             feature == ServerFeature::GametypeVariables ? "msg.quick.lacks.gametype"
+                                                                         : "server.lacks.command");
+    };
+    hooks.refused = [&main](const QString& reason) {
+        if (const auto server = main.selectedServer())
+            main.notify(serverTitle(*server), reason);
     };
     hooks.mapList = [&main] {
         const auto server = main.selectedServer();

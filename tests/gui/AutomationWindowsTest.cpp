@@ -14,6 +14,7 @@
 #include "ui/automation/QuickCommandWindow.h"
 #include "ui/main/AppServices.h"
 #include "ui/main/MainWindow.h"
+#include "ui/pages/FeatureNotice.h"
 #include "ui/widgets/MessageBox.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void autoMessageWindowEditsTheSelectedServer();
     void autoMessageWindowKeepsEditsAndItsServer();
     void hotkeysDuringAnotherExchangeWaitTheirTurn();
+    void hotkeysTheServerCannotDoAreToldAndNotSent();
     void autoMessageWindowNeedsServers();
     void autoMessageSwitchSaysTheLinesOnTheServer();
 
@@ -555,6 +557,66 @@ void AutomationWindowsTest::hotkeysDuringAnotherExchangeWaitTheirTurn()
     for (const char key : std::string("xyz\r"))
         handler.key(key);
     QVERIFY2(told.empty(), "nothing sent, nothing told");
+}
+
+// An ioquake3 server has no fast_restart and none of the Call of Duty gametypes: those hotkeys say so
+// and send nothing; what it has goes out as for any server.
+void AutomationWindowsTest::hotkeysTheServerCannotDoAreToldAndNotSent()
+{
+    using Result = korvix::QuickCommandHandler::SendResult;
+    struct Case
+    {
+        const char* edition;
+        korvix::QuickHotkey hotkey;
+        std::string typed;
+        Words sent;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"ioq3",
+         korvix::QuickHotkey::FastRestart,
+         "",
+         {},
+         u"Dieser Server (ioquake3) kennt keinen Befehl fast_restart."_s},
+        {"ioq3",
+         korvix::QuickHotkey::Gametype,
+         "tdm\r",
+         {},
+         u"Dieser Server (ioquake3) kennt die Spieltypen von Call of Duty (scr_*) nicht."_s},
+        {"ioq3", korvix::QuickHotkey::Reload, "", {"map_restart"}, QString()},
+        {"ioq3", korvix::QuickHotkey::MapChange, "dm2\r", {"map oa_dm2"}, QString()},
+        {"COD2", korvix::QuickHotkey::FastRestart, "", {"fast_restart"}, QString()},
+        {"COD2", korvix::QuickHotkey::Gametype, "tdm\r", {"set g_gametype tdm", "map_restart"}, QString()},
+        // Before the first reply the edition is not known: the hotkeys work as they always did.
+        {"", korvix::QuickHotkey::FastRestart, "", {"fast_restart"}, QString()},
+    };
+    for (const Case& c : cases) {
+        korvix::Server server;
+        server.update([&c](korvix::ServerState& s) { s.status.codVersion = c.edition; });
+        korvix::MapAliases aliases;
+        Words sent;
+        QStringList refusals;
+        korvix::QuickCommandHandler::Hooks hooks;
+        hooks.send = [&sent](const std::string& line) {
+            sent.push_back(line);
+            return Result::Sent;
+        };
+        hooks.mapList = [] { return Words{"oa_dm1", "oa_dm2"}; };
+        hooks.lacking = [&server](korvix::ServerFeature feature) {
+            return korvix::lackingReason(&server, feature,
+                                         feature == korvix::ServerFeature::GametypeVariables
+                                             ? "msg.quick.lacks.gametype"
+                                             : "server.lacks.command");
+        };
+        hooks.refused = [&refusals](const QString& reason) { refusals << reason; };
+        korvix::QuickCommandHandler handler(aliases, hooks);
+        handler.hotkey(c.hotkey);
+        for (const char key : c.typed)
+            handler.key(static_cast<unsigned char>(key));
+        QVERIFY2(!handler.typing().isTyping(), c.edition);
+        QCOMPARE(sent, c.sent);
+        QCOMPARE(refusals, c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+    }
 }
 
 void AutomationWindowsTest::autoMessageWindowNeedsServers()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +99,17 @@ QStringList QuickCommandHandler::registerHotkeys(const QuickCommandSettings& set
 
 void QuickCommandHandler::hotkey(QuickHotkey hotkey)
 {
+    // A hotkey acts on a live server from anywhere: one the server cannot do is told, not sent.
+    const auto needs = hotkey == QuickHotkey::FastRestart ? std::optional(ServerFeature::FastRestart)
+                       : hotkey == QuickHotkey::Gametype  ? std::optional(ServerFeature::GametypeVariables)
+                                                          : std::nullopt;
+    if (needs && m_hooks.lacking) {
+        if (const QString reason = m_hooks.lacking(*needs); !reason.isEmpty()) {
+            if (m_hooks.refused)
+                m_hooks.refused(reason);
+            return;
+        }
+    }
     switch (hotkey) {
     case QuickHotkey::FastRestart:
         sendInTurn({"fast_restart"});

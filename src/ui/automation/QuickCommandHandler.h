@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/QuickCommands.h"
+#include "core/GameVersions.h"
 
 #include <QObject>
 #include <QStringList>
@@ -38,6 +39,11 @@ public:
         std::function<void(const std::vector<std::string>& lines)> sent;
         // The selected server's map list, the fallback of a map change.
         std::function<std::vector<std::string>()> mapList;
+        // Why the selected server cannot do what a hotkey would (an ioquake3 server has no fast_restart
+        // and other gametypes); empty when it can. Without it every server can.
+        std::function<QString(ServerFeature feature)> lacking;
+        // A hotkey refused for that reason: nothing was sent, and no typing started.
+        std::function<void(const QString& reason)> refused;
     };
 
     QuickCommandHandler(const MapAliases& aliases, Hooks hooks, QObject* parent = nullptr);

@@ -251,6 +251,7 @@ constexpr std::array kEntries{
     Entry{
         "msg.join.otherengine",
         "Korvix2 startet nur die Call-of-Duty-Spiele. Dieser Server ist ein %1-Server: verbinde dich aus dem Spiel heraus mit\n/connect %2"},
+    Entry{"msg.quick.lacks.gametype", "Dieser Server (%1) kennt die Spieltypen von Call of Duty (%2) nicht."},
 };
 
 std::map<std::string, QString, std::less<>>& current()
