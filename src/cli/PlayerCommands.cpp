@@ -222,20 +222,6 @@ CLI::App* addActionCommand(CLI::App& app, const char* name, const char* descript
     return cmd;
 }
 
-// What a server must have for the removal: every edition kicks, not every one bans.
-std::optional<ServerFeature> featureOf(Removal removal)
-{
-    switch (removal) {
-    case Removal::Kick:
-        break;
-    case Removal::Ban:
-        return ServerFeature::Ban;
-    case Removal::TempBan:
-        return ServerFeature::TempBan;
-    }
-    return std::nullopt;
-}
-
 void addRemoval(CLI::App& app, const char* name, const char* description, Removal removal, CliContext& context,
                 int& exitCode)
 {
@@ -247,7 +233,7 @@ void addRemoval(CLI::App& app, const char* name, const char* description, Remova
         const std::string reason = opts.reason ? gameText(*opts.reason, "--reason") : std::string();
         return playeractions::removalLines(removal, slot, reason);
         },
-        featureOf(removal));
+        playeractions::removalFeature(removal));
     cmd->add_option("SLOT", o->slot, "The player's client number, as `players` lists it")->required();
     cmd->add_option("--reason", o->reason, "Tell the player this first, then wait 6 s so it can be read");
 }

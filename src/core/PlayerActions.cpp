@@ -4,6 +4,19 @@
 
 namespace korvix::playeractions {
 
+std::optional<ServerFeature> removalFeature(Removal removal)
+{
+    switch (removal) {
+    case Removal::Kick:
+        break;
+    case Removal::Ban:
+        return ServerFeature::Ban;
+    case Removal::TempBan:
+        return ServerFeature::TempBan;
+    }
+    return std::nullopt;
+}
+
 std::string removalCommand(Removal removal, int slot)
 {
     switch (removal) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GameVersions.h"
 #include "core/MergedPlayers.h"
 
 #include <optional>
@@ -23,6 +24,8 @@ inline constexpr std::string_view kReadingPause = "sleep6000";
 
 enum class Removal { Kick, Ban, TempBan };
 
+// What a server's edition must have for the removal: none for a kick, which every edition has.
+std::optional<ServerFeature> removalFeature(Removal removal);
 // "clientkick 3", "banclient 3", "tempbanclient 3".
 std::string removalCommand(Removal removal, int slot);
 // Without a reason the one command; with one, the message to the player, the pause, then the command.

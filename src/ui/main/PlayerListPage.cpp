@@ -43,25 +43,6 @@ QString toPlayer(const MergedPlayer& player)
     return runtime::text(runtime::Text::TextGoesToPlayer) + fromGameText(player.name) + u'.';
 }
 
-// What of a server's edition a removal needs; none for a kick, which every edition has.
-std::optional<ServerFeature> removalFeature(playeractions::Removal removal)
-{
-    switch (removal) {
-    case playeractions::Removal::Kick:
-        return std::nullopt;
-    case playeractions::Removal::Ban:
-        return ServerFeature::Ban;
-    case playeractions::Removal::TempBan:
-        return ServerFeature::TempBan;
-    }
-    return std::nullopt;
-}
-
-bool lacks(const Server* server, ServerFeature feature)
-{
-    return server && !serverHas(server->read([](const ServerState& s) { return s.status.codVersion; }), feature);
-}
-
 } // namespace
 
 PlayerListPage::PlayerListPage(AppServices& services, ServerPageActions& selected, QWidget* parent)
@@ -399,7 +380,8 @@ void PlayerListPage::removeHoveredPlayer(const Removal& removal)
         if (!player || !player->hasSlot)
             return;
         // Also past the menu: a ban the server does not know is not sent.
-        if (const auto feature = removalFeature(removal.kind); feature && lacks(m_selected.server().get(), *feature))
+        if (const auto feature = playeractions::removalFeature(removal.kind);
+            feature && !lackingReason(m_selected.server().get(), *feature, "server.lacks.command").isEmpty())
             return;
         std::string reason;
         if (removal.withReason) {

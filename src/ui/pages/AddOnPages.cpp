@@ -42,12 +42,8 @@ QLabel* linkLabel(const QString& name, const QString& design, const QString& url
 PunkbusterPage::PunkbusterPage(ServerPageActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     setObjectName(u"PunkbusterPage"_s);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(4, 4, 4, 4);
-    m_notice = makeFeatureNotice(u"punkbusterNotice"_s, this);
-    page->addWidget(m_notice);
     auto* layout = new QHBoxLayout;
-    page->addLayout(layout, 1);
+    m_notice = layOutBelowNotice(this, u"punkbusterNotice"_s, layout);
     auto* buttons = new QVBoxLayout;
     const struct
     {
@@ -108,13 +104,9 @@ PamModPage::PamModPage(ServerPageActions& actions, const ServerOptionData& optio
     , m_actions(actions)
 {
     setObjectName(u"PamModPage"_s);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(4, 4, 4, 4);
-    m_notice = makeFeatureNotice(u"pamModNotice"_s, this);
-    page->addWidget(m_notice);
     auto* layout = new QGridLayout;
     layout->setContentsMargins(0, 0, 0, 0);
-    page->addLayout(layout, 1);
+    m_notice = layOutBelowNotice(this, u"pamModNotice"_s, layout);
 
     QToolButton* readMode = makeQueryButton(u"readModeButton"_s, u"SpeedButton2"_s, this);
     layout->addWidget(makeLabel(u"modeLabel"_s, u"Label1"_s, u"pam_mode"_s, this), 0, 0);

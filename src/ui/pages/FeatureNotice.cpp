@@ -4,6 +4,7 @@
 #include "ui/widgets/OwnTexts.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace korvix {
@@ -30,6 +31,16 @@ QLabel* makeFeatureNotice(const QString& name, QWidget* parent)
     notice->setWordWrap(true);
     notice->setStyleSheet(QStringLiteral("QLabel { color: rgb(160, 0, 0); font-weight: bold; }"));
     notice->hide();
+    return notice;
+}
+
+QLabel* layOutBelowNotice(QWidget* page, const QString& noticeName, QLayout* body)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(4, 4, 4, 4);
+    QLabel* notice = makeFeatureNotice(noticeName, page);
+    column->addWidget(notice);
+    column->addLayout(body, 1);
     return notice;
 }
 

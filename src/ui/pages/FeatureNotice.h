@@ -8,6 +8,7 @@
 #include <string_view>
 
 class QLabel;
+class QLayout;
 class QWidget;
 
 namespace korvix {
@@ -20,6 +21,9 @@ QString lackingReason(const Server* server, ServerFeature feature, std::string_v
 
 // The notice line of a page whose commands a server may lack: hidden until there is a reason.
 QLabel* makeFeatureNotice(const QString& name, QWidget* parent);
+
+// Lays out `page` as that notice line above `body`, which takes the rest of the room; gives the notice.
+QLabel* layOutBelowNotice(QWidget* page, const QString& noticeName, QLayout* body);
 
 // Enables the controls when `reason` is empty; else disables them, gives each the reason as its tool
 // tip and shows it in the notice. The controls' own tips are none: an empty reason clears them.

@@ -55,12 +55,8 @@ GameOptionsPage::GameOptionsPage(ServerPageActions& actions, ServerOptionData& o
     , m_options(options)
 {
     setObjectName(u"GameOptionsPage"_s);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(4, 4, 4, 4);
-    m_notice = makeFeatureNotice(u"gameOptionsNotice"_s, this);
-    page->addWidget(m_notice);
     auto* layout = new QHBoxLayout;
-    page->addLayout(layout, 1);
+    m_notice = layOutBelowNotice(this, u"gameOptionsNotice"_s, layout);
     auto* left = new QVBoxLayout;
     layout->addLayout(left, 0);
 
