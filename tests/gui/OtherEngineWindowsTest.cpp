@@ -238,7 +238,9 @@ void OtherEngineWindowsTest::playerMenuOffersWhatTheServerKnows()
     Scene scene;
     QVERIFY(scene.start());
     scene.form->selectServer(index);
+    // The items by slot wait for the rcon table: the first row's player must hold his slot.
     QTRY_VERIFY_WITH_TIMEOUT(scene.known(index) && scene.players().model()->rowCount() > 0 &&
+                                 scene.players().model()->players()[0].hasSlot &&
                                  scene.action(u"Kicken1"_s)->isEnabled(),
                              kWait);
     scene.openMenuOn(0);
